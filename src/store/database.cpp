@@ -1,0 +1,486 @@
+#include "store/database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QUuid>
+
+namespace store {
+
+namespace {
+
+// Schema changes from two workstations at once are serialised by this advisory key.
+constexpr qint64 kSchemaLockKey = 0x56454C01;
+
+bool isEmptyValue(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return true;
+    if (v.metaType().id() == QMetaType::QString) return v.toString().isEmpty();
+    return false;
+}
+
+} // namespace
+
+DbError::DbError(ErrorKind kind, const QString& message, const QString& subject)
+    : std::runtime_error(message.toStdString()), kind_(kind), message_(message), subject_(subject) {}
+
+Where Where::eq(const Values& pairs) {
+    Where w;
+    QStringList parts;
+    for (const auto& [field, value] : pairs) {
+        if (value.isNull()) {
+            parts << QStringLiteral("{%1} is null").arg(field);
+        } else {
+            parts << QStringLiteral("{%1} = ?").arg(field);
+            w.params << value;
+        }
+    }
+    w.sql = parts.join(QStringLiteral(" and "));
+    return w;
+}
+
+Database::Database(ConnectionSpec spec)
+    : spec_(std::move(spec)), connectionName_(QStringLiteral("velora-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+Database::~Database() {
+    close();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QString Database::sqliteFile(const QString& basesDir) { return QDir(basesDir).filePath(QStringLiteral("velora.db")); }
+
+QSqlDatabase Database::connection() const { return QSqlDatabase::database(connectionName_, false); }
+
+bool Database::isOpen() const { return connection().isOpen(); }
+
+void Database::open(int upToVersion) {
+    close();
+    QSqlDatabase db;
+    if (spec_.backend == Backend::SQLite) {
+        if (spec_.basesDir.isEmpty() || !QFileInfo(spec_.basesDir).isDir())
+            throw DbError(ErrorKind::Open, QStringLiteral("bases directory not found: %1").arg(spec_.basesDir));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db.setDatabaseName(sqliteFile(spec_.basesDir));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
+        // The driver appends the options to its connection string as they stand.
+        db.setConnectOptions(spec_.pgConnInfo);
+    }
+    if (!db.isValid())
+        throw DbError(ErrorKind::Open, QStringLiteral("database driver is missing"));
+    if (!db.open()) {
+        const QString why = db.lastError().text();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DbError(ErrorKind::Open, why);
+    }
+    try {
+        if (spec_.backend == Backend::SQLite) {
+            // The bases directory may be a network share: rollback journal, and every
+            // commit on the disk before it returns.
+            exec(QStringLiteral("pragma journal_mode = delete"));
+            exec(QStringLiteral("pragma synchronous = full"));
+        } else {
+            exec(QStringLiteral("set client_min_messages = warning"));
+        }
+        upgrade(upToVersion);
+    } catch (const DbError& e) {
+        close();
+        throw DbError(ErrorKind::Open, e.message());
+    }
+}
+
+void Database::close() {
+    if (!QSqlDatabase::contains(connectionName_)) return;
+    QSqlDatabase db = connection();
+    if (db.isOpen()) {
+        if (depth_ > 0) QSqlQuery(db).exec(QStringLiteral("rollback"));
+        db.close();
+    }
+    depth_ = 0;
+    rollbackOnly_ = false;
+}
+
+int Database::schemaVersion() {
+    if (!hasTable(QStringLiteral("velora_schema"))) return 0;
+    return scalar(QStringLiteral("select max(version) from velora_schema")).toInt();
+}
+
+void Database::upgrade(int upToVersion) {
+    exec(QStringLiteral("create table if not exists velora_schema (version integer not null)"));
+    for (const SchemaStep& step : Schema::steps()) {
+        if (upToVersion >= 0 && step.version > upToVersion) break;
+        if (step.version <= schemaVersion()) continue; // cheap check outside the lock
+        PostingScope scope(*this);
+        if (spec_.backend == Backend::PostgreSQL)
+            exec(QStringLiteral("select pg_advisory_xact_lock(?)"), {kSchemaLockKey});
+        // Another workstation may have applied it while we waited for the lock.
+        if (step.version <= scalar(QStringLiteral("select coalesce(max(version), 0) from velora_schema")).toInt())
+            continue;
+        step.apply(*this);
+        exec(QStringLiteral("delete from velora_schema"));
+        exec(QStringLiteral("insert into velora_schema (version) values (?)"), {step.version});
+        scope.commit();
+    }
+}
+
+// ---------------------------------------------------------------- SQL text
+
+QString Database::quote(const QString& name) const {
+    return QLatin1Char('"') + Schema::sqlName(name) + QLatin1Char('"');
+}
+
+QString Database::expand(const QString& sql) const {
+    static const QRegularExpression ident(QStringLiteral("\\{([A-Za-z0-9_.]+)\\}"));
+    QString out;
+    qsizetype last = 0;
+    auto it = ident.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(sql).mid(last, m.capturedStart() - last);
+        out += quote(m.captured(1));
+        last = m.capturedEnd();
+    }
+    out += QStringView(sql).mid(last);
+    return out;
+}
+
+void Database::fail(const QSqlQuery& q, const QString& what) const {
+    const QSqlError err = q.lastError();
+    const QString code = err.nativeErrorCode();
+    const QString text = what + QStringLiteral(": ") + err.text();
+    ErrorKind kind = ErrorKind::Sql;
+    if (spec_.backend == Backend::SQLite) {
+        const int primary = code.toInt() & 0xff;
+        const QString msg = err.databaseText();
+        if (primary == 19 /* SQLITE_CONSTRAINT */) {
+            if (msg.contains(QLatin1String("NOT NULL"), Qt::CaseInsensitive))
+                kind = ErrorKind::Required;
+            else if (msg.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) ||
+                     msg.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+                kind = ErrorKind::KeyClash;
+        } else if (primary == 5 || primary == 6) {
+            kind = ErrorKind::Busy;
+        }
+    } else {
+        if (code == QLatin1String("23505")) kind = ErrorKind::KeyClash;
+        else if (code == QLatin1String("23502")) kind = ErrorKind::Required;
+        else if (code == QLatin1String("22001")) kind = ErrorKind::TooLong;
+        else if (code == QLatin1String("40001") || code == QLatin1String("40P01") || code == QLatin1String("55P03"))
+            kind = ErrorKind::Busy;
+    }
+    throw DbError(kind, text);
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString text = expand(sql);
+    if (params.isEmpty()) {
+        // Statements without values run as they are (PostgreSQL cannot prepare "set" or "begin").
+        if (!q.exec(text)) fail(q, text);
+        return q;
+    }
+    if (!q.prepare(text)) fail(q, text);
+    for (const QVariant& p : params) q.addBindValue(p);
+    if (!q.exec()) fail(q, text);
+    return q;
+}
+
+QList<QSqlRecord> Database::rows(const QString& sql, const QVariantList& params) {
+    QSqlQuery q = exec(sql, params);
+    QList<QSqlRecord> out;
+    while (q.next()) out << q.record();
+    return out;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params) {
+    QSqlQuery q = exec(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// ---------------------------------------------------------------- tables
+
+const TableDef& Database::tableDef(const QString& table) const {
+    const TableDef* def = Schema::table(table);
+    if (!def) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown table %1").arg(table), table);
+    return *def;
+}
+
+QString Database::fieldSql(const TableDef& def, const QString& field) const {
+    const FieldDef* f = def.field(field);
+    if (!f) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, field), field);
+    return quote(f->name);
+}
+
+void Database::checkValues(const TableDef& def, const Values& values, bool forInsert) const {
+    for (const auto& [name, value] : values) {
+        const FieldDef* f = def.field(name);
+        if (!f) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, name), name);
+        if (f->required && f->type != FieldType::AutoInc && isEmptyValue(value))
+            throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name), f->name);
+        if (f->type == FieldType::Text && !value.isNull() && value.toString().size() > f->width)
+            throw DbError(ErrorKind::TooLong,
+                          QStringLiteral("%1.%2 holds at most %3 characters").arg(def.name, f->name).arg(f->width),
+                          f->name);
+    }
+    if (!forInsert) return;
+    for (const FieldDef& f : def.fields) {
+        if (!f.required || f.type == FieldType::AutoInc || !f.defaultValue.isEmpty()) continue;
+        const bool given = std::any_of(values.begin(), values.end(), [&](const auto& p) {
+            return p.first.compare(f.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!given)
+            throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name), f.name);
+    }
+}
+
+static QString whereClause(const Where& where) {
+    return where.isEmpty() ? QString() : QStringLiteral(" where ") + where.sql;
+}
+
+QList<QSqlRecord> Database::select(const QString& table, const Where& where, const QStringList& orderBy) {
+    const TableDef& def = tableDef(table);
+    QStringList order;
+    for (const QString& f : orderBy) order << fieldSql(def, f);
+    QString sql = QStringLiteral("select * from ") + quote(def.name) + whereClause(where);
+    if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    return rows(sql, where.params);
+}
+
+std::optional<QSqlRecord> Database::first(const QString& table, const Where& where, const QStringList& orderBy) {
+    const TableDef& def = tableDef(table);
+    QStringList order;
+    for (const QString& f : orderBy) order << fieldSql(def, f);
+    QString sql = QStringLiteral("select * from ") + quote(def.name) + whereClause(where);
+    if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
+    sql += QStringLiteral(" limit 1");
+    QSqlQuery q = exec(sql, where.params);
+    if (!q.next()) return std::nullopt;
+    return q.record();
+}
+
+std::optional<QSqlRecord> Database::locate(const QString& table, const Values& keys) {
+    const TableDef& def = tableDef(table);
+    for (const auto& kv : keys) fieldSql(def, kv.first);
+    return first(table, Where::eq(keys));
+}
+
+QVariant Database::insert(const QString& table, const Values& values) {
+    const TableDef& def = tableDef(table);
+    checkValues(def, values, true);
+    QStringList cols, marks;
+    QVariantList params;
+    bool explicitAutoInc = false;
+    const FieldDef* autoField = def.autoIncField();
+    for (const auto& [name, value] : values) {
+        cols << fieldSql(def, name);
+        marks << QStringLiteral("?");
+        params << value;
+        if (autoField && autoField->name.compare(name, Qt::CaseInsensitive) == 0 && !value.isNull())
+            explicitAutoInc = true;
+    }
+    QString sql = QStringLiteral("insert into ") + quote(def.name);
+    sql += cols.isEmpty() ? QStringLiteral(" default values")
+                          : QStringLiteral(" (%1) values (%2)").arg(cols.join(QStringLiteral(", ")),
+                                                                    marks.join(QStringLiteral(", ")));
+    if (autoField) sql += QStringLiteral(" returning ") + quote(autoField->name);
+    QSqlQuery q = exec(sql, params);
+    const QVariant id = (autoField && q.next()) ? q.value(0) : QVariant();
+    q.finish();
+    if (explicitAutoInc && spec_.backend == Backend::PostgreSQL) {
+        // An identity column does not move past values written explicitly; keep it ahead.
+        exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), (select max(%2) from %1))")
+                 .arg(quote(def.name), quote(autoField->name)),
+             {Schema::sqlName(def.name), Schema::sqlName(autoField->name)});
+    }
+    return id;
+}
+
+int Database::update(const QString& table, const Values& values, const Where& where) {
+    const TableDef& def = tableDef(table);
+    checkValues(def, values, false);
+    if (values.isEmpty()) return 0;
+    QStringList sets;
+    QVariantList params;
+    for (const auto& [name, value] : values) {
+        sets << fieldSql(def, name) + QStringLiteral(" = ?");
+        params << value;
+    }
+    params << where.params;
+    QSqlQuery q = exec(QStringLiteral("update ") + quote(def.name) + QStringLiteral(" set ") +
+                           sets.join(QStringLiteral(", ")) + whereClause(where),
+                       params);
+    return q.numRowsAffected();
+}
+
+int Database::remove(const QString& table, const Where& where) {
+    const TableDef& def = tableDef(table);
+    QSqlQuery q = exec(QStringLiteral("delete from ") + quote(def.name) + whereClause(where), where.params);
+    return q.numRowsAffected();
+}
+
+bool Database::removeOne(const QString& table, const Where& where) {
+    const TableDef& def = tableDef(table);
+    const QString rowId = spec_.backend == Backend::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    QSqlQuery q = exec(QStringLiteral("delete from %1 where %2 = (select %2 from %1%3 limit 1)")
+                           .arg(quote(def.name), rowId, whereClause(where)),
+                       where.params);
+    return q.numRowsAffected() > 0;
+}
+
+void Database::empty(const QString& table) { remove(table, {}); }
+
+QVariant Database::aggregate(const QString& function, const QString& table, const QString& field, const Where& where) {
+    static const QStringList allowed = {QStringLiteral("sum"), QStringLiteral("max"), QStringLiteral("min"),
+                                        QStringLiteral("count"), QStringLiteral("avg")};
+    const QString fn = function.toLower();
+    if (!allowed.contains(fn)) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown aggregate %1").arg(function));
+    const TableDef& def = tableDef(table);
+    return scalar(QStringLiteral("select %1(%2) from %3").arg(fn, fieldSql(def, field), quote(def.name)) +
+                      whereClause(where),
+                  where.params);
+}
+
+int Database::nextId(const QString& table, const QString& field) {
+    return aggregate(QStringLiteral("max"), table, field).toInt() + 1;
+}
+
+// ---------------------------------------------------------------- schema
+
+QString Database::columnDdl(const FieldDef& f, bool isPrimaryAutoinc) const {
+    const bool lite = spec_.backend == Backend::SQLite;
+    QString type;
+    switch (f.type) {
+    case FieldType::AutoInc:
+        if (isPrimaryAutoinc)
+            return quote(f.name) + (lite ? QStringLiteral(" integer primary key autoincrement")
+                                         : QStringLiteral(" integer generated by default as identity primary key"));
+        type = QStringLiteral("integer");
+        break;
+    case FieldType::Integer: type = QStringLiteral("integer"); break;
+    case FieldType::Float: type = QStringLiteral("double precision"); break;
+    case FieldType::Text: type = QStringLiteral("varchar(%1)").arg(f.width); break;
+    case FieldType::Logical: type = QStringLiteral("boolean"); break;
+    case FieldType::Date: type = QStringLiteral("date"); break;
+    case FieldType::Time: type = QStringLiteral("time"); break;
+    case FieldType::Memo: type = QStringLiteral("text"); break;
+    }
+    QString ddl = quote(f.name) + QLatin1Char(' ') + type;
+    if (f.required) ddl += QStringLiteral(" not null");
+    if (!f.defaultValue.isEmpty()) ddl += QStringLiteral(" default ") + f.defaultValue;
+    return ddl;
+}
+
+void Database::createTable(const TableDef& def) {
+    const FieldDef* autoField = def.autoIncField();
+    const bool autoIsKey = autoField && def.primaryKey.size() == 1 &&
+                           def.primaryKey.first().compare(autoField->name, Qt::CaseInsensitive) == 0;
+    QStringList cols;
+    for (const FieldDef& f : def.fields) cols << columnDdl(f, autoIsKey && &f == autoField);
+    if (!def.primaryKey.isEmpty() && !autoIsKey) {
+        QStringList key;
+        for (const QString& k : def.primaryKey) key << quote(k);
+        cols << QStringLiteral("primary key (%1)").arg(key.join(QStringLiteral(", ")));
+    }
+    exec(QStringLiteral("create table if not exists %1 (%2)").arg(quote(def.name), cols.join(QStringLiteral(", "))));
+    for (const IndexDef& idx : def.indexes) {
+        QStringList fields;
+        for (const QString& f : idx.fields) fields << quote(f);
+        QString sql = QStringLiteral("create %1index if not exists %2 on %3 (%4)")
+                          .arg(idx.unique ? QStringLiteral("unique ") : QString(),
+                               quote(def.name + QLatin1Char('_') + idx.name), quote(def.name),
+                               fields.join(QStringLiteral(", ")));
+        if (!idx.where.isEmpty()) sql += QStringLiteral(" where ") + idx.where;
+        exec(sql);
+    }
+}
+
+bool Database::hasTable(const QString& table) {
+    const QString name = Schema::sqlName(table);
+    if (spec_.backend == Backend::SQLite)
+        return scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"), {name})
+                   .toInt() > 0;
+    return scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                 "current_schema() and table_name = ?"),
+                  {name})
+               .toInt() > 0;
+}
+
+QStringList Database::fieldNames(const QString& table) {
+    const QSqlRecord rec = connection().record(Schema::sqlName(table));
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    return names;
+}
+
+void Database::widenText(const QString& table, const QString& field, int width) {
+    // SQLite keeps no width of its own: the schema's width is what the store enforces.
+    if (spec_.backend == Backend::PostgreSQL)
+        exec(QStringLiteral("alter table %1 alter column %2 type varchar(%3)")
+                 .arg(quote(table), quote(field))
+                 .arg(width));
+}
+
+void Database::addField(const QString& table, const FieldDef& field) {
+    if (fieldNames(table).contains(Schema::sqlName(field.name), Qt::CaseInsensitive)) return;
+    exec(QStringLiteral("alter table %1 add column %2").arg(quote(table), columnDdl(field, false)));
+}
+
+// ---------------------------------------------------------------- transactions
+
+void Database::begin() {
+    if (depth_++ > 0) return;
+    rollbackOnly_ = false;
+    try {
+        // IMMEDIATE takes the write lock up front, so a reader-turned-writer never dead-ends
+        // in SQLITE_BUSY half-way through a posting.
+        exec(spec_.backend == Backend::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+    } catch (...) {
+        depth_ = 0;
+        throw;
+    }
+}
+
+void Database::commit() {
+    if (depth_ == 0) return;
+    if (--depth_ > 0) return;
+    if (rollbackOnly_) {
+        exec(QStringLiteral("rollback"));
+        rollbackOnly_ = false;
+        throw DbError(ErrorKind::Sql, QStringLiteral("an inner step failed; nothing was written"));
+    }
+    try {
+        exec(QStringLiteral("commit"));
+    } catch (...) {
+        QSqlQuery(connection()).exec(QStringLiteral("rollback"));
+        throw;
+    }
+}
+
+void Database::rollback() {
+    if (depth_ == 0) return;
+    if (--depth_ > 0) {
+        rollbackOnly_ = true;
+        return;
+    }
+    rollbackOnly_ = false;
+    QSqlQuery(connection()).exec(QStringLiteral("rollback"));
+}
+
+PostingScope::PostingScope(Database& db) : db_(db) { db_.begin(); }
+
+PostingScope::~PostingScope() {
+    if (!done_) db_.rollback();
+}
+
+void PostingScope::commit() {
+    done_ = true;
+    db_.commit();
+}
+
+} // namespace store

@@ -1,0 +1,201 @@
+#include "store/locks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+
+// Advisory keys of PostgreSQL: the first half names this application.
+constexpr qint32 kAdvisoryClass = 0x56454C;
+constexpr qint32 kWorkstationKey = 1;
+
+// A stable number for a table name (the advisory lock's second half).
+qint32 tableKey(const QString& table) {
+    quint32 h = 2166136261u;
+    for (const char c : Schema::sqlName(table).toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return static_cast<qint32>(h & 0x3fffffff) + 16; // never collides with kWorkstationKey
+}
+
+int openLockFile(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+// Exclusive, non-blocking; flock locks belong to the open file and die with the process.
+bool tryExclusive(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+const QString kPresencePrefix = QStringLiteral("prefs_con.");
+
+} // namespace
+
+// ------------------------------------------------------------------ shop lock rows
+
+ShopLockResult lockShop(Database& db, int shopId) {
+    const QString mark = QString::fromLatin1(kShopLockMark);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (isShopLocked(db, shopId)) return {false, 0};
+        const int number = kFirstShopLockNumber + attempt;
+        try {
+            db.insert(QStringLiteral("Prefs"), {{QStringLiteral("ClerkID"), number},
+                                                {QStringLiteral("ShopID"), shopId},
+                                                {QStringLiteral("LNum"), mark}});
+            return {true, number};
+        } catch (const DbError& e) {
+            if (e.kind() != ErrorKind::KeyClash) throw;
+            // Either the shop was taken a moment ago (seen at the top of the loop) or
+            // the number is in use: try the next one.
+        }
+    }
+    throw DbError(ErrorKind::Sql, QStringLiteral("no free number for a shop lock row"));
+}
+
+bool isShopLocked(Database& db, int shopId) {
+    return db.locate(QStringLiteral("Prefs"),
+                     {{QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}})
+        .has_value();
+}
+
+void unlockShop(Database& db, int shopId) {
+    db.remove(QStringLiteral("Prefs"),
+              Where::eq({{QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+}
+
+int clearStaleShopLocks(Database& db) {
+    if (WorkstationPresence::liveCount(db) >= 2) return 0;
+    return db.remove(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+}
+
+ShopLockGuard::ShopLockGuard(Database& db, int shopId) : db_(db), shopId_(shopId), result_(lockShop(db, shopId)) {}
+
+ShopLockGuard::~ShopLockGuard() {
+    try {
+        release();
+    } catch (...) {
+        // The start-up clean-up removes a row that could not be deleted here.
+    }
+}
+
+void ShopLockGuard::release() {
+    if (!result_.acquired) return;
+    result_.acquired = false;
+    unlockShop(db_, shopId_);
+}
+
+// ------------------------------------------------------------------ table write locks
+
+TableWriteLock::TableWriteLock(Database& db, QString table, int fd, qint64 key)
+    : db_(db), table_(std::move(table)), fd_(fd), key_(key) {}
+
+std::unique_ptr<TableWriteLock> TableWriteLock::tryAcquire(Database& db, const QString& table) {
+    const TableDef* def = Schema::table(table);
+    if (!def) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown table %1").arg(table), table);
+    if (db.backend() == Backend::PostgreSQL) {
+        const qint32 key = tableKey(def->name);
+        if (!db.scalar(QStringLiteral("select pg_try_advisory_lock(?, ?)"), {kAdvisoryClass, key}).toBool())
+            return nullptr;
+        return std::unique_ptr<TableWriteLock>(new TableWriteLock(db, def->name, -1, key));
+    }
+    const QString path = QDir(db.spec().basesDir).filePath(QStringLiteral("lock.") + Schema::sqlName(def->name));
+    const int fd = openLockFile(path);
+    if (fd < 0) throw DbError(ErrorKind::Sql, QStringLiteral("cannot open the lock file %1").arg(path));
+    if (!tryExclusive(fd)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<TableWriteLock>(new TableWriteLock(db, def->name, fd, 0));
+}
+
+TableWriteLock::~TableWriteLock() {
+    if (fd_ >= 0) {
+        ::close(fd_); // closing the file releases its lock
+        return;
+    }
+    try {
+        if (db_.isOpen())
+            db_.scalar(QStringLiteral("select pg_advisory_unlock(?, ?)"), {kAdvisoryClass, static_cast<qint32>(key_)});
+    } catch (...) {
+        // The server releases it with the session.
+    }
+}
+
+// ------------------------------------------------------------------ workstations
+
+WorkstationPresence::WorkstationPresence(Database& db) : db_(db) {
+    if (db.backend() == Backend::PostgreSQL) {
+        db.scalar(QStringLiteral("select pg_advisory_lock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
+        return;
+    }
+    // The file is locked under a private name and only then renamed into view, so that a
+    // counting workstation never takes a new, not yet locked file for a dead one.
+    const QDir dir(db.spec().basesDir);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString staging = dir.filePath(QStringLiteral(".new-presence.") + id);
+    file_ = dir.filePath(kPresencePrefix + id);
+    fd_ = openLockFile(staging);
+    if (fd_ < 0 || !tryExclusive(fd_) || ::rename(QFile::encodeName(staging).constData(),
+                                                  QFile::encodeName(file_).constData()) != 0) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        QFile::remove(staging);
+        throw DbError(ErrorKind::Sql, QStringLiteral("cannot register the workstation in %1").arg(file_));
+    }
+}
+
+WorkstationPresence::~WorkstationPresence() {
+    if (fd_ >= 0) {
+        QFile::remove(file_);
+        ::close(fd_);
+        return;
+    }
+    try {
+        if (db_.isOpen())
+            db_.scalar(QStringLiteral("select pg_advisory_unlock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
+    } catch (...) {
+    }
+}
+
+int WorkstationPresence::liveCount(Database& db) {
+    if (db.backend() == Backend::PostgreSQL) {
+        return db.scalar(QStringLiteral("select count(distinct pid) from pg_locks where locktype = 'advisory' and "
+                                        "granted and database = (select oid from pg_database where datname = "
+                                        "current_database()) and classid::bigint = ? and objid::bigint = ? and "
+                                        "objsubid = 2"),
+                         {kAdvisoryClass, kWorkstationKey})
+            .toInt();
+    }
+    // Every workstation holds a lock on its own presence file. A file nobody holds was
+    // left by a workstation that died: it is removed and not counted.
+    QDir dir(db.spec().basesDir);
+    int live = 0;
+    const QStringList files = dir.entryList({kPresencePrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString& name : files) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (tryExclusive(fd)) {
+            QFile::remove(path);
+        } else {
+            ++live;
+        }
+        ::close(fd);
+    }
+    return live;
+}
+
+} // namespace store

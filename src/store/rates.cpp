@@ -1,0 +1,44 @@
+#include "store/rates.h"
+
+#include "core/formats.h"
+#include "core/money.h"
+
+namespace store {
+
+double Rates::rate(int currencyId) const {
+    if (!core::isCurrencyId(currencyId))
+        throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown currency %1").arg(currencyId));
+    if (currencyId == core::kHomeCurrency) return 1.0;
+    const double r = byCurrency[currencyId];
+    if (!(r > 0.0) && !(r < 0.0))
+        throw DbError(ErrorKind::Required,
+                      QStringLiteral("no rate of %1 on %2").arg(core::currencyCode(currencyId), core::fmt::date(date)),
+                      core::currencyCode(currencyId));
+    return r;
+}
+
+double Rates::convert(double amount, int fromCurrency, int toCurrency) const {
+    if (fromCurrency == toCurrency) return amount;
+    return amount * rate(fromCurrency) / rate(toCurrency);
+}
+
+std::optional<Rates> ratesOn(Database& db, const QDate& date) {
+    const auto row = db.locate(QStringLiteral("ValCourse"), {{QStringLiteral("Date"), date}});
+    if (!row) return std::nullopt;
+    Rates r;
+    r.date = date;
+    for (int c = 1; c <= core::kCurrencyCount; ++c) {
+        const QVariant v = row->value(QString::number(c));
+        r.byCurrency[c] = v.isNull() ? 0.0 : v.toDouble();
+    }
+    r.byCurrency[core::kHomeCurrency] = 1.0;
+    return r;
+}
+
+Rates requireRatesOn(Database& db, const QDate& date) {
+    auto r = ratesOn(db, date);
+    if (!r) throw DbError(ErrorKind::Required, QStringLiteral("no rates on %1").arg(core::fmt::date(date)));
+    return *r;
+}
+
+} // namespace store

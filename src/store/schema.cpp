@@ -1,0 +1,235 @@
+#include "store/schema.h"
+
+#include "store/database.h"
+
+#include "core/money.h"
+
+namespace store {
+
+namespace {
+
+FieldDef autoinc(const char* n) { return {QString::fromLatin1(n), FieldType::AutoInc, 0, true, {}}; }
+FieldDef integer(const char* n, bool req = false) { return {QString::fromLatin1(n), FieldType::Integer, 0, req, {}}; }
+FieldDef flt(const char* n, bool req = false) { return {QString::fromLatin1(n), FieldType::Float, 0, req, {}}; }
+// A text without a stated width holds up to 20 characters.
+FieldDef text(const char* n, int width = 20, bool req = false) {
+    return {QString::fromLatin1(n), FieldType::Text, width, req, {}};
+}
+FieldDef logical(const char* n) { return {QString::fromLatin1(n), FieldType::Logical, 0, false, {}}; }
+FieldDef date(const char* n, bool req = false) { return {QString::fromLatin1(n), FieldType::Date, 0, req, {}}; }
+FieldDef time(const char* n) { return {QString::fromLatin1(n), FieldType::Time, 0, false, {}}; }
+FieldDef memo(const char* n) { return {QString::fromLatin1(n), FieldType::Memo, 0, false, {}}; }
+
+IndexDef index(const char* name, QStringList fields, bool unique = false, const char* where = "") {
+    return {QString::fromLatin1(name), std::move(fields), unique, QString::fromLatin1(where)};
+}
+
+// The columns "1".."8", one per currency.
+QList<FieldDef> currencyColumns(const char* defaultValue = nullptr) {
+    QList<FieldDef> cols;
+    for (int c = 1; c <= 8; ++c) {
+        FieldDef f{QString::number(c), FieldType::Float, 0, false, {}};
+        if (defaultValue && c == 1) f.defaultValue = QString::fromLatin1(defaultValue);
+        cols << f;
+    }
+    return cols;
+}
+
+// Suppliers, dealers and own firms share one layout; the widths and required fields differ.
+TableDef firmTable(const char* name, int bulstatWidth, bool molAndAddressRequired) {
+    return {QString::fromLatin1(name),
+            {integer("ID", true), text("Name", 30, true), text("BULSTAT", bulstatWidth), text("DNUM", 10),
+             text("MOL", 35, molAndAddressRequired), text("Adres", 60, molAndAddressRequired), text("Info", 80),
+             logical("DDS"), logical("Active")},
+            {QStringLiteral("ID")},
+            {index("idxName", {QStringLiteral("Name")}, true)}};
+}
+
+QList<TableDef> coreTables() {
+    QList<TableDef> t;
+    t << TableDef{QStringLiteral("Art"),
+                  {autoinc("IDart"), text("Artikul", 25, true)},
+                  {QStringLiteral("IDart")},
+                  {index("idxArtikul", {QStringLiteral("Artikul")})}};
+    t << TableDef{QStringLiteral("Marka"),
+                  {autoinc("IDmarka"), text("Marka", 15)},
+                  {QStringLiteral("IDmarka")},
+                  {index("idxMarka", {QStringLiteral("Marka")})}};
+    t << TableDef{QStringLiteral("Model"),
+                  {autoinc("IDmodel"), integer("IDmarka", true), integer("IDart", true), text("Model", 40, true),
+                   text("Note", 20), logical("Active"), flt("MidPrice"), integer("ValID"), memo("Opis"),
+                   flt("LastPrice"), integer("LpID"), text("Barkod", 13)},
+                  {QStringLiteral("IDmodel")},
+                  {index("idxGroup", {QStringLiteral("IDart"), QStringLiteral("IDmarka"), QStringLiteral("Model")}),
+                   index("idxBarkod", {QStringLiteral("Barkod")})}};
+    t << TableDef{QStringLiteral("Stocks"),
+                  {integer("IDmodel", true), integer("Count"), flt("Price1"), flt("Price2"), flt("Price3"),
+                   integer("IDshop", true), integer("CurrencyID"), date("LastSale"), autoinc("Id")},
+                  {QStringLiteral("Id")},
+                  {index("idxModelShop", {QStringLiteral("IDmodel"), QStringLiteral("IDshop")}, true),
+                   index("idxShop", {QStringLiteral("IDshop")})}};
+    t << TableDef{QStringLiteral("Serials"),
+                  {integer("IDshop", true), integer("IDArt", true), text("SerNo", 25, true), text("Sis", 18),
+                   integer("Num"), text("Note", 35)},
+                  {},
+                  {index("idxShopArtSerNo", {QStringLiteral("IDshop"), QStringLiteral("IDArt"), QStringLiteral("SerNo")}),
+                   index("idxSerNo", {QStringLiteral("SerNo")})}};
+    t << TableDef{QStringLiteral("Currency"),
+                  {autoinc("IDcur"), text("Currency", 3), logical("Active"), flt("Temp")},
+                  {QStringLiteral("IDcur")},
+                  {}};
+    {
+        TableDef vc{QStringLiteral("ValCourse"), {date("Date")}, {}, {index("idxDate", {QStringLiteral("Date")}, true)}};
+        vc.fields << currencyColumns("1");
+        t << vc;
+    }
+    {
+        TableDef shops{QStringLiteral("Shops"),
+                       {autoinc("ID"), text("Name", 30, true), logical("Active"), text("Address", 60),
+                        text("ShopPhone", 15)},
+                       {QStringLiteral("ID")},
+                       {}};
+        shops.fields << currencyColumns() << integer("ExpNo") << logical("Away");
+        t << shops;
+    }
+    t << firmTable("MyInfo", 13, true);
+    t << firmTable("Delivers", 9, false);
+    t << firmTable("Dealers", 13, true);
+    t << TableDef{QStringLiteral("Clients"),
+                  {autoinc("ID"), text("Name", 30, true), text("BULSTAT", 9), text("DNUM", 10), text("MOL", 35),
+                   text("Adres", 60), text("Info", 80)},
+                  {QStringLiteral("ID")},
+                  {}};
+    t << TableDef{QStringLiteral("LClients"),
+                  {integer("ID", true), text("Name", 30, true), text("EGN"), text("LK"), text("Adres"), text("Phones"),
+                   text("Info")},
+                  {QStringLiteral("ID")},
+                  {index("idxEGN", {QStringLiteral("EGN")}), index("idxLK", {QStringLiteral("LK")})}};
+    t << TableDef{QStringLiteral("clerks"),
+                  {integer("ID", true), text("Name", 30, true), text("Info", 60), logical("Active"), flt("Payment"),
+                   text("Password", 10), text("Nick", 15), integer("Prefs"), integer("ShopID"),
+                   text("Preferences", 100)},
+                  {QStringLiteral("ID")},
+                  {index("idxName", {QStringLiteral("Name")}, true), index("idxNick", {QStringLiteral("Nick")})}};
+    // A shop can be locked by one row only: the partial unique key makes the check and the
+    // insert of a lock row one atomic step.
+    t << TableDef{QStringLiteral("Prefs"),
+                  {integer("ClerkID", true), integer("ShopID"), text("LNum")},
+                  {QStringLiteral("ClerkID")},
+                  {index("idxShopLock", {QStringLiteral("ShopID")}, true, "{LNum} = 'ABCDEF'")}};
+    {
+        TableDef ob{QStringLiteral("Oborot"), {date("Date"), integer("IDshop")}, {QStringLiteral("Id")},
+                    {index("idxDateShop", {QStringLiteral("Date"), QStringLiteral("IDshop")}, true)}};
+        ob.fields << currencyColumns() << autoinc("Id");
+        t << ob;
+    }
+    t << TableDef{QStringLiteral("Kasa"),
+                  {autoinc("Id"), date("Date"), time("Time"), flt("InSum"), flt("OutSum"), flt("Nal"), integer("ValID"),
+                   text("Note", 50), integer("UserID"), integer("ShopID")},
+                  {QStringLiteral("Id")},
+                  {index("idxShopVal", {QStringLiteral("ShopID"), QStringLiteral("ValID")}),
+                   index("idxDate", {QStringLiteral("Date")})}};
+    t << TableDef{QStringLiteral("Sales"),
+                  {autoinc("IDSales"), integer("clientID"), integer("IDModel", true), flt("Price", true),
+                   integer("ValuteID", true), integer("count", true), flt("Sum"), date("Data", true), text("memo", 50),
+                   integer("ShopID", true), text("SerNo", 25), text("Sis", 18), integer("Num"), integer("IdLclient"),
+                   text("Note", 35), integer("UserID"), logical("Payed"), integer("IdCreditor"), text("LeasDog")},
+                  {QStringLiteral("IDSales")},
+                  {index("idxData", {QStringLiteral("Data")}), index("idxModel", {QStringLiteral("IDModel")}),
+                   index("idxShop", {QStringLiteral("ShopID")})}};
+    t << TableDef{QStringLiteral("Pech"),
+                  {integer("ShopID"), flt("Pech"), integer("ValID"), date("Date")},
+                  {},
+                  {index("idxShopValDate", {QStringLiteral("ShopID"), QStringLiteral("ValID"), QStringLiteral("Date")},
+                         true)}};
+    return t;
+}
+
+QList<TableDef> exchangeTables() {
+    QList<TableDef> t;
+    t << TableDef{QStringLiteral("Moving"),
+                  {date("Date"), integer("FromShopID"), integer("ToShopID"), integer("IDmodel"), integer("Count"),
+                   text("SerNo", 25), flt("Price1"), flt("Price2"), flt("Price3"), integer("ValID")},
+                  {},
+                  {}};
+    t << TableDef{QStringLiteral("Imports"), {integer("IdShop"), integer("ImpNo")}, {}, {}};
+    return t;
+}
+
+struct Registry {
+    QList<TableDef> tables;
+    QList<SchemaStep> steps;
+};
+
+void createAll(Database& db, const QList<TableDef>& defs) {
+    for (const TableDef& def : defs) db.createTable(def);
+}
+
+const Registry& registry() {
+    static const Registry r = [] {
+        Registry reg;
+        const QList<TableDef> core = coreTables();
+        const QList<TableDef> exchange = exchangeTables();
+        reg.tables << core << exchange;
+        reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
+                                    createAll(db, core);
+                                    // The eight currencies with their fixed codes; leva is active.
+                                    for (int c = 1; c <= 8; ++c) {
+                                        if (db.locate(QStringLiteral("Currency"), {{QStringLiteral("IDcur"), c}}))
+                                            continue;
+                                        db.insert(QStringLiteral("Currency"),
+                                                  {{QStringLiteral("IDcur"), c},
+                                                   {QStringLiteral("Currency"), core::currencyCode(c)},
+                                                   {QStringLiteral("Active"), c == 1},
+                                                   {QStringLiteral("Temp"), 0.0}});
+                                    }
+                                    // Shop 1 is the central warehouse.
+                                    if (!db.locate(QStringLiteral("Shops"), {{QStringLiteral("ID"), 1}}))
+                                        db.insert(QStringLiteral("Shops"),
+                                                  {{QStringLiteral("ID"), 1},
+                                                   {QStringLiteral("Name"), QStringLiteral("Централен склад")},
+                                                   {QStringLiteral("Active"), true},
+                                                   {QStringLiteral("Away"), false}});
+                                }};
+        reg.steps << SchemaStep{2, QStringLiteral("exchange tables"),
+                                [exchange](Database& db) { createAll(db, exchange); }};
+        return reg;
+    }();
+    return r;
+}
+
+} // namespace
+
+const FieldDef* TableDef::field(const QString& n) const {
+    for (const FieldDef& f : fields)
+        if (f.name.compare(n, Qt::CaseInsensitive) == 0) return &f;
+    return nullptr;
+}
+
+const FieldDef* TableDef::autoIncField() const {
+    for (const FieldDef& f : fields)
+        if (f.type == FieldType::AutoInc) return &f;
+    return nullptr;
+}
+
+const QList<TableDef>& Schema::tables() { return registry().tables; }
+
+QString Schema::bareName(const QString& tableName) {
+    if (tableName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) return tableName.left(tableName.size() - 3);
+    return tableName;
+}
+
+const TableDef* Schema::table(const QString& name) {
+    const QString bare = bareName(name);
+    for (const TableDef& t : tables())
+        if (t.name.compare(bare, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+const QList<SchemaStep>& Schema::steps() { return registry().steps; }
+
+int Schema::latestVersion() { return steps().isEmpty() ? 0 : steps().last().version; }
+
+QString Schema::sqlName(const QString& name) { return bareName(name).toLower(); }
+
+} // namespace store

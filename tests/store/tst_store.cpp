@@ -1,0 +1,236 @@
+#include "core/settings.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "store/rates.h"
+#include "support/testenv.h"
+
+#include <QSqlField>
+
+using namespace store;
+
+class TestStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { vt::addBackendRows(); }
+
+    void newBasesHoldTheWholeSchema() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        QCOMPARE(db->schemaVersion(), Schema::latestVersion());
+        for (const TableDef& t : Schema::tables()) {
+            QVERIFY2(db->hasTable(t.name), qPrintable(t.name));
+            QStringList expected;
+            for (const FieldDef& f : t.fields) expected << f.name.toLower();
+            QCOMPARE(db->fieldNames(t.name), expected);
+        }
+        // A few tables spelled out field by field, in their documented order.
+        QCOMPARE(db->fieldNames(QStringLiteral("Stocks.DB")),
+                 QStringList({"idmodel", "count", "price1", "price2", "price3", "idshop", "currencyid", "lastsale", "id"}));
+        QCOMPARE(db->fieldNames(QStringLiteral("Serials")),
+                 QStringList({"idshop", "idart", "serno", "sis", "num", "note"}));
+        QCOMPARE(db->fieldNames(QStringLiteral("kasa")),
+                 QStringList({"id", "date", "time", "insum", "outsum", "nal", "valid", "note", "userid", "shopid"}));
+        QCOMPARE(db->fieldNames(QStringLiteral("Shops")),
+                 QStringList({"id", "name", "active", "address", "shopphone", "1", "2", "3", "4", "5", "6", "7", "8",
+                              "expno", "away"}));
+        QCOMPARE(db->fieldNames(QStringLiteral("Moving.DB")),
+                 QStringList({"date", "fromshopid", "toshopid", "idmodel", "count", "serno", "price1", "price2",
+                              "price3", "valid"}));
+        QCOMPARE(db->fieldNames(QStringLiteral("Imports.db")), QStringList({"idshop", "impno"}));
+        // The currencies and the central warehouse are there from the start.
+        QCOMPARE(db->select(QStringLiteral("Currency"), {}, {QStringLiteral("IDcur")}).size(), 8);
+        QCOMPARE(db->locate(QStringLiteral("Currency"), {{"IDcur", 8}})->value("Currency").toString(), QStringLiteral("TRL"));
+        QCOMPARE(db->locate(QStringLiteral("Shops"), {{"ID", 1}})->value("Name").toString(), QStringLiteral("Централен склад"));
+    }
+
+    void reopeningChangesNothing() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            db->insert(QStringLiteral("Art"), {{"Artikul", QStringLiteral("Телевизори")}});
+        }
+        auto db = bases.open();
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 1);
+        QCOMPARE(db->aggregate("count", "Currency", "IDcur").toInt(), 8);
+        QCOMPARE(db->aggregate("count", "Shops", "ID").toInt(), 1);
+    }
+
+    void olderVersionIsUpgraded() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open(1);
+            QCOMPARE(db->schemaVersion(), 1);
+            QVERIFY(!db->hasTable(QStringLiteral("Moving")));
+            db->insert(QStringLiteral("Marka"), {{"Marka", QStringLiteral("Орион")}});
+        }
+        auto db = bases.open();
+        QCOMPARE(db->schemaVersion(), Schema::latestVersion());
+        QVERIFY(db->hasTable(QStringLiteral("Moving")));
+        QVERIFY(db->hasTable(QStringLiteral("Imports")));
+        QCOMPARE(db->locate(QStringLiteral("Marka"), {{"marka", QStringLiteral("Орион")}})->value("IDmarka").toInt(), 1);
+    }
+
+    void recordsRoundTrip() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        const QVariant id = db->insert(QStringLiteral("Kasa.DB"), {{"Date", QDate(2026, 12, 1)},
+                                                                   {"Time", QTime(9, 30, 15)},
+                                                                   {"InSum", 125.5},
+                                                                   {"ValID", 1},
+                                                                   {"Note", QStringLiteral("Приход от продажби")},
+                                                                   {"UserID", 1},
+                                                                   {"ShopID", 1}});
+        QCOMPARE(id.toInt(), 1);
+        const auto row = db->locate(QStringLiteral("kasa"), {{"ID", id}});
+        QVERIFY(row);
+        QCOMPARE(row->value("date").toDate(), QDate(2026, 12, 1));
+        QCOMPARE(row->value("Time").toTime().toString("hh:mm:ss"), QStringLiteral("09:30:15"));
+        QCOMPARE(row->value("insum").toDouble(), 125.5);
+        QVERIFY(row->value("OutSum").isNull());
+        // Dates are compared as dates.
+        QCOMPARE(db->select("Kasa", {"{Date} >= ? and {Date} < ?", {QDate(2026, 11, 30), QDate(2026, 12, 2)}}).size(), 1);
+        QCOMPARE(db->select("Kasa", {"{Date} > ?", {QDate(2026, 12, 1)}}).size(), 0);
+        // Logical fields filter as true/false; an empty one counts as false.
+        db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "A"}, {"Active", true}});
+        db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "B"}, {"Active", false}});
+        db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "C"}});
+        QCOMPARE(db->select("Model", {"{Active} = ?", {true}}).size(), 1);
+        QCOMPARE(db->select("Model", {"coalesce({Active}, ?) = ?", {false, false}}, {"Model"}).size(), 2);
+        // Update, aggregate, order, delete of one of two twins, empty.
+        QCOMPARE(db->update("Model", {{"Note", "x"}}, Where::eq({{"Model", "C"}})), 1);
+        QCOMPARE(db->aggregate("max", "Model", "IDmodel").toInt(), 3);
+        QCOMPARE(db->nextId("clerks", "ID"), 1);
+        const auto ordered = db->select("Model", {}, {"Model"});
+        QCOMPARE(ordered.first().value("model").toString(), QStringLiteral("A"));
+        db->insert("Serials", {{"IDshop", 1}, {"IDArt", 1}, {"SerNo", "SN1"}});
+        db->insert("Serials", {{"IDshop", 1}, {"IDArt", 1}, {"SerNo", "SN1"}});
+        QVERIFY(db->removeOne("Serials", Where::eq({{"SerNo", "SN1"}})));
+        QCOMPARE(db->aggregate("count", "Serials", "SerNo").toInt(), 1);
+        db->empty("Model.DB");
+        QCOMPARE(db->aggregate("count", "Model", "IDmodel").toInt(), 0);
+    }
+
+    void requiredAndWidthAreEnforced() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        auto kindOf = [&](auto&& f) {
+            try {
+                f();
+            } catch (const DbError& e) {
+                return e.kind();
+            }
+            return ErrorKind::Open; // "no error" marker: Open never comes from these calls
+        };
+        QCOMPARE(kindOf([&] { db->insert("Art", {}); }), ErrorKind::Required);
+        QCOMPARE(kindOf([&] { db->insert("Art", {{"Artikul", QString()}}); }), ErrorKind::Required);
+        QCOMPARE(kindOf([&] { db->insert("Art", {{"Artikul", QString(26, 'x')}}); }), ErrorKind::TooLong);
+        QCOMPARE(kindOf([&] { db->insert("Art", {{"Artikul", QString(25, QChar(0x0416))}}); }), ErrorKind::Open);
+        QCOMPARE(kindOf([&] { db->insert("Art", {{"Nosuch", 1}}); }), ErrorKind::UnknownName);
+        QCOMPARE(kindOf([&] { db->select("NoSuchTable"); }), ErrorKind::UnknownName);
+        QCOMPARE(kindOf([&] { db->update("Art", {{"Artikul", ""}}, {}); }), ErrorKind::Required);
+        db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 1}});
+        QCOMPARE(kindOf([&] { db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 5}}); }), ErrorKind::KeyClash);
+        QCOMPARE(db->aggregate("sum", "Stocks", "Count").toInt(), 1);
+    }
+
+    void hostileTextsRoundTrip() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        const QStringList texts = {QStringLiteral("O'Brien \"x\""), QStringLiteral("100% 50%_"),
+                                   QStringLiteral("'; drop table art; --"), QStringLiteral("x' or '1'='1"),
+                                   QStringLiteral("{Artikul}"), QStringLiteral("a\\b ? :name")};
+        for (const QString& t : texts) db->insert("Art", {{"Artikul", t}});
+        for (const QString& t : texts) {
+            const auto rows = db->select("Art", Where::eq({{"Artikul", t}}));
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().value("Artikul").toString(), t);
+        }
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), texts.size());
+        QVERIFY(!db->locate("Art", {{"Artikul", QStringLiteral("x' or '1'='1' --")}}));
+    }
+
+    void postingScopeIsAllOrNothing() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        try {
+            PostingScope scope(*db);
+            db->insert("Art", {{"Artikul", "first"}});
+            db->update("Currency", {{"Temp", 99.0}}, {});
+            db->insert("Art", {{"Artikul", QString()}}); // fails half-way
+            scope.commit();
+            QFAIL("the posting should have failed");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), ErrorKind::Required);
+        }
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 0);
+        QCOMPARE(db->aggregate("sum", "Currency", "Temp").toDouble(), 0.0);
+        {
+            PostingScope outer(*db);
+            db->insert("Art", {{"Artikul", "kept"}});
+            {
+                PostingScope inner(*db);
+                db->insert("Art", {{"Artikul", "inner"}});
+                inner.commit();
+            }
+            outer.commit();
+        }
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 2);
+        // A committed posting is visible to another connection at once.
+        auto other = bases.open();
+        QCOMPARE(other->aggregate("count", "Art", "IDart").toInt(), 2);
+    }
+
+    void explicitKeysKeepTheCounterAhead() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        // Shop 1 was written with its ID; the next shop still gets a fresh one.
+        QCOMPARE(db->insert("Shops", {{"Name", "Магазин 2"}}).toInt(), 2);
+    }
+
+    void rates() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        const QDate day(2026, 12, 10);
+        QVERIFY(!ratesOn(*db, day));
+        db->insert("ValCourse", {{"Date", day}, {"2", 1.8}, {"4", 1.95583}});
+        const Rates r = requireRatesOn(*db, day);
+        QCOMPARE(r.rate(1), 1.0);
+        QCOMPARE(r.convert(100.0, 2, 1), 180.0);
+        QCOMPARE(r.convert(195.583, 1, 4), 100.0);
+        QCOMPARE(r.convert(10.0, 2, 4), 10.0 * 1.8 / 1.95583);
+        QVERIFY_THROWS_EXCEPTION(DbError, r.rate(3));          // missing rate
+        QVERIFY_THROWS_EXCEPTION(DbError, r.convert(1.0, 1, 5)); // missing target rate
+        QVERIFY_THROWS_EXCEPTION(DbError, r.rate(9));
+        QVERIFY_THROWS_EXCEPTION(DbError, requireRatesOn(*db, day.addDays(1)));
+        // Column "1" holds 1 by default.
+        QCOMPARE(db->locate("ValCourse", {{"Date", day}})->value("1").toDouble(), 1.0);
+    }
+
+    void settingsDefaults() {
+        core::Settings s;
+        s.raw().clear();
+        QVERIFY(!s.hasBasePath());
+        const QString base = s.basePath();
+        QCOMPARE(base, core::Settings::applicationFolder() + QStringLiteral("Bases/"));
+        QCOMPARE(s.text(core::keys::BasePath), base);
+        s.set(core::keys::BasePath, QStringLiteral("/srv/velora"));
+        QCOMPARE(s.basePath(), QStringLiteral("/srv/velora/"));
+        s.writeOptionDefaults(300);
+        QCOMPARE(s.flag(core::keys::Serials), true);
+        QCOMPARE(s.flag(core::keys::StartLeasing, true), false);
+        QCOMPARE(s.integer(core::keys::PanelWidth), 300);
+        s.set(core::keys::Opis, false);
+        s.writeOptionDefaults(300);
+        QCOMPARE(s.flag(core::keys::Opis, true), false); // an existing value is kept
+        QCOMPARE(s.tablePassword(), QStringLiteral("384962"));
+        QVERIFY(!s.contains(core::keys::MainWidth)); // written only at close
+        const ConnectionSpec spec = connectionFromSettings(s);
+        QCOMPARE(spec.backend, Backend::SQLite);
+        s.set(core::keys::PostgreSQL, QStringLiteral("host=db dbname=velora"));
+        QCOMPARE(connectionFromSettings(s).backend, Backend::PostgreSQL);
+        s.raw().clear();
+    }
+};
+
+VELORA_TEST_MAIN(TestStore)
+#include "tst_store.moc"

@@ -1,0 +1,53 @@
+#pragma once
+#include "store/database.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace vt {
+
+// A fresh settings file for the whole run: XDG_CONFIG_HOME points into a temporary folder.
+void prepareEnvironment();
+
+// "sqlite" always; "postgresql" when VELORA_TEST_PG names a server
+// ("host=127.0.0.1 port=... user=... dbname=postgres").
+QStringList backends();
+// Adds the column "backend" and one row per backend (for initTestCase_data()).
+void addBackendRows();
+QString currentBackend(); // inside a test function run by backend rows
+
+// A fresh bases directory, and for PostgreSQL a fresh database dropped at the end.
+class TestBases {
+public:
+    explicit TestBases(const QString& backend);
+    ~TestBases();
+    const store::ConnectionSpec& spec() const { return spec_; }
+    QString basesDir() const { return dir_.path() + QLatin1Char('/'); }
+    // Arguments that hand this connection to a helper process.
+    QStringList helperArgs() const;
+    static store::ConnectionSpec specFromArgs(const QStringList& args, int at);
+    std::unique_ptr<store::Database> open(int upToVersion = -1) const;
+
+private:
+    QTemporaryDir dir_;
+    store::ConnectionSpec spec_;
+    QString pgDatabase_;
+};
+
+// Path of a helper program built beside the tests.
+QString helperPath(const QString& name);
+
+} // namespace vt
+
+#define VELORA_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char** argv) {                                                                           \
+        vt::prepareEnvironment();                                                                                \
+        QApplication app(argc, argv);                                                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                 \
+        TestObject tc;                                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                                    \
+    }
