@@ -156,6 +156,27 @@ QList<TableDef> exchangeTables() {
     return t;
 }
 
+QList<TableDef> deliveryTables() {
+    QList<TableDef> t;
+    t << TableDef{QStringLiteral("Dostavka"),
+                  {autoinc("No"), integer("DostID"), integer("IDmodel"), flt("Price"), integer("ValuteID"),
+                   integer("count"), date("Data"), integer("ShopID", true), integer("UserID"), logical("Payed")},
+                  {QStringLiteral("No")},
+                  {index("idxModel", {QStringLiteral("IDmodel")}), index("idxDost", {QStringLiteral("DostID")}),
+                   index("idxData", {QStringLiteral("Data")})}};
+    t << TableDef{QStringLiteral("HistSerials"),
+                  {integer("NoDost"), integer("IDmodel"), text("SerNo", 25), text("Sis", 18), integer("Num"),
+                   text("Note", 35)},
+                  {},
+                  {index("idxNoDost", {QStringLiteral("NoDost")}), index("idxSerNo", {QStringLiteral("SerNo")})}};
+    t << TableDef{QStringLiteral("Payments"),
+                  {autoinc("ID"), date("Date"), time("Time"), integer("DostID"), flt("Vzel"), flt("Dal"),
+                   integer("ValID"), flt("Natr"), text("Note", 50)},
+                  {QStringLiteral("ID")},
+                  {index("idxDostVal", {QStringLiteral("DostID"), QStringLiteral("ValID"), QStringLiteral("ID")})}};
+    return t;
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -170,7 +191,8 @@ const Registry& registry() {
         Registry reg;
         const QList<TableDef> core = coreTables();
         const QList<TableDef> exchange = exchangeTables();
-        reg.tables << core << exchange;
+        const QList<TableDef> delivery = deliveryTables();
+        reg.tables << core << exchange << delivery;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -193,6 +215,8 @@ const Registry& registry() {
                                 }};
         reg.steps << SchemaStep{2, QStringLiteral("exchange tables"),
                                 [exchange](Database& db) { createAll(db, exchange); }};
+        reg.steps << SchemaStep{3, QStringLiteral("delivery register"),
+                                [delivery](Database& db) { createAll(db, delivery); }};
         return reg;
     }();
     return r;

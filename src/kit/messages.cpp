@@ -1,0 +1,147 @@
+#include "kit/messages.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace kit {
+
+namespace {
+Responder*& current() {
+    static Responder* r = nullptr;
+    return r;
+}
+
+QString buttonName(Button b) {
+    switch (b) {
+    case Button::Ok: return QStringLiteral("OK");
+    case Button::Cancel: return QStringLiteral("Cancel");
+    case Button::Yes: return QStringLiteral("Yes");
+    case Button::No: return QStringLiteral("No");
+    }
+    return {};
+}
+
+QMessageBox::Icon boxIcon(Icon i) {
+    switch (i) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton boxButton(Button b) {
+    switch (b) {
+    case Button::Ok: return QMessageBox::Ok;
+    case Button::Cancel: return QMessageBox::Cancel;
+    case Button::Yes: return QMessageBox::Yes;
+    case Button::No: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+std::optional<QString> askText(DialogRecord rec, const std::function<std::optional<QString>()>& real) {
+    if (Responder* r = current()) return r->text(rec);
+    return real();
+}
+
+std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
+} // namespace
+
+QString Messages::displayText(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+void Messages::setResponder(Responder* responder) { current() = responder; }
+Responder* Messages::responder() { return current(); }
+
+Button Messages::choose(QWidget* parent, const QString& title, const QString& text, Icon icon,
+                        const QList<Button>& buttons) {
+    const DialogRecord rec{buttons.size() > 1 ? QStringLiteral("question") : QStringLiteral("message"),
+                           title, text, icon, buttons, {}};
+    if (Responder* r = current()) return r->button(rec);
+    QMessageBox box(boxIcon(icon), title, displayText(text), QMessageBox::NoButton, parent);
+    for (Button b : buttons) box.addButton(boxButton(b));
+    if (!buttons.isEmpty()) box.setDefaultButton(boxButton(buttons.first()));
+    const int pressed = box.exec();
+    for (Button b : buttons)
+        if (pressed == boxButton(b)) return b;
+    return buttons.contains(Button::Cancel) ? Button::Cancel : (buttons.contains(Button::No) ? Button::No : Button::Ok);
+}
+
+void Messages::show(QWidget* parent, const QString& title, const QString& text, Icon icon) {
+    choose(parent, title, text, icon, {Button::Ok});
+}
+
+bool Messages::ask(QWidget* parent, const QString& title, const QString& text) {
+    return choose(parent, title, text, Icon::Question, {Button::Yes, Button::No}) == Button::Yes;
+}
+
+std::optional<QString> Messages::input(QWidget* parent, const QString& title, const QString& label,
+                                       const QString& initial, bool password) {
+    return askText({QStringLiteral("input"), title, label, Icon::None, {Button::Ok, Button::Cancel}, {}}, [&] {
+        bool ok = false;
+        const QString v = QInputDialog::getText(parent, title, label,
+                                                password ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+        return ok ? std::optional<QString>(v) : std::nullopt;
+    });
+}
+
+std::optional<QString> Messages::openFile(QWidget* parent, const QString& title, const QString& dir,
+                                          const QString& filter) {
+    return askText({QStringLiteral("openFile"), title, dir, Icon::None, {}, {}},
+                   [&] { return nonEmpty(QFileDialog::getOpenFileName(parent, title, dir, filter)); });
+}
+
+std::optional<QString> Messages::saveFile(QWidget* parent, const QString& title, const QString& proposed,
+                                          const QString& filter) {
+    return askText({QStringLiteral("saveFile"), title, proposed, Icon::None, {}, {}},
+                   [&] { return nonEmpty(QFileDialog::getSaveFileName(parent, title, proposed, filter)); });
+}
+
+std::optional<QString> Messages::directory(QWidget* parent, const QString& title, const QString& dir) {
+    return askText({QStringLiteral("directory"), title, dir, Icon::None, {}, {}},
+                   [&] { return nonEmpty(QFileDialog::getExistingDirectory(parent, title, dir)); });
+}
+
+bool Messages::print(QWidget* parent, QPrinter* printer, const QString& title) {
+    const DialogRecord rec{QStringLiteral("print"), title, {}, Icon::None, {Button::Ok, Button::Cancel}, {}};
+    if (Responder* r = current()) return r->button(rec) == Button::Ok;
+    QPrintDialog dlg(printer, parent);
+    if (!title.isEmpty()) dlg.setWindowTitle(title);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+ScriptedResponder::ScriptedResponder() : previous_(Messages::responder()) { Messages::setResponder(this); }
+
+ScriptedResponder::~ScriptedResponder() { Messages::setResponder(previous_); }
+
+Button ScriptedResponder::button(const DialogRecord& asked) {
+    DialogRecord rec = asked;
+    Button b = asked.buttons.contains(Button::Yes) ? Button::Yes : Button::Ok;
+    if (!buttons_.isEmpty()) b = buttons_.takeFirst();
+    rec.answer = buttonName(b);
+    seen_ << rec;
+    return b;
+}
+
+std::optional<QString> ScriptedResponder::text(const DialogRecord& asked) {
+    DialogRecord rec = asked;
+    std::optional<QString> t;
+    if (!texts_.isEmpty()) t = texts_.takeFirst();
+    rec.answer = t.value_or(QStringLiteral("<cancel>"));
+    seen_ << rec;
+    return t;
+}
+
+} // namespace kit
