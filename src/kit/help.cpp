@@ -1,0 +1,53 @@
+#include "kit/help.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace kit {
+
+namespace {
+QString& lastTopicRef() {
+    static QString topic;
+    return topic;
+}
+
+QString helpDir() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help")); }
+} // namespace
+
+QString Help::pageFor(const QString& topic) {
+    const QDir dir(helpDir());
+    // Topic names are our own words; anything that could leave the folder opens the contents.
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_\\-]+$"));
+    if (safe.match(topic).hasMatch()) {
+        const QString page = dir.filePath(topic + QStringLiteral(".html"));
+        if (QFileInfo::exists(page)) return page;
+    }
+    return dir.filePath(QStringLiteral("index.html"));
+}
+
+QString Help::lastTopic() { return lastTopicRef(); }
+
+void Help::open(const QString& topic, QWidget* parent) {
+    lastTopicRef() = topic;
+    static QPointer<QTextBrowser> window;
+    if (!window) {
+        window = new QTextBrowser(nullptr);
+        window->setObjectName(QStringLiteral("helpWindow"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setOpenLinks(true);
+        window->setSearchPaths({helpDir()});
+        window->resize(640, 480);
+        window->setWindowTitle(QStringLiteral("Помощ"));
+    }
+    window->setSource(QUrl::fromLocalFile(pageFor(topic)));
+    if (parent) window->move(parent->geometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+}
+
+} // namespace kit

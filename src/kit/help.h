@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+namespace kit {
+
+// The help window: short HTML pages in the "help" folder beside the executable, one per
+// topic ("Password.html"); a topic without a page opens the contents ("index.html").
+class Help {
+public:
+    static void open(const QString& topic, QWidget* parent = nullptr);
+    static QString pageFor(const QString& topic); // the file shown for a topic
+    static QString lastTopic();                   // for tests
+};
+
+} // namespace kit
