@@ -15,7 +15,7 @@ namespace kit {
 
 GoodsCodeWindow::GoodsCodeWindow(scan::Dispatch* dispatch, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
-      dispatch_(dispatch ? dispatch : &scan::Dispatch::instance()) {
+      dispatch_(dispatch ? dispatch : &scan::Dispatch::instance()), homeParent_(parent) {
     setObjectName(QStringLiteral("frmGoodsCode"));
     setWindowTitle(QStringLiteral("Код на стока"));
 
@@ -111,24 +111,22 @@ void GoodsCodeWindow::popUp() {
 }
 
 // A modal window blocks input to every other window but its own children, so while one is
-// open this window becomes its child; it leaves again when that window hides.
+// open this window becomes its child; it returns to its own parent when that window hides.
 void GoodsCodeWindow::adoptModalOwner() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == this || modal == parentWidget()) return;
+    if (!modal || modal == this || modal == parentWidget()) return;
     if (modalOwner_) modalOwner_->removeEventFilter(this);
-    const Qt::WindowFlags flags = windowFlags();
-    setParent(modal, flags);
+    setParent(modal, windowFlags());
     modalOwner_ = modal;
-    if (modal) modal->installEventFilter(this);
+    modal->installEventFilter(this);
 }
 
 bool GoodsCodeWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == modalOwner_ && (e->type() == QEvent::Hide || e->type() == QEvent::Close)) {
         modalOwner_->removeEventFilter(this);
         modalOwner_.clear();
-        const Qt::WindowFlags flags = windowFlags();
         hide();
-        setParent(nullptr, flags);
+        setParent(homeParent_, windowFlags());
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -17,6 +17,15 @@ class ScannerPort;
 //
 // A code is complete when CR LF has arrived; the two characters end the code and are not
 // part of it. Characters before them, from as many reads as it takes, make the code.
+//
+// Wiring in the main window (created once at start-up):
+//     port_.loadSettings();            // the group "ComPort"
+//     codeWindow_ = new kit::GoodsCodeWindow(nullptr, this);
+//     codeWindow_->attach(&port_);
+//     port_.open();                    // at the end of the show step; a failure is ignored
+// and around a command that closes the port (see kit::PortPause):
+//     { kit::PortPause pause(&port_); dlg.exec(); }
+// The sales basket and the scrapping window attach their own ScannerPort to the same window.
 class GoodsCodeWindow : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +63,7 @@ private:
     bool pendingCr_ = false;
     bool dispatching_ = false;
     QString queued_; // characters that arrived while a code was being handled
+    QPointer<QWidget> homeParent_;
     QPointer<QWidget> modalOwner_;
 };
 
