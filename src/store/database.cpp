@@ -243,23 +243,21 @@ static QString whereClause(const Where& where) {
     return where.isEmpty() ? QString() : QStringLiteral(" where ") + where.sql;
 }
 
-QList<QSqlRecord> Database::select(const QString& table, const Where& where, const QStringList& orderBy) {
+QString Database::selectSql(const QString& table, const Where& where, const QStringList& orderBy) const {
     const TableDef& def = tableDef(table);
     QStringList order;
     for (const QString& f : orderBy) order << fieldSql(def, f);
     QString sql = QStringLiteral("select * from ") + quote(def.name) + whereClause(where);
     if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    return rows(sql, where.params);
+    return sql;
+}
+
+QList<QSqlRecord> Database::select(const QString& table, const Where& where, const QStringList& orderBy) {
+    return rows(selectSql(table, where, orderBy), where.params);
 }
 
 std::optional<QSqlRecord> Database::first(const QString& table, const Where& where, const QStringList& orderBy) {
-    const TableDef& def = tableDef(table);
-    QStringList order;
-    for (const QString& f : orderBy) order << fieldSql(def, f);
-    QString sql = QStringLiteral("select * from ") + quote(def.name) + whereClause(where);
-    if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    sql += QStringLiteral(" limit 1");
-    QSqlQuery q = exec(sql, where.params);
+    QSqlQuery q = exec(selectSql(table, where, orderBy) + QStringLiteral(" limit 1"), where.params);
     if (!q.next()) return std::nullopt;
     return q.record();
 }

@@ -132,6 +132,7 @@ public:
 
 private:
     QString fieldSql(const TableDef& def, const QString& field) const;
+    QString selectSql(const QString& table, const Where& where, const QStringList& orderBy) const;
     QString columnDdl(const FieldDef& f, bool isPrimaryAutoinc) const;
     void upgrade(int upToVersion);
 
