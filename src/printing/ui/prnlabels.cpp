@@ -133,6 +133,7 @@ TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(paren
                            QAbstractItemView::AnyKeyPressed);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->horizontalHeader()->setSectionResizeMode(ColBarkod, QHeaderView::ResizeToContents);
     grid_->setColumnHidden(ColBarkod, !viewArtcodes_);
     grid_->setColumnHidden(ColOpis, true);
 
