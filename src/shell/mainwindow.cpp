@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "shell/mainviews.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/locks.h"
@@ -81,6 +82,7 @@ TvelMain::TvelMain(QWidget* parent)
       leasingProgram_(core::Settings::applicationFolder() + QString::fromLatin1(kLeasingProgram)) {
     setObjectName(QStringLiteral("velMain"));
     buildWindow();
+    views_ = new MainViews(*this);
     ctx_.checkPath = [this] { return CheckPathClick(); };
 }
 
@@ -308,6 +310,12 @@ void TvelMain::showStep() {
     core::Settings settings;
     settings.writeOptionDefaults(kDesignedPanelWidth);
     panelWidth = settings.integer(core::keys::PanelWidth, kDesignedPanelWidth);
+    readOptions();
+    Q_EMIT shownFirst();
+}
+
+void TvelMain::readOptions() {
+    core::Settings settings;
     chkViewSN = settings.flag(core::keys::Serials, true);
     chkViewOpis = settings.flag(core::keys::Opis, true);
     chkMorePrices = settings.flag(core::keys::MorePrices, true);
@@ -324,7 +332,6 @@ void TvelMain::showStep() {
     o.leasing = chkLeas;
     o.importExport = chkExport;
     o.autoArchive = settings.flag(core::keys::AutoArchive, false);
-    Q_EMIT shownFirst();
 }
 
 bool TvelMain::CheckPathClick() {

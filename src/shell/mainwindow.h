@@ -19,6 +19,8 @@ class WorkstationPresence;
 
 namespace shell {
 
+class MainViews;
+
 inline constexpr const char* kVersion = "3.99.30a";
 inline constexpr const char* kEdition = "Brisa";
 // The program the leasing hand-over starts from the application folder.
@@ -73,6 +75,12 @@ public:
     // The path check run before a command touches the tables: false (after its message,
     // with the window closing) when the bases directory cannot be listed.
     bool CheckPathClick();
+
+    // Reads the option flags from the settings store (the show step, and again after the
+    // program settings).
+    void readOptions();
+    // The nomenclature, stock and serial views, the menus and the toolbar buttons.
+    MainViews& views() const { return *views_; }
 
     // ---- parts of the window the main-window views fill
     QWidget* centralArea() const { return central_; }
@@ -136,6 +144,7 @@ private:
     void startLeasing();
     int screenWidth() const;
 
+    MainViews* views_ = nullptr;
     std::unique_ptr<store::Database> db_;
     std::unique_ptr<store::WorkstationPresence> presence_;
     kit::AppContext ctx_;

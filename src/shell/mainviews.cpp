@@ -1,0 +1,817 @@
+#include "shell/mainviews.h"
+
+#include "kit/grid/grid.h"
+#include "kit/grid/gridmodel.h"
+#include "kit/messages.h"
+#include "kit/scanner/goodscodewindow.h"
+#include "kit/scanner/scannerport.h"
+#include "printing/ui/nastrlabels.h"
+#include "printing/ui/nastrprint.h"
+#include "shell/historywindow.h"
+#include "shell/mainwindow.h"
+#include "stockops/browse.h"
+#include "store/database.h"
+#include "store/locks.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+const QString kNoStock = QStringLiteral("Няма наличности");
+
+QLabel* panelTitle(const QString& text, QWidget* parent, const QString& name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QPushButton* button(const QString& text, QWidget* parent, const QString& name) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The source rows of the current line: the row itself, or every row of the current group.
+int firstRowAtCurrent(const kit::Grid* grid) {
+    const int row = grid->currentRow();
+    if (row >= 0) return row;
+    const kit::GridModel* model = grid->model();
+    const int node = model->nodeOf(grid->view()->currentIndex());
+    if (node < 0) return -1;
+    const auto rows = model->rowsOf(node);
+    return rows.empty() ? -1 : rows.front();
+}
+
+} // namespace
+
+MainViews::MainViews(TvelMain& main) : QObject(&main), main_(main) {
+    setObjectName(QStringLiteral("mainViews"));
+    commands_ = new MainCommands(main);
+
+    auto* central = main_.centralArea();
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->setSpacing(2);
+    split_ = new QSplitter(Qt::Horizontal, central);
+    split_->setObjectName(QStringLiteral("Splitter1"));
+    split_->setChildrenCollapsible(false);
+    layout->addWidget(split_, 1);
+    buildNomenclature();
+    buildDetails();
+    buildService();
+    layout->addWidget(service_);
+    split_->addWidget(nomPanel_);
+    split_->addWidget(details_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    nomPanel_->setMinimumWidth(kMinPanelWidth);
+    connect(split_, &QSplitter::splitterMoved, this, [this] { main_.panelWidth = nomPanel_->width(); });
+    main_.installEventFilter(this);
+    stockArea_->installEventFilter(this);
+
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &main_);
+    f10->setObjectName(QStringLiteral("keySaleNow"));
+    connect(f10, &QShortcut::activated, this, &MainViews::saleNowKey);
+    auto* f11 = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), &main_);
+    f11->setObjectName(QStringLiteral("keyService"));
+    connect(f11, &QShortcut::activated, this, &MainViews::toggleServicePanel);
+
+    commands_->attach(QStringLiteral("N13"), btnChangePrice_, 34);
+    commands_->govern(29, [this](bool on) { btnEditSN_->setVisible(on); });
+    commands_->govern(27, [this](bool on) { popup_->findChild<QAction*>(QStringLiteral("pmnDeactivate"))->setVisible(on); });
+    commands_->setGuards({
+        .nomenclatureEmpty = [this] { return nomenclatureEmpty(); },
+        .ownFirmsEmpty =
+            [this] {
+                store::Database* db = main_.database();
+                return !db || !db->first(QStringLiteral("MyInfo"), {});
+            },
+        .suppliersEmpty =
+            [this] {
+                store::Database* db = main_.database();
+                return !db || !db->first(QStringLiteral("Delivers"), {});
+            },
+    });
+    commands_->setAfterCommand([this](const QString& command) { afterCommand(command); });
+    commands_->setAroundSettings({}, [this] {
+        if (!main_.openDatabase()) return;
+        main_.readOptions();
+        applyOptions();
+    });
+    commands_->setBeforeArchive([this] {
+        if (history_) history_->close();
+    });
+
+    main_.setLayoutRestore([this] {
+        const bool ok = nomGrid_->restoreLayout();
+        if (!ok) nomGrid_->applyDefaultLayout();
+        return ok;
+    });
+    main_.setHelpTopic([this] {
+        if (delivery_.shown && delivery_.shown()) return QStringLiteral("begin_dost");
+        if (offer_.shown && offer_.shown()) return QStringLiteral("oferta");
+        return QStringLiteral("function");
+    });
+    connect(&main_, &TvelMain::databaseOpened, this, &MainViews::onDatabaseOpened);
+    connect(&main_, &TvelMain::databaseClosing, this, &MainViews::onDatabaseClosing);
+    connect(&main_, &TvelMain::shownFirst, this, &MainViews::onShownFirst);
+    // The scanner: a code read in the main window selects its model.
+    port_ = new kit::ScannerPort(this);
+    codeWindow_ = new kit::GoodsCodeWindow(nullptr, &main_);
+    codeWindow_->attach(port_);
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::MainWindow, this, [this] { return main_.isVisible(); },
+        kit::scan::selectModel([this](const QString& code) { return selectModelByCode(code); },
+                               [this] { focusNomenclature(); }));
+    commands_->setScannerHooks({.close = [this] { port_->close(); },
+                                .reopen =
+                                    [this](bool reload) {
+                                        if (reload) port_->loadSettings();
+                                        port_->open();
+                                    }});
+
+    registerWindows();
+}
+
+TfrmHistory* MainViews::historyWindow() const { return history_.data(); }
+
+MainViews::~MainViews() {
+    if (history_) delete history_.data();
+}
+
+// ------------------------------------------------------------------ building
+
+void MainViews::buildNomenclature() {
+    nomPanel_ = new QWidget(split_);
+    nomPanel_->setObjectName(QStringLiteral("pNom"));
+    auto* layout = new QVBoxLayout(nomPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(panelTitle(QStringLiteral("Номенклатура"), nomPanel_, QStringLiteral("lblNom")));
+
+    nomGrid_ = new kit::Grid(nomPanel_);
+    nomGrid_->setObjectName(QStringLiteral("dxDBGrid1"));
+    nomGrid_->setColumns({
+        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код"), .width = 100},
+        {.field = QStringLiteral("Art"), .caption = QStringLiteral("Артикул"), .width = 120},
+        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .width = 90},
+        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел"), .width = 140},
+        {.field = QStringLiteral("Note"), .caption = QStringLiteral("Информация"), .width = 110},
+        {.field = QStringLiteral("IDmodel"), .caption = QStringLiteral("ID"), .type = kit::ColumnType::Int,
+         .visible = false},
+        {.field = QStringLiteral("MidPrice"), .caption = QStringLiteral("Усреднена цена"),
+         .type = kit::ColumnType::Money, .visible = false},
+        {.field = QStringLiteral("Valute"), .caption = QStringLiteral("Валута"), .visible = false},
+    });
+    nomGrid_->setKeyFields({QStringLiteral("IDmodel")});
+    nomGrid_->groupBy(QStringLiteral("Art"));
+    nomGrid_->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Model")}});
+    nomGrid_->setLayoutName(QStringLiteral("Nom"));
+    layout->addWidget(nomGrid_, 1);
+    connect(nomGrid_, &kit::Grid::currentRowChanged, this, [this] {
+        if (!loading_) modelStep();
+    });
+    connect(nomGrid_, &kit::Grid::rowActivated, this, [this] { btnAddClick(); });
+
+    // The grid's own menu becomes the nomenclature's context menu: its expand and collapse
+    // commands under their names here, the history and the deactivation around them.
+    popup_ = nomGrid_->contextMenu();
+    struct Named {
+        kit::GridAction which;
+        const char* name;
+        const char* caption;
+    };
+    const Named named[] = {{kit::GridAction::ExpandSelection, "N3", "Разгъване на селекцията"},
+                           {kit::GridAction::CollapseSelection, "N4", "Свиване на селекцията"},
+                           {kit::GridAction::ExpandAll, "N6", "Пълно разгъване"},
+                           {kit::GridAction::CollapseAll, "N7", "Пълно свиване"}};
+    QList<QAction*> kept;
+    for (const Named& n : named) {
+        QAction* a = nomGrid_->action(n.which);
+        a->setObjectName(QString::fromLatin1(n.name));
+        a->setText(QString::fromUtf8(n.caption));
+        kept << a;
+    }
+    for (QAction* a : popup_->actions())
+        if (!kept.contains(a)) popup_->removeAction(a);
+    for (QAction* a : kept) popup_->addAction(a);
+    auto* n1 = new QAction(QStringLiteral("Справка продажби и доставки"), popup_);
+    n1->setObjectName(QStringLiteral("N1"));
+    connect(n1, &QAction::triggered, this, &MainViews::N1Click);
+    popup_->insertAction(popup_->actions().value(0), n1);
+    popup_->insertSeparator(popup_->actions().value(1));
+    popup_->addSeparator();
+    auto* deactivate = popup_->addAction(QStringLiteral("Деактивиране"), this, &MainViews::pmnDeactivateClick);
+    deactivate->setObjectName(QStringLiteral("pmnDeactivate"));
+
+    // The picker buttons, shown while a delivery or an offer uses the nomenclature.
+    pDost_ = new QWidget(nomPanel_);
+    pDost_->setObjectName(QStringLiteral("pDost"));
+    auto* row = new QHBoxLayout(pDost_);
+    row->setContentsMargins(0, 2, 0, 2);
+    auto* btnAdd = button(QStringLiteral("Добавяне в списъка"), pDost_, QStringLiteral("btnAdd"));
+    auto* btnNewArt = button(QStringLiteral("Нов артикул"), pDost_, QStringLiteral("btnNewArt"));
+    auto* btnEditArt = button(QStringLiteral("Редакция"), pDost_, QStringLiteral("btnEditArt"));
+    connect(btnAdd, &QPushButton::clicked, this, &MainViews::btnAddClick);
+    connect(btnNewArt, &QPushButton::clicked, this, &MainViews::btnNewArtClick);
+    connect(btnEditArt, &QPushButton::clicked, this, &MainViews::btnEditArtClick);
+    row->addWidget(btnAdd);
+    row->addWidget(btnNewArt);
+    row->addWidget(btnEditArt);
+    btnNewArt->setEnabled(false);
+    btnEditArt->setEnabled(false);
+    pDost_->hide();
+    layout->addWidget(pDost_);
+}
+
+void MainViews::buildDetails() {
+    details_ = new QWidget(split_);
+    details_->setObjectName(QStringLiteral("pRight"));
+    auto* layout = new QVBoxLayout(details_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    // Stock of the selected model by shop.
+    stockArea_ = new QWidget(details_);
+    stockArea_->setObjectName(QStringLiteral("pStocks"));
+    auto* stockLayout = new QVBoxLayout(stockArea_);
+    stockLayout->setContentsMargins(0, 0, 0, 0);
+    stockLayout->setSpacing(2);
+    auto* head = new QHBoxLayout;
+    head->addWidget(panelTitle(QStringLiteral("Наличности"), stockArea_, QStringLiteral("lblStocks")));
+    head->addStretch();
+    btnChangePrice_ = button(QStringLiteral("Промяна цени"), stockArea_, QStringLiteral("N13"));
+    connect(btnChangePrice_, &QPushButton::clicked, this, [this] { commands_->run(QStringLiteral("N13")); });
+    head->addWidget(btnChangePrice_);
+    stockLayout->addLayout(head);
+    stockGrid_ = new kit::Grid(stockArea_);
+    stockGrid_->setObjectName(QStringLiteral("grStocks"));
+    stockGrid_->setColumns({
+        {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин"), .width = 160},
+        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int, .width = 50},
+        {.field = QStringLiteral("Price3"), .caption = QStringLiteral("Прод. цена"), .type = kit::ColumnType::Money,
+         .width = 85},
+        {.field = QStringLiteral("Price1"), .caption = QStringLiteral("Цена 1"), .type = kit::ColumnType::Money,
+         .width = 85},
+        {.field = QStringLiteral("Price2"), .caption = QStringLiteral("Цена 2"), .type = kit::ColumnType::Money,
+         .width = 85},
+        {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута"), .width = 55},
+        {.field = QStringLiteral("LastSale"), .caption = QStringLiteral("Посл. продажба"),
+         .type = kit::ColumnType::Date, .width = 95},
+        {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int, .visible = false},
+        {.field = QStringLiteral("IDshop"), .caption = QStringLiteral("IDshop"), .type = kit::ColumnType::Int,
+         .visible = false},
+    });
+    stockGrid_->setKeyFields({QStringLiteral("Id")});
+    stockGrid_->groupBy(QStringLiteral("Shop"));
+    stockGrid_->setFooterSummaries({{.field = QStringLiteral("Count")}});
+    stockGrid_->setFooterVisible(true);
+    stockLayout->addWidget(stockGrid_, 1);
+    connect(stockGrid_, &kit::Grid::currentRowChanged, this, [this] {
+        if (!loading_) stockRowStep();
+    });
+    connect(stockGrid_->view(), &QTreeView::clicked, this, [this] { stockRowStep(); });
+    noStock_ = new QLabel(kNoStock, stockArea_);
+    noStock_->setObjectName(QStringLiteral("pNoStock"));
+    noStock_->setAlignment(Qt::AlignCenter);
+    noStock_->setFrameShape(QFrame::Panel);
+    noStock_->setFrameShadow(QFrame::Raised);
+    noStock_->setAutoFillBackground(true);
+    QFont big = noStock_->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    noStock_->setFont(big);
+    noStock_->setFixedSize(220, 48);
+    noStock_->hide();
+    layout->addWidget(stockArea_, 1);
+
+    // The description of the model.
+    opisPanel_ = new QWidget(details_);
+    opisPanel_->setObjectName(QStringLiteral("pOpis"));
+    auto* opisLayout = new QVBoxLayout(opisPanel_);
+    opisLayout->setContentsMargins(0, 0, 0, 0);
+    opisLayout->setSpacing(2);
+    auto* opisHead = new QHBoxLayout;
+    opisHead->addWidget(panelTitle(QStringLiteral("Описание "), opisPanel_, QStringLiteral("lblOpis")));
+    opisHead->addStretch();
+    auto* hide = new QToolButton(opisPanel_);
+    hide->setObjectName(QStringLiteral("btnHideOpis"));
+    hide->setText(QStringLiteral("X"));
+    hide->setAutoRaise(true);
+    connect(hide, &QToolButton::clicked, this, &MainViews::btnHideOpisClick);
+    opisHead->addWidget(hide);
+    opisLayout->addLayout(opisHead);
+    opis_ = new QTextBrowser(opisPanel_);
+    opis_->setObjectName(QStringLiteral("reOpis"));
+    opis_->setOpenLinks(false);
+    opisLayout->addWidget(opis_, 1);
+    opisPanel_->setFixedHeight(130);
+    layout->addWidget(opisPanel_);
+
+    // The serial numbers of the selected stock row.
+    serialsPanel_ = new QWidget(details_);
+    serialsPanel_->setObjectName(QStringLiteral("pSerials"));
+    auto* snLayout = new QVBoxLayout(serialsPanel_);
+    snLayout->setContentsMargins(0, 0, 0, 0);
+    snLayout->setSpacing(2);
+    auto* snHead = new QHBoxLayout;
+    snHead->addWidget(panelTitle(QStringLiteral("Серийни номера"), serialsPanel_, QStringLiteral("lblSerials")));
+    snHead->addStretch();
+    btnEditSN_ = button(QStringLiteral("Редакция / въвеждане"), serialsPanel_, QStringLiteral("btnEditSN"));
+    btnEditSN_->setEnabled(false);
+    connect(btnEditSN_, &QPushButton::clicked, this, &MainViews::btnEditSNClick);
+    snHead->addWidget(btnEditSN_);
+    snLayout->addLayout(snHead);
+    serialsGrid_ = new kit::Grid(serialsPanel_);
+    serialsGrid_->setObjectName(QStringLiteral("grSerials"));
+    serialsGrid_->setColumns({{.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №"), .width = 200}});
+    serialsGrid_->setSort({{QStringLiteral("SerNo")}});
+    snLayout->addWidget(serialsGrid_, 1);
+    serialsPanel_->setFixedHeight(190);
+    layout->addWidget(serialsPanel_);
+}
+
+void MainViews::buildService() {
+    service_ = new QFrame(main_.centralArea());
+    service_->setObjectName(QStringLiteral("pService"));
+    static_cast<QFrame*>(service_)->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(service_);
+    row->setContentsMargins(4, 2, 4, 2);
+    serviceState_ = new QLabel(service_);
+    serviceState_->setObjectName(QStringLiteral("lblState"));
+    serviceState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    serviceState_->setWordWrap(true);
+    row->addWidget(serviceState_, 1);
+    prFilter_ = new QLineEdit(service_);
+    prFilter_->setObjectName(QStringLiteral("prFilter"));
+    prFilter_->setMaximumWidth(80);
+    connect(prFilter_, &QLineEdit::textChanged, this, [this](const QString& t) { main_.prFilter = t; });
+    row->addWidget(prFilter_);
+    auto* del = button(QStringLiteral("delAfterDost"), service_, QStringLiteral("btnDelAfterDost"));
+    connect(del, &QPushButton::clicked, this, &MainViews::btnDelAfterDostClick);
+    row->addWidget(del);
+    service_->hide();
+}
+
+void MainViews::registerWindows() {
+    // The windows of the commands, one line each; a command without a line stays disabled.
+    commands_->setOpener(QStringLiteral("mnLabels"), [this] {
+        printing::ui::TfrmNastrLabels dlg(main_.chkBarcode, &main_);
+        dlg.exec();
+    });
+    commands_->setOpener(QStringLiteral("mnNastrPrint"), [this] {
+        // One for the whole run: its settings last until the end.
+        if (!nastrPrint_) nastrPrint_ = new printing::ui::TfrmNastrPrint(&main_);
+        nastrPrint_->exec();
+    });
+}
+
+void MainViews::setSerialWindow(std::function<void(const SerialEdit&)> open) {
+    serialWindow_ = std::move(open);
+    btnEditSN_->setEnabled(bool(serialWindow_));
+}
+
+void MainViews::setModelWindow(std::function<void(int)> open) {
+    modelWindow_ = std::move(open);
+    pDost_->findChild<QPushButton*>(QStringLiteral("btnNewArt"))->setEnabled(bool(modelWindow_));
+    pDost_->findChild<QPushButton*>(QStringLiteral("btnEditArt"))->setEnabled(bool(modelWindow_));
+}
+
+// ------------------------------------------------------------------ database and show step
+
+bool MainViews::guarded(const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const store::DbError& e) {
+        kit::Messages::show(&main_, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        return false;
+    }
+}
+
+void MainViews::onDatabaseOpened() {
+    loadNomenclature();
+    if (!active_) return;
+    // Opened again while running (after the settings): the first model is selected again.
+    applyOptions();
+    nomGrid_->collapseAll();
+    loading_ = true;
+    nomGrid_->selectFirst();
+    loading_ = false;
+    modelStep();
+}
+
+void MainViews::onDatabaseClosing() {
+    if (history_) history_->close();
+    // A closing that saves nothing (cancelled, bases gone) keeps the stored layout too.
+    if (!main_.chkCancel && main_.PathBases != QLatin1String("error")) nomGrid_->saveLayout();
+}
+
+void MainViews::onShownFirst() {
+    port_->loadSettings();
+    active_ = true;
+    applyOptions();
+    split_->setSizes({main_.panelWidth, qMax(1, split_->width() - main_.panelWidth)});
+    clampPanelWidth();
+    commands_->applyRights(main_.ePrefs);
+    const bool empty = nomenclatureEmpty();
+    main_.toolbarPages()->setCurrentIndex(empty ? 0 : 1);
+    nomGrid_->collapseAll();
+    focusNomenclature();
+    loading_ = true;
+    nomGrid_->selectFirst();
+    loading_ = false;
+    modelStep();
+    port_->open(); // a port that cannot be opened leaves the scanner idle
+}
+
+void MainViews::applyOptions() {
+    nomGrid_->setColumnVisible(QStringLiteral("Barkod"), main_.chkBarcode);
+    stockGrid_->setColumnVisible(QStringLiteral("Price1"), main_.chkMorePrices);
+    stockGrid_->setColumnVisible(QStringLiteral("Price2"), main_.chkMorePrices);
+    arrangePanels();
+}
+
+void MainViews::arrangePanels() {
+    opisPanel_->setVisible(main_.chkViewOpis);
+    serialsPanel_->setVisible(main_.chkViewSN);
+    if (active_ && main_.chkViewOpis) showOpis();
+}
+
+void MainViews::setPickerVisible(bool visible) { pDost_->setVisible(visible); }
+
+void MainViews::setDetailsVisible(bool visible) { details_->setVisible(visible); }
+
+// ------------------------------------------------------------------ nomenclature
+
+bool MainViews::nomenclatureEmpty() const { return nomGrid_->rowCount() == 0; }
+
+void MainViews::loadNomenclature() {
+    store::Database* db = main_.database();
+    if (!db) return;
+    loading_ = true;
+    guarded([&] { nomGrid_->setRecords(stockops::activeNomenclature(*db)); });
+    loading_ = false;
+}
+
+void MainViews::reloadNomenclature() {
+    const int before = modelId_;
+    loadNomenclature();
+    if (!active_) return;
+    if (before > 0 && nomGrid_->findRow({before}) >= 0) {
+        selectModel(before);
+    } else {
+        loading_ = true;
+        nomGrid_->selectFirst();
+        loading_ = false;
+        modelStep();
+    }
+}
+
+bool MainViews::selectModel(int modelId) {
+    const int row = nomGrid_->findRow({modelId});
+    if (row < 0) return false;
+    loading_ = true;
+    nomGrid_->selectRow(row);
+    loading_ = false;
+    modelStep();
+    return true;
+}
+
+bool MainViews::selectModelByCode(const QString& code) {
+    if (code.isEmpty()) return false;
+    const int column = nomGrid_->columnIndex(QStringLiteral("Barkod"));
+    for (int r = 0; r < nomGrid_->rowCount(); ++r)
+        if (nomGrid_->model()->sourceRow(r).at(column).toString() == code)
+            return selectModel(nomGrid_->value(r, QStringLiteral("IDmodel")).toInt());
+    return false;
+}
+
+void MainViews::focusNomenclature() {
+    if (main_.isVisible() && nomGrid_->isVisible()) nomGrid_->view()->setFocus();
+}
+
+int MainViews::modelAtCurrent() const {
+    const int row = firstRowAtCurrent(nomGrid_);
+    return row < 0 ? 0 : nomGrid_->value(row, QStringLiteral("IDmodel")).toInt();
+}
+
+QVariant MainViews::nomValue(const QString& field) const {
+    const int row = firstRowAtCurrent(nomGrid_);
+    return row < 0 ? QVariant() : nomGrid_->value(row, field);
+}
+
+// Selecting a model: the stock of the model by shop (or the "Няма наличности" panel), its
+// description, and the serials of its first stock row.
+void MainViews::modelStep() {
+    store::Database* db = main_.database();
+    if (!active_ || !db || !db->isOpen()) return;
+    modelId_ = modelAtCurrent();
+    QList<QSqlRecord> stock;
+    if (modelId_ > 0 && !guarded([&] { stock = stockops::stockOfModel(*db, modelId_); })) stock.clear();
+    stockRows_ = int(stock.size());
+    commands_->setAllowed(QStringLiteral("btnSaleNow"), stockRows_ > 0);
+
+    if (!nomenclatureEmpty()) {
+        if (history_ && history_->isVisible()) fillHistory();
+        main_.statusPanel(0)->setText(nomValue(QStringLiteral("Art")).toString());
+        main_.statusPanel(1)->setText(nomValue(QStringLiteral("Marka")).toString());
+    } else {
+        main_.statusPanel(0)->clear();
+        main_.statusPanel(1)->clear();
+    }
+
+    if (stock.isEmpty()) {
+        loading_ = true;
+        stockGrid_->clearRows();
+        serialsGrid_->clearRows();
+        loading_ = false;
+        shopId_ = 0;
+        placeNoStock();
+        noStock_->show();
+        noStock_->raise();
+    } else {
+        noStock_->hide();
+        loading_ = true;
+        stockGrid_->setRecords(stock);
+        stockGrid_->expandAll();
+        stockGrid_->selectFirstRow();
+        loading_ = false;
+        stockRowStep();
+    }
+    if (main_.chkViewOpis) showOpis();
+    Q_EMIT modelSelected(modelId_);
+}
+
+void MainViews::showOpis() {
+    store::Database* db = main_.database();
+    QString text;
+    if (modelId_ > 0 && db && db->isOpen()) guarded([&] { text = stockops::modelOpis(*db, modelId_); });
+    if (Qt::mightBeRichText(text))
+        opis_->setHtml(text);
+    else
+        opis_->setPlainText(text);
+}
+
+// Selecting a stock row: the serials of (shop, model), only while serial numbers are in use.
+void MainViews::stockRowStep() {
+    const int row = firstRowAtCurrent(stockGrid_);
+    shopId_ = row < 0 ? 0 : stockGrid_->value(row, QStringLiteral("IDshop")).toInt();
+    if (!main_.chkViewSN) return;
+    store::Database* db = main_.database();
+    if (!db || !db->isOpen()) return;
+    QList<QSqlRecord> serials;
+    if (shopId_ > 0 && modelId_ > 0) guarded([&] { serials = stockops::serialsOf(*db, shopId_, modelId_); });
+    loading_ = true;
+    serialsGrid_->setRecords(serials);
+    loading_ = false;
+}
+
+void MainViews::refreshStock() {
+    if (!active_) return;
+    const int shop = shopId_;
+    modelStep();
+    // Back on the stock row that was selected, when it is still there.
+    if (shop > 0 && shop != shopId_)
+        for (int r = 0; r < stockGrid_->rowCount(); ++r)
+            if (stockGrid_->value(r, QStringLiteral("IDshop")).toInt() == shop) {
+                loading_ = true;
+                stockGrid_->selectRow(r);
+                loading_ = false;
+                stockRowStep();
+                break;
+            }
+}
+
+void MainViews::afterCommand(const QString& command) {
+    // The nomenclature editors and the delivery may have changed the models.
+    static const QStringList changesModels = {QStringLiteral("mnArticles"), QStringLiteral("mnMarki"),
+                                              QStringLiteral("mnModels"), QStringLiteral("mnDostavka")};
+    if (!main_.isDatabaseOpen()) return;
+    if (changesModels.contains(command))
+        reloadNomenclature();
+    else
+        refreshStock();
+    focusNomenclature();
+}
+
+// ------------------------------------------------------------------ panels and sizes
+
+void MainViews::placeNoStock() {
+    const QSize area = stockArea_->size();
+    noStock_->move((area.width() - noStock_->width()) / 2, (area.height() - noStock_->height()) / 2 + kNoStockDrop);
+}
+
+void MainViews::clampPanelWidth() {
+    const int most = qMax(kMinPanelWidth, main_.width() * 3 / 5);
+    nomPanel_->setMaximumWidth(most);
+    if (nomPanel_->width() > most) {
+        split_->setSizes({most, qMax(1, split_->width() - most)});
+        if (active_) main_.panelWidth = most;
+    }
+}
+
+bool MainViews::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == &main_) clampPanelWidth();
+        if (watched == stockArea_) placeNoStock();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainViews::btnHideOpisClick() {
+    // For this run only: the stored option stays.
+    main_.chkViewOpis = false;
+    main_.context().options.opis = false;
+    arrangePanels();
+}
+
+void MainViews::toggleServicePanel() {
+    const bool show = service_->isHidden();
+    if (show) refreshService();
+    service_->setVisible(show);
+}
+
+void MainViews::refreshService() {
+    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    serviceState_->setText(
+        QStringLiteral("PathBases=%1  chkCancel=%2  chkLeasing=%3  UserID=%4  ePrefs=%5  ShopFilter=%6  "
+                       "chkViewSN=%7  chkViewOpis=%8  chkMorePrices=%9  chkBarcode=%10  chkLeas=%11  "
+                       "chkExport=%12  chkAdmin=%13  eVer=%14")
+            .arg(main_.PathBases, flag(main_.chkCancel), flag(main_.chkLeasing), QString::number(main_.UserID),
+                 main_.ePrefs, main_.ShopFilter, flag(main_.chkViewSN), flag(main_.chkViewOpis),
+                 flag(main_.chkMorePrices))
+            .arg(flag(main_.chkBarcode), flag(main_.chkLeas), flag(main_.chkExport), flag(main_.chkAdmin),
+                 main_.eVer));
+    if (prFilter_->text() != main_.prFilter) prFilter_->setText(main_.prFilter);
+}
+
+// ------------------------------------------------------------------ commands of the window
+
+void MainViews::saleNowKey() {
+    QToolButton* b = commands_->button(QStringLiteral("btnSaleNow"));
+    if (b && b->isEnabled() && !b->isHidden()) commands_->run(QStringLiteral("btnSaleNow"));
+}
+
+void MainViews::N1Click() {
+    if (!history_) {
+        history_ = new TfrmHistory(&main_);
+        history_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!history_->isVisible()) {
+        fillHistory();
+        history_->show();
+        history_->placeTopRight();
+    }
+    focusNomenclature();
+}
+
+void MainViews::fillHistory() {
+    store::Database* db = main_.database();
+    if (!history_ || !db || !db->isOpen()) return;
+    guarded([&] {
+        history_->showModel(*db, modelId_, nomValue(QStringLiteral("MidPrice")),
+                            nomValue(QStringLiteral("Valute")).toString());
+    });
+}
+
+void MainViews::N3Click() { nomGrid_->expandCurrent(); }
+void MainViews::N4Click() { nomGrid_->collapseCurrent(); }
+void MainViews::N6Click() { nomGrid_->expandAll(); }
+void MainViews::N7Click() { nomGrid_->collapseAll(); }
+
+void MainViews::pmnDeactivateClick() {
+    store::Database* db = main_.database();
+    if (nomenclatureEmpty() || !db || modelId_ <= 0) return;
+    const QString refused = QStringLiteral("Не можете да деактивирате артикул, \rот който има наличности в магазините!");
+    bool stock = false;
+    if (!guarded([&] { stock = stockops::hasStock(*db, modelId_); })) return;
+    if (stock) {
+        kit::Messages::show(&main_, QStringLiteral("Съобщение"), refused, kit::Icon::Warning);
+    } else if (kit::Messages::ask(&main_, QStringLiteral("Деактивиране"),
+                                  QStringLiteral("Избраният артикул ще бъде деактивиран!\rЖелаете ли да продължите?"))) {
+        const int id = modelId_;
+        auto result = stockops::DeactivateResult::NotFound;
+        if (guarded([&] { result = stockops::deactivateModel(*db, id); })) {
+            // Goods delivered meanwhile on another workstation keep the model active.
+            if (result == stockops::DeactivateResult::HasStock)
+                kit::Messages::show(&main_, QStringLiteral("Съобщение"), refused, kit::Icon::Warning);
+            const int row = nomGrid_->findRow({id});
+            if (result != stockops::DeactivateResult::HasStock && row >= 0) {
+                loading_ = true;
+                nomGrid_->removeRows({row});
+                loading_ = false;
+                modelStep();
+            }
+        }
+    }
+    focusNomenclature();
+}
+
+void MainViews::btnAddClick() {
+    if (!main_.CheckPathClick()) return;
+    if (nomenclatureEmpty()) {
+        commands_->run(QStringLiteral("mnModels"));
+        return;
+    }
+    if (delivery_.shown && delivery_.shown()) {
+        if (delivery_.contains && delivery_.contains(modelId_)) {
+            kit::Messages::show(&main_, QStringLiteral("Съобщение"),
+                                QStringLiteral("Този артикул вече е въведен в доставката"), kit::Icon::Warning);
+        } else if (delivery_.add) {
+            delivery_.add(modelId_);
+            return;
+        }
+    } else if (offer_.shown && offer_.shown() && offer_.add) {
+        offer_.add(modelId_);
+    }
+    focusNomenclature();
+}
+
+void MainViews::btnNewArtClick() {
+    if (modelWindow_) modelWindow_(0);
+}
+
+void MainViews::btnEditArtClick() {
+    if (modelWindow_ && modelId_ > 0) modelWindow_(modelId_);
+}
+
+void MainViews::btnEditSNClick() {
+    store::Database* db = main_.database();
+    if (!serialWindow_ || !db || stockRows_ == 0 || shopId_ <= 0 || modelId_ <= 0) return;
+    const int shop = shopId_;
+    const int model = modelId_;
+    bool away = false;
+    if (!guarded([&] {
+            const auto row = db->locate(QStringLiteral("Shops"), {{QStringLiteral("ID"), shop}});
+            away = row && row->value(QStringLiteral("Away")).toBool();
+        }))
+        return;
+    if (away && kit::Messages::choose(
+                    &main_, QStringLiteral("Внимание"),
+                    QStringLiteral("След редакция на серийните номера в отдалечен магазин, задължително\rтрябва да "
+                                   "направите пълен експорт на наличността към този магазин.\rПреди това е "
+                                   "необходимо да изискате отчет за продажбите до момента\rот отдалечения магазин и "
+                                   "да ги импортирате\r\rЖелаете ли да продължите с редакцията?"),
+                    kit::Icon::Question, {kit::Button::No, kit::Button::Yes}) != kit::Button::Yes)
+        return;
+
+    std::unique_ptr<store::ShopLockGuard> lock;
+    SerialEdit edit;
+    if (!guarded([&] {
+            lock = std::make_unique<store::ShopLockGuard>(*db, shop);
+            if (!lock->acquired()) return;
+            edit.shopId = shop;
+            edit.modelId = model;
+            const auto stock = db->locate(QStringLiteral("Stocks"),
+                                          {{QStringLiteral("IDmodel"), model}, {QStringLiteral("IDshop"), shop}});
+            edit.stockCount = stock ? stock->value(QStringLiteral("Count")).toInt() : 0;
+            for (const QSqlRecord& r : stockops::serialsOf(*db, shop, model))
+                edit.existing << r.value(QStringLiteral("SerNo")).toString();
+        }))
+        return;
+    if (!lock->acquired()) {
+        kit::Messages::show(&main_, QStringLiteral("Внимание"),
+                            QStringLiteral("В момента друг потребител работи с базата данни за избрания магазин\r"
+                                           "Моля, изчакайте и опитайте отново след няколко минути"),
+                            kit::Icon::Warning);
+        return;
+    }
+    serialWindow_(edit);
+    guarded([&] { lock->release(); });
+    lock.reset();
+    shopId_ = shop;
+    stockRowStep();
+    stockGrid_->view()->setFocus();
+}
+
+void MainViews::btnDelAfterDostClick() {
+    store::Database* db = main_.database();
+    bool ok = false;
+    const int shop = prFilter_->text().trimmed().toInt(&ok);
+    if (!db || !ok) return;
+    guarded([&] {
+        if (store::isShopLocked(*db, shop)) store::unlockShop(*db, shop);
+    });
+}
+
+} // namespace shell
