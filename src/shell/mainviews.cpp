@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -87,6 +88,10 @@ MainViews::MainViews(TvelMain& main) : QObject(&main), main_(main) {
     connect(split_, &QSplitter::splitterMoved, this, [this] { main_.panelWidth = nomPanel_->width(); });
     main_.installEventFilter(this);
     stockArea_->installEventFilter(this);
+    opisTimer_ = new QTimer(this);
+    opisTimer_->setSingleShot(true);
+    opisTimer_->setInterval(0);
+    connect(opisTimer_, &QTimer::timeout, this, &MainViews::showOpis);
 
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &main_);
     f10->setObjectName(QStringLiteral("keySaleNow"));
@@ -470,6 +475,7 @@ void MainViews::loadNomenclature() {
     if (!db) return;
     loading_ = true;
     guarded([&] { nomGrid_->setRecords(stockops::activeNomenclature(*db)); });
+    nomGrid_->findRow({0}); // builds the grid's key index now rather than at the first lookup
     loading_ = false;
 }
 
@@ -553,13 +559,28 @@ void MainViews::modelStep() {
         noStock_->hide();
         loading_ = true;
         stockGrid_->setRecords(stock);
-        stockGrid_->expandAll();
+        // The grid keeps its groups open across fillings; after a model without stock they
+        // are opened here.
+        const kit::GridModel* m = stockGrid_->model();
+        for (int node : m->roots())
+            if (!stockGrid_->view()->isExpanded(m->indexOfNode(node))) {
+                stockGrid_->expandAll();
+                break;
+            }
         stockGrid_->selectFirstRow();
         loading_ = false;
         stockRowStep();
     }
-    if (main_.chkViewOpis) showOpis();
+    // The description follows once the selection settles (holding an arrow key down runs
+    // through many models; only the last one is laid out).
+    if (main_.chkViewOpis) opisTimer_->start();
     Q_EMIT modelSelected(modelId_);
+}
+
+void MainViews::flushDescription() {
+    if (!opisTimer_->isActive()) return;
+    opisTimer_->stop();
+    showOpis();
 }
 
 void MainViews::showOpis() {

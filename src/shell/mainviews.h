@@ -14,6 +14,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTextBrowser;
+class QTimer;
 
 namespace kit {
 class Grid;
@@ -77,6 +78,8 @@ public:
     void focusNomenclature();
     // Re-reads the stock and serials of the selected model (after a command that moved goods).
     void refreshStock();
+    // The description follows a new selection once the event loop runs; this shows it now.
+    void flushDescription();
 
     // ---- panels
     QWidget* nomenclaturePanel() const { return nomPanel_; }
@@ -179,6 +182,7 @@ private:
     kit::ScannerPort* port_ = nullptr;
     kit::GoodsCodeWindow* codeWindow_ = nullptr;
     QPointer<QDialog> nastrPrint_;
+    QTimer* opisTimer_ = nullptr;
 
     PickerClient delivery_;
     PickerClient offer_;

@@ -11,37 +11,41 @@ const QString kNomenclatureSelect = QStringLiteral(
     "left join {Currency} c on c.{IDcur} = m.{ValID}");
 } // namespace
 
-QList<QSqlRecord> activeNomenclature(store::Database& db) {
-    return db.rows(kNomenclatureSelect + QStringLiteral(" where m.{Active} = ? order by a.{Artikul}, b.{Marka}, m.{Model}"),
-                   {true});
+namespace sql {
+QString activeNomenclature() {
+    return kNomenclatureSelect + QStringLiteral(" where m.{Active} = ? order by a.{Artikul}, b.{Marka}, m.{Model}");
 }
+QString stockOfModel() {
+    return QStringLiteral("select s.{Id}, s.{IDmodel}, s.{IDshop}, h.{Name} as {Shop}, s.{Count}, s.{Price3}, "
+                          "s.{Price1}, s.{Price2}, s.{CurrencyID}, c.{Currency} as {Val}, s.{LastSale} "
+                          "from {Stocks} s left join {Shops} h on h.{ID} = s.{IDshop} "
+                          "left join {Currency} c on c.{IDcur} = s.{CurrencyID} "
+                          "where s.{IDmodel} = ? order by h.{Name}, s.{IDshop}");
+}
+QString serialsOf() {
+    return QStringLiteral("select {SerNo}, {Sis}, {Num}, {Note} from {Serials} "
+                          "where {IDshop} = ? and {IDArt} = ? order by {SerNo}");
+}
+QString modelOpis() { return QStringLiteral("select {Opis} from {Model} where {IDmodel} = ?"); }
+} // namespace sql
+
+QList<QSqlRecord> activeNomenclature(store::Database& db) { return db.rows(sql::activeNomenclature(), {true}); }
 
 QSqlRecord nomenclatureRow(store::Database& db, int modelId) {
     const auto rows = db.rows(kNomenclatureSelect + QStringLiteral(" where m.{IDmodel} = ?"), {modelId});
     return rows.isEmpty() ? QSqlRecord() : rows.first();
 }
 
-QString modelOpis(store::Database& db, int modelId) {
-    return db.scalar(QStringLiteral("select {Opis} from {Model} where {IDmodel} = ?"), {modelId}).toString();
-}
+QString modelOpis(store::Database& db, int modelId) { return db.scalar(sql::modelOpis(), {modelId}).toString(); }
 
-QList<QSqlRecord> stockOfModel(store::Database& db, int modelId) {
-    return db.rows(QStringLiteral("select s.{Id}, s.{IDmodel}, s.{IDshop}, h.{Name} as {Shop}, s.{Count}, s.{Price3}, "
-                                  "s.{Price1}, s.{Price2}, s.{CurrencyID}, c.{Currency} as {Val}, s.{LastSale} "
-                                  "from {Stocks} s left join {Shops} h on h.{ID} = s.{IDshop} "
-                                  "left join {Currency} c on c.{IDcur} = s.{CurrencyID} "
-                                  "where s.{IDmodel} = ? order by h.{Name}, s.{IDshop}"),
-                   {modelId});
-}
+QList<QSqlRecord> stockOfModel(store::Database& db, int modelId) { return db.rows(sql::stockOfModel(), {modelId}); }
 
 bool hasStock(store::Database& db, int modelId) {
     return db.scalar(QStringLiteral("select count(*) from {Stocks} where {IDmodel} = ?"), {modelId}).toInt() > 0;
 }
 
 QList<QSqlRecord> serialsOf(store::Database& db, int shopId, int modelId) {
-    return db.rows(QStringLiteral("select {SerNo}, {Sis}, {Num}, {Note} from {Serials} "
-                                  "where {IDshop} = ? and {IDArt} = ? order by {SerNo}"),
-                   {shopId, modelId});
+    return db.rows(sql::serialsOf(), {shopId, modelId});
 }
 
 QList<QSqlRecord> salesHistory(store::Database& db, int modelId) {

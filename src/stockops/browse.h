@@ -28,6 +28,15 @@ QList<QSqlRecord> serialsOf(store::Database& db, int shopId, int modelId);
 QList<QSqlRecord> salesHistory(store::Database& db, int modelId);
 QList<QSqlRecord> deliveryHistory(store::Database& db, int modelId);
 
+// The statements behind the reads above, with their parameters as "?" (for measuring the
+// bare queries beside the windows that use them).
+namespace sql {
+QString activeNomenclature(); // one parameter: true
+QString stockOfModel();       // the model
+QString serialsOf();          // the shop, the model
+QString modelOpis();          // the model
+} // namespace sql
+
 enum class DeactivateResult { Deactivated, HasStock, NotFound };
 // Deactivates a model that no shop holds; the check and the change are one transaction.
 DeactivateResult deactivateModel(store::Database& db, int modelId);

@@ -93,6 +93,7 @@ void Database::open(int upToVersion) {
 }
 
 void Database::close() {
+    kept_.clear();
     if (!QSqlDatabase::contains(connectionName_)) return;
     QSqlDatabase db = connection();
     if (db.isOpen()) {
@@ -191,16 +192,70 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
     return q;
 }
 
+QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params) {
+    // Statements are written by code, so their texts are few; the limit only guards against
+    // a caller that builds many.
+    constexpr qsizetype kKeptLimit = 200;
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
+    auto it = kept_.find(sql);
+    if (it == kept_.end()) {
+        if (kept_.size() >= kKeptLimit) kept_.clear();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const QString text = expand(sql);
+        if (!q.prepare(text)) fail(q, text);
+        it = kept_.insert(sql, q);
+    }
+    QSqlQuery* q = &it.value();
+    for (int i = 0; i < params.size(); ++i) q->bindValue(i, params.at(i));
+    if (q->exec()) return *q;
+    // A statement kept from before a change of its tables (another workstation upgraded the
+    // schema) fails once: outside a transaction it is prepared afresh and run again.
+    const QSqlQuery failed = *q;
+    kept_.erase(it);
+    const QString text = expand(sql);
+    if (inTransaction()) fail(failed, text);
+    QSqlQuery fresh(db);
+    fresh.setForwardOnly(true);
+    if (!fresh.prepare(text)) fail(fresh, text);
+    for (int i = 0; i < params.size(); ++i) fresh.bindValue(i, params.at(i));
+    if (!fresh.exec()) fail(fresh, text);
+    return kept_.insert(sql, fresh).value();
+}
+
 QList<QSqlRecord> Database::rows(const QString& sql, const QVariantList& params) {
-    QSqlQuery q = exec(sql, params);
+    if (params.isEmpty()) {
+        QSqlQuery q = exec(sql, params);
+        QList<QSqlRecord> out;
+        while (q.next()) out << q.record();
+        return out;
+    }
+    QSqlQuery& q = execKept(sql, params);
     QList<QSqlRecord> out;
-    while (q.next()) out << q.record();
+    if (q.next()) {
+        // The driver describes the columns once; every row is that shape with its values.
+        const QSqlRecord shape = q.record();
+        const int columns = shape.count();
+        do {
+            QSqlRecord row = shape;
+            for (int c = 0; c < columns; ++c) row.setValue(c, q.value(c));
+            out << row;
+        } while (q.next());
+    }
+    q.finish();
     return out;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
-    QSqlQuery q = exec(sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    if (params.isEmpty()) {
+        QSqlQuery q = exec(sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    QSqlQuery& q = execKept(sql, params);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
 }
 
 // ---------------------------------------------------------------- tables

@@ -1,6 +1,7 @@
 #pragma once
 #include "store/schema.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -135,11 +136,16 @@ private:
     QString selectSql(const QString& table, const Where& where, const QStringList& orderBy) const;
     QString columnDdl(const FieldDef& f, bool isPrimaryAutoinc) const;
     void upgrade(int upToVersion);
+    // rows() and scalar() with values run through a statement kept per text: prepared on its
+    // first use and reused while the connection stays open. The caller reads the result at
+    // once and finishes the query.
+    QSqlQuery& execKept(const QString& sql, const QVariantList& params);
 
     ConnectionSpec spec_;
     QString connectionName_;
     int depth_ = 0;
     bool rollbackOnly_ = false;
+    QHash<QString, QSqlQuery> kept_;
 };
 
 // Many rows into one table through one prepared statement (loading, restoring, demo data).

@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(v.stockGrid()->grouping().value(0).field, QStringLiteral("Shop"));
         QCOMPARE(v.stockGrid()->footerText("Count"), QStringLiteral("5"));
         QVERIFY(v.noStockPanel()->isHidden());
-        QCOMPARE(v.opisText()->toPlainText(), QStringLiteral("Голям екран"));
+        QTRY_COMPARE(v.opisText()->toPlainText(), QStringLiteral("Голям екран"));
         // The first stock row in display order is Варна (by shop name); its serials show.
         QCOMPARE(v.currentShopId(), 2);
         QCOMPARE(serials(v), QStringList{"SN-C"});

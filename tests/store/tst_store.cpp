@@ -149,6 +149,26 @@ private Q_SLOTS:
         QVERIFY(!db->locate("Art", {{"Artikul", QStringLiteral("x' or '1'='1' --")}}));
     }
 
+    // Reads keep their statements prepared between calls; a table that another workstation
+    // re-created or widened meanwhile is read again without an error.
+    void keptStatementsFollowTheSchema() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        db->insert("Marka", {{"Marka", "Орион"}});
+        const QString sql = QStringLiteral("select {Marka} from {Marka} where {IDmarka} = ?");
+        QCOMPARE(db->scalar(sql, {1}).toString(), QStringLiteral("Орион"));
+        QCOMPARE(db->rows(sql, {2}).size(), 0);
+        auto other = bases.open();
+        other->exec(QStringLiteral("drop table {Marka}"));
+        other->createTable(*store::Schema::table("Marka"));
+        other->insert("Marka", {{"Marka", "Вега"}});
+        QCOMPARE(db->scalar(sql, {1}).toString(), QStringLiteral("Вега"));
+        QCOMPARE(db->rows(sql, {1}).value(0).value(0).toString(), QStringLiteral("Вега"));
+        other->widenText("Marka", "Marka", 30);
+        other->insert("Marka", {{"Marka", "Рила"}});
+        QCOMPARE(db->rows(sql, {2}).value(0).value(0).toString(), QStringLiteral("Рила"));
+    }
+
     void postingScopeIsAllOrNothing() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
