@@ -31,6 +31,7 @@ TIzbDate::TIzbDate(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx
     date_->setObjectName(QStringLiteral("dtpDate"));
     date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     date_->setCalendarPopup(true);
+    date_->setMaximumDate(core::Clock::today());
     root->addWidget(date_);
     // No future dates: a day after today goes back to today.
     connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
