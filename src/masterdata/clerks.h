@@ -1,4 +1,6 @@
 #pragma once
+#include "core/login.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -11,7 +13,7 @@ class Database;
 namespace masterdata {
 
 // The administrator: never deleted; his role, status and rights stay as stored.
-inline constexpr int kAdminClerkId = 1;
+inline constexpr int kAdminClerkId = core::login::kAdminId;
 
 struct Clerk {
     int id = 0; // 0 for a clerk not stored yet

@@ -32,10 +32,6 @@ QSqlRecord row(store::Database& db, int id) {
     return *r;
 }
 
-bool passwordsFit() {
-    return store::Schema::table("clerks")->field("Password")->width >= core::password::kStoredWidth;
-}
-
 } // namespace
 
 class TestClerks : public QObject {
@@ -163,7 +159,6 @@ private Q_SLOTS:
     }
 
     void passwordIsStoredHashedAndEmptyKeepsIt() {
-        if (!passwordsFit()) QSKIP("clerks.Password is not yet wide enough for a hash");
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         Clerk c = newClerk("Иван");

@@ -1,3 +1,4 @@
+#include "core/password.h"
 #include "core/rights.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -180,6 +181,7 @@ private Q_SLOTS:
 
         child<QLineEdit>(w, "edtName")->setText("Веселин");
         child<QLineEdit>(w, "edtNick")->setText("ves");
+        child<QLineEdit>(w, "edtPassword")->setText("Tajna1");
         chooseText(child<QComboBox>(w, "cbShop"), "Магазин Б");
         w.btnSaveClick();
         QVERIFY(answers.seen().isEmpty());
@@ -192,6 +194,8 @@ private Q_SLOTS:
         QCOMPARE(r.value("ShopID").toInt(), 2);
         QCOMPARE(r.value("Active").toBool(), true);
         QCOMPARE(r.value("Preferences").toString(), expected);
+        QVERIFY(core::password::verify(r.value("Password").toString(), "Tajna1"));
+        QVERIFY(child<QLineEdit>(w, "edtPassword")->text().isEmpty());
         QCOMPARE(child<QTreeWidget>(w, "lvClerks")->topLevelItemCount(), 4);
         QVERIFY(w.close());
     }
