@@ -50,11 +50,11 @@ QList<TableDef> coreTables() {
     t << TableDef{QStringLiteral("Art"),
                   {autoinc("IDart"), text("Artikul", 25, true)},
                   {QStringLiteral("IDart")},
-                  {index("idxArtikul", {QStringLiteral("Artikul")})}};
+                  {index("idxArtikul", {QStringLiteral("Artikul")}, true)}};
     t << TableDef{QStringLiteral("Marka"),
                   {autoinc("IDmarka"), text("Marka", 15)},
                   {QStringLiteral("IDmarka")},
-                  {index("idxMarka", {QStringLiteral("Marka")})}};
+                  {index("idxMarka", {QStringLiteral("Marka")}, true)}};
     t << TableDef{QStringLiteral("Model"),
                   {autoinc("IDmodel"), integer("IDmarka", true), integer("IDart", true), text("Model", 40, true),
                    text("Note", 20), logical("Active"), flt("MidPrice"), integer("ValID"), memo("Opis"),
@@ -93,7 +93,8 @@ QList<TableDef> coreTables() {
         t << shops;
     }
     t << firmTable("MyInfo", 13, true);
-    t << firmTable("Delivers", 9, false);
+    // The supplier's BULSTAT takes 13 digits like the other two: a 13-digit number must never be cut.
+    t << firmTable("Delivers", 13, false);
     t << firmTable("Dealers", 13, true);
     t << TableDef{QStringLiteral("Clients"),
                   {autoinc("ID"), text("Name", 30, true), text("BULSTAT", 9), text("DNUM", 10), text("MOL", 35),
@@ -177,6 +178,16 @@ QList<TableDef> deliveryTables() {
     return t;
 }
 
+QList<TableDef> partnerTables() {
+    QList<TableDef> t;
+    // Leasing and card-payment companies.
+    t << TableDef{QStringLiteral("creditors"),
+                  {autoinc("Id"), text("Creditor", 30), logical("LeasDog"), flt("Percent")},
+                  {QStringLiteral("Id")},
+                  {}};
+    return t;
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -192,7 +203,8 @@ const Registry& registry() {
         const QList<TableDef> core = coreTables();
         const QList<TableDef> exchange = exchangeTables();
         const QList<TableDef> delivery = deliveryTables();
-        reg.tables << core << exchange << delivery;
+        const QList<TableDef> partners = partnerTables();
+        reg.tables << core << exchange << delivery << partners;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -217,6 +229,20 @@ const Registry& registry() {
                                 [exchange](Database& db) { createAll(db, exchange); }};
         reg.steps << SchemaStep{3, QStringLiteral("delivery register"),
                                 [delivery](Database& db) { createAll(db, delivery); }};
+        reg.steps << SchemaStep{5, QStringLiteral("leasing companies, unique article and brand names"),
+                                [partners](Database& db) {
+                                    createAll(db, partners);
+                                    db.widenText(QStringLiteral("Delivers"), QStringLiteral("BULSTAT"), 13);
+                                    // Article and brand names are unique: the older plain indexes
+                                    // give way to unique ones of the same name.
+                                    for (const char* name : {"Art", "Marka"}) {
+                                        const TableDef* def = Schema::table(QString::fromLatin1(name));
+                                        for (const IndexDef& idx : def->indexes)
+                                            db.exec(QStringLiteral("drop index if exists %1")
+                                                        .arg(db.quote(def->name + QLatin1Char('_') + idx.name)));
+                                        db.createTable(*def);
+                                    }
+                                }};
         return reg;
     }();
     return r;
