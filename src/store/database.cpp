@@ -243,23 +243,21 @@ static QString whereClause(const Where& where) {
     return where.isEmpty() ? QString() : QStringLiteral(" where ") + where.sql;
 }
 
-QList<QSqlRecord> Database::select(const QString& table, const Where& where, const QStringList& orderBy) {
+QString Database::selectSql(const QString& table, const Where& where, const QStringList& orderBy) const {
     const TableDef& def = tableDef(table);
     QStringList order;
     for (const QString& f : orderBy) order << fieldSql(def, f);
     QString sql = QStringLiteral("select * from ") + quote(def.name) + whereClause(where);
     if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    return rows(sql, where.params);
+    return sql;
+}
+
+QList<QSqlRecord> Database::select(const QString& table, const Where& where, const QStringList& orderBy) {
+    return rows(selectSql(table, where, orderBy), where.params);
 }
 
 std::optional<QSqlRecord> Database::first(const QString& table, const Where& where, const QStringList& orderBy) {
-    const TableDef& def = tableDef(table);
-    QStringList order;
-    for (const QString& f : orderBy) order << fieldSql(def, f);
-    QString sql = QStringLiteral("select * from ") + quote(def.name) + whereClause(where);
-    if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    sql += QStringLiteral(" limit 1");
-    QSqlQuery q = exec(sql, where.params);
+    QSqlQuery q = exec(selectSql(table, where, orderBy) + QStringLiteral(" limit 1"), where.params);
     if (!q.next()) return std::nullopt;
     return q.record();
 }
@@ -470,6 +468,27 @@ void Database::rollback() {
     }
     rollbackOnly_ = false;
     QSqlQuery(connection()).exec(QStringLiteral("rollback"));
+}
+
+BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& fields)
+    : db_(db), def_(db.tableDef(table)), fields_(fields), query_(db.connection()) {
+    QStringList cols, marks;
+    for (const QString& f : fields) {
+        if (!def_.field(f)) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def_.name, f), f);
+        cols << db.quote(f);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(db.quote(def_.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (!query_.prepare(sql)) db.fail(query_, sql);
+}
+
+void BulkInsert::add(const QVariantList& values) {
+    Values pairs;
+    for (int i = 0; i < fields_.size(); ++i) pairs << std::pair{fields_[i], values.value(i)};
+    db_.checkValues(def_, pairs, true);
+    for (int i = 0; i < fields_.size(); ++i) query_.bindValue(i, values.value(i));
+    if (!query_.exec()) db_.fail(query_, QStringLiteral("bulk insert into ") + def_.name);
 }
 
 PostingScope::PostingScope(Database& db) : db_(db) { db_.begin(); }

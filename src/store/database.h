@@ -125,10 +125,14 @@ public:
     // Turns a failed query into a DbError.
     [[noreturn]] void fail(const QSqlQuery& q, const QString& what) const;
 
-private:
+    // The schema entry of a table (throws UnknownName).
     const TableDef& tableDef(const QString& table) const;
-    QString fieldSql(const TableDef& def, const QString& field) const;
+    // Refuses unknown fields, empty required fields and texts wider than their field.
     void checkValues(const TableDef& def, const Values& values, bool forInsert) const;
+
+private:
+    QString fieldSql(const TableDef& def, const QString& field) const;
+    QString selectSql(const QString& table, const Where& where, const QStringList& orderBy) const;
     QString columnDdl(const FieldDef& f, bool isPrimaryAutoinc) const;
     void upgrade(int upToVersion);
 
@@ -136,6 +140,21 @@ private:
     QString connectionName_;
     int depth_ = 0;
     bool rollbackOnly_ = false;
+};
+
+// Many rows into one table through one prepared statement (loading, restoring, demo data).
+// The fields are fixed at construction; each add() binds one row's values in that order.
+// Values are checked like insert() does.
+class BulkInsert {
+public:
+    BulkInsert(Database& db, const QString& table, const QStringList& fields);
+    void add(const QVariantList& values);
+
+private:
+    Database& db_;
+    const TableDef& def_;
+    QStringList fields_;
+    QSqlQuery query_;
 };
 
 // Everything done between construction and commit() lands as one durable transaction;

@@ -1,0 +1,238 @@
+// Fills a bases directory (or a PostgreSQL database) with a realistic chain to measure and
+// to show: articles, brands, 50,000 models with codes and descriptions, 20 shops, 300,000
+// stock rows, 200,000 serial numbers and a year of deliveries, sales, turnover, profit and
+// cash. The numbers can be scaled down for quick looks.
+//
+//   velora-demo <bases directory> [--pg "<libpq connection string>"] [--scale 0.1] [--seed N]
+#include "core/money.h"
+#include "store/database.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+#include <random>
+
+namespace {
+
+const char* const kArticles[] = {
+    "Телевизори", "Хладилници", "Перални", "Съдомиялни", "Фурни", "Микровълнови", "Прахосмукачки", "Климатици",
+    "Бойлери", "Лаптопи", "Настолни компютри", "Монитори", "Принтери", "Скенери", "Таблети", "Телефони",
+    "Слушалки", "Тонколони", "Фотоапарати", "Видеокамери", "Кафемашини", "Тостери", "Миксери", "Блендери",
+    "Кухненски роботи", "Ютии", "Сешоари", "Самобръсначки", "Конзоли", "Рутери", "Външни дискове", "Памет USB",
+    "Клавиатури", "Мишки", "Проектори", "Навигации", "Часовници", "Електрически тротинетки", "Вентилатори",
+    "Отоплителни уреди"};
+
+const char* const kBrandStems[] = {"Орион", "Вега", "Сирма", "Балкан", "Тракия", "Рила", "Пирин", "Странджа",
+                                   "Арда", "Искър", "Марица", "Янтра", "Струма", "Камчия", "Осъм", "Вит",
+                                   "Лом", "Огоста", "Тунджа", "Русе"};
+
+const char* const kShopTowns[] = {"София Център", "София Люлин", "София Младост", "Пловдив", "Варна", "Бургас",
+                                  "Русе", "Стара Загора", "Плевен", "Сливен", "Добрич", "Шумен", "Перник",
+                                  "Хасково", "Ямбол", "Пазарджик", "Благоевград", "Велико Търново", "Враца"};
+
+struct Counts {
+    int models, stockRows, serials, deliveries, sales;
+};
+
+void progress(const char* what, QElapsedTimer& t) {
+    std::printf("%-28s %8.1f s\n", what, t.elapsed() / 1000.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Fills a bases directory with a demo chain."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("bases"), QStringLiteral("bases directory (created when missing)"));
+    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL connection string"), QStringLiteral("conninfo"));
+    QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("size factor (1 = full chain)"), QStringLiteral("f"),
+                             QStringLiteral("1"));
+    QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
+                            QStringLiteral("20261212"));
+    parser.addOptions({pg, scale, seed});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
+
+    const double f = std::clamp(parser.value(scale).toDouble(), 0.001, 10.0);
+    const Counts n{int(50000 * f), int(300000 * f), int(200000 * f), int(100000 * f), int(200000 * f)};
+
+    store::ConnectionSpec spec;
+    spec.basesDir = QDir(parser.positionalArguments().first()).absolutePath() + QLatin1Char('/');
+    QDir().mkpath(spec.basesDir);
+    if (parser.isSet(pg)) {
+        spec.backend = store::Backend::PostgreSQL;
+        spec.pgConnInfo = parser.value(pg);
+    }
+    std::mt19937 rng(parser.value(seed).toUInt());
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        store::Database db(spec);
+        db.open();
+        if (db.aggregate(QStringLiteral("count"), QStringLiteral("Model"), QStringLiteral("IDmodel")).toInt() > 0) {
+            std::fprintf(stderr, "%s already holds a nomenclature; choose an empty directory\n",
+                         qPrintable(spec.basesDir));
+            return 1;
+        }
+        store::PostingScope scope(db);
+
+        // Currencies: leva, dollars and euro in use; a rates row for every day of the year.
+        db.update(QStringLiteral("Currency"), {{QStringLiteral("Active"), true}},
+                  {QStringLiteral("{IDcur} in (1, 2, 4)"), {}});
+        const QDate last = QDate(2026, 12, 11);
+        const QDate first = last.addDays(-364);
+        {
+            store::BulkInsert rates(db, QStringLiteral("ValCourse"), {"Date", "1", "2", "4"});
+            for (QDate d = first; d <= last; d = d.addDays(1))
+                rates.add({d, 1.0, core::roundHalfEven(1.70 + 0.15 * std::sin(d.dayOfYear() / 30.0), 4), 1.95583});
+        }
+
+        const int articleCount = int(std::size(kArticles));
+        for (const char* a : kArticles) db.insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QString::fromUtf8(a)}});
+        const int brandCount = 200;
+        for (int b = 0; b < brandCount; ++b)
+            db.insert(QStringLiteral("Marka"),
+                      {{QStringLiteral("Marka"), QStringLiteral("%1 %2").arg(QString::fromUtf8(kBrandStems[b % 20])).arg(b / 20 + 1)}});
+        for (int s = 0; s < 19; ++s)
+            db.insert(QStringLiteral("Shops"), {{QStringLiteral("Name"), QStringLiteral("Магазин ") + QString::fromUtf8(kShopTowns[s])},
+                                                {QStringLiteral("Active"), true},
+                                                {QStringLiteral("Address"), QStringLiteral("ул. Търговска %1").arg(s + 2)},
+                                                {QStringLiteral("Away"), false}});
+        const int shopCount = 20;
+        for (int d = 1; d <= 30; ++d)
+            db.insert(QStringLiteral("Delivers"), {{QStringLiteral("ID"), d},
+                                                   {QStringLiteral("Name"), QStringLiteral("Доставчик %1 ООД").arg(d)},
+                                                   {QStringLiteral("BULSTAT"), QStringLiteral("%1").arg(100000000 + d * 7919)},
+                                                   {QStringLiteral("Active"), true}});
+        progress("masters", timer);
+
+        // Models: price in leva, dollars or euro; a 13-digit goods code for most.
+        std::vector<double> midPrice(n.models + 1);
+        std::vector<int> valId(n.models + 1);
+        {
+            store::BulkInsert models(db, QStringLiteral("Model"),
+                                     {"IDmodel", "IDmarka", "IDart", "Model", "Note", "Active", "MidPrice", "ValID", "Opis",
+                                      "LastPrice", "LpID", "Barkod"});
+            for (int m = 1; m <= n.models; ++m) {
+                const int art = pick(1, articleCount);
+                const int brand = pick(1, brandCount);
+                valId[m] = chance(0.7) ? 1 : (chance(0.5) ? 2 : 4);
+                midPrice[m] = core::roundMoney(std::exp(std::uniform_real_distribution<double>(2.0, 7.5)(rng)));
+                const QString name = QStringLiteral("%1-%2%3").arg(QChar(u'A' + m % 26)).arg(m).arg(QChar(u'K' + art % 10));
+                const QString code = chance(0.9) ? QStringLiteral("38%1").arg(m, 11, 10, QLatin1Char('0')) : QString();
+                models.add({m, brand, art, name, chance(0.3) ? QStringLiteral("гаранция %1 м.").arg(pick(6, 36)) : QString(),
+                            !chance(0.02), midPrice[m], valId[m],
+                            QStringLiteral("%1 %2\nМодел %3 за дома и офиса.\nЦвят: %4.")
+                                .arg(QString::fromUtf8(kArticles[art - 1]), QString::fromUtf8(kBrandStems[brand % 20]), name,
+                                     chance(0.5) ? QStringLiteral("черен") : QStringLiteral("бял")),
+                            core::roundMoney(midPrice[m] * 1.3), valId[m], code.isEmpty() ? QVariant() : QVariant(code)});
+            }
+        }
+        progress("models", timer);
+
+        // Stock: distinct (model, shop) pairs; serial numbers only within the counts.
+        std::vector<std::array<double, 9>> shopValue(shopCount + 1);
+        {
+            store::BulkInsert stocks(db, QStringLiteral("Stocks"),
+                                     {"IDmodel", "Count", "Price1", "Price2", "Price3", "IDshop", "CurrencyID", "LastSale"});
+            store::BulkInsert serials(db, QStringLiteral("Serials"), {"IDshop", "IDArt", "SerNo", "Note"});
+            QSet<qint64> used;
+            int serialsLeft = n.serials;
+            int rowsLeft = n.stockRows;
+            while (rowsLeft > 0) {
+                const int m = pick(1, n.models);
+                const int s = chance(0.25) ? 1 : pick(2, shopCount);
+                if (used.contains(qint64(m) * 100 + s)) continue;
+                used.insert(qint64(m) * 100 + s);
+                const int count = pick(1, 12);
+                const double p3 = core::roundMoney(midPrice[m] * 1.35);
+                stocks.add({m, count, core::roundMoney(p3 * 0.95), core::roundMoney(p3 * 0.9), p3, s, valId[m],
+                            chance(0.8) ? QVariant(last.addDays(-pick(0, 364))) : QVariant()});
+                shopValue[s][valId[m]] += count * p3;
+                // About two serials per row on average, never more than the count.
+                const int want = std::min(count, serialsLeft * 2 / std::max(rowsLeft, 1) + (chance(0.5) ? 1 : 0));
+                for (int k = 0; k < want && serialsLeft > 0; ++k, --serialsLeft)
+                    serials.add({s, m, QStringLiteral("SN%1-%2-%3").arg(m).arg(s).arg(k + 1),
+                                 chance(0.05) ? QStringLiteral("витрина") : QString()});
+                --rowsLeft;
+            }
+        }
+        for (int s = 1; s <= shopCount; ++s) {
+            store::Values v;
+            for (int c : {1, 2, 4}) v << std::pair{QString::number(c), core::roundMoney(shopValue[s][c])};
+            db.update(QStringLiteral("Shops"), v, store::Where::eq({{QStringLiteral("ID"), s}}));
+        }
+        progress("stock and serials", timer);
+
+        // A year of deliveries and sales with their turnover, profit and cash.
+        {
+            store::BulkInsert dost(db, QStringLiteral("Dostavka"),
+                                   {"DostID", "IDmodel", "Price", "ValuteID", "count", "Data", "ShopID", "UserID", "Payed"});
+            for (int i = 0; i < n.deliveries; ++i) {
+                const int m = pick(1, n.models);
+                dost.add({pick(1, 30), m, midPrice[m], valId[m], pick(1, 20), first.addDays(pick(0, 364)),
+                          chance(0.6) ? 1 : pick(2, shopCount), 1, chance(0.3)});
+            }
+        }
+        progress("deliveries", timer);
+        {
+            store::BulkInsert sales(db, QStringLiteral("Sales"),
+                                    {"IDModel", "Price", "ValuteID", "count", "Sum", "Data", "ShopID", "UserID", "Payed"});
+            QHash<QPair<QDate, int>, std::array<double, 9>> oborot;
+            std::map<std::tuple<int, int, QDate>, double> pech;
+            for (int i = 0; i < n.sales; ++i) {
+                const int m = pick(1, n.models);
+                const int s = pick(1, shopCount);
+                const int count = chance(0.9) ? 1 : pick(2, 4);
+                const double price = core::roundMoney(midPrice[m] * 1.35);
+                const QDate day = first.addDays(pick(0, 364));
+                sales.add({m, price, valId[m], count, core::roundMoney(price * count), day, s, 1, true});
+                oborot[{day, s}][valId[m]] += price * count;
+                pech[{s, valId[m], day}] += (price - midPrice[m]) * count;
+            }
+            store::BulkInsert ob(db, QStringLiteral("Oborot"), {"Date", "IDshop", "1", "2", "4"});
+            for (auto it = oborot.cbegin(); it != oborot.cend(); ++it)
+                ob.add({it.key().first, it.key().second, core::roundMoney(it.value()[1]), core::roundMoney(it.value()[2]),
+                        core::roundMoney(it.value()[4])});
+            store::BulkInsert pe(db, QStringLiteral("Pech"), {"ShopID", "Pech", "ValID", "Date"});
+            for (const auto& [key, profit] : pech)
+                pe.add({std::get<0>(key), core::roundMoney(profit), std::get<1>(key), std::get<2>(key)});
+            // One cash row per shop, day and currency with takings, kept as a running balance.
+            store::BulkInsert kasa(db, QStringLiteral("Kasa"),
+                                   {"Date", "Time", "InSum", "OutSum", "Nal", "ValID", "Note", "UserID", "ShopID"});
+            QList<QPair<QDate, int>> days = oborot.keys();
+            std::sort(days.begin(), days.end());
+            std::array<std::array<double, 9>, 21> balance{};
+            for (const auto& key : days)
+                for (int c : {1, 2, 4}) {
+                    const double in = core::roundMoney(oborot[key][c]);
+                    if (in == 0.0) continue;
+                    balance[key.second][c] = core::roundMoney(balance[key.second][c] + in);
+                    kasa.add({key.first, QTime(19, 0), in, QVariant(), balance[key.second][c], c,
+                              QStringLiteral("Приход от продажби oт ") + key.first.toString(QStringLiteral("dd.MM.yyyy")), 1,
+                              key.second});
+                }
+        }
+        progress("sales, turnover, cash", timer);
+        scope.commit();
+        progress("committed", timer);
+    } catch (const store::DbError& e) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("demo chain in %s: %d models, %d stock rows, %d serials, %d deliveries, %d sales\n",
+                qPrintable(spec.basesDir), n.models, n.stockRows, n.serials, n.deliveries, n.sales);
+    return 0;
+}
