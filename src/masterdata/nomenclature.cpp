@@ -207,12 +207,4 @@ bool deleteModel(Database& db, int id) {
     return true;
 }
 
-bool deactivateModel(Database& db, int id) {
-    PostingScope scope(db);
-    if (modelHasStock(db, id)) return false;
-    db.update(kModel, {{QStringLiteral("Active"), false}}, Where::eq({{kIdModel, id}}));
-    scope.commit();
-    return true;
-}
-
 } // namespace masterdata

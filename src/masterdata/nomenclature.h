@@ -112,7 +112,5 @@ ModelSaveResult saveModelFromNewWindow(store::Database& db, ModelData model, boo
 
 // Deleting from the nomenclature editor: refused while the model has stock or delivery lines.
 bool deleteModel(store::Database& db, int id);
-// Deactivating: refused while any shop holds stock of the model.
-bool deactivateModel(store::Database& db, int id);
 
 } // namespace masterdata

@@ -1,0 +1,82 @@
+#pragma once
+#include "masterdata/nomenclature.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStandardItemModel;
+class QTreeView;
+
+namespace kit {
+struct AppContext;
+}
+
+namespace masterdata {
+
+class ModelWindow;
+
+// "Редакция/въвеждане на номенклатурата": all models, active and inactive, grouped by
+// article, with the model window for new and edited models. The grid's layout is kept
+// under "Grids/Nom" of the settings.
+class NomenclatureEditor : public QDialog {
+    Q_OBJECT
+public:
+    explicit NomenclatureEditor(kit::AppContext& ctx, QWidget* parent = nullptr);
+
+    int currentModelId() const;
+    bool selectModel(int id);
+    void reload(int selectId = 0);
+    // The model window while it is open over the editor.
+    ModelWindow* modelWindow() const { return modelWindow_; }
+    QTreeView* grid() const { return grid_; }
+
+    static constexpr const char* kLayoutKey = "Grids/Nom";
+
+public Q_SLOTS:
+    void newRecord();
+    void editRecord();
+    void deleteRecord();
+    // A code from the scanner or confirmed by hand: with the model window open it goes
+    // there; otherwise the model carrying it is selected.
+    void onScannedCode(const QString& code, bool byHand = false);
+
+    void expandSelection();
+    void collapseSelection();
+    void expandAll();
+    void collapseAll();
+
+Q_SIGNALS:
+    // As the editor closes: the model selected last and whether it is active, so that the
+    // main window can select it again.
+    void closedOnModel(int modelId, bool active);
+
+protected:
+    void done(int r) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void runModelWindow(const ModelData& model);
+    void onCurrentChanged();
+    QModelIndex indexOfModel(int id) const;
+    QModelIndex groupIndex(const QModelIndex& index) const;
+    void applyCodeColumn();
+
+    kit::AppContext& ctx_;
+    QTreeView* grid_;
+    QStandardItemModel* model_;
+    QLabel* lblMarka_;
+    QLabel* lblModel_;
+    QLabel* lblArt_;
+    QPushButton* btnNew_;
+    QPushButton* btnEdit_;
+    QPushButton* btnDelete_;
+    QPushButton* btnExit_;
+    QMenu* menu_;
+    QPointer<ModelWindow> modelWindow_;
+    int modelCount_ = 0;
+};
+
+} // namespace masterdata
