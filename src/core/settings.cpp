@@ -39,6 +39,8 @@ QString Settings::tablePassword() {
     return text(keys::TablePassword);
 }
 
+QString Settings::adminPassword() const { return text(keys::AdminPassword, QString::fromLatin1(kDefaultAdminPassword)); }
+
 bool Settings::flag(const char* key, bool fallback) const {
     const QVariant v = settings_->value(QLatin1String(key));
     if (!v.isValid()) return fallback;

@@ -37,11 +37,14 @@ inline constexpr const char* FactSystavil = "FactSystavil";
 // and the tables' built-in password, kept as a setting with its old value.
 inline constexpr const char* PostgreSQL = "PostgreSQL";
 inline constexpr const char* TablePassword = "TablePassword";
+// The password the default administrator gets when the clerks table is empty.
+inline constexpr const char* AdminPassword = "AdminPassword";
 inline constexpr const char* Grids = "Grids";
 inline constexpr const char* ComPort = "ComPort";
 } // namespace keys
 
 inline constexpr const char* kDefaultTablePassword = "384962";
+inline constexpr const char* kDefaultAdminPassword = "vekto";
 inline constexpr int kDefaultMainWidth = 850;
 inline constexpr int kDefaultMainHeight = 680;
 
@@ -64,6 +67,8 @@ public:
     void writeOptionDefaults(int designedPanelWidth);
     // The table password (written with its default when missing).
     QString tablePassword();
+    // The default administrator's first password (read with its default; never written).
+    QString adminPassword() const;
 
     bool flag(const char* key, bool fallback = false) const;
     int integer(const char* key, int fallback = 0) const;

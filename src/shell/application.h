@@ -1,6 +1,62 @@
 #pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLockFile;
 
 namespace shell {
+
+class SplashWindow;
+class TfrmInput;
+class TvelMain;
+
+// Per-user lock files: this program holds the first while it runs, the leasing program
+// the second while it runs.
+inline constexpr const char* kInstanceLock = "velora.lock";
+inline constexpr const char* kLeasingLock = "velora-leasing.lock";
+
+// The user's runtime folder, where the lock files live.
+QString defaultRuntimeDir();
+// True while the leasing program holds its lock in the folder.
+bool leasingRunning(const QString& runtimeDir);
+
+struct StartOptions {
+    QString runtimeDir; // empty: defaultRuntimeDir()
+    // Runs the login window; true when it ended with a login. By default it is modal.
+    std::function<bool(TfrmInput&)> runLogin;
+    bool showSplash = true;
+};
+
+// The start of the application up to its message loop.
+class Startup {
+public:
+    enum class Stage {
+        Refused, // another copy, or the leasing program, is running
+        Ended,   // the database could not be used or the login was cancelled
+        Running  // the main window is shown: run the message loop
+    };
+    explicit Startup(StartOptions options = {});
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    Stage start();
+    TvelMain* mainWindow() const { return main_.get(); }
+    // How far the splash bar went.
+    int splashProgress() const { return splashProgress_; }
+
+private:
+    bool logIn();
+    bool handedOverLogin();
+    void advanceSplash();
+
+    StartOptions options_;
+    std::unique_ptr<QLockFile> instanceLock_;
+    std::unique_ptr<TvelMain> main_;
+    std::unique_ptr<SplashWindow> splash_;
+    int splashProgress_ = 0;
+};
 
 // The process entry: start-up, the message loop and shut-down.
 int runApplication(int argc, char** argv);

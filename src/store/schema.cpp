@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include "core/money.h"
+#include "core/password.h"
 
 namespace store {
 
@@ -108,7 +109,7 @@ QList<TableDef> coreTables() {
                   {index("idxEGN", {QStringLiteral("EGN")}), index("idxLK", {QStringLiteral("LK")})}};
     t << TableDef{QStringLiteral("clerks"),
                   {integer("ID", true), text("Name", 30, true), text("Info", 60), logical("Active"), flt("Payment"),
-                   text("Password", 10), text("Nick", 15), integer("Prefs"), integer("ShopID"),
+                   text("Password", core::password::kStoredWidth), text("Nick", 15), integer("Prefs"), integer("ShopID"),
                    text("Preferences", 100)},
                   {QStringLiteral("ID")},
                   {index("idxName", {QStringLiteral("Name")}, true), index("idxNick", {QStringLiteral("Nick")})}};
@@ -188,6 +189,15 @@ QList<TableDef> partnerTables() {
     return t;
 }
 
+// Single-use tokens that hand a logged-in clerk over between this program and the
+// leasing program: only the token's SHA-256 is kept, with the time it was issued.
+QList<TableDef> loginTables() {
+    return {TableDef{QStringLiteral("Handover"),
+                     {text("TokenHash", 64, true), integer("ClerkID", true), flt("Issued", true)},
+                     {QStringLiteral("TokenHash")},
+                     {}}};
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -203,8 +213,9 @@ const Registry& registry() {
         const QList<TableDef> core = coreTables();
         const QList<TableDef> exchange = exchangeTables();
         const QList<TableDef> delivery = deliveryTables();
+        const QList<TableDef> login = loginTables();
         const QList<TableDef> partners = partnerTables();
-        reg.tables << core << exchange << delivery << partners;
+        reg.tables << core << exchange << delivery << login << partners;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -229,6 +240,12 @@ const Registry& registry() {
                                 [exchange](Database& db) { createAll(db, exchange); }};
         reg.steps << SchemaStep{3, QStringLiteral("delivery register"),
                                 [delivery](Database& db) { createAll(db, delivery); }};
+        // Passwords are kept as salted hashes, wider than the old plain field.
+        reg.steps << SchemaStep{4, QStringLiteral("hashed passwords and login hand-over"), [login](Database& db) {
+                                    db.widenText(QStringLiteral("clerks"), QStringLiteral("Password"),
+                                                 core::password::kStoredWidth);
+                                    createAll(db, login);
+                                }};
         reg.steps << SchemaStep{5, QStringLiteral("leasing companies, unique article and brand names"),
                                 [partners](Database& db) {
                                     createAll(db, partners);

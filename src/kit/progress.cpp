@@ -1,0 +1,126 @@
+#include "kit/progress.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kit {
+
+namespace {
+
+constexpr Qt::WindowFlags kBoxFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+void centreOver(QWidget* box, QWidget* owner) {
+    box->adjustSize();
+    QRect area;
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        area = s->availableGeometry();
+    }
+    if (area.isValid()) box->move(area.center() - box->rect().center());
+}
+
+// Paints what changed without letting the user act meanwhile.
+void paintNow() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+TfrmBar::TfrmBar(QWidget* parent) : QDialog(parent, kBoxFlags) {
+    setObjectName(QStringLiteral("TfrmBar"));
+    const QString caption = QStringLiteral("Зареждане на данни, моля изчакайте");
+    setWindowTitle(caption);
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::Box);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto* layout = new QVBoxLayout(frame);
+    label_ = new QLabel(caption, frame);
+    label_->setObjectName(QStringLiteral("Label1"));
+    label_->setAlignment(Qt::AlignCenter);
+    bar_ = new QProgressBar(frame);
+    bar_->setObjectName(QStringLiteral("ProgressBar1"));
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    bar_->setFormat(QStringLiteral("%v"));
+    bar_->setTextVisible(true);
+    bar_->setMinimumWidth(320);
+    layout->addWidget(label_);
+    layout->addWidget(bar_);
+}
+
+TfrmBar& TfrmBar::instance() {
+    static QPointer<TfrmBar> shared;
+    if (!shared) shared = new TfrmBar();
+    return *shared;
+}
+
+QString TfrmBar::label() const {
+    return label_->text();
+}
+
+void TfrmBar::start(int count, QWidget* owner) {
+    bar_->setRange(0, qMax(count, 1));
+    bar_->setValue(0);
+    centreOver(this, owner);
+    show();
+    raise();
+    paintNow();
+}
+
+void TfrmBar::step(int by) {
+    bar_->setValue(qMin(bar_->value() + by, bar_->maximum()));
+    paintNow();
+}
+
+void TfrmBar::finish() {
+    hide();
+}
+
+TfmMess::TfmMess(QWidget* parent) : QDialog(parent, kBoxFlags) {
+    setObjectName(QStringLiteral("TfmMess"));
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::Box);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto* layout = new QVBoxLayout(frame);
+    label_ = new QLabel(QString::fromUtf8(kDefaultText), frame);
+    label_->setObjectName(QStringLiteral("Label1"));
+    QFont f = label_->font();
+    f.setBold(true);
+    label_->setFont(f);
+    label_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label_);
+    layout->setContentsMargins(24, 16, 24, 16);
+}
+
+TfmMess& TfmMess::instance() {
+    static QPointer<TfmMess> shared;
+    if (!shared) shared = new TfmMess();
+    return *shared;
+}
+
+void TfmMess::setText(const QString& text) {
+    label_->setText(text);
+}
+
+QString TfmMess::text() const {
+    return label_->text();
+}
+
+void TfmMess::showOver(QWidget* owner) {
+    centreOver(this, owner);
+    show();
+    raise();
+    paintNow();
+}
+
+} // namespace kit
