@@ -199,6 +199,12 @@ ModelSaveResult saveModelFromNewWindow(Database& db, ModelData m, bool viewArtco
     return postModel(db, m);
 }
 
+void saveModelOpis(Database& db, int id, const QString& opis) {
+    PostingScope scope(db);
+    db.update(kModel, {{QStringLiteral("Opis"), opis}}, Where::eq({{kIdModel, id}}));
+    scope.commit();
+}
+
 bool deleteModel(Database& db, int id) {
     PostingScope scope(db);
     if (modelHasStock(db, id) || modelHasDeliveries(db, id)) return false;

@@ -110,6 +110,9 @@ ModelSaveResult saveModelFromEditor(store::Database& db, ModelData model, bool v
 // shown), brand, article and name must be given.
 ModelSaveResult saveModelFromNewWindow(store::Database& db, ModelData model, bool viewArtcodes);
 
+// Stores the description edited in the main window's description panel.
+void saveModelOpis(store::Database& db, int id, const QString& opis);
+
 // Deleting from the nomenclature editor: refused while the model has stock or delivery lines.
 bool deleteModel(store::Database& db, int id);
 

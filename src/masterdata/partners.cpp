@@ -162,7 +162,9 @@ FirmDelete deleteFirm(Database& db, FirmKind kind, int id) {
                countReferences(db, QStringLiteral("Payments"), QStringLiteral("DostID"), id);
         break;
     case FirmKind::Dealers:
-        refs = countReferences(db, QStringLiteral("PayDeal"), QStringLiteral("DostID"), id);
+        // The dealer's account, and the sales lines made out to the dealer.
+        refs = countReferences(db, QStringLiteral("PayDeal"), QStringLiteral("DostID"), id) +
+               countReferences(db, QStringLiteral("Sales"), QStringLiteral("clientID"), id);
         break;
     case FirmKind::OwnFirms:
         refs = countReferences(db, QStringLiteral("InFact"), QStringLiteral("FirmID"), id) +

@@ -238,6 +238,18 @@ private Q_SLOTS:
         QCOMPARE(listModelRows(*db).size(), 2);
     }
 
+    void descriptionIsStoredAsWritten() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        const Chain c = basics(*db);
+        const int a = addModel(*db, c, QStringLiteral("A"));
+        const int b = addModel(*db, c, QStringLiteral("B"));
+        const QString rich = QStringLiteral("<p><b>Екран</b> 55\" 'OLED'</p>\n") + QString(5000, QLatin1Char('x'));
+        saveModelOpis(*db, a, rich);
+        QCOMPARE(db->locate("Model", {{"IDmodel", a}})->value("Opis").toString(), rich);
+        QVERIFY(db->locate("Model", {{"IDmodel", b}})->value("Opis").toString().isEmpty());
+    }
+
     void modelRowsGroupByArticle() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();

@@ -2,6 +2,7 @@
 #include "support/testenv.h"
 
 #include <QMutex>
+#include <map>
 #include <QThread>
 
 using namespace masterdata;
@@ -38,7 +39,15 @@ EndClient client(store::Database& db, const QString& egn, const QString& lk) {
 
 class TestPartners : public QObject {
     Q_OBJECT
+    std::map<QString, std::pair<std::unique_ptr<vt::TestBases>, std::unique_ptr<store::Database>>> clientBases_;
+
 private Q_SLOTS:
+    void cleanupTestCase() {
+        for (auto& [backend, bases] : clientBases_) {
+            bases.second.reset();
+            bases.first.reset();
+        }
+    }
     void initTestCase_data() { vt::addBackendRows(); }
 
     void firmNumbers_data() {
@@ -62,20 +71,6 @@ private Q_SLOTS:
         QFETCH(QString, dnum);
         QFETCH(bool, valid);
         QCOMPARE(firmNumbersValid(bulstat, dnum), valid);
-        // The same check guards the store.
-        vt::TestBases bases(vt::currentBackend());
-        auto db = bases.open();
-        Firm f = firm(*db, FirmKind::Suppliers, QStringLiteral("Алфа"));
-        f.bulstat = bulstat;
-        f.dnum = dnum;
-        const FirmSaveResult r = saveFirm(*db, FirmKind::Suppliers, f);
-        QCOMPARE(!r.refusal, valid);
-        if (!valid) {
-            QCOMPARE(r.refusal->text, QStringLiteral("Грешно въведен БУЛСТАТ или данъчен номер"));
-            QCOMPARE(r.refusal->field, FirmField::Bulstat);
-        } else {
-            QCOMPARE(loadFirm(*db, FirmKind::Suppliers, r.id)->bulstat, bulstat.trimmed());
-        }
     }
 
     void firmRequiredFieldsInOrder() {
@@ -127,7 +122,13 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         Firm f = firm(*db, FirmKind::Suppliers, QStringLiteral("Тринадесет"));
-        f.bulstat = QStringLiteral("1234567890123");
+        f.bulstat = QStringLiteral("1234567890");
+        const FirmSaveResult refused = saveFirm(*db, FirmKind::Suppliers, f);
+        QVERIFY(refused.refusal);
+        QCOMPARE(refused.refusal->text, QStringLiteral("Грешно въведен БУЛСТАТ или данъчен номер"));
+        QCOMPARE(refused.refusal->field, FirmField::Bulstat);
+        QCOMPARE(countFirms(*db, FirmKind::Suppliers), 0);
+        f.bulstat = QStringLiteral(" 1234567890123 ");
         const int id = saveFirm(*db, FirmKind::Suppliers, f).id;
         QCOMPARE(loadFirm(*db, FirmKind::Suppliers, id)->bulstat, QStringLiteral("1234567890123"));
     }
@@ -232,7 +233,11 @@ private Q_SLOTS:
         const int d1 = addFirm(*db, FirmKind::Dealers, QStringLiteral("Дилър 1"));
         const int d2 = addFirm(*db, FirmKind::Dealers, QStringLiteral("Дилър 2"));
         const int d3 = addFirm(*db, FirmKind::Dealers, QStringLiteral("Дилър 3"));
+        const int d4 = addFirm(*db, FirmKind::Dealers, QStringLiteral("Дилър 4"));
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d3), FirmDelete::Deleted);
+        db->insert("Sales", {{"IDModel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
+                             {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"clientID", d4}});
+        QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d4), FirmDelete::InUse);
         db->exec(QStringLiteral("create table {PayDeal} ({DostID} integer)"));
         db->exec(QStringLiteral("insert into {PayDeal} ({DostID}) values (?)"), {d1});
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d1), FirmDelete::InUse);
@@ -305,9 +310,16 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, field);
         QFETCH(QString, message);
-        vt::TestBases bases(vt::currentBackend());
-        auto db = bases.open();
-        QVERIFY(!saveEndClient(*db, client(*db, QStringLiteral("7001011234"), QStringLiteral("111111111"))).refusal);
+        // One base per backend for all rows: each row leaves it as it found it.
+        auto& shared = clientBases_[vt::currentBackend()];
+        if (!shared.first) {
+            shared.first = std::make_unique<vt::TestBases>(vt::currentBackend());
+            shared.second = shared.first->open();
+            QVERIFY(!saveEndClient(*shared.second, client(*shared.second, QStringLiteral("7001011234"),
+                                                          QStringLiteral("111111111")))
+                         .refusal);
+        }
+        store::Database* db = shared.second.get();
         EndClient c = newEndClient(*db);
         c.lk = lk;
         c.egn = egn;
@@ -318,6 +330,7 @@ private Q_SLOTS:
         if (field < 0) {
             QVERIFY(!r.refusal);
             QCOMPARE(r.id, 2);
+            QVERIFY(deleteEndClient(*db, r.id));
             return;
         }
         QVERIFY(r.refusal);

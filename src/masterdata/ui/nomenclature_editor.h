@@ -1,5 +1,6 @@
 #pragma once
 #include "masterdata/nomenclature.h"
+#include "masterdata/ui/models_window.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,8 +16,6 @@ struct AppContext;
 }
 
 namespace masterdata {
-
-class ModelWindow;
 
 // "Редакция/въвеждане на номенклатурата": all models, active and inactive, grouped by
 // article, with the model window for new and edited models. The grid's layout is kept
