@@ -1,0 +1,70 @@
+#pragma once
+#include "kit/scanner/scandispatch.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace kit {
+
+class ScannerPort;
+
+// The goods-code window "Код на стока": collects the characters a scanner sends, lets the
+// user type or correct a code, and hands a complete code to the dispatch. Not modal; the
+// application creates one and every port feeds it (attach()).
+//
+// A code is complete when CR LF has arrived; the two characters end the code and are not
+// part of it. Characters before them, from as many reads as it takes, make the code.
+//
+// Wiring in the main window (created once at start-up):
+//     port_.loadSettings();            // the group "ComPort"
+//     codeWindow_ = new kit::GoodsCodeWindow(nullptr, this);
+//     codeWindow_->attach(&port_);
+//     port_.open();                    // at the end of the show step; a failure is ignored
+// and around a command that closes the port (see kit::PortPause):
+//     { kit::PortPause pause(&port_); dlg.exec(); }
+// The sales basket and the scrapping window attach their own ScannerPort to the same window.
+class GoodsCodeWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit GoodsCodeWindow(scan::Dispatch* dispatch = nullptr, QWidget* parent = nullptr);
+
+    // Feeds this window from a port.
+    void attach(ScannerPort* port);
+
+    // Characters received from a port: appended to the field; the window is shown and each
+    // complete code dispatched.
+    void receive(const QString& chars);
+    // "Да": dispatches the field's text as a typed code.
+    void confirm();
+    // "Отказ": clears the field and closes.
+    void cancel();
+    void clear();
+
+    QString text() const;
+    QLineEdit* field() const { return edCode_; }
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void popUp();
+    void dispatchCode(const QString& code, scan::Origin origin);
+    void adoptModalOwner();
+
+    scan::Dispatch* dispatch_;
+    QLineEdit* edCode_;
+    QPushButton* btnYes_;
+    QPushButton* btnCancel_;
+    bool pendingCr_ = false;
+    bool dispatching_ = false;
+    QString queued_; // characters that arrived while a code was being handled
+    QPointer<QWidget> homeParent_;
+    QPointer<QWidget> modalOwner_;
+};
+
+} // namespace kit

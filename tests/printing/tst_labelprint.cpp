@@ -1,0 +1,246 @@
+#include "core/settings.h"
+#include "kit/messages.h"
+#include "kit/report/report.h"
+#include "printing/labellayout.h"
+#include "printing/ui/prnlabels.h"
+#include "support/testenv.h"
+
+#include <QHeaderView>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+using namespace printing;
+using kit::report::Placement;
+using kit::report::Report;
+
+namespace {
+// Decodes every image with zbarimg; per file the texts of the symbols found.
+QHash<QString, QStringList> decode(const QStringList& files) {
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--xml"), QStringLiteral("-q")} + files);
+    p.waitForFinished(60000);
+    QHash<QString, QStringList> found;
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == QLatin1String("source")) source = xml.attributes().value(QLatin1String("href")).toString();
+        if (xml.name() == QLatin1String("data")) found[source] << xml.readElementText();
+    }
+    return found;
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QList<Placement> cells(const Report& r) {
+    QList<Placement> out;
+    for (const Placement& p : r.layout())
+        if (p.kind == Placement::Detail) out << p;
+    return out;
+}
+
+// Codes of every kind a goods code takes: 13 digits, letters with '-', lower case, short.
+QString codeFor(int i) {
+    switch (i % 4) {
+    case 0: return QStringLiteral("3800%1").arg(i, 9, 10, QLatin1Char('0'));
+    case 1: return QStringLiteral("AB-%1").arg(i * 37);
+    case 2: return QStringLiteral("x%1y").arg(i);
+    default: return QString::number(i);
+    }
+}
+
+QList<LabelRow> labels(int n) {
+    QList<LabelRow> rows;
+    for (int i = 0; i < n; ++i)
+        rows << LabelRow::make(codeFor(i), QStringLiteral("Артикул %1").arg(i), QStringLiteral("Марка"),
+                               QStringLiteral("Модел %1").arg(i), QStringLiteral("Инфо"), QString());
+    return rows;
+}
+
+// The cell's code field on its page image, a little larger than the field.
+QImage codeArea(const QImage& page, const QRectF& cellMm, const FieldRect& code, double dpi) {
+    const double k = dpi / 25.4;
+    const QRectF mm(cellMm.left() + code.left - 1, cellMm.top() + code.top - 0.5, code.width + 2, code.height + 1);
+    return page.copy(QRectF(mm.left() * k, mm.top() * k, mm.width() * k, mm.height() * k).toAlignedRect());
+}
+} // namespace
+
+class TestLabelPrint : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { core::Settings().raw().clear(); }
+
+    // 66 labels on the standard layout: two sheets, filled across then down, every barcode
+    // reading back as exactly its goods code.
+    void standardSheets() {
+        const LabelLayout layout = LabelLayout::standard(true);
+        const QList<LabelRow> rows = labels(66);
+        const Report report = ui::buildLabelReport(layout, rows);
+        QCOMPARE(report.pageCount(), 2);
+        const QList<Placement> placed = cells(report);
+        QCOMPARE(placed.size(), 66);
+        for (int i = 0; i < 66; ++i) {
+            const Placement& p = placed[i];
+            QCOMPARE(p.row, i);
+            QCOMPARE(p.page, i / 65);
+            const int onPage = i % 65;
+            QCOMPARE(p.rect.left(), 10 + (onPage % 5) * 38.0);
+            QVERIFY(qAbs(p.rect.top() - (10.7 + (onPage / 5) * 21.2)) < 1e-9);
+            QCOMPARE(p.rect.size(), QSizeF(38, 21.2));
+        }
+
+        QTemporaryDir dir;
+        const int dpi = 400;
+        QStringList files;
+        QList<QImage> pages;
+        for (int page = 0; page < report.pageCount(); ++page)
+            pages << report.renderPage(page, dpi, QImage::Format_Grayscale8);
+        for (int i = 0; i < 66; ++i) {
+            const QString file = dir.filePath(QStringLiteral("%1.png").arg(i));
+            QVERIFY(codeArea(pages[placed[i].page], placed[i].rect, layout.code, dpi).save(file));
+            files << file;
+        }
+        const QHash<QString, QStringList> found = decode(files);
+        for (int i = 0; i < 66; ++i)
+            QCOMPARE(found.value(files[i]), QStringList{rows[i].barkod});
+    }
+
+    // An empty code or one Code 128 cannot carry prints as text; a layout may print every code
+    // as text or hide it.
+    void codesAsText() {
+        QTemporaryDir dir;
+        LabelLayout layout = LabelLayout::standard(true);
+        QList<LabelRow> rows{LabelRow::make(QString(), QStringLiteral("Празен"), QStringLiteral("М"), QStringLiteral("1"), {}, {}),
+                             LabelRow::make(QStringLiteral("КОД-17"), QStringLiteral("Кирилица"), QStringLiteral("М"), QStringLiteral("2"), {}, {}),
+                             LabelRow::make(QStringLiteral("12345"), QStringLiteral("Баркод"), QStringLiteral("М"), QStringLiteral("3"), {}, {})};
+        auto barsOf = [&](const LabelLayout& l) {
+            const Report r = ui::buildLabelReport(l, rows);
+            const QImage page = r.renderPage(0, 400, QImage::Format_Grayscale8);
+            QStringList files;
+            const QList<Placement> placed = cells(r);
+            for (int i = 0; i < rows.size(); ++i) {
+                files << dir.filePath(QStringLiteral("t%1.png").arg(i));
+                codeArea(page, placed[i].rect, l.code, 400).save(files.last());
+            }
+            const auto found = decode(files);
+            QStringList out;
+            for (const QString& f : files) out << found.value(f).join(QLatin1Char('|'));
+            const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+            r.writePdf(pdf);
+            return std::make_pair(out, pdfText(pdf));
+        };
+
+        auto [bars, text] = barsOf(layout);
+        QCOMPARE(bars, (QStringList{QString(), QString(), QStringLiteral("12345")}));
+        QVERIFY(text.contains(QStringLiteral("КОД-17")));
+        QVERIFY(text.contains(QStringLiteral("12345"))); // the plain text under the bars
+        QVERIFY(text.contains(QStringLiteral("Кирилица")));
+
+        layout.codeAsBarcode = false;
+        std::tie(bars, text) = barsOf(layout);
+        QCOMPARE(bars, (QStringList{QString(), QString(), QString()}));
+        QVERIFY(text.contains(QStringLiteral("12345")));
+
+        layout.showCode = false;
+        std::tie(bars, text) = barsOf(layout);
+        QVERIFY(!text.contains(QStringLiteral("12345")));
+        QVERIFY(!text.contains(QStringLiteral("КОД-17")));
+        QVERIFY(text.contains(QStringLiteral("Баркод")));
+    }
+
+    // Fields the layout hides are left out; a description prints when shown.
+    void infoAndDescription() {
+        QTemporaryDir dir;
+        LabelLayout layout = LabelLayout::standard(false);
+        layout.showInfo = false;
+        layout.showDescription = true;
+        layout.description = {3, 12, 33, 8};
+        const QList<LabelRow> rows{LabelRow::make(QStringLiteral("1"), QStringLiteral("Телефон"), QStringLiteral("Нокс"),
+                                                  QStringLiteral("N1"), QStringLiteral("скрито"),
+                                                  QStringLiteral("<b>Двоен</b> SIM"))};
+        const QString pdf = dir.filePath(QStringLiteral("d.pdf"));
+        QVERIFY(ui::buildLabelReport(layout, rows).writePdf(pdf));
+        const QString text = pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("Телефон")));
+        QVERIFY(text.contains(QStringLiteral("Двоен SIM")));
+        QVERIFY(!text.contains(QStringLiteral("скрито")));
+    }
+
+    // A stored column count that would run off the sheet prints with the columns that fit.
+    void columnsOffTheSheet() {
+        LabelLayout layout = LabelLayout::standard(true);
+        layout.columns = 6;
+        const Report r = ui::buildLabelReport(layout, labels(12));
+        int widest = 0;
+        for (const Placement& p : cells(r)) {
+            widest = std::max(widest, p.column);
+            QVERIFY(p.rect.right() <= layout.sheetWidth);
+        }
+        QCOMPARE(widest, 4);
+    }
+
+    void window() {
+        kit::ScriptedResponder answers;
+        ui::TfrmPrnLabels w(true);
+        const LabelRow phone = LabelRow::make(QStringLiteral("3800000000017"), QStringLiteral("Телефон"),
+                                              QStringLiteral("Нокс"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"),
+                                              QStringLiteral("нов"), {});
+        for (int i = 0; i < 3; ++i) w.append(phone);
+        w.append({QStringLiteral("1"), QStringLiteral("Кабел"), QStringLiteral("Б"), QStringLiteral("USB"), {}, {}});
+        w.append({QStringLiteral("2"), QStringLiteral("Кабел"), QStringLiteral("А"), QStringLiteral("USB"), {}, {}});
+        QTableView* grid = w.grid();
+        QVERIFY(!grid->isColumnHidden(0));
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Код на стока"));
+        QCOMPARE(grid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Инфо"));
+        QVERIFY(grid->isColumnHidden(5));
+
+        QList<LabelRow> rows = w.rows();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0].barkod, QStringLiteral("2")); // Кабел А before Кабел Б before Телефон
+        QCOMPARE(rows[1].barkod, QStringLiteral("1"));
+        QCOMPARE(rows[2].model, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+
+        // Del removes one of the three identical rows, only from the list.
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Delete);
+        rows = w.rows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(std::count(rows.begin(), rows.end(), phone), 2);
+
+        // Printing previews the labels with the window disabled meanwhile.
+        int pages = 0;
+        bool enabledDuringPreview = true;
+        int printed = 0;
+        kit::report::setPreviewHook([&](const Report& r) {
+            pages = r.pageCount();
+            printed = int(cells(r).size());
+            enabledDuringPreview = w.isEnabled();
+        });
+        w.findChild<QPushButton*>(QStringLiteral("btnPrint"))->click();
+        kit::report::setPreviewHook({});
+        QCOMPARE(pages, 1);
+        QCOMPARE(printed, 4);
+        QVERIFY(!enabledDuringPreview);
+        QVERIFY(w.isEnabled());
+        QVERIFY(answers.seen().isEmpty());
+
+        ui::TfrmPrnLabels noCodes(false);
+        QVERIFY(noCodes.grid()->isColumnHidden(0));
+    }
+};
+
+VELORA_TEST_MAIN(TestLabelPrint)
+#include "tst_labelprint.moc"
