@@ -6,6 +6,7 @@
 #include "masterdata/ui/models_window.h"
 #include "masterdata/ui/nomenclature_editor.h"
 #include "masterdata/ui/partners_common.h"
+#include "kit/scanner/scandispatch.h"
 #include "support/testenv.h"
 
 #include <QCheckBox>
@@ -347,6 +348,46 @@ private Q_SLOTS:
         editor.onScannedCode(QStringLiteral("999"));
         QCOMPARE(editor.currentModelId(), late);
         QCOMPARE(answers.seen().size(), 2);
+    }
+
+    void scannerDispatchReachesTheEditorAndItsWindows() {
+        using kit::scan::Context;
+        using kit::scan::Dispatch;
+        using kit::scan::Origin;
+        Fixture f;
+        kit::ScriptedResponder answers;
+        Runner runner;
+        f.addModel(f.ac, f.orion, QStringLiteral("K1"));
+        const int coded = f.addModel(f.tv, f.akai, QStringLiteral("T1"), QStringLiteral("4711"));
+        NomenclatureEditor editor(f.ctx);
+        editor.show();
+        QCOMPARE(Dispatch::instance().dispatch(QStringLiteral("4711"), Origin::Port, nullptr),
+                 std::optional<Context>(Context::NomenclatureEditor));
+        QCOMPARE(editor.currentModelId(), coded);
+        QVERIFY(answers.seen().isEmpty());
+        Dispatch::instance().dispatch(QStringLiteral("4712"), Origin::Port, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Не е намерен артикул с този код!"));
+
+        // While the model window is shown the code goes into its code field.
+        runner.act = [&](QDialog& d) {
+            d.show();
+            QCOMPARE(Dispatch::instance().dispatch(QStringLiteral("99-X"), Origin::Port, nullptr),
+                     std::optional<Context>(Context::ModelWindow));
+            QCOMPARE(child<QLineEdit>(&d, "edBarkod")->text(), QStringLiteral("99-X"));
+            child<QPushButton>(&d, "btnSave")->click();
+        };
+        child<QPushButton>(&editor, "btnEdit")->click();
+        QCOMPARE(loadModel(*f.db, coded)->barkod, QStringLiteral("99-X"));
+        editor.hide();
+
+        // The new-model window with a scanned code keeps it.
+        ModelData scanned;
+        scanned.barkod = QStringLiteral("123");
+        NewModelWindow locked(f.ctx, scanned, true);
+        locked.show();
+        QCOMPARE(Dispatch::instance().dispatch(QStringLiteral("456"), Origin::Typed, nullptr),
+                 std::optional<Context>(Context::NewModelWindow));
+        QCOMPARE(child<QLineEdit>(&locked, "edBarkod")->text(), QStringLiteral("123"));
     }
 
     void closingHandsTheModelBackAndKeepsTheLayout() {

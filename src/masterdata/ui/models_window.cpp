@@ -3,6 +3,7 @@
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
 #include "masterdata/ui/articles_window.h"
 #include "masterdata/ui/partners_common.h"
 #include "store/database.h"
@@ -243,6 +244,8 @@ ModelWindow::ModelWindow(kit::AppContext& ctx, const ModelData& model, QWidget* 
     setObjectName(QStringLiteral("ModelWindow"));
     edBarkod_->setEnabled(ctx.options.barcode);
     edModel_->setFocus();
+    kit::scan::Dispatch::instance().add(kit::scan::Context::ModelWindow, this, [this] { return isVisible(); },
+                                        kit::scan::fillCode([this](const QString& code) { edBarkod_->setText(code); }));
 }
 
 ModelSaveResult ModelWindow::post(const ModelData& model) {
@@ -257,6 +260,10 @@ NewModelWindow::NewModelWindow(kit::AppContext& ctx, const ModelData& model, boo
     chkActive_->setEnabled(false);
     if (model.id == 0) chkActive_->setChecked(true);
     edBarkod_->setEnabled(!codeLocked && ctx.options.barcode);
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::NewModelWindow, this, [this] { return isVisible(); },
+        kit::scan::fillCode([this](const QString& code) { edBarkod_->setText(code); },
+                            [this] { return edBarkod_->isEnabled(); }));
 }
 
 NewModelWindow* NewModelWindow::start(kit::AppContext& ctx, QWidget* mainWindow, const ModelData& model,

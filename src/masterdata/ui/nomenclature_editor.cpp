@@ -4,6 +4,7 @@
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
 #include "masterdata/ui/models_window.h"
 #include "masterdata/ui/partners_common.h"
 #include "store/database.h"
@@ -151,6 +152,13 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
         btnNew_->setFocus();
     }
     onCurrentChanged();
+
+    // Scanned codes select models while the editor is the window the user works in.
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::NomenclatureEditor, this,
+        [this] { return isVisible() && !(modelWindow_ && modelWindow_->isVisible()); },
+        kit::scan::selectModel([this](const QString& code) { return selectByCode(code); },
+                               [this] { grid_->setFocus(); }));
 }
 
 void NomenclatureEditor::applyCodeColumn() { grid_->setColumnHidden(ColCode, !ctx_.options.barcode); }
@@ -302,26 +310,28 @@ void NomenclatureEditor::deleteRecord() {
     }
 }
 
+bool NomenclatureEditor::selectByCode(const QString& code) {
+    std::optional<int> found;
+    try {
+        found = findModelByCode(*ctx_.db, code);
+    } catch (const store::DbError& e) {
+        showDbError(this, e);
+        return false;
+    }
+    if (!found) return false;
+    if (selectModel(*found)) return true;
+    reload(*found); // stored by another workstation since the grid was read
+    return selectModel(*found);
+}
+
 void NomenclatureEditor::onScannedCode(const QString& code, bool byHand) {
     if (modelWindow_) {
         modelWindow_->onScannedCode(code, byHand);
         return;
     }
-    std::optional<int> found;
-    if (code.size() <= kMaxGoodsCode) {
-        try {
-            found = findModelByCode(*ctx_.db, code);
-        } catch (const store::DbError& e) {
-            showDbError(this, e);
-            return;
-        }
-    }
-    if (!found || !selectModel(*found)) {
-        if (found) reload(*found); // stored by another workstation since the grid was read
-        if (!found || !selectModel(*found))
-            Messages::show(this, QStringLiteral("Грешка"),
-                           byHand ? nomtext::kCodeNotFoundByHand : nomtext::kCodeNotFound, Icon::Warning);
-    }
+    if (code.size() > kMaxGoodsCode || !selectByCode(code))
+        Messages::show(this, QStringLiteral("Грешка"), byHand ? nomtext::kCodeNotFoundByHand : nomtext::kCodeNotFound,
+                       Icon::Warning);
     grid_->setFocus();
 }
 

@@ -27,6 +27,8 @@ public:
 
     int currentModelId() const;
     bool selectModel(int id);
+    // Selects the model carrying this goods code (also one stored since the grid was read).
+    bool selectByCode(const QString& code);
     void reload(int selectId = 0);
     // The model window while it is open over the editor.
     ModelWindow* modelWindow() const { return modelWindow_; }
@@ -39,7 +41,8 @@ public Q_SLOTS:
     void editRecord();
     void deleteRecord();
     // A code from the scanner or confirmed by hand: with the model window open it goes
-    // there; otherwise the model carrying it is selected.
+    // there; otherwise the model carrying it is selected. The editor and its model window
+    // also take codes through the scanner dispatch while they are shown.
     void onScannedCode(const QString& code, bool byHand = false);
 
     void expandSelection();
