@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -120,6 +121,23 @@ bool Messages::print(QWidget* parent, QPrinter* printer, const QString& title) {
     QPrintDialog dlg(printer, parent);
     if (!title.isEmpty()) dlg.setWindowTitle(title);
     return dlg.exec() == QDialog::Accepted;
+}
+
+void Messages::preview(QWidget* parent, QPrinter* printer, const std::function<void(QPrinter*)>& paint,
+                       const QString& title) {
+    if (Responder* r = current()) {
+        const std::optional<QString> path =
+            r->text({QStringLiteral("preview"), title, {}, Icon::None, {Button::Ok, Button::Cancel}, {}});
+        if (!path) return;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(*path);
+        paint(printer);
+        return;
+    }
+    QPrintPreviewDialog dlg(printer, parent);
+    if (!title.isEmpty()) dlg.setWindowTitle(title);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&paint](QPrinter* p) { paint(p); });
+    dlg.exec();
 }
 
 ScriptedResponder::ScriptedResponder() : previous_(Messages::responder()) { Messages::setResponder(this); }

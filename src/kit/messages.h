@@ -15,7 +15,8 @@ enum class Button { Ok, Cancel, Yes, No };
 
 // What a dialog asked and how it was answered; tests read these back.
 struct DialogRecord {
-    QString kind;      // "message", "question", "input", "openFile", "saveFile", "directory", "print"
+    QString kind;      // "message", "question", "input", "openFile", "saveFile", "directory", "print",
+                       // "preview"
     QString title;
     QString text;      // as the caller gave it ("\r" marks a line break, as in the stored texts)
     Icon icon = Icon::None;
@@ -52,6 +53,11 @@ public:
     static std::optional<QString> directory(QWidget* parent, const QString& title, const QString& dir);
     // The print dialog; true when the user chose to print.
     static bool print(QWidget* parent, QPrinter* printer, const QString& title = {});
+    // The print preview of a document that `paint` draws onto the printer it is given; the
+    // user may print from it. A responder is asked for a text (kind "preview"): a path
+    // renders the document into that PDF file, nullopt closes the preview unseen.
+    static void preview(QWidget* parent, QPrinter* printer, const std::function<void(QPrinter*)>& paint,
+                        const QString& title = {});
 
     // The text as a message box shows it: "\r" and "\r\n" become line breaks.
     static QString displayText(const QString& text);

@@ -1,0 +1,313 @@
+#pragma once
+// kit::Grid: the grouping grid behind every list of the application.
+//
+// Usage (a window, e.g. the stock list):
+//
+//   auto* grid = new kit::Grid(this);
+//   grid->setObjectName("grStocks");
+//   grid->setColumns({
+//       {.field = "Artikul", .caption = "Артикул"},
+//       {.field = "Marka", .caption = "Марка"},
+//       {.field = "Model", .caption = "Модел"},
+//       {.field = "Count", .caption = "Брой", .type = kit::ColumnType::Int},
+//       {.field = "Price3", .caption = "Прод. цена", .type = kit::ColumnType::Money}, // "# ##0.00"
+//       {.field = "LastSale", .caption = "Посл. продажба", .type = kit::ColumnType::Date},
+//       {.field = "IDmodel", .caption = "ID", .type = kit::ColumnType::Int, .visible = false},
+//   });
+//   grid->setKeyFields({"IDmodel"});                  // identifies a row across reloads
+//   grid->groupBy("Artikul");                          // the group column leaves the header
+//   grid->setSort({{"Marka"}, {"Model"}});             // within the groups
+//   grid->setGroupSummaries({{.field = "Price3", .format = "Сума: # ##0.00"}});
+//   grid->setFooterSummaries({{.field = "Count"}, {.field = "Price3"}});
+//   grid->setFooterVisible(true);
+//   grid->setGroupPanelVisible(true);                  // drag headers in to group
+//   grid->setLayoutName("Stocks");                     // settings group "Grids/Stocks"
+//   grid->restoreLayoutOrDefaults();                   // a broken layout: all "Grids" deleted
+//   grid->setRecords(db.rows("select ..."));          // or setRows({{...}, ...})
+//   grid->expandAll();
+//   connect(grid, &kit::Grid::currentRowChanged, this, [](int row, const QVariantList& key) {...});
+//   connect(grid, &kit::Grid::rowActivated, ...);       // double click or Enter on a data row
+//
+// Rows are addressed by their source row number (the position in the loaded list) or by
+// their key values; a group row is current when currentRow() is -1 and isGroupCurrent().
+// Reloading keeps the grouping, the expanded groups and the current row (by key).
+//
+// Print and export (the window asks for the file through kit::Messages::saveFile):
+//   kit::GridPrintOptions p;
+//   p.headerLines = {"Продажби", description};
+//   p.footerRight = "Стр. [Page #] от [Total Pages]"; // also "[Date Printed]",
+//   grid->printPreview(p);                           // "[Time Printed]", "[Date & Time Printed]"
+//   grid->exportXlsx(path);                          // group rows and footer included
+//   grid->exportHtml(path, {.encoding = "windows-1251"});
+// The context menus (expand/collapse, column chooser, fit, sorting, grouping, filter) are
+// built in; contextMenu() and action() let a window rename or extend them.
+#include "kit/grid/gridtypes.h"
+
+#include <QPageLayout>
+#include <QPointer>
+#include <QSqlRecord>
+#include <QWidget>
+
+class QAbstractItemModel;
+class QAction;
+class QMenu;
+class QPrinter;
+class QTreeView;
+
+namespace kit {
+
+class GridModel;
+class GridTreeView;
+class GroupPanel;
+class FooterBar;
+class ColumnChooser;
+
+struct GridPrintOptions {
+    QString title{};            // once, above the table on the first page
+    QStringList headerLines{};  // centred at the top of every page
+    QString headerLeft{};
+    QString headerRight{};
+    QString footerLeft{};
+    QString footerCenter{};
+    QString footerRight{};
+    QString fontFamily{};       // empty: the "PrintFont" setting, else "Arial"
+    int fontSize = 0;         // 0: the "PrintSize" setting, else 10
+    GridRows rows = GridRows::Expanded;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
+struct GridExportOptions {
+    GridRows rows = GridRows::All;
+    QStringList titleLines{}; // bold lines above the table
+    QString title{};          // HTML: the page title
+    QString sheetName{};      // .xlsx: the worksheet's name (empty: "Sheet1")
+    QString encoding{};       // HTML: empty or "UTF-8", or "windows-1251"
+};
+
+enum class GridAction { ExpandSelection, CollapseSelection, ExpandAll, CollapseAll };
+
+class Grid : public QWidget {
+    Q_OBJECT
+public:
+    explicit Grid(QWidget* parent = nullptr);
+    ~Grid() override;
+
+    // --- columns ---
+    // Sets the columns (clears the rows, the grouping and the sorting).
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const;
+    int columnIndex(const QString& field) const; // -1 when unknown
+    void setColumnVisible(const QString& field, bool visible);
+    // Shown in the header: visible and not grouped.
+    bool isColumnShown(const QString& field) const;
+    bool isColumnVisible(const QString& field) const; // the user's choice, grouped or not
+    void setColumnWidth(const QString& field, int width);
+    int columnWidth(const QString& field) const;
+    // Field names in the header's order (hidden ones included).
+    QStringList columnOrder() const;
+    void moveColumn(const QString& field, int visualPosition);
+    // Logical column numbers of the shown columns, in header order.
+    QList<int> shownColumns() const;
+    // Widths fitted to the captions and the texts of every row.
+    void fitColumns();
+
+    // --- rows ---
+    void setRows(QList<QVariantList> rows); // values in column order
+    // Values taken by field name (matched without regard to case); missing fields stay empty.
+    void setRecords(const QList<QSqlRecord>& records);
+    // Rows copied from a table model (column i -> grid column i, EditRole), copied again
+    // whenever the model changes.
+    void setSourceModel(QAbstractItemModel* model);
+    void clearRows();
+    int rowCount() const;
+    QVariant value(int sourceRow, const QString& field) const;
+    void setValue(int sourceRow, const QString& field, const QVariant& value);
+    void appendRow(const QVariantList& row);
+    void removeRows(const QList<int>& sourceRows);
+    // Source rows in display order, after the filters (collapsed groups included).
+    QList<int> rowsInDisplayOrder() const;
+
+    // --- keys, current row, selection ---
+    void setKeyFields(const QStringList& fields);
+    QVariantList keyOf(int sourceRow) const;
+    int findRow(const QVariantList& key) const; // -1 when absent
+    int currentRow() const;                     // -1 when none or a group row
+    bool isGroupCurrent() const;
+    QVariantList currentKey() const;
+    QVariant currentValue(const QString& field) const;
+    // Makes the row current: expands its groups and scrolls to it.
+    bool selectRow(int sourceRow);
+    bool selectByKey(const QVariantList& key);
+    bool selectFirstRow(); // the first data row (its groups expanded)
+    void selectFirst();    // the first line: the first group when grouped
+    void setMultiSelection(bool on);
+    QList<int> selectedRows() const;
+
+    // --- grouping and summaries ---
+    void groupBy(const QString& field, Qt::SortOrder order = Qt::AscendingOrder, int position = -1);
+    void ungroup(const QString& field);
+    void setGrouping(const QList<GridSort>& groups);
+    QList<GridSort> grouping() const;
+    void setGroupPanelVisible(bool on);
+    bool isGroupPanelVisible() const;
+    // The summaries in the text of group rows (groupField empty: every level without a list
+    // of its own), in footer rows under each group, and in the footer of the whole list.
+    void setGroupSummaries(const QList<GridSummary>& summaries, const QString& groupField = {});
+    void setGroupFooterSummaries(const QList<GridSummary>& summaries, const QString& groupField = {});
+    void setFooterSummaries(const QList<GridSummary>& summaries);
+    void setFooterVisible(bool on);
+    bool isFooterVisible() const;
+    QString footerText(const QString& field) const;
+
+    // --- sorting and filtering ---
+    void setSort(const QList<GridSort>& keys);
+    QList<GridSort> sort() const;
+    void clearSort();
+    // Only rows whose text in the column is one of the texts (empty list: no filter).
+    void setColumnFilter(const QString& field, const QStringList& texts);
+    void clearColumnFilters();
+    // "Артикул = Телевизори и Марка = Sony" (empty without a column filter).
+    QString filterText() const;
+    void setRowFilter(std::function<bool(int sourceRow)> accept); // nullptr: none
+    // The distinct texts of a column (for a filter), sorted.
+    QStringList distinctTexts(const QString& field) const;
+
+    // --- expanding ---
+    void expandAll();
+    void collapseAll();
+    void expandCurrent();   // the current group (or the group of the current row), deeply
+    void collapseCurrent();
+
+    // --- incremental search ---
+    // Makes current the next row (from the current one, itself included unless fromNext)
+    // whose text in the search column starts with `text`, ignoring case.
+    bool search(const QString& text, bool forward = true, bool fromNext = false);
+    QString searchText() const;
+    // The column searched: the current cell's column (a field name).
+    QString searchField() const;
+
+    // --- layouts under "Grids/<name>" ---
+    void setLayoutName(const QString& name);
+    QString layoutName() const;
+    void setSaveLayoutOnClose(bool on); // stores the layout when the grid is destroyed
+    void saveLayout();
+    // True when there is nothing stored or the stored layout was applied; false when it is
+    // broken (nothing of it is applied).
+    bool restoreLayout();
+    // restoreLayout(); on a broken layout deletes every stored layout (the group "Grids")
+    // and applies the defaults. Returns what restoreLayout() returned.
+    bool restoreLayoutOrDefaults();
+    // The defaults are the layout the window built before the first restore; this takes the
+    // current layout as the defaults instead.
+    void markDefaultLayout();
+    void applyDefaultLayout();
+    static void deleteStoredLayouts();
+
+    // --- menus and column chooser ---
+    QMenu* contextMenu() const;
+    QAction* action(GridAction which) const;
+    void setColumnChooserVisible(bool on);
+    bool isColumnChooserVisible() const;
+
+    // --- lines, printing, exports ---
+    QList<GridLine> lines(GridRows which = GridRows::Expanded) const;
+    // The text of a line in a column: cells of rows, summaries of footers, and for group
+    // lines the group text in the first shown column.
+    QString lineText(const GridLine& line, int column) const;
+    static QString expandPlaceholders(const QString& text, int page, int totalPages);
+    // Renders to the printer as it is set up; returns the number of pages (0 on failure).
+    int print(QPrinter* printer, const GridPrintOptions& options) const;
+    // A4 through the print dialog of kit::Messages; false when cancelled.
+    bool printWithDialog(const GridPrintOptions& options);
+    // A4 in the print preview of kit::Messages.
+    void printPreview(const GridPrintOptions& options);
+    bool exportXlsx(const QString& path, const GridExportOptions& options = {}) const;
+    bool exportHtml(const QString& path, const GridExportOptions& options = {}) const;
+    QString lastError() const { return lastError_; }
+
+    GridModel* model() const { return model_; }
+    QTreeView* view() const;
+    GroupPanel* groupPanel() const { return panel_; }
+
+Q_SIGNALS:
+    // The current line changed (sourceRow -1 on a group row).
+    void currentRowChanged(int sourceRow, const QVariantList& key);
+    // Double click or Enter on a data row.
+    void rowActivated(int sourceRow, const QVariantList& key);
+    void groupingChanged();
+    void columnChooserClosed();
+    // An in-place edit changed a value.
+    void valueEdited(int sourceRow, const QString& field, const QVariant& value);
+
+private:
+    friend class GridTreeView;
+    friend class GroupPanel;
+    friend class ColumnChooser;
+
+    struct ViewState {
+        int sourceRow = -1;
+        QVariantList key;
+        QStringList groupPath;
+        bool group = false;
+        int expandMode = 0; // 0 none, 1 all, 2 some
+        QSet<QString> expanded;
+    };
+    struct Layout {
+        QStringList order;
+        QList<int> widths;
+        QStringList hidden;
+        QList<GridSort> groups;
+        QList<GridSort> sort;
+    };
+
+    ViewState captureState() const;
+    void restoreState(const ViewState& s, bool forceSignal);
+    // Rebuilds the tree keeping the view state; `change` alters the rows after the state
+    // (the current row's key, the open groups) is taken.
+    void reshape(bool forceSignal = false, const std::function<void()>& change = {});
+    void applySectionVisibility();
+    QStringList groupPath(int node) const;
+    int findGroup(const QStringList& path) const;
+    void emitCurrent(bool force);
+    QString identity() const; // of the current line, stable across rebuilds
+    void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void onHeaderClicked(int logical);
+    void showHeaderMenu(const QPoint& pos);
+    void showBodyMenu(const QPoint& pos);
+    void updateSortIndicator();
+    bool setCurrentNode(int node);
+    void reloadFromSource();
+    void onValueEdited(int sourceRow, int column, const QVariant& value);
+    Layout captureLayout() const;
+    void applyLayout(const Layout& l);
+    int defaultWidth(const GridColumn& c) const;
+    QString keyString(const QVariantList& key) const;
+
+    GridModel* model_;
+    GridTreeView* view_;
+    GroupPanel* panel_;
+    FooterBar* footer_;
+    ColumnChooser* chooser_ = nullptr;
+    QMenu* menu_;
+    QAction* actions_[4] = {};
+    QList<bool> visible_; // the user's choice per column
+    QList<int> widths_;   // per column, kept while a column is hidden
+    QStringList keyFields_;
+    QList<int> keyColumns_;
+    mutable QHash<QString, int> keyIndex_;
+    mutable bool keyIndexValid_ = false;
+    bool footerVisible_ = false;
+    QString layoutName_;
+    bool saveOnClose_ = false;
+    bool hasDefaults_ = false;
+    Layout defaults_;
+    bool suppressCurrent_ = false;
+    QString lastIdentity_;
+    QString search_;
+    int searchColumn_ = -1;
+    QPointer<QAbstractItemModel> source_;
+    bool sourceReloadPending_ = false;
+    mutable QString lastError_;
+};
+
+} // namespace kit

@@ -1,0 +1,220 @@
+// Printing of the grid: the lines as grouped and expanded on screen, page header and
+// footer lines with placeholders, the column header on every page, scaled down to the
+// page width when the columns are wider than the page.
+#include "core/clock.h"
+#include "core/formats.h"
+#include "core/settings.h"
+#include "kit/grid/grid_p.h"
+#include "kit/grid/gridformat.h"
+#include "kit/grid/gridmodel.h"
+#include "kit/messages.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QPrinter>
+#include <QTreeView>
+#include <cmath>
+
+namespace kit {
+
+QString Grid::expandPlaceholders(const QString& text, int page, int totalPages) {
+    if (!text.contains(QLatin1Char('['))) return text;
+    const QDateTime now = core::Clock::now();
+    const QString date = core::fmt::date(now.date());
+    const QString time = now.time().toString(QStringLiteral("HH:mm"));
+    QString t = text;
+    t.replace(QLatin1String("[Date & Time Printed]"), date + QLatin1Char(' ') + time);
+    t.replace(QLatin1String("[Date Printed]"), date);
+    t.replace(QLatin1String("[Time Printed]"), time);
+    t.replace(QLatin1String("[Page #]"), QString::number(page));
+    t.replace(QLatin1String("[Total Pages]"), QString::number(totalPages));
+    return t;
+}
+
+namespace {
+void setupPrinter(QPrinter& printer, const GridPrintOptions& options) {
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(options.orientation);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+} // namespace
+
+int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
+    QString family = options.fontFamily;
+    int size = options.fontSize;
+    if (family.isEmpty() || size <= 0) {
+        core::Settings settings;
+        if (family.isEmpty()) family = settings.text(core::keys::PrintFont, QStringLiteral("Arial"));
+        if (size <= 0) size = settings.integer(core::keys::PrintSize, 10);
+    }
+    if (family.isEmpty()) family = QStringLiteral("Arial");
+    if (size <= 0) size = 10;
+    // Everything is laid out in units of a 96 dpi screen and scaled onto the page.
+    QFont font(family);
+    font.setPixelSize(qMax(6, qRound(size * 96.0 / 72.0)));
+    QFont bold = font;
+    bold.setBold(true);
+    QFont titleFont = bold;
+    titleFont.setPixelSize(qRound((size + 2) * 96.0 / 72.0));
+    const QFontMetricsF fm(font);
+    const QFontMetricsF bfm(bold);
+
+    const QList<GridLine> ls = lines(options.rows);
+    const QList<int> cols = shownColumns();
+    const int depth = int(grouping().size());
+    const double indentW = 14;
+    const double rowsX = indentW * depth;
+    QList<double> widths;
+    double tableW = rowsX;
+    for (int c : cols) {
+        widths << qMax(20, view_->header()->sectionSize(c));
+        tableW += widths.last();
+    }
+    tableW = qMax(tableW, 1.0);
+
+    QPainter p;
+    if (!p.begin(printer)) {
+        lastError_ = QStringLiteral("Принтерът не може да започне печат");
+        return 0;
+    }
+    const double devW = printer->width();
+    const double devH = printer->height();
+    double s = printer->logicalDpiX() / 96.0;
+    if (tableW * s > devW) s = devW / tableW;
+    p.scale(s, s);
+    const double W = devW / s;
+    const double H = devH / s;
+    const double lineH = fm.height() + 4;
+
+    int headerCount = int(options.headerLines.size());
+    if (headerCount == 0 && (!options.headerLeft.isEmpty() || !options.headerRight.isEmpty())) headerCount = 1;
+    const double headerH = headerCount * lineH + (headerCount ? lineH / 2 : 0);
+    const double titleH = options.title.isEmpty() ? 0 : QFontMetricsF(titleFont).height() + lineH / 2;
+    const bool hasFooter = !options.footerLeft.isEmpty() || !options.footerCenter.isEmpty() || !options.footerRight.isEmpty();
+    const double footerH = hasFooter ? lineH * 1.5 : 0;
+    const double availN = H - headerH - lineH - footerH;
+    const int perN = qMax(1, int(std::floor(availN / lineH)));
+    const int per1 = qMax(1, int(std::floor((availN - titleH) / lineH)));
+    const int n = int(ls.size());
+    const int total = n <= per1 ? 1 : 1 + (n - per1 + perN - 1) / perN;
+
+    const QColor grid(0xB0, 0xB0, 0xB0);
+    const QColor groupFill(0xE6, 0xEA, 0xF0);
+    const QColor footFill(0xEE, 0xEE, 0xE8);
+    auto cellRect = [&](double x, double y, double w) { return QRectF(x + 3, y, qMax(0.0, w - 6), lineH); };
+    auto drawCells = [&](double y, const GridLine& line, bool strong) {
+        double x = rowsX;
+        for (int i = 0; i < cols.size(); ++i) {
+            const int c = cols.at(i);
+            const GridColumn& col = columns().at(c);
+            const QString text = lineText(line, c);
+            if (!text.isEmpty()) {
+                QFont f = strong || (line.kind == GridLine::Row && col.bold) ? bold : font;
+                p.setFont(f);
+                p.setPen(line.kind == GridLine::Row && col.color.isValid() ? col.color : QColor(Qt::black));
+                const QRectF r = cellRect(x, y, widths.at(i));
+                const QFontMetricsF m(f);
+                p.drawText(r, int((gridfmt::effectiveAlignment(col) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+                           m.elidedText(text, Qt::ElideRight, r.width()));
+            }
+            x += widths.at(i);
+        }
+    };
+
+    int at = 0;
+    for (int page = 1; page <= total; ++page) {
+        if (page > 1) printer->newPage();
+        double y = 0;
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (int i = 0; i < headerCount; ++i) {
+            const QRectF r(0, y, W, lineH);
+            if (i < options.headerLines.size())
+                p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, expandPlaceholders(options.headerLines.at(i), page, total));
+            if (i == 0) {
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, expandPlaceholders(options.headerLeft, page, total));
+                p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, expandPlaceholders(options.headerRight, page, total));
+            }
+            y += lineH;
+        }
+        if (headerCount) y += lineH / 2;
+        if (page == 1 && !options.title.isEmpty()) {
+            p.setFont(titleFont);
+            p.drawText(QRectF(0, y, W, titleH), Qt::AlignHCenter | Qt::AlignTop, options.title);
+            y += titleH;
+        }
+        // Column header.
+        p.fillRect(QRectF(0, y, tableW, lineH), QColor(0xD8, 0xD8, 0xD8));
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        double x = rowsX;
+        for (int i = 0; i < cols.size(); ++i) {
+            const QRectF r = cellRect(x, y, widths.at(i));
+            const GridColumn& col = columns().at(cols.at(i));
+            p.drawText(r, int((gridfmt::effectiveAlignment(col) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+                       bfm.elidedText(col.caption, Qt::ElideRight, r.width()));
+            x += widths.at(i);
+        }
+        p.setPen(grid);
+        p.drawRect(QRectF(0, y, tableW, lineH));
+        y += lineH;
+
+        const int count = page == 1 ? per1 : perN;
+        for (int k = 0; k < count && at < n; ++k, ++at) {
+            const GridLine& line = ls.at(at);
+            switch (line.kind) {
+            case GridLine::Group: {
+                const double gx = line.level * indentW;
+                p.fillRect(QRectF(gx, y, tableW - gx, lineH), groupFill);
+                p.setFont(bold);
+                p.setPen(Qt::black);
+                const QRectF r(gx + 3, y, tableW - gx - 6, lineH);
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                           bfm.elidedText(model_->groupText(line.node), Qt::ElideRight, r.width()));
+                break;
+            }
+            case GridLine::Row: drawCells(y, line, false); break;
+            case GridLine::GroupFooter:
+                p.fillRect(QRectF(rowsX, y, tableW - rowsX, lineH), footFill);
+                drawCells(y, line, true);
+                break;
+            case GridLine::Footer:
+                p.setPen(QPen(Qt::black, 1.5));
+                p.drawLine(QPointF(0, y), QPointF(tableW, y));
+                drawCells(y, line, true);
+                break;
+            }
+            p.setPen(grid);
+            p.drawLine(QPointF(line.kind == GridLine::Group ? line.level * indentW : rowsX, y + lineH),
+                       QPointF(tableW, y + lineH));
+            y += lineH;
+        }
+
+        if (hasFooter) {
+            p.setFont(font);
+            p.setPen(Qt::black);
+            const QRectF r(0, H - lineH, W, lineH);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, expandPlaceholders(options.footerLeft, page, total));
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, expandPlaceholders(options.footerCenter, page, total));
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, expandPlaceholders(options.footerRight, page, total));
+        }
+    }
+    p.end();
+    return total;
+}
+
+bool Grid::printWithDialog(const GridPrintOptions& options) {
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer, options);
+    if (!Messages::print(this, &printer)) return false;
+    return print(&printer, options) > 0;
+}
+
+void Grid::printPreview(const GridPrintOptions& options) {
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer, options);
+    Messages::preview(this, &printer, [this, &options](QPrinter* pr) { print(pr, options); },
+                      QStringLiteral("Преглед преди печат"));
+}
+
+} // namespace kit

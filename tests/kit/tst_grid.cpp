@@ -1,0 +1,659 @@
+#include "core/clock.h"
+#include "core/settings.h"
+#include "kit/grid/grid.h"
+#include "kit/grid/grid_p.h"
+#include "kit/grid/gridformat.h"
+#include "kit/grid/gridmodel.h"
+#include "kit/messages.h"
+#include "support/testenv.h"
+#include "support/xlsxread.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlField>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+using kit::ColumnType;
+using kit::Grid;
+using kit::GridLine;
+using kit::GridRows;
+using kit::GridSort;
+using kit::SummaryKind;
+
+namespace {
+
+QList<kit::GridColumn> fixtureColumns() {
+    return {
+        {.field = "ID", .caption = "ID", .type = ColumnType::Int, .visible = false},
+        {.field = "Artikul", .caption = "Артикул"},
+        {.field = "Marka", .caption = "Марка"},
+        {.field = "Model", .caption = "Модел"},
+        {.field = "Count", .caption = "Брой", .type = ColumnType::Int},
+        {.field = "Price", .caption = "Цена", .type = ColumnType::Money},
+        {.field = "Data", .caption = "Дата", .type = ColumnType::Date},
+        {.field = "Payed", .caption = "Платено", .type = ColumnType::Bool},
+    };
+}
+
+QList<QVariantList> fixtureRows() {
+    return {
+        {1, "Телевизори", "Sony", "KD-55", 2, 1234.50, QDate(2026, 3, 1), true},
+        {2, "Телевизори", "LG", "OLED-1", 1, 2500.00, QDate(2026, 3, 2), false},
+        {3, "Телефони", "Nokia", "3310", 5, 99.90, QDate(2026, 3, 1), true},
+        {4, "Телевизори", "Sony", "KD-43", 3, 899.99, QDate(2026, 3, 3), true},
+        {5, "Телефони", "Apple", "X", 1, 1999.00, QDate(2026, 3, 2), false},
+        {6, "Хладилници", "Bosch", "K1", 0, 1500.00, QVariant(), false},
+    };
+}
+
+// The stock-list shape: grouped by article, sorted by brand and model, with sums.
+void setUpFixture(Grid& g) {
+    g.setColumns(fixtureColumns());
+    g.setKeyFields({"ID"});
+    g.groupBy("Artikul");
+    g.setSort({{"Marka"}, {"Model"}});
+    g.setGroupSummaries({{.field = "Price", .format = "Сума: # ##0.00"},
+                         {.field = "Model", .kind = SummaryKind::Count, .format = "Брой: 0"}});
+    g.setGroupFooterSummaries({{.field = "Count"}});
+    g.setFooterSummaries({{.field = "Price"},
+                          {.field = "Model", .kind = SummaryKind::Count, .format = "Count is 0"},
+                          {.field = "Data", .kind = SummaryKind::Max}});
+    g.setFooterVisible(true);
+    g.setRows(fixtureRows());
+}
+
+// Each line as text: groups by their text, rows by their IDs, footers by the cells.
+QStringList describe(const Grid& g, GridRows which) {
+    QStringList out;
+    for (const GridLine& l : g.lines(which)) {
+        switch (l.kind) {
+        case GridLine::Group: out << QStringLiteral("G%1 ").arg(l.level) + g.model()->groupText(l.node); break;
+        case GridLine::Row: out << QStringLiteral("R") + g.value(l.sourceRow, "ID").toString(); break;
+        case GridLine::GroupFooter:
+            out << QStringLiteral("F ") + g.lineText(l, g.columnIndex("Count"));
+            break;
+        case GridLine::Footer:
+            out << QStringLiteral("T ") + g.lineText(l, g.columnIndex("Price")) + QLatin1Char('|') +
+                       g.lineText(l, g.columnIndex("Model")) + QLatin1Char('|') + g.lineText(l, g.columnIndex("Data"));
+            break;
+        }
+    }
+    return out;
+}
+
+// Keys with texts beyond Latin-1, as a keyboard with another layout sends them.
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        Grid::deleteStoredLayouts();
+        core::Clock::reset();
+    }
+
+    void numberPatterns_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("excel");
+        QTest::newRow("money") << "# ##0.00" << 1234567.895 << "1 234 567.90" << "#,##0.00";
+        QTest::newRow("prefix") << "Сума: # ##0.00" << -1234.5 << "Сума: -1 234.50" << "\"Сума: \"#,##0.00";
+        QTest::newRow("suffix") << "# ##0.00 лв," << 5.0 << "5.00 лв," << "#,##0.00\" лв,\"";
+        QTest::newRow("plain two") << "0.00" << 0.125 << "0.12" << "0.00";
+        QTest::newRow("count") << "Count is 0" << 6.0 << "Count is 6" << "\"Count is \"0";
+        QTest::newRow("optional decimals") << "0.##" << 2.5 << "2.5" << "0.##";
+        QTest::newRow("no minus zero") << "# ##0.00" << -0.001 << "0.00" << "#,##0.00";
+    }
+    void numberPatterns() {
+        QFETCH(QString, pattern);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QFETCH(QString, excel);
+        QCOMPARE(kit::gridfmt::formatNumber(value, pattern), text);
+        QCOMPARE(kit::gridfmt::excelNumberFormat(pattern), excel);
+    }
+
+    void groupSumsAndFooters() {
+        Grid g;
+        setUpFixture(g);
+        // Grouped by article (the column leaves the header), brand then model inside.
+        QCOMPARE(describe(g, GridRows::All),
+                 QStringList({"G0 Артикул: Телевизори (Сума: 4 634.49, Брой: 3)", "R2", "R4", "R1", "F 6",
+                              "G0 Артикул: Телефони (Сума: 2 098.90, Брой: 2)", "R5", "R3", "F 6",
+                              "G0 Артикул: Хладилници (Сума: 1 500.00, Брой: 1)", "R6", "F 0",
+                              "T 8 233.39|Count is 6|03.03.2026"}));
+        QVERIFY(!g.isColumnShown("Artikul"));
+        QVERIFY(!g.isColumnShown("ID"));
+        QCOMPARE(g.footerText("Price"), QStringLiteral("8 233.39"));
+        QCOMPARE(g.lineText({GridLine::Row, 1, -1, 1}, g.columnIndex("Payed")), QStringLiteral("Не"));
+        QCOMPARE(g.lineText({GridLine::Row, 1, -1, 5}, g.columnIndex("Data")), QString());
+
+        // A second level with its own summaries; the first level keeps the common ones.
+        g.groupBy("Marka", Qt::DescendingOrder);
+        g.setGroupSummaries({{.field = "Count", .format = "Бр. 0"}}, "Marka");
+        QCOMPARE(describe(g, GridRows::All).mid(0, 9),
+                 QStringList({"G0 Артикул: Телевизори (Сума: 4 634.49, Брой: 3)", "G1 Марка: Sony (Бр. 5)", "R4", "R1",
+                              "F 5", "G1 Марка: LG (Бр. 1)", "R2", "F 1", "F 6"}));
+
+        // Ungrouping brings the column back; a column filter narrows every summary.
+        g.ungroup("Artikul");
+        QVERIFY(g.isColumnShown("Artikul"));
+        g.setColumnFilter("Marka", {"Sony"});
+        QCOMPARE(g.footerText("Price"), QStringLiteral("2 134.49"));
+        QCOMPARE(g.filterText(), QStringLiteral("Марка = Sony"));
+        QCOMPARE(g.rowsInDisplayOrder(), QList<int>({3, 0}));
+        g.clearColumnFilters();
+        QCOMPARE(g.rowCount(), 6);
+        QCOMPARE(g.footerText("Model"), QStringLiteral("Count is 6"));
+
+        // A group that sorts descending; a custom text summary sees the rows of its group.
+        g.setGrouping({{"Artikul", Qt::DescendingOrder}});
+        g.setGroupSummaries({{.kind = SummaryKind::Text, .text = [&g](std::span<const int> rows) {
+                                  QStringList models;
+                                  for (int r : rows) models << g.value(r, "Model").toString();
+                                  return models.join("/");
+                              }}});
+        QCOMPARE(describe(g, GridRows::All).first(), QStringLiteral("G0 Артикул: Хладилници (K1)"));
+        QCOMPARE(describe(g, GridRows::All).at(3), QStringLiteral("G0 Артикул: Телефони (X/3310)"));
+    }
+
+    void recordsAndEditing() {
+        Grid g;
+        g.setColumns(fixtureColumns());
+        // Field names are matched without regard to case; dates may arrive as text.
+        QSqlRecord rec;
+        rec.append(QSqlField("artikul", QMetaType(QMetaType::QString)));
+        rec.append(QSqlField("PRICE", QMetaType(QMetaType::Double)));
+        rec.append(QSqlField("data", QMetaType(QMetaType::QString)));
+        rec.append(QSqlField("payed", QMetaType(QMetaType::Int)));
+        rec.setValue(0, "Телевизори");
+        rec.setValue(1, 10.005);
+        rec.setValue(2, "2026-03-01");
+        rec.setValue(3, 1);
+        g.setRecords({rec, rec});
+        QCOMPARE(g.rowCount(), 2);
+        QCOMPARE(g.value(0, "Data"), QVariant(QDate(2026, 3, 1)));
+        QCOMPARE(g.lineText({GridLine::Row, 0, -1, 0}, g.columnIndex("Payed")), QStringLiteral("Да"));
+        QVERIFY(!g.value(0, "Model").isValid());
+
+        // An editable check box column writes back and tells the window.
+        QList<kit::GridColumn> cols = fixtureColumns();
+        cols[7].editable = true;
+        g.setColumns(cols);
+        g.setRows(fixtureRows());
+        QSignalSpy edited(&g, &Grid::valueEdited);
+        const QModelIndex cell = g.model()->indexOfNode(g.model()->nodeOfSourceRow(1), g.columnIndex("Payed"));
+        QVERIFY(g.model()->flags(cell) & Qt::ItemIsUserCheckable);
+        QVERIFY(g.model()->setData(cell, Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.at(0).at(1).toString(), QStringLiteral("Payed"));
+        QCOMPARE(g.value(1, "Payed"), QVariant(true));
+    }
+
+    void currentRowAcrossReloads() {
+        Grid g;
+        setUpFixture(g);
+        g.resize(600, 400);
+        g.show();
+        QSignalSpy changed(&g, &Grid::currentRowChanged);
+        QVERIFY(g.selectByKey({4}));
+        QCOMPARE(g.currentRow(), 3);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(1).toList(), QVariantList({4}));
+        // Only the group of the selected row was opened.
+        QCOMPARE(describe(g, GridRows::Expanded),
+                 QStringList({"G0 Артикул: Телевизори (Сума: 4 634.49, Брой: 3)", "R2", "R4", "R1", "F 6",
+                              "G0 Артикул: Телефони (Сума: 2 098.90, Брой: 2)",
+                              "G0 Артикул: Хладилници (Сума: 1 500.00, Брой: 1)",
+                              "T 8 233.39|Count is 6|03.03.2026"}));
+
+        // A reload in another order with a changed price keeps the row and the open groups.
+        QList<QVariantList> rows = fixtureRows();
+        std::reverse(rows.begin(), rows.end());
+        rows[2][5] = 900.0; // ID 4
+        changed.clear();
+        g.setRows(rows);
+        QCOMPARE(g.currentKey(), QVariantList({4}));
+        QCOMPARE(g.currentValue("Price").toDouble(), 900.0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(describe(g, GridRows::Expanded).mid(0, 6),
+                 QStringList({"G0 Артикул: Телевизори (Сума: 4 634.50, Брой: 3)", "R2", "R4", "R1", "F 6",
+                              "G0 Артикул: Телефони (Сума: 2 098.90, Брой: 2)"}));
+
+        // A row that is gone leaves no current row; regrouping keeps the current one quietly.
+        g.selectByKey({5});
+        changed.clear();
+        g.groupBy("Marka");
+        QCOMPARE(g.currentKey(), QVariantList({5}));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(g.findRow({42}), -1);
+        QVERIFY(!g.selectByKey({42}));
+
+        // Enter on a data row activates it; on a group row it opens or closes the group.
+        QSignalSpy activated(&g, &Grid::rowActivated);
+        g.view()->setFocus();
+        QTest::keyClick(g.view(), Qt::Key_Return);
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.at(0).at(1).toList(), QVariantList({5}));
+        g.selectFirst();
+        QVERIFY(g.isGroupCurrent());
+        const QModelIndex group = g.view()->currentIndex().siblingAtColumn(0);
+        const bool open = g.view()->isExpanded(group);
+        QTest::keyClick(g.view(), Qt::Key_Return);
+        QCOMPARE(g.view()->isExpanded(group), !open);
+        QCOMPARE(activated.count(), 1);
+    }
+
+    void headerClickSorts() {
+        Grid g;
+        g.setColumns(fixtureColumns());
+        g.setRows(fixtureRows());
+        g.resize(700, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QHeaderView* h = g.view()->header();
+        const int c = g.columnIndex("Price");
+        const QPoint at(h->sectionViewportPosition(c) + 5, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(g.sort(), QList<GridSort>({{"Price", Qt::AscendingOrder}}));
+        QCOMPARE(g.rowsInDisplayOrder().first(), 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(g.sort(), QList<GridSort>({{"Price", Qt::DescendingOrder}}));
+        QCOMPARE(g.rowsInDisplayOrder().first(), 1);
+        QCOMPARE(h->sortIndicatorSection(), c);
+        QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    void incrementalSearch() {
+        Grid g;
+        setUpFixture(g);
+        g.resize(600, 400);
+        g.show();
+        g.collapseAll();
+        g.selectFirstRow();
+        QCOMPARE(g.searchField(), QStringLiteral("Marka"));
+        g.view()->setFocus();
+        // Typed text finds the next row whose brand starts with it, in collapsed groups too.
+        QTest::keyClicks(g.view(), "so");
+        QCOMPARE(g.currentKey(), QVariantList({4}));
+        QCOMPARE(g.searchText(), QStringLiteral("so"));
+        QTest::keyClick(g.view(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(g.currentKey(), QVariantList({1}));
+        QTest::keyClick(g.view(), Qt::Key_Return, Qt::ControlModifier); // no further Sony
+        QCOMPARE(g.currentKey(), QVariantList({1}));
+        QTest::keyClick(g.view(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(g.currentKey(), QVariantList({4}));
+        // A letter that matches nothing is dropped; the row stays.
+        QTest::keyClicks(g.view(), "z");
+        QCOMPARE(g.searchText(), QStringLiteral("so"));
+        QCOMPARE(g.currentKey(), QVariantList({4}));
+        QTest::keyClick(g.view(), Qt::Key_Escape);
+        QCOMPARE(g.searchText(), QString());
+
+        // Lower-case Cyrillic finds upper-case text.
+        g.setGrouping({});
+        g.moveColumn("Artikul", 0);
+        QVERIFY(g.selectFirstRow());
+        g.view()->setCurrentIndex(g.view()->currentIndex().siblingAtColumn(g.columnIndex("Artikul")));
+        QCOMPARE(g.searchField(), QStringLiteral("Artikul"));
+        typeText(g.view(), QStringLiteral("хл"));
+        QCOMPARE(g.currentKey(), QVariantList({6}));
+    }
+
+    void groupPanelAndChooser() {
+        Grid g;
+        setUpFixture(g);
+        g.setGroupPanelVisible(true);
+        QSignalSpy grouping(&g, &Grid::groupingChanged);
+        // Dropping a header in front of the group makes it the outer level; dropping a
+        // grouped column again moves it.
+        g.groupPanel()->dropField("Marka", 0);
+        QCOMPARE(g.grouping(), QList<GridSort>({{"Marka"}, {"Artikul"}}));
+        g.groupPanel()->dropField("Artikul", 0);
+        QCOMPARE(g.grouping(), QList<GridSort>({{"Artikul"}, {"Marka"}}));
+        QCOMPARE(grouping.count(), 2);
+        // A column that may not be grouped stays out.
+        QList<kit::GridColumn> cols = fixtureColumns();
+        cols[5].groupable = false;
+        g.setColumns(cols);
+        g.groupPanel()->dropField("Price", 0);
+        QVERIFY(g.grouping().isEmpty());
+
+        g.setColumnChooserVisible(true);
+        QVERIFY(g.isColumnChooserVisible());
+        auto* chooser = g.findChild<kit::ColumnChooser*>("columnChooser");
+        QVERIFY(chooser);
+        QListWidgetItem* count = nullptr;
+        for (int i = 0; i < chooser->list()->count(); ++i)
+            if (chooser->list()->item(i)->text() == QStringLiteral("Брой")) count = chooser->list()->item(i);
+        QVERIFY(count);
+        count->setCheckState(Qt::Unchecked);
+        QVERIFY(!g.isColumnShown("Count"));
+        QSignalSpy closed(&g, &Grid::columnChooserClosed);
+        g.setColumnChooserVisible(false);
+        QCOMPARE(closed.count(), 1);
+    }
+
+    void layoutRestored() {
+        {
+            Grid g;
+            setUpFixture(g);
+            g.setLayoutName("Stocks");
+            g.moveColumn("Model", 0);
+            g.setColumnWidth("Price", 150);
+            g.setColumnVisible("Count", false);
+            g.setGrouping({{"Marka", Qt::DescendingOrder}});
+            g.setSort({{"Model", Qt::DescendingOrder}});
+            g.setSaveLayoutOnClose(true);
+        }
+        core::Settings settings;
+        QVERIFY(settings.raw().contains("Grids/Stocks/Columns"));
+
+        Grid g;
+        setUpFixture(g);
+        g.setLayoutName("Stocks");
+        QVERIFY(g.restoreLayoutOrDefaults());
+        QCOMPARE(g.columnOrder().first(), QStringLiteral("Model"));
+        QCOMPARE(g.columnWidth("Price"), 150);
+        QVERIFY(!g.isColumnVisible("Count"));
+        QVERIFY(g.isColumnShown("Artikul"));
+        QCOMPARE(g.grouping(), QList<GridSort>({{"Marka", Qt::DescendingOrder}}));
+        QCOMPARE(g.sort(), QList<GridSort>({{"Model", Qt::DescendingOrder}}));
+        QCOMPARE(describe(g, GridRows::All).mid(0, 3),
+                 QStringList({"G0 Марка: Sony (Сума: 2 134.49, Брой: 2)", "R1", "R4"}));
+        // The defaults stay at hand.
+        g.applyDefaultLayout();
+        QCOMPARE(g.grouping(), QList<GridSort>({{"Artikul"}}));
+        QCOMPARE(g.columnOrder().first(), QStringLiteral("ID"));
+    }
+
+    void brokenLayoutFallsBack_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("width not a number") << "Widths" << QVariant(QStringList({"abc", "1", "2", "3", "4", "5", "6", "7"}));
+        QTest::newRow("widths missing") << "Widths" << QVariant(QStringList({"80"}));
+        QTest::newRow("unknown column") << "Columns" << QVariant(QStringList({"Nope", "ID", "Artikul", "Marka", "Model", "Count", "Price", "Data"}));
+        QTest::newRow("twice the same column") << "Columns" << QVariant(QStringList({"Model", "Model", "Artikul", "Marka", "ID", "Count", "Price", "Data"}));
+        QTest::newRow("bad group order") << "Groups" << QVariant(QStringList({"Marka:sideways"}));
+        QTest::newRow("unknown sort column") << "Sort" << QVariant(QStringList({"Nope:asc"}));
+        QTest::newRow("unknown hidden column") << "Hidden" << QVariant(QStringList({"Nope"}));
+        QTest::newRow("other version") << "Version" << QVariant(7);
+    }
+    void brokenLayoutFallsBack() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        {
+            Grid g;
+            setUpFixture(g);
+            g.setLayoutName("Sales");
+            g.moveColumn("Model", 0);
+            g.setGrouping({{"Marka"}});
+            g.saveLayout();
+            Grid other;
+            other.setColumns(fixtureColumns());
+            other.setLayoutName("Other");
+            other.saveLayout();
+        }
+        {
+            core::Settings s;
+            s.raw().setValue("Grids/Sales/" + key, value);
+        }
+        Grid g;
+        setUpFixture(g);
+        g.setLayoutName("Sales");
+        QSignalSpy grouping(&g, &Grid::groupingChanged);
+        QVERIFY(!g.restoreLayoutOrDefaults());
+        // Nothing of the broken layout is applied, and every stored layout is gone.
+        QCOMPARE(g.grouping(), QList<GridSort>({{"Artikul"}}));
+        QCOMPARE(g.columnOrder().first(), QStringLiteral("ID"));
+        QCOMPARE(grouping.count(), 0);
+        core::Settings s;
+        QVERIFY(!s.raw().childGroups().contains("Grids"));
+        QVERIFY(g.restoreLayout()); // nothing stored any more
+    }
+
+    void xlsxExport() {
+        QTemporaryDir dir;
+        Grid g;
+        setUpFixture(g);
+        const QString path = dir.filePath("spravka.xlsx");
+        QVERIFY2(g.exportXlsx(path, {.titleLines = {"Продажби"}, .sheetName = "Справка"}), qPrintable(g.lastError()));
+        const vt::XlsxSheet x = vt::readXlsx(path);
+        QVERIFY(x.ok);
+        // Columns as shown: Marka, Model, Count, Price, Data, Payed.
+        QCOMPARE(x.cell("A1").value, QStringLiteral("Продажби"));
+        QVERIFY(x.cell("A1").bold);
+        QCOMPARE(x.cell("A3").value, QStringLiteral("Марка"));
+        QCOMPARE(x.cell("F3").value, QStringLiteral("Платено"));
+        QCOMPARE(x.cell("A4").value, QStringLiteral("Артикул: Телевизори (Сума: 4 634.49, Брой: 3)"));
+        QVERIFY(!x.cell("A4").number);
+        QCOMPARE(x.outlineLevel.value(4), 0);
+        // First row of the group: LG OLED-1.
+        QCOMPARE(x.cell("A5").value, QStringLiteral("LG"));
+        QCOMPARE(x.outlineLevel.value(5), 1);
+        QVERIFY(x.cell("C5").number);
+        QCOMPARE(x.cell("C5").value.toDouble(), 1.0);
+        QVERIFY(x.cell("D5").number);
+        QCOMPARE(x.cell("D5").value.toDouble(), 2500.0);
+        QCOMPARE(x.cell("D5").numFmt, QStringLiteral("#,##0.00"));
+        QVERIFY(x.cell("E5").number);
+        QCOMPARE(x.cell("E5").value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 2))));
+        QCOMPARE(x.cell("E5").numFmt, QStringLiteral("dd.mm.yyyy"));
+        QCOMPARE(x.cell("F5").value, QStringLiteral("Не"));
+        QVERIFY(!x.cell("F5").number);
+        // The group footer under "Брой", then the next group.
+        QCOMPARE(x.cell("C8").value.toDouble(), 6.0);
+        QVERIFY(x.cell("C8").number);
+        QCOMPARE(x.cell("A9").value, QStringLiteral("Артикул: Телефони (Сума: 2 098.90, Брой: 2)"));
+        // The empty date of the last row stays empty; the footer closes the list.
+        QCOMPARE(x.cell("A14").value, QStringLiteral("Bosch"));
+        QVERIFY(x.cell("E14").value.isEmpty());
+        QCOMPARE(x.cell("D16").value.toDouble(), 8233.39);
+        QVERIFY(x.cell("D16").number && x.cell("D16").bold);
+        QCOMPARE(x.cell("B16").value.toDouble(), 6.0);
+        QCOMPARE(x.cell("B16").numFmt, QStringLiteral("\"Count is \"0"));
+        QCOMPARE(x.cell("E16").value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 3))));
+        QVERIFY(!x.cells.contains("A17"));
+
+        // Only the expanded groups, or only the selected rows with their groups.
+        g.collapseAll();
+        g.selectByKey({3});
+        const QString part = dir.filePath("part.xlsx");
+        QVERIFY(g.exportXlsx(part, {.rows = GridRows::Selected}));
+        const vt::XlsxSheet y = vt::readXlsx(part);
+        QCOMPARE(y.cell("A2").value, QStringLiteral("Артикул: Телефони (Сума: 2 098.90, Брой: 2)"));
+        QCOMPARE(y.cell("A3").value, QStringLiteral("Nokia"));
+        QCOMPARE(y.cell("C4").value.toDouble(), 6.0);
+        QCOMPARE(y.cell("D5").value.toDouble(), 8233.39);
+        QVERIFY(!y.cells.contains("A6"));
+
+        QVERIFY(!g.exportXlsx(dir.filePath("missing/dir/x.xlsx")));
+        QVERIFY(!g.lastError().isEmpty());
+    }
+
+    void htmlExport() {
+        QTemporaryDir dir;
+        Grid g;
+        setUpFixture(g);
+        QList<QVariantList> rows = fixtureRows();
+        rows[5][3] = QStringLiteral("K1 <b>&\u2713");
+        g.setRows(rows);
+        const QString path = dir.filePath("Nalichno.htm");
+        QVERIFY(g.exportHtml(path, {.title = "Наличност"}));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        QCOMPARE(lines.at(3), QStringLiteral("<TITLE>Наличност</TITLE>"));
+        QVERIFY(lines.at(4).contains("charset=utf-8"));
+        const int body = int(lines.indexOf(QRegularExpression("^<BODY BGCOLOR.*")));
+        QVERIFY(body > 0);
+        const QString html = lines.join('\n');
+        QVERIFY(html.contains("<TR><TH>Марка</TH><TH>Модел</TH><TH>Брой</TH><TH>Цена</TH><TH>Дата</TH><TH>Платено</TH></TR>"));
+        QVERIFY(html.contains(">Артикул: Телевизори (Сума: 4 634.49, Брой: 3)</TD></TR>"));
+        QVERIFY(html.contains("<TR><TD>LG</TD><TD>OLED-1</TD><TD ALIGN=\"right\">1</TD><TD ALIGN=\"right\">2 500.00</TD>"
+                              "<TD>02.03.2026</TD><TD>Не</TD></TR>"));
+        QVERIFY(html.contains("<TD>K1 &lt;b&gt;&amp;\u2713</TD>"));
+        QVERIFY(html.contains("<TD ALIGN=\"right\">8 233.39</TD>"));
+
+        // windows-1251: Cyrillic as single bytes, what the code page lacks as a reference.
+        const QString cp = dir.filePath("cp.htm");
+        QVERIFY(g.exportHtml(cp, {.title = "Наличност", .encoding = "windows-1251"}));
+        QFile c(cp);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        const QByteArray bytes = c.readAll();
+        QVERIFY(bytes.contains("charset=windows-1251"));
+        QVERIFY(bytes.contains(QByteArray("<TITLE>\xcd\xe0\xeb\xe8\xf7\xed\xee\xf1\xf2</TITLE>")));
+        QVERIFY(bytes.contains("K1 &lt;b&gt;&amp;&#10003;"));
+        QStringDecoder dec("windows-1251");
+        QCOMPARE(QString(dec.decode(bytes)).count(QStringLiteral("Телевизори")), 1);
+
+        QVERIFY(!g.exportHtml(dir.filePath("x.htm"), {.encoding = "no-such-encoding"}));
+    }
+
+    void printToPdf() {
+        core::Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));
+        {
+            core::Settings s;
+            s.set(core::keys::PrintFont, "DejaVu Serif");
+            s.set(core::keys::PrintSize, 9);
+        }
+        Grid g;
+        g.setColumns(fixtureColumns());
+        g.groupBy("Artikul");
+        g.setGroupSummaries({{.field = "Price", .format = "Сума: # ##0.00"}});
+        g.setFooterSummaries({{.field = "Price"}});
+        g.setFooterVisible(true);
+        QList<QVariantList> rows;
+        for (int i = 0; i < 180; ++i)
+            rows << QVariantList{i, QStringLiteral("Артикул %1").arg(i % 3), "Sony", QStringLiteral("M%1").arg(i, 3, 10, QChar('0')),
+                                 1, 10.0, QDate(2026, 3, 1), true};
+        g.setRows(rows);
+        g.expandAll();
+        kit::GridPrintOptions o;
+        o.headerLines = {"Продажби", "Период от 01.03.2026"};
+        o.headerRight = "[Date Printed]";
+        o.footerRight = "Стр. [Page #] от [Total Pages]";
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("grid.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const int pages = g.print(&printer, o);
+        QVERIFY(pages >= 3);
+        const QString text = pdfText(pdf);
+        for (int p = 1; p <= pages; ++p) QVERIFY2(text.contains(QStringLiteral("Стр. %1 от %2").arg(p).arg(pages)), qPrintable(text.left(400)));
+        QCOMPARE(text.count(QStringLiteral("Продажби")), pages);
+        QCOMPARE(text.count(QStringLiteral("07.03.2026")), pages);
+        QVERIFY(text.contains(QStringLiteral("Артикул: Артикул 1 (Сума: 600.00)")));
+        QVERIFY(text.contains(QStringLiteral("M179")));
+        QVERIFY(text.contains(QStringLiteral("1 800.00")));
+        QVERIFY(text.contains(QStringLiteral("[Page #]")) == false);
+        QProcess fonts;
+        fonts.start("pdffonts", {pdf});
+        QVERIFY(fonts.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(fonts.readAllStandardOutput()).contains("DejaVuSerif"));
+
+        // Collapsed groups print as their group rows only; the preview goes through Messages.
+        g.collapseAll();
+        kit::ScriptedResponder responder;
+        const QString preview = dir.filePath("preview.pdf");
+        responder.pushText(preview);
+        g.printPreview(o);
+        QCOMPARE(responder.last().kind, QStringLiteral("preview"));
+        const QString shortText = pdfText(preview);
+        QVERIFY(shortText.contains(QStringLiteral("Стр. 1 от 1")));
+        QVERIFY(shortText.contains(QStringLiteral("Артикул: Артикул 2 (Сума: 600.00)")));
+        QVERIFY(!shortText.contains(QStringLiteral("M001")));
+        // Cancelled: nothing is rendered.
+        responder.pushText(std::nullopt);
+        QFile::remove(preview);
+        g.printPreview(o);
+        QVERIFY(!QFile::exists(preview));
+        core::Settings s;
+        s.remove(core::keys::PrintFont);
+        s.remove(core::keys::PrintSize);
+    }
+
+    void fiftyThousandRows() {
+        const int n = 50000, articles = 500;
+        QList<QVariantList> rows;
+        rows.reserve(n);
+        std::vector<double> expected(articles, 0.0);
+        for (int i = 0; i < n; ++i) {
+            const int a = (i * 7919) % articles;
+            const double price = (i % 1000) / 4.0;
+            expected[size_t(a)] += price;
+            rows << QVariantList{i, QStringLiteral("A%1").arg(a, 3, 10, QChar('0')), QStringLiteral("B%1").arg(i % 37),
+                                 QStringLiteral("M%1").arg(n - i), i % 7, price, QDate(2026, 1, 1).addDays(i % 300), i % 2 == 0};
+        }
+        Grid g;
+        g.resize(800, 600);
+        g.show();
+        g.setColumns(fixtureColumns());
+        g.setKeyFields({"ID"});
+        g.setGroupSummaries({{.field = "Price"}});
+        g.setFooterSummaries({{.field = "Price"}});
+        QElapsedTimer t;
+        t.start();
+        g.setRows(rows);
+        g.groupBy("Artikul");
+        g.setSort({{"Marka"}, {"Model"}});
+        g.expandAll();
+        QVERIFY(g.selectByKey({n - 1}));
+        qInfo("50000 rows loaded, grouped, sorted, expanded and selected in %lld ms", t.elapsed());
+
+        const kit::GridModel* m = g.model();
+        QCOMPARE(int(m->roots().size()), articles);
+        QCOMPARE(m->nodeCount(), n + articles);
+        // Every group holds its rows in brand, then model order, and sums them.
+        for (int gi = 0; gi < articles; gi += 37) {
+            const int node = m->roots().at(size_t(gi));
+            const QString art = m->groupValue(node).toString();
+            QCOMPARE(art, QStringLiteral("A%1").arg(gi, 3, 10, QChar('0')));
+            const std::span<const int> members = m->rowsOf(node);
+            double sum = 0;
+            for (size_t k = 0; k < members.size(); ++k) {
+                sum += g.value(members[k], "Price").toDouble();
+                QCOMPARE(g.value(members[k], "Artikul").toString(), art);
+                if (k > 0) {
+                    const QString pb = g.value(members[k - 1], "Marka").toString(), b = g.value(members[k], "Marka").toString();
+                    QVERIFY(pb < b || (pb == b && g.value(members[k - 1], "Model").toString() <= g.value(members[k], "Model").toString()));
+                }
+            }
+            QCOMPARE(sum, expected[size_t(gi)]);
+            QCOMPARE(m->groupText(node), QStringLiteral("Артикул: %1 (%2)").arg(art, kit::gridfmt::formatNumber(sum, "# ##0.00")));
+        }
+        // No widget per row: the grid is a handful of widgets whatever the row count.
+        QVERIFY(g.findChildren<QWidget*>().size() < 20);
+        QCOMPARE(g.view()->indexWidget(m->indexOfNode(m->nodeOfSourceRow(0))), nullptr);
+        QCOMPARE(g.lines(GridRows::Expanded).size(), n + articles);
+    }
+};
+
+VELORA_TEST_MAIN(TestGrid)
+#include "tst_grid.moc"
