@@ -2,6 +2,7 @@
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/grid/grid.h"
 #include "masterdata/ui/articles_window.h"
 #include "masterdata/ui/models_window.h"
 #include "masterdata/ui/nomenclature_editor.h"
@@ -11,14 +12,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTreeView>
 
 using namespace masterdata;
 using kit::Button;
@@ -78,6 +76,14 @@ void typeText(QWidget* w, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
     }
+}
+
+// The models the grid shows (in open groups), in display order.
+QStringList shownModels(const NomenclatureEditor& editor) {
+    QStringList out;
+    for (const kit::GridLine& line : editor.grid()->lines(kit::GridRows::Expanded))
+        if (line.kind == kit::GridLine::Row) out << editor.grid()->value(line.sourceRow, QStringLiteral("Model")).toString();
+    return out;
 }
 
 void choose(QComboBox* combo, const QString& text) {
@@ -189,45 +195,41 @@ private Q_SLOTS:
 
         NomenclatureEditor editor(f.ctx);
         QCOMPARE(editor.windowTitle(), QStringLiteral("Редакция/въвеждане на номенклатурата"));
-        QTreeView* grid = editor.grid();
-        QCOMPARE(grid->model()->rowCount(), 2); // inactive models are listed too
-        QVERIFY(grid->isExpanded(grid->model()->index(0, 0)));
-        QVERIFY(!grid->isExpanded(grid->model()->index(1, 0)));
+        kit::Grid* grid = editor.grid();
+        QCOMPARE(grid->rowCount(), 3); // inactive models are listed too
+        QCOMPARE(grid->grouping().first().field, QStringLiteral("Artikul"));
+        // Only the first group is open, on its first model.
+        QCOMPARE(shownModels(editor), QStringList{QStringLiteral("K1")});
         QCOMPARE(editor.currentModelId(), k);
         QCOMPARE(child<QLabel>(&editor, "lblModel")->text(), QStringLiteral("K1"));
+        QCOMPARE(child<QLabel>(&editor, "lblMarka")->text(), QStringLiteral("ОРИОН"));
         QCOMPARE(child<QLabel>(&editor, "lblArt")->text(), QStringLiteral("Климатици"));
-        QVERIFY(!grid->isColumnHidden(1));
+        QVERIFY(grid->isColumnShown(QStringLiteral("Barkod")));
+        QVERIFY(!grid->value(grid->findRow({k}), QStringLiteral("Active")).toBool());
         QVERIFY(child<QPushButton>(&editor, "btnEdit")->isEnabled());
 
-        // Brand then model order inside a group.
-        QVERIFY(editor.selectModel(f.addModel(f.tv, f.orion, QStringLiteral("T0"))) == false);
+        // Brand, then model order inside a group; a reload keeps the open groups.
+        const int t0 = f.addModel(f.tv, f.orion, QStringLiteral("T0"));
+        QVERIFY(!editor.selectModel(t0));
+        editor.expandAll();
         editor.reload();
-        const QModelIndex tvGroup = grid->model()->index(1, 0);
-        QStringList order;
-        for (int r = 0; r < grid->model()->rowCount(tvGroup); ++r)
-            order << grid->model()->index(r, 2, tvGroup).data().toString() + QLatin1Char(' ') +
-                         grid->model()->index(r, 3, tvGroup).data().toString();
-        QCOMPARE(order, (QStringList{"АКАЙ T1", "ОРИОН T0", "ОРИОН T2"}));
+        QCOMPARE(shownModels(editor), (QStringList{"K1", "T1", "T0", "T2"}));
+        QVERIFY(editor.selectModel(t0));
+        editor.collapseSelection();
+        QCOMPARE(shownModels(editor), QStringList{QStringLiteral("K1")});
+        editor.expandSelection();
+        editor.collapseAll();
+        QVERIFY(shownModels(editor).isEmpty());
+        editor.expandAll();
+        QCOMPARE(shownModels(editor).size(), 4);
+        QCOMPARE(grid->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване селекция"));
+        QCOMPARE(grid->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
+        QCOMPARE(grid->action(kit::GridAction::ExpandAll)->text(), QStringLiteral("Пълно разгъване"));
+        QCOMPARE(grid->action(kit::GridAction::CollapseAll)->text(), QStringLiteral("Пълно свиване"));
 
         f.ctx.options.barcode = false;
         NomenclatureEditor hidden(f.ctx);
-        QVERIFY(hidden.grid()->isColumnHidden(1));
-
-        // The context menu.
-        editor.collapseAll();
-        QVERIFY(!grid->isExpanded(tvGroup));
-        editor.expandAll();
-        QVERIFY(grid->isExpanded(grid->model()->index(0, 0)) && grid->isExpanded(tvGroup));
-        QVERIFY(editor.selectModel(k));
-        editor.collapseSelection();
-        QVERIFY(!grid->isExpanded(grid->model()->index(0, 0)));
-        QVERIFY(grid->isExpanded(tvGroup));
-        editor.expandSelection();
-        QVERIFY(grid->isExpanded(grid->model()->index(0, 0)));
-        QStringList captions;
-        for (QAction* a : editor.findChild<QMenu*>()->actions())
-            if (!a->isSeparator()) captions << a->text();
-        QCOMPARE(captions, (QStringList{"Разгъване селекция", "Свиване селекция", "Пълно разгъване", "Пълно свиване"}));
+        QVERIFY(!hidden.grid()->isColumnShown(QStringLiteral("Barkod")));
     }
 
     void editorOnAnEmptyNomenclature() {
@@ -395,7 +397,7 @@ private Q_SLOTS:
         const int active = f.addModel(f.tv, f.orion, QStringLiteral("T1"));
         {
             NomenclatureEditor editor(f.ctx);
-            editor.grid()->setColumnWidth(3, 321);
+            editor.grid()->setColumnWidth(QStringLiteral("Model"), 321);
             QVERIFY(editor.selectModel(active));
             QSignalSpy closed(&editor, &NomenclatureEditor::closedOnModel);
             child<QPushButton>(&editor, "btnExit")->click();
@@ -404,9 +406,9 @@ private Q_SLOTS:
             QCOMPARE(closed.first().at(1).toBool(), true);
         }
         core::Settings settings;
-        QVERIFY(!settings.raw().value(QStringLiteral("Grids/Nom")).toByteArray().isEmpty());
+        QVERIFY(settings.raw().contains(QStringLiteral("Grids/Nom/Columns")));
         NomenclatureEditor again(f.ctx);
-        QCOMPARE(again.grid()->columnWidth(3), 321);
+        QCOMPARE(again.grid()->columnWidth(QStringLiteral("Model")), 321);
     }
 
     void newModelWindow() {

@@ -1,6 +1,5 @@
 #include "masterdata/ui/nomenclature_editor.h"
 
-#include "core/settings.h"
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -9,15 +8,12 @@
 #include "masterdata/ui/partners_common.h"
 #include "store/database.h"
 
+#include "kit/grid/grid.h"
+
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
-#include <QSet>
-#include <QStandardItemModel>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace masterdata {
@@ -27,14 +23,6 @@ using kit::Messages;
 
 namespace {
 
-// The grid groups by article: a group row per article, the models under it.
-enum Column { ColGroup, ColCode, ColMarka, ColModel, ColNote, ColActive, ColumnCount };
-
-constexpr int kModelIdRole = Qt::UserRole + 1;
-constexpr int kArtIdRole = Qt::UserRole + 2;
-constexpr int kActiveRole = Qt::UserRole + 3;
-constexpr int kArtNameRole = Qt::UserRole + 4;
-
 QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -42,11 +30,8 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) 
     return b;
 }
 
-QStandardItem* cell(const QString& text) {
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
+const QString kIdModel = QStringLiteral("IDmodel");
+const QString kBarkod = QStringLiteral("Barkod");
 
 } // namespace
 
@@ -73,39 +58,32 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
     header->addSpacing(16);
     header->addWidget(lblArt_);
 
-    model_ = new QStandardItemModel(0, ColumnCount, this);
-    model_->setHorizontalHeaderLabels({QStringLiteral("Артикул"), QStringLiteral("Код на стока"),
-                                       QStringLiteral("Марка"), QStringLiteral("Модел"),
-                                       QStringLiteral("Информация"), QStringLiteral("Активен")});
-    grid_ = new QTreeView(this);
+    grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grid"));
-    grid_->setModel(model_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setUniformRowHeights(true);
-    grid_->setAlternatingRowColors(true);
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid_->header()->setSectionsMovable(true);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { onCurrentChanged(); });
-    connect(grid_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.parent().isValid()) editRecord();
+    grid_->setColumns({
+        {.field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 150},
+        {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул"), .width = 160},
+        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .width = 130},
+        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел"), .width = 220},
+        {.field = QStringLiteral("Note"), .caption = QStringLiteral("Информация"), .width = 150},
+        {.field = QStringLiteral("Active"), .caption = QStringLiteral("Активен"), .type = kit::ColumnType::Bool},
+        {.field = kIdModel, .caption = QStringLiteral("ID"), .type = kit::ColumnType::Int, .visible = false},
     });
-
-    menu_ = new QMenu(this);
-    auto addAction = [this](const QString& text, const char* name, void (NomenclatureEditor::*slot)()) {
-        QAction* a = menu_->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    addAction(QStringLiteral("Разгъване селекция"), "mnExpandSelection", &NomenclatureEditor::expandSelection);
-    addAction(QStringLiteral("Свиване селекция"), "mnCollapseSelection", &NomenclatureEditor::collapseSelection);
-    menu_->addSeparator();
-    addAction(QStringLiteral("Пълно разгъване"), "mnExpandAll", &NomenclatureEditor::expandAll);
-    addAction(QStringLiteral("Пълно свиване"), "mnCollapseAll", &NomenclatureEditor::collapseAll);
-    connect(grid_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { menu_->popup(grid_->viewport()->mapToGlobal(at)); });
+    grid_->setKeyFields({kIdModel});
+    grid_->groupBy(QStringLiteral("Artikul"));
+    grid_->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Model")}});
+    grid_->setGroupSummaries({{.field = QStringLiteral("Model"), .kind = kit::SummaryKind::Count, .format = QStringLiteral("0")}});
+    grid_->setLayoutName(QString::fromLatin1(kLayoutName));
+    grid_->restoreLayoutOrDefaults();
+    // The goods-code column always follows the option, whatever the stored layout says.
+    grid_->setColumnVisible(kBarkod, ctx_.options.barcode);
+    const QStringList captions{QStringLiteral("Разгъване селекция"), QStringLiteral("Свиване селекция"),
+                               QStringLiteral("Пълно разгъване"), QStringLiteral("Пълно свиване")};
+    const kit::GridAction actions[] = {kit::GridAction::ExpandSelection, kit::GridAction::CollapseSelection,
+                                       kit::GridAction::ExpandAll, kit::GridAction::CollapseAll};
+    for (int i = 0; i < 4; ++i) grid_->action(actions[i])->setText(captions[i]);
+    connect(grid_, &kit::Grid::currentRowChanged, this, [this] { onCurrentChanged(); });
+    connect(grid_, &kit::Grid::rowActivated, this, [this] { editRecord(); });
 
     btnNew_ = makeButton(QStringLiteral("Нов запис"), "btnNew", this);
     btnEdit_ = makeButton(QStringLiteral("Редакция"), "btnEdit", this);
@@ -129,24 +107,10 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
     resize(860, 560);
 
     reload();
-    // The stored layout first; the goods-code column always follows the option.
-    core::Settings settings;
-    const QByteArray state = settings.raw().value(QString::fromLatin1(kLayoutKey)).toByteArray();
-    if (state.isEmpty() || !grid_->header()->restoreState(state)) {
-        grid_->setColumnWidth(ColGroup, 200);
-        grid_->setColumnWidth(ColCode, 110);
-        grid_->setColumnWidth(ColMarka, 120);
-        grid_->setColumnWidth(ColModel, 200);
-        grid_->setColumnWidth(ColNote, 130);
-    }
-    applyCodeColumn();
-
-    // Opening: all groups closed but the first, whose first model is selected.
+    // Opening: every group closed but the first, whose first model is selected.
     grid_->collapseAll();
-    if (model_->rowCount() > 0 && modelCount_ > 0) {
-        const QModelIndex first = model_->index(0, 0);
-        grid_->expand(first);
-        grid_->setCurrentIndex(model_->index(0, 0, first));
+    if (modelCount_ > 0) {
+        grid_->selectFirstRow();
         grid_->setFocus();
     } else {
         btnNew_->setFocus();
@@ -161,98 +125,35 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
                                [this] { grid_->setFocus(); }));
 }
 
-void NomenclatureEditor::applyCodeColumn() { grid_->setColumnHidden(ColCode, !ctx_.options.barcode); }
-
 void NomenclatureEditor::reload(int selectId) {
-    if (selectId <= 0) selectId = currentModelId();
-    // Groups open before stay open.
-    QSet<int> open;
-    for (int r = 0; r < model_->rowCount(); ++r) {
-        const QModelIndex g = model_->index(r, 0);
-        if (grid_->isExpanded(g)) open.insert(g.data(kArtIdRole).toInt());
-    }
     QList<ModelRow> rows;
     try {
         rows = listModelRows(*ctx_.db);
     } catch (const store::DbError& e) {
         showDbError(this, e);
     }
-    model_->removeRows(0, model_->rowCount());
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const ModelRow& r : rows)
+        values << QVariantList{r.data.barkod, r.artikul, r.marka, r.data.model, r.data.note, r.data.active, r.data.id};
     modelCount_ = int(rows.size());
-    QStandardItem* group = nullptr;
-    int groupArt = -1;
-    for (const ModelRow& r : rows) {
-        if (!group || r.data.idArt != groupArt) {
-            groupArt = r.data.idArt;
-            group = cell(r.artikul);
-            group->setData(groupArt, kArtIdRole);
-            group->setData(r.artikul, kArtNameRole);
-            QFont f = group->font();
-            f.setBold(true);
-            group->setFont(f);
-            QList<QStandardItem*> groupRow{group};
-            for (int c = 1; c < ColumnCount; ++c) groupRow << cell(QString());
-            model_->appendRow(groupRow);
-            grid_->setFirstColumnSpanned(model_->rowCount() - 1, QModelIndex(), true);
-        }
-        auto* first = cell(QString());
-        first->setData(r.data.id, kModelIdRole);
-        first->setData(r.data.idArt, kArtIdRole);
-        first->setData(r.data.active, kActiveRole);
-        first->setData(r.artikul, kArtNameRole);
-        auto* active = cell(QString());
-        active->setCheckable(false);
-        active->setData(r.data.active ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-        group->appendRow({first, cell(r.data.barkod), cell(r.marka), cell(r.data.model), cell(r.data.note), active});
-        group->setText(QStringLiteral("%1  (%2)").arg(r.artikul).arg(group->rowCount()));
-    }
-    for (int r = 0; r < model_->rowCount(); ++r) {
-        const QModelIndex g = model_->index(r, 0);
-        if (open.contains(g.data(kArtIdRole).toInt())) grid_->expand(g);
-    }
-    if (!selectModel(selectId) && model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
+    grid_->setRows(values); // keeps the open groups and the current model
+    if (selectId > 0) selectModel(selectId);
     onCurrentChanged();
 }
 
-QModelIndex NomenclatureEditor::indexOfModel(int id) const {
-    if (id <= 0) return {};
-    for (int g = 0; g < model_->rowCount(); ++g) {
-        const QModelIndex group = model_->index(g, 0);
-        for (int r = 0; r < model_->rowCount(group); ++r) {
-            const QModelIndex m = model_->index(r, 0, group);
-            if (m.data(kModelIdRole).toInt() == id) return m;
-        }
-    }
-    return {};
-}
-
-QModelIndex NomenclatureEditor::groupIndex(const QModelIndex& index) const {
-    if (!index.isValid()) return {};
-    const QModelIndex first = index.sibling(index.row(), 0);
-    return first.parent().isValid() ? first.parent() : first;
-}
-
-bool NomenclatureEditor::selectModel(int id) {
-    const QModelIndex m = indexOfModel(id);
-    if (!m.isValid()) return false;
-    grid_->expand(m.parent());
-    grid_->setCurrentIndex(m);
-    grid_->scrollTo(m);
-    return true;
-}
+bool NomenclatureEditor::selectModel(int id) { return id > 0 && grid_->selectByKey({id}); }
 
 int NomenclatureEditor::currentModelId() const {
-    const QModelIndex cur = grid_->currentIndex();
-    if (!cur.isValid() || !cur.parent().isValid()) return 0;
-    return cur.sibling(cur.row(), 0).data(kModelIdRole).toInt();
+    const int row = grid_->currentRow();
+    return row < 0 ? 0 : grid_->value(row, kIdModel).toInt();
 }
 
 void NomenclatureEditor::onCurrentChanged() {
-    const QModelIndex cur = grid_->currentIndex();
-    const bool onModel = cur.isValid() && cur.parent().isValid();
-    lblMarka_->setText(onModel ? cur.sibling(cur.row(), ColMarka).data().toString() : QString());
-    lblModel_->setText(onModel ? cur.sibling(cur.row(), ColModel).data().toString() : QString());
-    lblArt_->setText(cur.isValid() ? cur.sibling(cur.row(), 0).data(kArtNameRole).toString() : QString());
+    const int row = grid_->currentRow();
+    lblMarka_->setText(row >= 0 ? grid_->value(row, QStringLiteral("Marka")).toString() : QString());
+    lblModel_->setText(row >= 0 ? grid_->value(row, QStringLiteral("Model")).toString() : QString());
+    lblArt_->setText(row >= 0 ? grid_->value(row, QStringLiteral("Artikul")).toString() : QString());
     btnEdit_->setEnabled(modelCount_ > 0);
     btnDelete_->setEnabled(modelCount_ > 0);
 }
@@ -267,8 +168,7 @@ void NomenclatureEditor::runModelWindow(const ModelData& data) {
 }
 
 void NomenclatureEditor::newRecord() {
-    const QModelIndex group = groupIndex(grid_->currentIndex());
-    if (group.isValid()) grid_->expand(group);
+    grid_->expandCurrent();
     runModelWindow(ModelData{});
 }
 
@@ -297,13 +197,13 @@ void NomenclatureEditor::deleteRecord() {
             Messages::show(this, QStringLiteral("Изтриване"), nomtext::kModelInUse, Icon::Warning);
             return;
         }
-        // The neighbour takes the selection.
-        const QModelIndex cur = grid_->currentIndex();
-        const QModelIndex next = cur.sibling(cur.row() + 1, 0).isValid() ? cur.sibling(cur.row() + 1, 0)
-                                                                         : cur.sibling(cur.row() - 1, 0);
-        const int nextId = next.isValid() ? next.data(kModelIdRole).toInt() : 0;
+        // The next model in the grid (or the one before) takes the selection.
+        const QList<int> order = grid_->rowsInDisplayOrder();
+        const int at = int(order.indexOf(grid_->currentRow()));
+        int nextId = 0;
+        if (at + 1 < order.size()) nextId = grid_->value(order[at + 1], kIdModel).toInt();
+        else if (at > 0) nextId = grid_->value(order[at - 1], kIdModel).toInt();
         reload(nextId);
-        if (nextId == 0 && model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
         Q_EMIT NomenclatureNotifier::instance().modelsChanged(0);
     } catch (const store::DbError& e) {
         showDbError(this, e);
@@ -335,33 +235,16 @@ void NomenclatureEditor::onScannedCode(const QString& code, bool byHand) {
     grid_->setFocus();
 }
 
-void NomenclatureEditor::expandSelection() {
-    const QModelIndex group = groupIndex(grid_->currentIndex());
-    if (group.isValid()) grid_->expandRecursively(group);
-}
-
-void NomenclatureEditor::collapseSelection() {
-    const QModelIndex group = groupIndex(grid_->currentIndex());
-    if (!group.isValid()) return;
-    grid_->collapse(group);
-    grid_->setCurrentIndex(group);
-}
-
+void NomenclatureEditor::expandSelection() { grid_->expandCurrent(); }
+void NomenclatureEditor::collapseSelection() { grid_->collapseCurrent(); }
 void NomenclatureEditor::expandAll() { grid_->expandAll(); }
-
-void NomenclatureEditor::collapseAll() {
-    const QModelIndex group = groupIndex(grid_->currentIndex());
-    grid_->collapseAll();
-    if (group.isValid()) grid_->setCurrentIndex(group);
-}
+void NomenclatureEditor::collapseAll() { grid_->collapseAll(); }
 
 void NomenclatureEditor::done(int r) {
     ctx_.checkPath();
-    core::Settings settings;
-    settings.raw().setValue(QString::fromLatin1(kLayoutKey), grid_->header()->saveState());
-    const QModelIndex cur = grid_->currentIndex();
+    grid_->saveLayout();
     const int id = currentModelId();
-    const bool active = id > 0 && cur.sibling(cur.row(), 0).data(kActiveRole).toBool();
+    const bool active = id > 0 && grid_->value(grid_->currentRow(), QStringLiteral("Active")).toBool();
     QDialog::done(r);
     Q_EMIT closedOnModel(id, active);
     Q_EMIT NomenclatureNotifier::instance().modelsChanged(id);

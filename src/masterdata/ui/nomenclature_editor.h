@@ -6,13 +6,11 @@
 #include <QPointer>
 
 class QLabel;
-class QMenu;
 class QPushButton;
-class QStandardItemModel;
-class QTreeView;
 
 namespace kit {
 struct AppContext;
+class Grid;
 }
 
 namespace masterdata {
@@ -32,9 +30,10 @@ public:
     void reload(int selectId = 0);
     // The model window while it is open over the editor.
     ModelWindow* modelWindow() const { return modelWindow_; }
-    QTreeView* grid() const { return grid_; }
+    kit::Grid* grid() const { return grid_; }
 
-    static constexpr const char* kLayoutKey = "Grids/Nom";
+    // The grid's layout name: settings group "Grids/Nom".
+    static constexpr const char* kLayoutName = "Nom";
 
 public Q_SLOTS:
     void newRecord();
@@ -62,13 +61,9 @@ protected:
 private:
     void runModelWindow(const ModelData& model);
     void onCurrentChanged();
-    QModelIndex indexOfModel(int id) const;
-    QModelIndex groupIndex(const QModelIndex& index) const;
-    void applyCodeColumn();
 
     kit::AppContext& ctx_;
-    QTreeView* grid_;
-    QStandardItemModel* model_;
+    kit::Grid* grid_;
     QLabel* lblMarka_;
     QLabel* lblModel_;
     QLabel* lblArt_;
@@ -76,7 +71,6 @@ private:
     QPushButton* btnEdit_;
     QPushButton* btnDelete_;
     QPushButton* btnExit_;
-    QMenu* menu_;
     QPointer<ModelWindow> modelWindow_;
     int modelCount_ = 0;
 };
