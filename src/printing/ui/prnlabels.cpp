@@ -111,7 +111,9 @@ TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(paren
     // Without goods codes the code is no column at all (not even one to show through the
     // column chooser); it stays beside the grid with the description.
     QList<kit::GridColumn> columns;
-    if (viewArtcodes_) columns << kit::GridColumn{.field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 110, .editable = true};
+    if (viewArtcodes_)
+        columns << kit::GridColumn{.field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 110,
+                                   .editable = true};
     columns << kit::GridColumn{.field = kArtikul, .caption = QStringLiteral("Артикул"), .width = 140, .editable = true}
             << kit::GridColumn{.field = kMarka, .caption = QStringLiteral("Марка"), .width = 140, .editable = true}
             << kit::GridColumn{.field = kModel, .caption = QStringLiteral("Модел"), .width = 140, .editable = true}
