@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -278,7 +279,11 @@ private Q_SLOTS:
                         return;
                     }
                     typed = true;
-                    files->selectFile(dir.filePath(QStringLiteral("shop")));
+                    // Typed into the name box, as a person would (selectFile works through
+                    // the folder listing, which the dialog fills in the background).
+                    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(name);
+                    name->setText(dir.filePath(QStringLiteral("shop")));
                     // Queued: the question runs its own loop, where this timer must fire again.
                     QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
                 }

@@ -325,7 +325,7 @@ private Q_SLOTS:
             const int width = editor->maxLength();
             editor->setText(text);
             QTest::keyClick(editor, Qt::Key_Return);
-            QTest::qWaitFor([&] { return !view->indexWidget(index); }); // committed and closed
+            if (!QTest::qWaitFor([&] { return !view->indexWidget(index); })) return -1; // committed and closed
             return width;
         };
         QCOMPARE(edit(cable, QStringLiteral("barkod"), QStringLiteral("12345678901234567")), 13);
