@@ -105,9 +105,15 @@ std::optional<QString> Messages::openFile(QWidget* parent, const QString& title,
 }
 
 std::optional<QString> Messages::saveFile(QWidget* parent, const QString& title, const QString& proposed,
-                                          const QString& filter) {
-    return askText({QStringLiteral("saveFile"), title, proposed, Icon::None, {}, {}},
-                   [&] { return nonEmpty(QFileDialog::getSaveFileName(parent, title, proposed, filter)); });
+                                          const QString& filter, const QString& defaultSuffix) {
+    return askText({QStringLiteral("saveFile"), title, proposed, Icon::None, {}, {}}, [&]() -> std::optional<QString> {
+        if (defaultSuffix.isEmpty()) return nonEmpty(QFileDialog::getSaveFileName(parent, title, proposed, filter));
+        QFileDialog dlg(parent, title, proposed, filter);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(defaultSuffix);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+        return nonEmpty(dlg.selectedFiles().constFirst());
+    });
 }
 
 std::optional<QString> Messages::directory(QWidget* parent, const QString& title, const QString& dir) {

@@ -48,8 +48,10 @@ public:
                                         const QString& initial = {}, bool password = false);
     static std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& dir,
                                            const QString& filter);
+    // With a default suffix a name typed without one gets it before the dialog asks whether
+    // to overwrite an existing file.
     static std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& proposed,
-                                           const QString& filter);
+                                           const QString& filter, const QString& defaultSuffix = {});
     static std::optional<QString> directory(QWidget* parent, const QString& title, const QString& dir);
     // The print dialog; true when the user chose to print.
     static bool print(QWidget* parent, QPrinter* printer, const QString& title = {});

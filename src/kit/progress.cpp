@@ -25,6 +25,21 @@ void centreOver(QWidget* box, QWidget* owner) {
     if (area.isValid()) box->move(area.center() - box->rect().center());
 }
 
+// The boxed frame both windows draw in; returns the layout to fill with a label.
+QVBoxLayout* boxedContent(QDialog* box, const QString& text, QLabel*& label) {
+    auto* frame = new QFrame(box);
+    frame->setFrameShape(QFrame::Box);
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto* layout = new QVBoxLayout(frame);
+    label = new QLabel(text, frame);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return layout;
+}
+
 // Paints what changed without letting the user act meanwhile.
 void paintNow() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -36,23 +51,14 @@ TfrmBar::TfrmBar(QWidget* parent) : QDialog(parent, kBoxFlags) {
     setObjectName(QStringLiteral("TfrmBar"));
     const QString caption = QStringLiteral("Зареждане на данни, моля изчакайте");
     setWindowTitle(caption);
-    auto* frame = new QFrame(this);
-    frame->setFrameShape(QFrame::Box);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
-    auto* layout = new QVBoxLayout(frame);
-    label_ = new QLabel(caption, frame);
-    label_->setObjectName(QStringLiteral("Label1"));
-    label_->setAlignment(Qt::AlignCenter);
-    bar_ = new QProgressBar(frame);
+    QVBoxLayout* layout = boxedContent(this, caption, label_);
+    bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setFormat(QStringLiteral("%v"));
     bar_->setTextVisible(true);
     bar_->setMinimumWidth(320);
-    layout->addWidget(label_);
     layout->addWidget(bar_);
 }
 
@@ -86,19 +92,10 @@ void TfrmBar::finish() {
 
 TfmMess::TfmMess(QWidget* parent) : QDialog(parent, kBoxFlags) {
     setObjectName(QStringLiteral("TfmMess"));
-    auto* frame = new QFrame(this);
-    frame->setFrameShape(QFrame::Box);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
-    auto* layout = new QVBoxLayout(frame);
-    label_ = new QLabel(QString::fromUtf8(kDefaultText), frame);
-    label_->setObjectName(QStringLiteral("Label1"));
+    QVBoxLayout* layout = boxedContent(this, QString::fromUtf8(kDefaultText), label_);
     QFont f = label_->font();
     f.setBold(true);
     label_->setFont(f);
-    label_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label_);
     layout->setContentsMargins(24, 16, 24, 16);
 }
 

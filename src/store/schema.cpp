@@ -51,11 +51,11 @@ QList<TableDef> coreTables() {
     t << TableDef{QStringLiteral("Art"),
                   {autoinc("IDart"), text("Artikul", 25, true)},
                   {QStringLiteral("IDart")},
-                  {index("idxArtikul", {QStringLiteral("Artikul")})}};
+                  {index("idxArtikul", {QStringLiteral("Artikul")}, true)}};
     t << TableDef{QStringLiteral("Marka"),
                   {autoinc("IDmarka"), text("Marka", 15)},
                   {QStringLiteral("IDmarka")},
-                  {index("idxMarka", {QStringLiteral("Marka")})}};
+                  {index("idxMarka", {QStringLiteral("Marka")}, true)}};
     t << TableDef{QStringLiteral("Model"),
                   {autoinc("IDmodel"), integer("IDmarka", true), integer("IDart", true), text("Model", 40, true),
                    text("Note", 20), logical("Active"), flt("MidPrice"), integer("ValID"), memo("Opis"),
@@ -94,7 +94,8 @@ QList<TableDef> coreTables() {
         t << shops;
     }
     t << firmTable("MyInfo", 13, true);
-    t << firmTable("Delivers", 9, false);
+    // The supplier's BULSTAT takes 13 digits like the other two: a 13-digit number must never be cut.
+    t << firmTable("Delivers", 13, false);
     t << firmTable("Dealers", 13, true);
     t << TableDef{QStringLiteral("Clients"),
                   {autoinc("ID"), text("Name", 30, true), text("BULSTAT", 9), text("DNUM", 10), text("MOL", 35),
@@ -178,6 +179,16 @@ QList<TableDef> deliveryTables() {
     return t;
 }
 
+QList<TableDef> partnerTables() {
+    QList<TableDef> t;
+    // Leasing and card-payment companies.
+    t << TableDef{QStringLiteral("creditors"),
+                  {autoinc("Id"), text("Creditor", 30), logical("LeasDog"), flt("Percent")},
+                  {QStringLiteral("Id")},
+                  {}};
+    return t;
+}
+
 // Single-use tokens that hand a logged-in clerk over between this program and the
 // leasing program: only the token's SHA-256 is kept, with the time it was issued.
 QList<TableDef> loginTables() {
@@ -203,7 +214,8 @@ const Registry& registry() {
         const QList<TableDef> exchange = exchangeTables();
         const QList<TableDef> delivery = deliveryTables();
         const QList<TableDef> login = loginTables();
-        reg.tables << core << exchange << delivery << login;
+        const QList<TableDef> partners = partnerTables();
+        reg.tables << core << exchange << delivery << login << partners;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -233,6 +245,20 @@ const Registry& registry() {
                                     db.widenText(QStringLiteral("clerks"), QStringLiteral("Password"),
                                                  core::password::kStoredWidth);
                                     createAll(db, login);
+                                }};
+        reg.steps << SchemaStep{5, QStringLiteral("leasing companies, unique article and brand names"),
+                                [partners](Database& db) {
+                                    createAll(db, partners);
+                                    db.widenText(QStringLiteral("Delivers"), QStringLiteral("BULSTAT"), 13);
+                                    // Article and brand names are unique: the older plain indexes
+                                    // give way to unique ones of the same name.
+                                    for (const char* name : {"Art", "Marka"}) {
+                                        const TableDef* def = Schema::table(QString::fromLatin1(name));
+                                        for (const IndexDef& idx : def->indexes)
+                                            db.exec(QStringLiteral("drop index if exists %1")
+                                                        .arg(db.quote(def->name + QLatin1Char('_') + idx.name)));
+                                        db.createTable(*def);
+                                    }
                                 }};
         return reg;
     }();

@@ -164,7 +164,9 @@ private Q_SLOTS:
         const auto row = db->first("Handover", {});
         QVERIFY(row);
         QVERIFY(row->value("TokenHash").toString() != token);
-        QCOMPARE(acceptHandover(*db, "maria", "f" + token.mid(1)).outcome, Outcome::Refused);
+        QString forged = token;
+        forged[0] = token[0] == QLatin1Char('f') ? QLatin1Char('0') : QLatin1Char('f');
+        QCOMPARE(acceptHandover(*db, "maria", forged).outcome, Outcome::Refused);
         const Result r = acceptHandover(*db, "maria", token);
         QCOMPARE(r.outcome, Outcome::Accepted);
         QCOMPARE(r.session.userId, 2);

@@ -5,11 +5,17 @@
 #include "support/testenv.h"
 
 #include <QDataStream>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cmath>
@@ -248,6 +254,50 @@ private Q_SLOTS:
 
         dlg.btnStandardClick();
         QCOMPARE(dlg.layout(), LabelLayout::standard(true));
+    }
+
+    // The real save dialog: a name typed without its extension gets ".lbs" before the dialog
+    // asks whether to replace the file; "No" leaves the file and the remembered path alone.
+    void saveAsksBeforeReplacing() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("shop.lbs"));
+        writeFile(file, QByteArray("old"));
+        printing::ui::TfrmNastrLabels dlg(true);
+        auto save = [&](bool replace) {
+            bool asked = false;
+            bool typed = false;
+            QTimer driver;
+            driver.setInterval(10);
+            QObject::connect(&driver, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    asked = true;
+                    box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+                } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                    if (typed) {
+                        files->reject();
+                        return;
+                    }
+                    typed = true;
+                    // Typed into the name box, as a person would (selectFile works through
+                    // the folder listing, which the dialog fills in the background).
+                    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    QVERIFY(name);
+                    name->setText(dir.filePath(QStringLiteral("shop")));
+                    // Queued: the question runs its own loop, where this timer must fire again.
+                    QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                }
+            });
+            driver.start();
+            dlg.btnSaveClick();
+            return asked;
+        };
+        QVERIFY(save(false));
+        QCOMPARE(readFile(file), QByteArray("old"));
+        QVERIFY(!core::Settings().contains(core::keys::LabelFile));
+        QVERIFY(save(true));
+        QCOMPARE(readFile(file), lbs::encode(dlg.layout()));
+        QCOMPARE(core::Settings().text(core::keys::LabelFile), file);
     }
 
     // Without goods codes the list item cannot be checked; a file that prints the code keeps

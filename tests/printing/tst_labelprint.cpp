@@ -1,15 +1,18 @@
 #include "core/settings.h"
+#include "kit/grid/grid.h"
+#include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
 #include "kit/report/report.h"
 #include "printing/labellayout.h"
 #include "printing/ui/prnlabels.h"
 #include "support/testenv.h"
 
-#include <QHeaderView>
+#include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QXmlStreamReader>
 
 using namespace printing;
@@ -188,20 +191,106 @@ private Q_SLOTS:
         QCOMPARE(widest, 4);
     }
 
+    // A delivery of 40 models, 3 labels each, printed from the window into a PDF, on the
+    // standard layout and on a saved layout of other sizes: each cell's code field on the
+    // printed pages reads back as the goods code of its row, in the window's order.
+    void deliveryToPdf_data() {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("standard layout") << false;
+        QTest::newRow("saved layout") << true;
+    }
+    void deliveryToPdf() {
+        QFETCH(bool, custom);
+        QTemporaryDir dir;
+        kit::ScriptedResponder answers;
+        LabelLayout layout = LabelLayout::standard(true);
+        int down = 13; // 275.6 / 21.2
+        if (custom) {
+            layout.typeface = QStringLiteral("DejaVu Sans");
+            layout.typeSize = 7;
+            layout.labelWidth = 45;
+            layout.labelHeight = 31.5;
+            layout.topMargin = layout.bottomMargin = 12;
+            layout.horizontalGap = 3;
+            layout.verticalGap = 2;
+            layout.computeColumns();
+            layout.article = {2, 1.5, 41, 3.5};
+            layout.brand = {2, 5.5, 20, 3.5};
+            layout.model = {23, 5.5, 20, 3.5};
+            layout.info = {2, 9.5, 41, 3.5};
+            layout.code = {4, 14, 37, 14};
+            down = 8; // 273 / 33.5
+            const QString file = dir.filePath(QStringLiteral("shop.lbs"));
+            QVERIFY(lbs::save(file, layout));
+            core::Settings().set(core::keys::LabelFile, file);
+        }
+        const int across = custom ? 4 : 5;
+        QCOMPARE(layout.columns, across);
+
+        ui::TfrmPrnLabels w(true);
+        QList<LabelRow> delivery;
+        for (int m = 0; m < 40; ++m)
+            for (int n = 0; n < 3; ++n)
+                delivery << LabelRow::make(codeFor(m), QStringLiteral("Артикул %1").arg((m * 7) % 40), QStringLiteral("Марка"),
+                                           QStringLiteral("Модел %1").arg(m), QStringLiteral("Инфо"), {});
+        w.append(delivery);
+        const QList<LabelRow> rows = w.rows();
+        QCOMPARE(rows.size(), 120);
+
+        const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+        answers.pushText(pdf);
+        w.findChild<QPushButton*>(QStringLiteral("btnPrint"))->click();
+        QCOMPARE(answers.seen().size(), 1); // the preview, taken as a PDF file; no message
+        QCOMPARE(answers.last().kind, QStringLiteral("preview"));
+
+        const int dpi = 300;
+        QProcess raster;
+        raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                                  QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+        QVERIFY(raster.waitForFinished(60000));
+        const QStringList pageFiles =
+            QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+        const int perPage = across * down;
+        QCOMPARE(pageFiles.size(), (120 + perPage - 1) / perPage);
+        QList<QImage> pages;
+        for (const QString& f : pageFiles) {
+            pages << QImage(dir.filePath(f));
+            // A4 (the sheet) at the resolution, to the pixel the rasteriser rounds to.
+            QVERIFY(qAbs(pages.last().width() - 210 / 25.4 * dpi) < 2);
+            QVERIFY(qAbs(pages.last().height() - 297 / 25.4 * dpi) < 2);
+        }
+
+        QStringList files;
+        for (int i = 0; i < 120; ++i) {
+            const int k = i % perPage;
+            const QRectF cell(layout.leftMargin + (k % across) * (layout.labelWidth + layout.horizontalGap),
+                              layout.topMargin + (k / across) * (layout.labelHeight + layout.verticalGap),
+                              layout.labelWidth, layout.labelHeight);
+            files << dir.filePath(QStringLiteral("c%1.png").arg(i));
+            QVERIFY(codeArea(pages[i / perPage], cell, layout.code, dpi).save(files.last()));
+        }
+        const QHash<QString, QStringList> found = decode(files);
+        for (int i = 0; i < 120; ++i)
+            QCOMPARE(found.value(files[i]), QStringList{rows[i].barkod});
+    }
+
     void window() {
         kit::ScriptedResponder answers;
         ui::TfrmPrnLabels w(true);
         const LabelRow phone = LabelRow::make(QStringLiteral("3800000000017"), QStringLiteral("Телефон"),
                                               QStringLiteral("Нокс"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"),
-                                              QStringLiteral("нов"), {});
+                                              QStringLiteral("нов"), QStringLiteral("Двоен SIM"));
         for (int i = 0; i < 3; ++i) w.append(phone);
-        w.append({QStringLiteral("1"), QStringLiteral("Кабел"), QStringLiteral("Б"), QStringLiteral("USB"), {}, {}});
-        w.append({QStringLiteral("2"), QStringLiteral("Кабел"), QStringLiteral("А"), QStringLiteral("USB"), {}, {}});
-        QTableView* grid = w.grid();
-        QVERIFY(!grid->isColumnHidden(0));
-        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Код на стока"));
-        QCOMPARE(grid->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Инфо"));
-        QVERIFY(grid->isColumnHidden(5));
+        w.append({QStringLiteral("1"), QStringLiteral("Кабел"), QStringLiteral("Б"), QStringLiteral("USB"), {}, QStringLiteral("1 м")});
+        w.append({QStringLiteral("2"), QStringLiteral("Кабел"), QStringLiteral("А"), QStringLiteral("USB"), {}, QStringLiteral("2 м")});
+        kit::Grid* grid = w.grid();
+        auto shownCaptions = [](const kit::Grid* g) {
+            QStringList out;
+            for (int c : g->shownColumns()) out << g->columns().at(c).caption;
+            return out;
+        };
+        QCOMPARE(shownCaptions(grid), (QStringList{QStringLiteral("Код на стока"), QStringLiteral("Артикул"),
+                                                   QStringLiteral("Марка"), QStringLiteral("Модел"), QStringLiteral("Инфо")}));
 
         QList<LabelRow> rows = w.rows();
         QCOMPARE(rows.size(), 5);
@@ -210,15 +299,41 @@ private Q_SLOTS:
         QCOMPARE(rows[2].model, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
 
         // Del removes one of the three identical rows, only from the list.
-        grid->setCurrentIndex(grid->model()->index(3, 1));
+        grid->selectRow(grid->rowsInDisplayOrder().at(3));
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        grid->setFocus();
-        QTest::keyClick(grid, Qt::Key_Delete);
+        grid->view()->setFocus();
+        QTest::keyClick(grid->view(), Qt::Key_Delete);
         rows = w.rows();
         QCOMPARE(rows.size(), 4);
         QCOMPARE(std::count(rows.begin(), rows.end(), phone), 2);
+        QCOMPARE(rows[0].opis, QStringLiteral("2 м")); // descriptions stay with their rows
+        QCOMPARE(rows[1].opis, QStringLiteral("1 м"));
+
+        // A cell edited in place keeps to its field's width and changes the list, which sorts
+        // again; the row's description goes with it.
+        const int cable = grid->rowsInDisplayOrder().at(1);
+        auto edit = [&](int sourceRow, const QString& field, const QString& text) {
+            QTreeView* view = grid->view();
+            const QModelIndex index =
+                grid->model()->indexOfNode(grid->model()->nodeOfSourceRow(sourceRow), grid->columnIndex(field));
+            view->setCurrentIndex(index);
+            view->edit(index);
+            auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+            if (!editor) return -1;
+            const int width = editor->maxLength();
+            editor->setText(text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return !view->indexWidget(index); })) return -1; // committed and closed
+            return width;
+        };
+        QCOMPARE(edit(cable, QStringLiteral("barkod"), QStringLiteral("12345678901234567")), 13);
+        QCOMPARE(edit(cable, QStringLiteral("Artikul"), QStringLiteral("Адаптер за мрежа 220V")), 20);
+        QTRY_COMPARE(w.rows().first().artikul, QStringLiteral("Адаптер за мрежа 220"));
+        QCOMPARE(w.rows().first().barkod, QStringLiteral("1234567890123"));
+        QCOMPARE(w.rows().first().marka, QStringLiteral("Б"));
+        QCOMPARE(w.rows().first().opis, QStringLiteral("1 м"));
 
         // Printing previews the labels with the window disabled meanwhile.
         int pages = 0;
@@ -237,8 +352,17 @@ private Q_SLOTS:
         QVERIFY(w.isEnabled());
         QVERIFY(answers.seen().isEmpty());
 
+        // Without goods codes the code is no column, not even a hidden one; a layout file that
+        // prints codes still gets them.
         ui::TfrmPrnLabels noCodes(false);
-        QVERIFY(noCodes.grid()->isColumnHidden(0));
+        QCOMPARE(shownCaptions(noCodes.grid()), (QStringList{QStringLiteral("Артикул"), QStringLiteral("Марка"),
+                                                             QStringLiteral("Модел"), QStringLiteral("Инфо")}));
+        QCOMPARE(noCodes.grid()->columnIndex(QStringLiteral("barkod")), -1);
+        noCodes.append(phone);
+        noCodes.append({QStringLiteral("1"), QStringLiteral("Кабел"), QStringLiteral("Б"), QStringLiteral("USB"), {}, {}});
+        noCodes.grid()->selectFirstRow();
+        noCodes.btnDeleteClick();
+        QCOMPARE(noCodes.rows(), QList<LabelRow>{phone});
     }
 };
 

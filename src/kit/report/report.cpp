@@ -1,6 +1,7 @@
 #include "kit/report/report.h"
 
 #include "kit/barcode.h"
+#include "kit/messages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
 
@@ -391,10 +391,7 @@ void preview(const Report& report, QWidget* parent, const QString& title) {
     }
     QPrinter printer(QPrinter::HighResolution);
     report.setUpPrinter(printer);
-    QPrintPreviewDialog dlg(&printer, parent);
-    if (!title.isEmpty()) dlg.setWindowTitle(title);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&report](QPrinter* p) { report.print(p); });
-    dlg.exec();
+    kit::Messages::preview(parent, &printer, [&report](QPrinter* p) { report.print(p); }, title);
 }
 
 } // namespace kit::report

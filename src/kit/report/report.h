@@ -228,8 +228,8 @@ private:
     mutable int pages_ = 1;
 };
 
-// Shows the report in the print preview (with printer selection and printing) and returns
-// when it is closed.
+// Shows the report in the print preview of kit::Messages (with printer selection and
+// printing) and returns when it is closed; a responder may take it as a PDF file instead.
 void preview(const Report& report, QWidget* parent, const QString& title = {});
 // While a hook is set (tests), preview() hands it the report instead of showing a window.
 void setPreviewHook(std::function<void(const Report&)> hook);

@@ -388,7 +388,8 @@ void TfrmNastrLabels::btnStandardClick() { applyLayout(LabelLayout::standard(vie
 
 void TfrmNastrLabels::btnSaveClick() {
     auto path = kit::Messages::saveFile(this, QStringLiteral("Запис на настройки за етикет"),
-                                        core::Settings::applicationFolder() + QStringLiteral("Etiket.lbs"), kFilter);
+                                        core::Settings::applicationFolder() + QStringLiteral("Etiket.lbs"), kFilter,
+                                        QStringLiteral("lbs"));
     if (!path || path->isEmpty()) return;
     if (QFileInfo(*path).suffix().isEmpty()) *path += QStringLiteral(".lbs");
     if (!lbs::save(*path, layout_)) {

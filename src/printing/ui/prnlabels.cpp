@@ -1,53 +1,46 @@
 #include "printing/ui/prnlabels.h"
 
+#include "kit/grid/grid.h"
+#include "kit/grid/gridmodel.h"
 #include "kit/help.h"
 #include "printing/ui/nastrlabels.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
-#include <QTableView>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace printing::ui {
 
 namespace {
-enum Column { ColBarkod, ColArtikul, ColMarka, ColModel, ColInfo, ColOpis, ColumnCount };
-
-// The article, brand and model order of the list.
-class LabelOrder : public QSortFilterProxyModel {
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
-        for (int c : {ColArtikul, ColMarka, ColModel}) {
-            const QString x = sourceModel()->index(a.row(), c).data().toString();
-            const QString y = sourceModel()->index(b.row(), c).data().toString();
-            const int cmp = x.compare(y, Qt::CaseInsensitive);
-            if (cmp != 0) return cmp < 0;
-        }
-        return a.row() < b.row();
-    }
-};
+// The grid's columns, in this order (the code only with goods codes).
+const QString kBarkod = QStringLiteral("barkod");
+const QString kArtikul = QStringLiteral("Artikul");
+const QString kMarka = QStringLiteral("Marka");
+const QString kModel = QStringLiteral("Model");
+const QString kInfo = QStringLiteral("Info");
 
 // Edits in place keep to the widths of the list's fields.
 class WidthDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    WidthDelegate(kit::Grid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setMaxLength(index.column() == ColBarkod ? LabelRow::kCodeWidth : LabelRow::kTextWidth);
+            edit->setMaxLength(index.column() == grid_->columnIndex(kBarkod) ? LabelRow::kCodeWidth
+                                                                             : LabelRow::kTextWidth);
         return w;
     }
+
+private:
+    kit::Grid* grid_;
 };
 
 QVariantMap toMap(const LabelRow& r) {
@@ -113,29 +106,22 @@ TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(paren
     setWindowTitle(QStringLiteral("Печат на етикет"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    memPrn_ = new QStandardItemModel(0, ColumnCount, this);
-    memPrn_->setObjectName(QStringLiteral("memPrn"));
-    memPrn_->setHorizontalHeaderLabels({QStringLiteral("Код на стока"), QStringLiteral("Артикул"),
-                                        QStringLiteral("Марка"), QStringLiteral("Модел"), QStringLiteral("Инфо"),
-                                        QStringLiteral("Opis")});
-    sorted_ = new LabelOrder(this);
-    sorted_->setSourceModel(memPrn_);
-    sorted_->setDynamicSortFilter(true);
-    sorted_->sort(ColArtikul);
-
-    grid_ = new QTableView(this);
+    grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grdLabels"));
-    grid_->setModel(sorted_);
-    grid_->setItemDelegate(new WidthDelegate(grid_));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed);
-    grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->horizontalHeader()->setSectionResizeMode(ColBarkod, QHeaderView::ResizeToContents);
-    grid_->setColumnHidden(ColBarkod, !viewArtcodes_);
-    grid_->setColumnHidden(ColOpis, true);
+    // Without goods codes the code is no column at all (not even one to show through the
+    // column chooser); it stays beside the grid with the description.
+    QList<kit::GridColumn> columns;
+    if (viewArtcodes_)
+        columns << kit::GridColumn{.field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 110,
+                                   .editable = true};
+    columns << kit::GridColumn{.field = kArtikul, .caption = QStringLiteral("Артикул"), .width = 140, .editable = true}
+            << kit::GridColumn{.field = kMarka, .caption = QStringLiteral("Марка"), .width = 140, .editable = true}
+            << kit::GridColumn{.field = kModel, .caption = QStringLiteral("Модел"), .width = 140, .editable = true}
+            << kit::GridColumn{.field = kInfo, .caption = QStringLiteral("Инфо"), .width = 140, .editable = true};
+    grid_->setColumns(columns);
+    grid_->setSort({{kArtikul}, {kMarka}, {kModel}});
+    grid_->view()->setItemDelegate(new WidthDelegate(grid_));
+    grid_->view()->setEditTriggers(grid_->view()->editTriggers() | QAbstractItemView::DoubleClicked);
 
     btnDelete_ = new QPushButton(QStringLiteral("Изтриване (Del)"), this);
     btnDelete_->setObjectName(QStringLiteral("btnDelete"));
@@ -160,7 +146,7 @@ TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(paren
     layout->addLayout(top);
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
-    resize(640, 420);
+    resize(720, 440);
 
     connect(btnDelete_, &QPushButton::clicked, this, &TfrmPrnLabels::btnDeleteClick);
     connect(btnSetup_, &QPushButton::clicked, this, &TfrmPrnLabels::btnSetupClick);
@@ -171,30 +157,43 @@ TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(paren
     connect(del, &QShortcut::activated, this, &TfrmPrnLabels::btnDeleteClick);
 }
 
-void TfrmPrnLabels::append(const LabelRow& row) {
-    const LabelRow r = LabelRow::make(row.barkod, row.artikul, row.marka, row.model, row.info, row.opis);
-    QList<QStandardItem*> items;
-    for (const QString& v : {r.barkod, r.artikul, r.marka, r.model, r.info, r.opis}) items << new QStandardItem(v);
-    memPrn_->appendRow(items);
-    if (!grid_->currentIndex().isValid()) grid_->setCurrentIndex(sorted_->index(0, ColArtikul));
+void TfrmPrnLabels::append(const LabelRow& row) { append(QList<LabelRow>{row}); }
+
+void TfrmPrnLabels::append(const QList<LabelRow>& rows) {
+    if (rows.isEmpty()) return;
+    QList<QVariantList> all;
+    all.reserve(grid_->rowCount() + rows.size());
+    for (int r = 0; r < grid_->rowCount(); ++r) all << grid_->model()->sourceRow(r);
+    for (const LabelRow& row : rows) {
+        const LabelRow r = LabelRow::make(row.barkod, row.artikul, row.marka, row.model, row.info, row.opis);
+        QVariantList values{r.artikul, r.marka, r.model, r.info};
+        if (viewArtcodes_) values.prepend(r.barkod);
+        all << values;
+        aside_ << Aside{r.barkod, r.opis};
+    }
+    grid_->setRows(std::move(all));
+    if (grid_->currentRow() < 0) grid_->selectFirstRow();
 }
 
 QList<LabelRow> TfrmPrnLabels::rows() const {
     QList<LabelRow> out;
-    for (int i = 0; i < sorted_->rowCount(); ++i) {
-        auto v = [&](int c) { return sorted_->index(i, c).data().toString(); };
-        out << LabelRow{v(ColBarkod), v(ColArtikul), v(ColMarka), v(ColModel), v(ColInfo), v(ColOpis)};
+    for (int r : grid_->rowsInDisplayOrder()) {
+        auto v = [&](const QString& field) { return grid_->value(r, field).toString(); };
+        const Aside& a = aside_.at(r);
+        out << LabelRow{viewArtcodes_ ? v(kBarkod) : a.barkod, v(kArtikul), v(kMarka), v(kModel), v(kInfo), a.opis};
     }
     return out;
 }
 
 void TfrmPrnLabels::btnDeleteClick() {
-    const QModelIndex current = grid_->currentIndex();
-    if (!current.isValid()) return;
-    const int row = current.row();
-    memPrn_->removeRow(sorted_->mapToSource(current).row());
-    if (sorted_->rowCount() > 0)
-        grid_->setCurrentIndex(sorted_->index(std::min(row, sorted_->rowCount() - 1), ColArtikul));
+    const int row = grid_->currentRow();
+    if (row < 0) return;
+    const qsizetype at = grid_->rowsInDisplayOrder().indexOf(row);
+    grid_->removeRows({row});
+    aside_.removeAt(row);
+    // The row that took the deleted one's place in the list becomes current.
+    const QList<int> order = grid_->rowsInDisplayOrder();
+    if (!order.isEmpty()) grid_->selectRow(order.at(std::min(at, order.size() - 1)));
 }
 
 void TfrmPrnLabels::btnSetupClick() {

@@ -4,12 +4,13 @@
 #include "printing/labellist.h"
 
 #include <QDialog>
+#include <QList>
 
-class QLabel;
 class QPushButton;
-class QSortFilterProxyModel;
-class QStandardItemModel;
-class QTableView;
+
+namespace kit {
+class Grid;
+}
 
 namespace printing::ui {
 
@@ -20,7 +21,7 @@ kit::report::Report buildLabelReport(const LabelLayout& layout, const QList<Labe
 // "Печат на етикет": the label list, where rows can be corrected or removed before printing.
 // The caller creates it, appends the rows and shows it modally:
 //     TfrmPrnLabels w(options.barcode, this);
-//     for (...) w.append(LabelRow::make(...));
+//     w.append(rows);            // or one by one: w.append(LabelRow::make(...))
 //     w.exec();
 class TfrmPrnLabels : public QDialog {
     Q_OBJECT
@@ -28,9 +29,11 @@ public:
     explicit TfrmPrnLabels(bool viewArtcodes, QWidget* parent = nullptr);
 
     void append(const LabelRow& row);
-    // The rows in the grid's order (article, brand, model).
+    void append(const QList<LabelRow>& rows); // one regrouping for the whole list
+    // The rows in the grid's order (article, brand, model unless the user sorted otherwise):
+    // the order they print in.
     QList<LabelRow> rows() const;
-    QTableView* grid() const { return grid_; }
+    kit::Grid* grid() const { return grid_; }
 
     void btnDeleteClick();
     void btnSetupClick();
@@ -41,9 +44,14 @@ protected:
 
 private:
     bool viewArtcodes_;
-    QStandardItemModel* memPrn_;
-    QSortFilterProxyModel* sorted_;
-    QTableView* grid_;
+    // What the grid does not show of a row: the code (shown only with goods codes) and the
+    // description.
+    struct Aside {
+        QString barkod;
+        QString opis;
+    };
+    kit::Grid* grid_; // the label list: [code,] article, brand, model, info
+    QList<Aside> aside_; // one per source row of the grid
     QPushButton* btnDelete_;
     QPushButton* btnSetup_;
     QPushButton* btnPrint_;

@@ -1,0 +1,145 @@
+#include "masterdata/ui/coursewindow.h"
+
+#include "core/formats.h"
+#include "kit/help.h"
+#include "kit/messages.h"
+#include "store/database.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+namespace {
+TInpCourse::Driver& driverRef() {
+    static TInpCourse::Driver d;
+    return d;
+}
+constexpr int kLineStep = 24; // pixels from one currency line to the next
+} // namespace
+
+void TInpCourse::setDriver(Driver driver) { driverRef() = std::move(driver); }
+
+TInpCourse::TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent)
+    : QDialog(parent), ctx_(&ctx), date_(date) {
+    setObjectName(QStringLiteral("TInpCourse"));
+    setWindowTitle(QStringLiteral("Валутни курсове за деня"));
+    if (date_.isValid()) setWindowTitle(QStringLiteral("Валутни курсове за ") + core::fmt::date(date_));
+
+    auto* root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    auto* dateLabel = new QLabel(core::fmt::date(date_), this);
+    dateLabel->setObjectName(QStringLiteral("lblDate"));
+    QFont bold = dateLabel->font();
+    bold.setBold(true);
+    dateLabel->setFont(bold);
+    root->addWidget(dateLabel);
+
+    RateValues start;
+    try {
+        currencies_ = rateCurrencies(*ctx_->db);
+        start = carriedOverRates(*ctx_->db, currencies_);
+    } catch (const store::DbError& e) {
+        kit::Messages::show(this, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        currencies_.clear();
+    }
+    auto* lines = new QGridLayout;
+    lines->setVerticalSpacing(0);
+    const auto* validator =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,9}([.,][0-9]{0,8})?$")), this);
+    for (qsizetype i = 0; i < currencies_.size(); ++i) {
+        const CurrencyInfo& c = currencies_[i];
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("edtRate%1").arg(c.id));
+        edit->setValidator(validator);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setFixedWidth(110);
+        if (start.value(i)) edit->setText(core::fmt::rate(*start[i]));
+        auto* label = new QLabel(QStringLiteral("лева за 1 ") + c.code, this);
+        label->setObjectName(QStringLiteral("lblRate%1").arg(c.id));
+        lines->addWidget(edit, int(i), 0);
+        lines->addWidget(label, int(i), 1);
+        lines->setRowMinimumHeight(int(i), kLineStep);
+        edits_ << edit;
+    }
+    root->addLayout(lines);
+
+    auto* buttons = new QHBoxLayout;
+    auto* save = new QPushButton(QStringLiteral("Запис"), this);
+    save->setObjectName(QStringLiteral("btnSave"));
+    save->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    root->addLayout(buttons);
+    connect(save, &QPushButton::clicked, this, &TInpCourse::btnSaveClick);
+    connect(cancel, &QPushButton::clicked, this, &TInpCourse::btnCancelClick);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { kit::Help::open(QStringLiteral("inp_course"), this); });
+    focusFirst();
+}
+
+QLineEdit* TInpCourse::rateEdit(int currencyId) const {
+    for (qsizetype i = 0; i < currencies_.size(); ++i)
+        if (currencies_[i].id == currencyId) return edits_[i];
+    return nullptr;
+}
+
+void TInpCourse::focusFirst() {
+    if (edits_.isEmpty()) return;
+    edits_.first()->setFocus();
+    edits_.first()->selectAll();
+}
+
+void TInpCourse::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    focusFirst();
+}
+
+void TInpCourse::btnSaveClick() {
+    if (!ctx_->checkPath()) {
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    RateValues rates;
+    for (QLineEdit* e : edits_) rates << core::fmt::parseNumber(e->text());
+    if (!ratesComplete(rates)) {
+        kit::Messages::show(this, QStringLiteral("Внимание"),
+                            QStringLiteral("Не можете да въвеждате нулеви стойности за валутен курс"), kit::Icon::Warning);
+        focusFirst();
+        return;
+    }
+    try {
+        storeRates(*ctx_->db, date_, currencies_, rates);
+    } catch (const store::DbError& e) {
+        kit::Messages::show(this, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        return;
+    }
+    QDialog::done(QDialog::Accepted);
+}
+
+void TInpCourse::btnCancelClick() { QDialog::done(QDialog::Rejected); }
+
+// The window closes through its buttons only (no Esc, no close box).
+void TInpCourse::reject() {}
+
+bool TInpCourse::enterRates(kit::AppContext& ctx, const QDate& date, QWidget* parent) {
+    TInpCourse w(ctx, date, parent);
+    if (driverRef()) {
+        w.setResult(QDialog::Rejected);
+        driverRef()(w);
+        return w.result() == QDialog::Accepted;
+    }
+    return w.exec() == QDialog::Accepted;
+}
+
+} // namespace masterdata

@@ -1,0 +1,55 @@
+#pragma once
+#include "kit/appcontext.h"
+#include "masterdata/rates.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace masterdata {
+
+// "Валутни курсове за деня": the rates of one date, one line per active currency other than
+// the home currency, starting from the newest stored rates. Accepted once the row is stored.
+//   bool ok = TInpCourse::enterRates(ctx, date, parent);
+class TInpCourse : public QDialog {
+    Q_OBJECT
+public:
+    TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
+
+    QDate date() const { return date_; }
+    const QList<CurrencyInfo>& currencies() const { return currencies_; }
+    // The input box of a currency (nullptr when the currency has no line).
+    QLineEdit* rateEdit(int currencyId) const;
+
+    // Shows the window modally for `date`; true when the rates were stored.
+    static bool enterRates(kit::AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
+
+    // Tests answer the window without a person: while a driver is set, enterRates hands it
+    // the window (ready, not shown) instead of waiting for the user; the window's result is
+    // what the driver's actions (typing, the buttons) left.
+    using Driver = std::function<void(TInpCourse&)>;
+    static void setDriver(Driver driver);
+
+public Q_SLOTS:
+    void btnSaveClick();
+    void btnCancelClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void reject() override;
+
+private:
+    void focusFirst();
+
+    kit::AppContext* ctx_;
+    QDate date_;
+    QList<CurrencyInfo> currencies_;
+    QList<QLineEdit*> edits_;
+};
+
+} // namespace masterdata

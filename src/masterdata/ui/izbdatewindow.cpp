@@ -1,0 +1,90 @@
+#include "masterdata/ui/izbdatewindow.h"
+
+#include "core/clock.h"
+#include "kit/messages.h"
+#include "masterdata/rates.h"
+#include "masterdata/ui/coursewindow.h"
+#include "store/database.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+namespace {
+TIzbDate::Driver& driverRef() {
+    static TIzbDate::Driver d;
+    return d;
+}
+} // namespace
+
+void TIzbDate::setDriver(Driver driver) { driverRef() = std::move(driver); }
+
+TIzbDate::TIzbDate(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
+    setObjectName(QStringLiteral("TIzbDate"));
+    setWindowTitle(QStringLiteral("Избор на дата"));
+    auto* root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    date_ = new QDateEdit(core::Clock::today(), this);
+    date_->setObjectName(QStringLiteral("dtpDate"));
+    date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    date_->setCalendarPopup(true);
+    date_->setMaximumDate(core::Clock::today());
+    root->addWidget(date_);
+    // No future dates: a day after today goes back to today.
+    connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (d > core::Clock::today()) date_->setDate(core::Clock::today());
+    });
+
+    auto* buttons = new QHBoxLayout;
+    auto* yes = new QPushButton(QStringLiteral("Да"), this);
+    yes->setObjectName(QStringLiteral("btnYes"));
+    yes->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(yes);
+    buttons->addWidget(cancel);
+    root->addLayout(buttons);
+    connect(yes, &QPushButton::clicked, this, &TIzbDate::btnYesClick);
+    connect(cancel, &QPushButton::clicked, this, &TIzbDate::btnCancelClick);
+    date_->setFocus();
+}
+
+QDate TIzbDate::date() const { return date_->date(); }
+
+void TIzbDate::setDate(const QDate& d) { date_->setDate(d); }
+
+void TIzbDate::btnYesClick() {
+    const QDate d = date();
+    try {
+        if (!ratesNeeded(*ctx_->db) || hasRatesRow(*ctx_->db, d)) {
+            accept();
+            return;
+        }
+    } catch (const store::DbError& e) {
+        kit::Messages::show(this, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        return;
+    }
+    done(TInpCourse::enterRates(*ctx_, d, this) ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TIzbDate::btnCancelClick() { reject(); }
+
+std::optional<QDate> TIzbDate::choose(kit::AppContext& ctx, QWidget* parent) {
+    TIzbDate w(ctx, parent);
+    int result = QDialog::Rejected;
+    if (driverRef()) {
+        w.setResult(QDialog::Rejected);
+        driverRef()(w);
+        result = w.result();
+    } else {
+        result = w.exec();
+    }
+    if (result != QDialog::Accepted) return std::nullopt;
+    return w.date();
+}
+
+} // namespace masterdata

@@ -1,0 +1,44 @@
+#pragma once
+#include "kit/appcontext.h"
+
+#include <QDate>
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class QDateEdit;
+
+namespace masterdata {
+
+// "Избор на дата": the date of a stock document. No day after today can be chosen, and on
+// "Да" the date's rates row exists (the rates window opens when it is missing and more than
+// one currency is active).
+//   std::optional<QDate> d = TIzbDate::choose(ctx, parent); // nullopt: the clerk cancelled
+class TIzbDate : public QDialog {
+    Q_OBJECT
+public:
+    explicit TIzbDate(kit::AppContext& ctx, QWidget* parent = nullptr);
+
+    QDate date() const;
+    // Sets the date box; a day after today becomes today.
+    void setDate(const QDate& d);
+
+    static std::optional<QDate> choose(kit::AppContext& ctx, QWidget* parent = nullptr);
+
+    // Tests answer the window without a person: while a driver is set, choose() hands it the
+    // window (ready, not shown) instead of waiting for the user, e.g.
+    //   [](TIzbDate& w) { w.setDate(day); w.btnYesClick(); }
+    // When "Да" needs the rates window, TInpCourse's driver answers that one.
+    using Driver = std::function<void(TIzbDate&)>;
+    static void setDriver(Driver driver);
+
+public Q_SLOTS:
+    void btnYesClick();
+    void btnCancelClick();
+
+private:
+    kit::AppContext* ctx_;
+    QDateEdit* date_ = nullptr;
+};
+
+} // namespace masterdata
