@@ -3,6 +3,12 @@
 #include "kit/grid/grid.h"
 #include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
+#include "masterdata/nomenclature.h"
+#include "masterdata/ui/articles_window.h"
+#include "masterdata/ui/clerkswindow.h"
+#include "masterdata/ui/models_window.h"
+#include "masterdata/ui/nomenclature_editor.h"
+#include "masterdata/ui/partners_windows.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scannerport.h"
 #include "printing/ui/nastrlabels.h"
@@ -190,7 +196,8 @@ void MainViews::buildNomenclature() {
     nomGrid_->setKeyFields({QStringLiteral("IDmodel")});
     nomGrid_->groupBy(QStringLiteral("Art"));
     nomGrid_->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Model")}});
-    nomGrid_->setLayoutName(QStringLiteral("Nom"));
+    // "Nom" is the nomenclature editor's layout; this grid has columns of its own.
+    nomGrid_->setLayoutName(QStringLiteral("MainNom"));
     layout->addWidget(nomGrid_, 1);
     connect(nomGrid_, &kit::Grid::currentRowChanged, this, [this] {
         if (!loading_) modelStep();
@@ -379,6 +386,42 @@ void MainViews::buildService() {
 
 void MainViews::registerWindows() {
     // The windows of the commands, one line each; a command without a line stays disabled.
+    kit::AppContext& ctx = main_.context();
+    QWidget* parent = &main_;
+    auto modal = [this, &ctx, parent]<class Window>(const char* command) {
+        commands_->setOpener(QString::fromLatin1(command), [&ctx, parent] {
+            Window w(ctx, parent);
+            w.exec();
+        });
+    };
+    modal.operator()<masterdata::TlistClerks>("mnClerks");
+    modal.operator()<masterdata::EndClientListWindow>("mnClients");
+    modal.operator()<masterdata::LeasingCompaniesWindow>("mnLeasingComp");
+    modal.operator()<masterdata::ArticlesWindow>("mnArticles");
+    modal.operator()<masterdata::BrandsWindow>("mnMarki");
+    commands_->setOpener(QStringLiteral("mnDelivers"),
+                         [&ctx, parent] { masterdata::PartnerListWindow::openSuppliers(ctx, parent); });
+    commands_->setOpener(QStringLiteral("mnMyFirms"),
+                         [&ctx, parent] { masterdata::PartnerListWindow::openOwnFirms(ctx, parent); });
+    commands_->setOpener(QStringLiteral("mnModels"), [this, &ctx, parent] {
+        masterdata::NomenclatureEditor editor(ctx, parent);
+        int last = 0;
+        bool active = false;
+        connect(&editor, &masterdata::NomenclatureEditor::closedOnModel, this, [&](int id, bool isActive) {
+            last = id;
+            active = isActive;
+        });
+        editor.exec();
+        // The nomenclature again, collapsed, on the editor's last model when it is active.
+        loadNomenclature();
+        nomGrid_->collapseAll();
+        if (!(active && selectModel(last))) {
+            loading_ = true;
+            nomGrid_->selectFirst();
+            loading_ = false;
+            modelStep();
+        }
+    });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(main_.chkBarcode, &main_);
         dlg.exec();
@@ -387,6 +430,24 @@ void MainViews::registerWindows() {
         // One for the whole run: its settings last until the end.
         if (!nastrPrint_) nastrPrint_ = new printing::ui::TfrmNastrPrint(&main_);
         nastrPrint_->exec();
+    });
+    setModelWindow([this](int modelId) {
+        store::Database* db = main_.database();
+        if (!db) return;
+        masterdata::ModelData model;
+        if (modelId > 0) {
+            std::optional<masterdata::ModelData> stored;
+            if (!guarded([&] { stored = masterdata::loadModel(*db, modelId); }) || !stored) return;
+            model = *stored;
+        }
+        // Not modal: it blocks the main window until it closes.
+        auto* w = masterdata::NewModelWindow::start(main_.context(), &main_, model);
+        connect(w, &QDialog::finished, this, [this, w] {
+            const int saved = w->savedId();
+            reloadNomenclature();
+            if (saved > 0) selectModel(saved);
+            focusNomenclature();
+        });
     });
 }
 
@@ -626,7 +687,7 @@ void MainViews::refreshStock() {
 void MainViews::afterCommand(const QString& command) {
     // The nomenclature editors and the delivery may have changed the models.
     static const QStringList changesModels = {QStringLiteral("mnArticles"), QStringLiteral("mnMarki"),
-                                              QStringLiteral("mnModels"), QStringLiteral("mnDostavka")};
+                                              QStringLiteral("mnDostavka")};
     if (!main_.isDatabaseOpen()) return;
     if (changesModels.contains(command))
         reloadNomenclature();

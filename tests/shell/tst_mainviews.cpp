@@ -1,4 +1,6 @@
 #include "kit/grid/grid.h"
+#include "kit/grid/gridmodel.h"
+#include "masterdata/ui/nomenclature_editor.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
@@ -16,7 +18,9 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using shell::MainViews;
 using shell::TvelMain;
@@ -403,7 +407,8 @@ private Q_SLOTS:
         auto* item = w->findChild<QAction*>(trigger);
         auto* button = w->findChild<QAbstractButton*>(trigger);
         QVERIFY(item || button);
-        QVERIFY(item ? !item->isEnabled() : !button->isEnabled());
+        // Disabled until its window is there.
+        if (!v.commands().hasOpener(command)) QVERIFY(item ? !item->isEnabled() : !button->isEnabled());
         v.commands().setOpener(command, [&] { events << "open"; });
         run();
         QCOMPARE(events, closesPort ? QStringList({"close", "open", "reopen"}) : QStringList({"open"}));
@@ -416,6 +421,41 @@ private Q_SLOTS:
         QCOMPARE(events.contains("open"), !pathCheck);
         QCOMPARE(answers.seen().isEmpty(), !pathCheck);
         w->chkCancel = true;
+    }
+
+    // The commands whose windows exist are enabled, the others wait for theirs; the
+    // nomenclature editor hands its last model back to the main window.
+    void windowsInPlace() {
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        auto w = openMain(bases);
+        MainViews& v = w->views();
+        for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
+                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint"})
+            QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
+        for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt"})
+            QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
+        for (const char* name : {"mnNastr", "mnCreateAr", "mnSales", "mnDostavka", "mnIzdFact", "mnSprSales", "mnKasa"})
+            QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
+        for (const char* name : {"btnSaleNow", "btnSales", "mnSndHand", "tbKasa", "TBItem1", "N13", "btnEditSN"})
+            QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
+
+        QVERIFY(v.selectModel(1));
+        v.N6Click();
+        bool editorSeen = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<masterdata::NomenclatureEditor*>(QApplication::activeModalWidget());
+            editorSeen = editor && editor->selectModel(3);
+            if (editor) editor->reject();
+        });
+        child<QAction>(*w, "mnModels")->trigger();
+        QVERIFY(editorSeen);
+        QCOMPARE(v.currentModelId(), 3);
+        // Collapsed, with the group of the model open.
+        const kit::GridModel* m = v.nomenclatureGrid()->model();
+        int open = 0;
+        for (int node : m->roots()) open += v.nomenclatureGrid()->view()->isExpanded(m->indexOfNode(node));
+        QCOMPARE(open, 1);
     }
 
     // Commands that need own firms, models or suppliers stop with their messages.
