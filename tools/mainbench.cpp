@@ -36,10 +36,10 @@ double median(std::vector<double> v) {
 // Runs a statement and reads every value of every row, as little as a caller can do.
 int bare(store::Database& db, const QString& sql, const QVariantList& params) {
     QSqlQuery q = db.exec(sql, params);
+    const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {
-        const int n = q.record().count();
-        for (int i = 0; i < n; ++i) (void)q.value(i);
+        for (int i = 0; i < columns; ++i) (void)q.value(i);
         ++rows;
     }
     return rows;
@@ -165,12 +165,13 @@ int main(int argc, char** argv) {
         q->setForwardOnly(true);
         q->prepare(wdb.expand(sql));
     }
+    // Reads every value; returns the shop of the first row (column 2 of the stock query).
     auto readAll = [](QSqlQuery& q) {
+        const int columns = q.record().count();
         int firstShop = 0;
         while (q.next()) {
-            const int n = q.record().count();
-            for (int i = 0; i < n; ++i) (void)q.value(i);
-            if (!firstShop) firstShop = q.value(q.record().count() > 2 ? 2 : 0).toInt();
+            for (int i = 0; i < columns; ++i) (void)q.value(i);
+            if (!firstShop && columns > 2) firstShop = q.value(2).toInt();
         }
         return firstShop;
     };
@@ -251,6 +252,7 @@ int main(int argc, char** argv) {
     line("expand the whole nomenclature", expanding, "(no SQL) nomenclature query", median(bareOpen), 0);
     std::printf("Widgets in the application after expanding: %lld (the nomenclature grid holds %d rows)\n",
                 qlonglong(widgets), v.nomenclatureGrid()->rowCount());
+    keptStock = keptSerials = keptOpis = QSqlQuery(); // before the connection closes
     w->chkCancel = true; // close without questions and without touching the settings
     w->close();
     return 0;

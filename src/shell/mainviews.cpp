@@ -182,7 +182,7 @@ void MainViews::buildNomenclature() {
     nomGrid_ = new kit::Grid(nomPanel_);
     nomGrid_->setObjectName(QStringLiteral("dxDBGrid1"));
     nomGrid_->setColumns({
-        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код"), .width = 100},
+        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код"), .width = 155},
         {.field = QStringLiteral("Art"), .caption = QStringLiteral("Артикул"), .width = 120},
         {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .width = 90},
         {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел"), .width = 140},
@@ -279,7 +279,7 @@ void MainViews::buildDetails() {
     stockGrid_->setObjectName(QStringLiteral("grStocks"));
     stockGrid_->setColumns({
         {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин"), .width = 160},
-        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int, .width = 50},
+        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int, .width = 75},
         {.field = QStringLiteral("Price3"), .caption = QStringLiteral("Прод. цена"), .type = kit::ColumnType::Money,
          .width = 85},
         {.field = QStringLiteral("Price1"), .caption = QStringLiteral("Цена 1"), .type = kit::ColumnType::Money,
@@ -535,7 +535,22 @@ void MainViews::loadNomenclature() {
     store::Database* db = main_.database();
     if (!db) return;
     loading_ = true;
-    guarded([&] { nomGrid_->setRecords(stockops::activeNomenclature(*db)); });
+    guarded([&] {
+        // Straight into the grid's column order: 50,000 models are read without records.
+        store::Database::ValueRows read = stockops::activeNomenclatureValues(*db);
+        QList<int> from;
+        for (const kit::GridColumn& c : nomGrid_->columns()) from << read.column(c.field);
+        QList<QVariantList> rows;
+        rows.reserve(read.rows.size());
+        for (const QVariantList& r : std::as_const(read.rows)) {
+            QVariantList row(from.size());
+            for (int c = 0; c < from.size(); ++c)
+                if (from.at(c) >= 0) row[c] = r.at(from.at(c));
+            rows << std::move(row);
+        }
+        read.rows.clear();
+        nomGrid_->setRows(std::move(rows));
+    });
     nomGrid_->findRow({0}); // builds the grid's key index now rather than at the first lookup
     loading_ = false;
 }

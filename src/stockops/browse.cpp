@@ -31,6 +31,10 @@ QString modelOpis() { return QStringLiteral("select {Opis} from {Model} where {I
 
 QList<QSqlRecord> activeNomenclature(store::Database& db) { return db.rows(sql::activeNomenclature(), {true}); }
 
+store::Database::ValueRows activeNomenclatureValues(store::Database& db) {
+    return db.valueRows(sql::activeNomenclature(), {true});
+}
+
 QSqlRecord nomenclatureRow(store::Database& db, int modelId) {
     const auto rows = db.rows(kNomenclatureSelect + QStringLiteral(" where m.{IDmodel} = ?"), {modelId});
     return rows.isEmpty() ? QSqlRecord() : rows.first();

@@ -11,6 +11,8 @@ namespace stockops {
 
 // IDmodel, Barkod, Art, Marka, Model, Note, MidPrice, ValID, Valute of every active model.
 QList<QSqlRecord> activeNomenclature(store::Database& db);
+// The same as plain value rows (for the main window's grid of all models).
+store::Database::ValueRows activeNomenclatureValues(store::Database& db);
 // One model's row of the same shape (also when inactive), or an empty record.
 QSqlRecord nomenclatureRow(store::Database& db, int modelId);
 // The model's description.

@@ -247,6 +247,28 @@ QList<QSqlRecord> Database::rows(const QString& sql, const QVariantList& params)
     return out;
 }
 
+int Database::ValueRows::column(const QString& field) const {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+Database::ValueRows Database::valueRows(const QString& sql, const QVariantList& params) {
+    ValueRows out;
+    QSqlQuery q = params.isEmpty() ? exec(sql, params) : execKept(sql, params);
+    const QSqlRecord shape = q.record();
+    const int columns = shape.count();
+    for (int c = 0; c < columns; ++c) out.fields << shape.fieldName(c);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) row << q.value(c);
+        out.rows << std::move(row);
+    }
+    q.finish();
+    return out;
+}
+
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     if (params.isEmpty()) {
         QSqlQuery q = exec(sql, params);

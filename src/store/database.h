@@ -88,6 +88,14 @@ public:
     QString expand(const QString& sql) const;
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
     QList<QSqlRecord> rows(const QString& sql, const QVariantList& params = {});
+    // The same rows as plain value lists in the statement's column order, with the columns'
+    // names: the lighter form for reads of many thousands of rows.
+    struct ValueRows {
+        QStringList fields;
+        QList<QVariantList> rows;
+        int column(const QString& field) const; // -1 when absent (letter case ignored)
+    };
+    ValueRows valueRows(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
     // --- table operations (names matched without regard to case) ---
