@@ -243,8 +243,17 @@ private Q_SLOTS:
                  QStringList({"G0 Артикул: Телевизори (Сума: 4 634.50, Брой: 3)", "R2", "R4", "R1", "F 6",
                               "G0 Артикул: Телефони (Сума: 2 098.90, Брой: 2)"}));
 
+        // Moving to a row of another group: one signal, and only that row selected.
+        changed.clear();
+        QVERIFY(g.selectByKey({5}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(1).toList(), QVariantList({5}));
+        QCOMPARE(g.selectedRows(), QList<int>({g.findRow({5})}));
+        QVERIFY(g.selectByKey({5}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(g.selectedRows(), QList<int>({g.findRow({5})}));
+
         // A row that is gone leaves no current row; regrouping keeps the current one quietly.
-        g.selectByKey({5});
         changed.clear();
         g.groupBy("Marka");
         QCOMPARE(g.currentKey(), QVariantList({5}));
@@ -265,6 +274,30 @@ private Q_SLOTS:
         QTest::keyClick(g.view(), Qt::Key_Return);
         QCOMPARE(g.view()->isExpanded(group), !open);
         QCOMPARE(activated.count(), 1);
+    }
+
+    // The header's height follows its captions, its font and the shown columns across refills.
+    void headerHeightFollowsCaptions() {
+        Grid g;
+        g.setColumns({{.field = "A", .caption = "Едно"}, {.field = "B", .caption = "Две"}});
+        g.resize(400, 300);
+        g.show();
+        QHeaderView* h = g.view()->header();
+        const int one = h->sizeHint().height();
+        g.setRows({{"x", "y"}});
+        QCOMPARE(h->sizeHint().height(), one);
+        g.setColumns({{.field = "A", .caption = "Едно"}, {.field = "B", .caption = "Две\nреда"}});
+        const int two = h->sizeHint().height();
+        QVERIFY2(two > one, qPrintable(QStringLiteral("%1 <= %2").arg(two).arg(one)));
+        g.setColumnVisible("B", false);
+        QCOMPARE(h->sizeHint().height(), one);
+        g.setColumnVisible("B", true);
+        QCOMPARE(h->sizeHint().height(), two);
+        QFont big = h->font();
+        big.setPointSizeF(big.pointSizeF() * 2);
+        h->setFont(big);
+        QVERIFY(h->sizeHint().height() > two);
+        QCOMPARE(h->height(), h->sizeHint().height());
     }
 
     void headerClickSorts() {

@@ -406,7 +406,19 @@ bool Grid::setCurrentNode(int node) {
     int col = searchColumn_;
     if (col < 0 || !shown.contains(col)) col = shown.isEmpty() ? 0 : shown.first();
     const QModelIndex idx = model_->indexOfNode(node, col);
-    view_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QItemSelectionModel* sel = view_->selectionModel();
+    const QModelIndex was = sel->currentIndex();
+    if (was.isValid() && was.internalId() != idx.internalId()) {
+        // The tree view finds a row by searching its laid-out rows outward from the one it
+        // looked at last; going from the old row to a far one directly makes it search the
+        // distance back and forth several times. Letting go of the old row first (without
+        // telling anyone) leaves one search.
+        const bool quiet = suppressCurrent_;
+        suppressCurrent_ = true;
+        sel->clear();
+        suppressCurrent_ = quiet;
+    }
+    sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view_->scrollTo(idx);
     return true;
 }

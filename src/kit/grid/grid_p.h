@@ -4,6 +4,7 @@
 #include "kit/grid/grid.h"
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QTreeView>
 
 class QListWidget;
@@ -11,6 +12,25 @@ class QListWidget;
 namespace kit {
 
 inline constexpr const char* kGridFieldMime = "application/x-velora-grid-field";
+
+// The header measures its sections once per set of captions: QHeaderView forgets its size
+// hint on every model reset, and measuring every caption again after each refill of a
+// small grid costs more than the refill itself.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // What the measured size depends on.
+    QString measuredKey() const;
+    mutable QString key_;
+    mutable QSize hint_;
+};
 
 class GridTreeView : public QTreeView {
     Q_OBJECT

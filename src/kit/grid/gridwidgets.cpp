@@ -16,9 +16,46 @@
 
 namespace kit {
 
+// --- GridHeader ---
+
+GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter); // as a tree view's own header
+}
+
+QString GridHeader::measuredKey() const {
+    QString key = font().key();
+    key += QLatin1Char('|') + QString::number(quintptr(style()), 16);
+    if (isSortIndicatorShown())
+        key += QLatin1Char('|') + QString::number(sortIndicatorSection()) + QLatin1Char(':') +
+               QString::number(int(sortIndicatorOrder()));
+    const QAbstractItemModel* m = model();
+    for (int i = 0; i < count(); ++i) {
+        key += QChar(0x1f);
+        if (isSectionHidden(i)) continue;
+        key += QLatin1Char('+');
+        if (m) key += m->headerData(i, orientation(), Qt::DisplayRole).toString();
+    }
+    return key;
+}
+
+QSize GridHeader::sizeHint() const {
+    const QString key = measuredKey();
+    if (!hint_.isValid() || key != key_) {
+        hint_ = QHeaderView::sizeHint();
+        key_ = key;
+    }
+    return hint_;
+}
+
+void GridHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) hint_ = QSize();
+    QHeaderView::changeEvent(event);
+}
+
 // --- GridTreeView ---
 
 GridTreeView::GridTreeView(Grid* grid) : QTreeView(grid), grid_(grid) {
+    setHeader(new GridHeader(this));
     setObjectName(QStringLiteral("gridView"));
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
