@@ -55,7 +55,11 @@ void GridModel::setColumns(const QList<GridColumn>& columns) {
     beginResetModel();
     columns_ = columns;
     fieldIndex_.clear();
-    for (int i = 0; i < columns_.size(); ++i) fieldIndex_.insert(columns_.at(i).field.toLower(), i);
+    exactIndex_.clear();
+    for (int i = 0; i < columns_.size(); ++i) {
+        fieldIndex_.insert(columns_.at(i).field.toLower(), i);
+        exactIndex_.insert(columns_.at(i).field, i);
+    }
     rows_.clear();
     groups_.clear();
     sort_.clear();
@@ -68,7 +72,11 @@ void GridModel::setColumns(const QList<GridColumn>& columns) {
     endResetModel();
 }
 
-int GridModel::columnIndex(const QString& field) const { return fieldIndex_.value(field.toLower(), -1); }
+int GridModel::columnIndex(const QString& field) const {
+    // Callers mostly spell the field as the column does; only the others pay for lowering.
+    const auto exact = exactIndex_.constFind(field);
+    return exact != exactIndex_.cend() ? *exact : fieldIndex_.value(field.toLower(), -1);
+}
 
 void GridModel::setRows(QList<QVariantList> rows) {
     const int n = int(columns_.size());

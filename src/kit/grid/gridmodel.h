@@ -131,6 +131,7 @@ private:
 
     QList<GridColumn> columns_;
     QHash<QString, int> fieldIndex_; // lower-case field -> column
+    QHash<QString, int> exactIndex_; // field as the column spells it -> column
     QList<QVariantList> rows_;
     QList<GridSort> groups_;
     QList<GridSort> sort_;
