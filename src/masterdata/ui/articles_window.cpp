@@ -1,5 +1,7 @@
 #include "masterdata/ui/articles_window.h"
 
+#include "masterdata/ui/widgets.h"
+
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -22,12 +24,7 @@ using kit::Icon;
 using kit::Messages;
 
 namespace {
-QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using ui::makeButton;
 } // namespace
 
 NameListWindow::NameListWindow(kit::AppContext& ctx, NameKind kind, QWidget* parent)
@@ -109,23 +106,9 @@ void NameListWindow::reload() {
     updateButtons();
 }
 
-int NameListWindow::currentId() const {
-    const int row = grid_->currentRow();
-    if (row < 0 || !grid_->item(row, 0)) return 0;
-    return grid_->item(row, 0)->data(Qt::UserRole).toInt();
-}
+int NameListWindow::currentId() const { return ui::idOfCurrentRow(grid_); }
 
-bool NameListWindow::selectId(int id) {
-    if (id <= 0) return false;
-    for (int r = 0; r < grid_->rowCount(); ++r) {
-        if (grid_->item(r, 0)->data(Qt::UserRole).toInt() == id) {
-            grid_->selectRow(r);
-            grid_->setCurrentCell(r, 0);
-            return true;
-        }
-    }
-    return false;
-}
+bool NameListWindow::selectId(int id) { return ui::selectRowWithId(grid_, id); }
 
 void NameListWindow::updateButtons() {
     const bool any = grid_->rowCount() > 0;

@@ -1,5 +1,7 @@
 #include "masterdata/ui/models_window.h"
 
+#include "masterdata/ui/widgets.h"
+
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -26,12 +28,7 @@ using kit::Messages;
 
 namespace {
 
-QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using ui::makeButton;
 
 QComboBox* makeLookup(const char* name, QWidget* parent) {
     auto* c = new QComboBox(parent);

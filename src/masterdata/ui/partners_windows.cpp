@@ -1,5 +1,7 @@
 #include "masterdata/ui/partners_windows.h"
 
+#include "masterdata/ui/widgets.h"
+
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -37,12 +39,7 @@ const QString kAskDeactivate = QStringLiteral(
     "стокови задължения един към друг!\rТова можете да проверите в справките за задължения на клиенти / "
     "задължения към доставчици\r\rЖелаете ли да продължите?");
 
-QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using ui::makeButton;
 
 QLineEdit* makeEdit(const char* name, int maxLength, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -178,23 +175,9 @@ void PartnerListWindow::reload() {
     updateButtons();
 }
 
-int PartnerListWindow::currentId() const {
-    const int row = grid_->currentRow();
-    if (row < 0 || !grid_->item(row, 0)) return 0;
-    return grid_->item(row, 0)->data(Qt::UserRole).toInt();
-}
+int PartnerListWindow::currentId() const { return ui::idOfCurrentRow(grid_); }
 
-bool PartnerListWindow::selectId(int id) {
-    if (id <= 0) return false;
-    for (int r = 0; r < grid_->rowCount(); ++r) {
-        if (grid_->item(r, 0)->data(Qt::UserRole).toInt() == id) {
-            grid_->selectRow(r);
-            grid_->setCurrentCell(r, 0);
-            return true;
-        }
-    }
-    return false;
-}
+bool PartnerListWindow::selectId(int id) { return ui::selectRowWithId(grid_, id); }
 
 void PartnerListWindow::updateButtons() {
     const bool any = grid_->rowCount() > 0;
