@@ -379,6 +379,15 @@ QString Grid::keyString(const QVariantList& key) const {
 
 int Grid::findRow(const QVariantList& key) const {
     if (keyColumns_.isEmpty() || key.size() != keyColumns_.size()) return -1;
+    // A small grid (a model's stock, its serials) is searched directly: building the index
+    // after every refill would cost more than the one look-up it serves.
+    constexpr int kScanLimit = 64;
+    if (!keyIndexValid_ && rowCount() <= kScanLimit) {
+        const QString wanted = keyString(key);
+        for (int r = 0; r < rowCount(); ++r)
+            if (keyString(keyOf(r)) == wanted) return r;
+        return -1;
+    }
     if (!keyIndexValid_) {
         keyIndex_.clear();
         keyIndex_.reserve(rowCount());
