@@ -82,20 +82,13 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
     connect(grid_, &kit::Grid::currentRowChanged, this, [this] { onCurrentChanged(); });
     connect(grid_, &kit::Grid::rowActivated, this, [this] { editRecord(); });
 
-    btnNew_ = makeButton(QStringLiteral("Нов запис"), "btnNew", this);
-    btnEdit_ = makeButton(QStringLiteral("Редакция"), "btnEdit", this);
-    btnDelete_ = makeButton(QStringLiteral("Изтриване"), "btnDelete", this);
-    btnExit_ = makeButton(QStringLiteral("Изход (Esc)"), "btnExit", this);
-    connect(btnNew_, &QPushButton::clicked, this, &NomenclatureEditor::newRecord);
-    connect(btnEdit_, &QPushButton::clicked, this, &NomenclatureEditor::editRecord);
-    connect(btnDelete_, &QPushButton::clicked, this, &NomenclatureEditor::deleteRecord);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnNew_);
-    buttons->addWidget(btnEdit_);
-    buttons->addWidget(btnDelete_);
-    buttons->addStretch();
-    buttons->addWidget(btnExit_);
+    const ui::RecordButtons rb = ui::recordButtons(
+        this, QStringLiteral("Изход (Esc)"), [this] { newRecord(); }, [this] { editRecord(); }, [this] { deleteRecord(); });
+    btnNew_ = rb.btnNew;
+    btnEdit_ = rb.btnEdit;
+    btnDelete_ = rb.btnDelete;
+    btnExit_ = rb.btnExit;
+    QHBoxLayout* buttons = rb.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);

@@ -122,21 +122,13 @@ PartnerListWindow::PartnerListWindow(kit::AppContext& ctx, FirmKind kind, QWidge
     grid_->verticalHeader()->hide();
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { editRecord(); });
 
-    btnNew_ = makeButton(QStringLiteral("Нов запис"), "btnNew", this);
-    btnEdit_ = makeButton(QStringLiteral("Редакция"), "btnEdit", this);
-    btnDelete_ = makeButton(QStringLiteral("Изтриване"), "btnDelete", this);
-    btnExit_ = makeButton(QStringLiteral("Изход   (Esc)"), "btnExit", this);
-    connect(btnNew_, &QPushButton::clicked, this, &PartnerListWindow::newRecord);
-    connect(btnEdit_, &QPushButton::clicked, this, &PartnerListWindow::editRecord);
-    connect(btnDelete_, &QPushButton::clicked, this, &PartnerListWindow::deleteRecord);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnNew_);
-    buttons->addWidget(btnEdit_);
-    buttons->addWidget(btnDelete_);
-    buttons->addStretch();
-    buttons->addWidget(btnExit_);
+    const ui::RecordButtons rb = ui::recordButtons(
+        this, QStringLiteral("Изход   (Esc)"), [this] { newRecord(); }, [this] { editRecord(); }, [this] { deleteRecord(); });
+    btnNew_ = rb.btnNew;
+    btnEdit_ = rb.btnEdit;
+    btnDelete_ = rb.btnDelete;
+    btnExit_ = rb.btnExit;
+    QHBoxLayout* buttons = rb.row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_);
     layout->addLayout(buttons);
@@ -410,20 +402,13 @@ EndClientListWindow::EndClientListWindow(kit::AppContext& ctx, QWidget* parent) 
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(grid_, &QTreeWidget::itemDoubleClicked, this, [this] { editRecord(); });
 
-    btnNew_ = makeButton(QStringLiteral("Нов запис"), "btnNew", this);
-    btnEdit_ = makeButton(QStringLiteral("Редакция"), "btnEdit", this);
-    btnDelete_ = makeButton(QStringLiteral("Изтриване"), "btnDelete", this);
-    btnExit_ = makeButton(QStringLiteral("Изход (Esc)"), "btnExit", this);
-    connect(btnNew_, &QPushButton::clicked, this, &EndClientListWindow::newRecord);
-    connect(btnEdit_, &QPushButton::clicked, this, &EndClientListWindow::editRecord);
-    connect(btnDelete_, &QPushButton::clicked, this, &EndClientListWindow::deleteRecord);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnNew_);
-    buttons->addWidget(btnEdit_);
-    buttons->addWidget(btnDelete_);
-    buttons->addStretch();
-    buttons->addWidget(btnExit_);
+    const ui::RecordButtons rb = ui::recordButtons(
+        this, QStringLiteral("Изход (Esc)"), [this] { newRecord(); }, [this] { editRecord(); }, [this] { deleteRecord(); });
+    btnNew_ = rb.btnNew;
+    btnEdit_ = rb.btnEdit;
+    btnDelete_ = rb.btnDelete;
+    btnExit_ = rb.btnExit;
+    QHBoxLayout* buttons = rb.row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_);
     layout->addLayout(buttons);
