@@ -385,9 +385,13 @@ QString Database::fieldSql(const TableDef& def, const QString& field) const {
 }
 
 void Database::checkValues(const TableDef& def, const Values& values, bool forInsert) const {
+    QList<const FieldDef*> seen;
     for (const auto& [name, value] : values) {
         const FieldDef* f = def.field(name);
         if (!f) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, name), name);
+        if (seen.contains(f))
+            throw DbError(ErrorKind::UnknownName, QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
+        seen << f;
         if (f->required && f->type != FieldType::AutoInc && isEmptyValue(value))
             throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name), f->name);
         checkText(value, def.name + QLatin1Char('.') + f->name);
