@@ -244,6 +244,8 @@ void Database::noteWritten(const QString& table) {
 namespace {
 // The table a statement written by code inserts into, updates or deletes from.
 QString writtenTable(const QString& sql) {
+    const QString head = sql.trimmed().left(1).toLower();
+    if (head != QLatin1String("i") && head != QLatin1String("u") && head != QLatin1String("d")) return {};
     static const QRegularExpression write(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+\\{?\"?([A-Za-z0-9_]+)"),
                                           QRegularExpression::CaseInsensitiveOption);
     const auto m = write.match(sql);
@@ -676,7 +678,8 @@ void Database::commit() {
     try {
         control(QStringLiteral("commit"));
     } catch (...) {
-        control(QStringLiteral("rollback"));
+        // A failed COMMIT ends the transaction on PostgreSQL; SQLite keeps it open.
+        if (spec_.backend == Backend::SQLite) control(QStringLiteral("rollback"));
         failed_.clear();
         written_.clear();
         throw;
