@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -48,6 +49,17 @@ void Help::open(const QString& topic, QWidget* parent) {
     if (parent) window->move(parent->geometry().center() - window->rect().center());
     window->show();
     window->raise();
+}
+
+void Help::bindF1(QWidget* window, const QString& topic) {
+    bindF1(window, [topic] { return topic; });
+}
+
+void Help::bindF1(QWidget* window, std::function<QString()> topic) {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setObjectName(QStringLiteral("keyHelp"));
+    f1->setContext(Qt::WindowShortcut);
+    QObject::connect(f1, &QShortcut::activated, window, [window, topic = std::move(topic)] { open(topic(), window); });
 }
 
 } // namespace kit

@@ -1,6 +1,6 @@
 #include "kit/grid/grid.h"
 #include "kit/grid/gridmodel.h"
-#include "masterdata/ui/nomenclature_editor.h"
+#include "masterdata/ui/nomenclatureeditor.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
@@ -311,10 +311,10 @@ private Q_SLOTS:
             QVERIFY2(panel->width() >= 250, qPrintable(QString::number(panel->width())));
         }
         // The width the user ends with is what the close stores.
-        w->panelWidth = 0;
+        w->context().panelWidth = 0;
         split->setSizes({300, 2000});
         Q_EMIT split->splitterMoved(300, 1);
-        QCOMPARE(w->panelWidth, panel->width());
+        QCOMPARE(w->context().panelWidth, panel->width());
     }
 
     // "2" hides a group menu, "3" shows it with only its "1" commands; other items need "1";
@@ -420,7 +420,7 @@ private Q_SLOTS:
         run();
         QCOMPARE(events.contains("open"), !pathCheck);
         QCOMPARE(answers.seen().isEmpty(), !pathCheck);
-        w->chkCancel = true;
+        w->context().cancelled = true;
     }
 
     // The commands whose windows exist are enabled, the others wait for theirs; the
@@ -602,7 +602,7 @@ private Q_SLOTS:
         child<QPushButton>(*w, "btnDelAfterDost")->click();
         QVERIFY(store::isShopLocked(*w->database(), 2));
         child<QLineEdit>(*w, "prFilter")->setText("2");
-        QCOMPARE(w->prFilter, QStringLiteral("2"));
+        QCOMPARE(w->context().prFilter, QStringLiteral("2"));
         child<QPushButton>(*w, "btnDelAfterDost")->click();
         QVERIFY(!store::isShopLocked(*w->database(), 2));
         v.toggleServicePanel();

@@ -3,7 +3,7 @@
 // page width when the columns are wider than the page.
 #include "core/clock.h"
 #include "core/formats.h"
-#include "core/settings.h"
+#include "printing/printsetup.h"
 #include "kit/grid/grid_p.h"
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
@@ -42,11 +42,9 @@ void setupPrinter(QPrinter& printer, const GridPrintOptions& options) {
 int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
     QString family = options.fontFamily;
     int size = options.fontSize;
-    if (family.isEmpty() || size <= 0) {
-        core::Settings settings;
-        if (family.isEmpty()) family = settings.text(core::keys::PrintFont, QStringLiteral("Arial"));
-        if (size <= 0) size = settings.integer(core::keys::PrintSize, 10);
-    }
+    // The run's print font (loaded at start-up, changed by the print settings for this run).
+    if (family.isEmpty()) family = printing::PrintSetup::current().fontName;
+    if (size <= 0) size = printing::PrintSetup::current().fontSize;
     if (family.isEmpty()) family = QStringLiteral("Arial");
     if (size <= 0) size = 10;
     // Everything is laid out in units of a 96 dpi screen and scaled onto the page.

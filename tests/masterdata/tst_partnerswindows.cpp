@@ -1,8 +1,8 @@
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "masterdata/ui/partners_common.h"
-#include "masterdata/ui/partners_windows.h"
+#include "masterdata/ui/common.h"
+#include "masterdata/ui/partnerswindows.h"
 #include "store/locks.h"
 #include "support/testenv.h"
 
@@ -417,4 +417,4 @@ private Q_SLOTS:
 };
 
 VELORA_TEST_MAIN(TestPartnersWindows)
-#include "tst_partners_windows.moc"
+#include "tst_partnerswindows.moc"
