@@ -50,6 +50,7 @@
 #include <QWidget>
 
 class QAbstractItemModel;
+class QFontMetricsF;
 class QAction;
 class QMenu;
 class QPrinter;
@@ -291,6 +292,9 @@ private:
     void applyLayout(const Layout& l);
     int defaultWidth(const GridColumn& c) const;
     QString keyString(const QVariantList& key) const;
+    // Print widths of the shown columns that together take `room` (see gridprint.cpp).
+    QList<double> fitToWidth(const QList<GridLine>& lines, const QList<int>& cols, const QFontMetricsF& fm,
+                             const QFontMetricsF& bfm, double room) const;
 
     GridModel* model_;
     GridTreeView* view_;
