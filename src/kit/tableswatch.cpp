@@ -7,18 +7,12 @@ namespace kit {
 QMetaObject::Connection watchTables(QObject* receiver, store::Database* db, const QStringList& tables,
                                     std::function<void(const QStringList&)> refresh) {
     if (!db || !receiver) return {};
-#ifdef VELORA_STORE_NOTIFIES
     return QObject::connect(db, &store::Database::tablesChanged, receiver,
                      [tables, refresh = std::move(refresh)](const QStringList& written) {
                          bool hit = tables.isEmpty();
                          for (const QString& t : written) hit = hit || tables.contains(t, Qt::CaseInsensitive);
                          if (hit) refresh(written);
                      });
-#else
-    Q_UNUSED(tables);
-    Q_UNUSED(refresh);
-    return {};
-#endif
 }
 
 } // namespace kit

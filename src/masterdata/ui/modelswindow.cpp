@@ -26,9 +26,6 @@ namespace masterdata {
 using kit::Icon;
 using kit::Messages;
 
-const QString kBadCodeCharacters =
-    QStringLiteral("Кодът на стоката може да съдържа само цифри, латински букви и тире!");
-
 namespace {
 
 using kit::makeButton;
@@ -157,6 +154,7 @@ void ModelFormBase::applyRefusal(const ModelRefusal& refusal) {
     case ModelField::Brand: cbMarka_->setFocus(); break;
     case ModelField::Article: cbArt_->setFocus(); break;
     case ModelField::Model: edModel_->setFocus(); break;
+    case ModelField::Note: edNote_->setFocus(); break;
     case ModelField::Active:
         chkActive_->setChecked(true);
         cbArt_->setFocus();
@@ -213,7 +211,7 @@ void ModelFormBase::onScannedCode(const QString& code, bool byHand) {
 void ModelFormBase::setScannedCode(const QString& code) {
     // A scanned code passes the field's own filter, as a typed one does.
     if (!goodsCodeAcceptable(code)) {
-        Messages::show(this, QStringLiteral("Грешка"), kBadCodeCharacters, Icon::Warning);
+        Messages::show(this, QStringLiteral("Грешка"), nomtext::kCodeBadChars, Icon::Warning);
         return;
     }
     edBarkod_->setText(code);
