@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -55,11 +55,29 @@ void Help::bindF1(QWidget* window, const QString& topic) {
     bindF1(window, [topic] { return topic; });
 }
 
-void Help::bindF1(QWidget* window, std::function<QString()> topic) {
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
-    f1->setObjectName(QStringLiteral("keyHelp"));
-    f1->setContext(Qt::WindowShortcut);
-    QObject::connect(f1, &QShortcut::activated, window, [window, topic = std::move(topic)] { open(topic(), window); });
-}
+namespace {
+// F1 pressed anywhere in the window reaches the window unless a field takes it for itself.
+class HelpKey : public QObject {
+public:
+    HelpKey(QWidget* window, std::function<QString()> topic) : QObject(window), window_(window), topic_(std::move(topic)) {
+        setObjectName(QStringLiteral("keyHelp"));
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == window_ && e->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            Help::open(topic_(), window_);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<QString()> topic_;
+};
+} // namespace
+
+void Help::bindF1(QWidget* window, std::function<QString()> topic) { new HelpKey(window, std::move(topic)); }
 
 } // namespace kit

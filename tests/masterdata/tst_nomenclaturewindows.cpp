@@ -209,8 +209,9 @@ private Q_SLOTS:
         QVERIFY(child<QPushButton>(&editor, "btnEdit")->isEnabled());
 
         // Brand, then model order inside a group; a reload keeps the open groups.
+        // A model stored by a posting elsewhere on this workstation appears in the open editor.
         const int t0 = f.addModel(f.tv, f.orion, QStringLiteral("T0"));
-        QVERIFY(!editor.selectModel(t0));
+        QVERIFY(editor.selectModel(t0));
         editor.expandAll();
         editor.reload();
         QCOMPARE(shownModels(editor), (QStringList{"K1", "T1", "T0", "T2"}));

@@ -22,6 +22,8 @@ NameListWindow::NameListWindow(kit::AppContext& ctx, NameKind kind, QWidget* par
     : kit::ListWindow(ctx, parent), kind_(kind) {
     const bool articles = kind == NameKind::Article;
     const QString table = articles ? QStringLiteral("Art") : QStringLiteral("Marka");
+    const QString id = articles ? QStringLiteral("IDart") : QStringLiteral("IDmarka");
+    const QString name = articles ? QStringLiteral("Artikul") : QStringLiteral("Marka");
     setUp({.name = articles ? QStringLiteral("ArticlesWindow") : QStringLiteral("BrandsWindow"),
            .title = articles ? QStringLiteral("Въвеждане/редакция на артикули")
                              : QStringLiteral("Въвеждане/редакция на марки"),
@@ -30,8 +32,9 @@ NameListWindow::NameListWindow(kit::AppContext& ctx, NameKind kind, QWidget* par
                         .caption = articles ? QStringLiteral("Артикул") : QStringLiteral("Марка"),
                         .width = 320}},
            .query =
-               [table](store::Database& db) {
-                   return db.valueRows(QStringLiteral("select {ID}, {Name} from {%1} order by {Name}, {ID}").arg(table));
+               [table, id, name](store::Database& db) {
+                   return db.valueRows(
+                       QStringLiteral("select {%2} as {ID}, {%3} as {Name} from {%1} order by {%3}, {%2}").arg(table, id, name));
                },
            .tables = {table}});
 
