@@ -168,9 +168,7 @@ void TvelMain::buildWindow() {
     dateTimer_->setInterval(1000);
     connect(dateTimer_, &QTimer::timeout, this, &TvelMain::updateClock);
 
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, &TvelMain::helpClick);
+    kit::Help::bindF1(this, [this] { return helpTopic_ ? helpTopic_() : QStringLiteral("function"); });
 }
 
 QLabel* TvelMain::statusPanel(int index) const {

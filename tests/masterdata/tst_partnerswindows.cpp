@@ -158,6 +158,24 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, QStringLiteral("Грешно въведен БУЛСТАТ или данъчен номер"));
         QCOMPARE(answers.last().icon, Icon::Error);
         QVERIFY(w.result() != QDialog::Accepted);
+        QCOMPARE(w.focusWidget(), bulstat);
+
+        // The cursor goes to the number that is wrong.
+        auto* dnum = child<QLineEdit>(&w, "edDnum");
+        const struct {
+            const char* bulstat;
+            const char* dnum;
+            QLineEdit* focus;
+        } cases[] = {{"123456789", "", dnum}, {"123456789", "123", dnum}, {"1234", "1234567890", bulstat},
+                     {"1234", "", bulstat}};
+        for (const auto& c : cases) {
+            bulstat->setText(QString::fromLatin1(c.bulstat));
+            dnum->setText(QString::fromLatin1(c.dnum));
+            child<QPushButton>(&w, "btnSave")->click();
+            QCOMPARE(answers.last().text, QStringLiteral("Грешно въведен БУЛСТАТ или данъчен номер"));
+            QCOMPARE(w.focusWidget(), c.focus);
+        }
+        dnum->setText(QStringLiteral("1234567890"));
 
         bulstat->setText(QStringLiteral("123456789"));
         child<QLineEdit>(&w, "edMol")->setText(QStringLiteral("  "));

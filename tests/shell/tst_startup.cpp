@@ -1,6 +1,7 @@
 #include "core/rights.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "printing/printsetup.h"
 #include "shellfixture.h"
 #include "store/database.h"
 
@@ -99,6 +100,43 @@ private Q_SLOTS:
         QCOMPARE(answers.last().icon, kit::Icon::Error);
         QCOMPARE(logins, 0);
         QVERIFY(!s.mainWindow()->database()->isOpen());
+    }
+
+    // Window titles are exactly the windows' own (no application name appended), Qt's own
+    // buttons speak Bulgarian, and the print font of the run is loaded at start-up.
+    void titlesTranslationsAndPrintFont() {
+        shell::configureApplication(*qApp);
+        QVERIFY(QGuiApplication::applicationDisplayName().isEmpty());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes").remove('&'), QStringLiteral("Да"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No").remove('&'), QStringLiteral("Не"));
+
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        printing::PrintSetup::current().fontName = QStringLiteral("Courier");
+        QString loginTitle;
+        auto login = [&](shell::TfrmInput& w) {
+            loginTitle = w.windowTitle();
+            return st::loginAs("Administrator", "vekto")(w);
+        };
+        {
+            Startup s(st::startOptions(runtime_.path(), login));
+            QCOMPARE(s.start(), Startup::Stage::Running);
+            QCOMPARE(loginTitle, QStringLiteral("Въведете име и парола"));
+            QCOMPARE(s.mainWindow()->windowTitle(), QStringLiteral("Тарвон (Brisa) версия 3.99.30a"));
+            // A first start writes "Arial", 10 and prints with them.
+            core::Settings settings;
+            QCOMPARE(settings.text(core::keys::PrintFont), QStringLiteral("Arial"));
+            QCOMPARE(settings.integer(core::keys::PrintSize), 10);
+            QCOMPARE(printing::PrintSetup::current().fontName, QStringLiteral("Arial"));
+            settings.set(core::keys::PrintFont, QStringLiteral("DejaVu Sans"));
+            settings.set(core::keys::PrintSize, 12);
+            s.mainWindow()->context().cancelled = true;
+        }
+        Startup again(st::startOptions(runtime_.path(), st::loginAs("Administrator", "vekto")));
+        QCOMPARE(again.start(), Startup::Stage::Running);
+        QCOMPARE(printing::PrintSetup::current().fontName, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(printing::PrintSetup::current().fontSize, 12);
+        again.mainWindow()->context().cancelled = true;
     }
 
     void firstStartWritesTheDefaults() {

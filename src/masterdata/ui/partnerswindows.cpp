@@ -292,7 +292,14 @@ void PartnerRecordWindow::save() {
     Firm f = gather();
     if (!firmNumbersValid(f.bulstat, f.dnum)) {
         Messages::show(this, QStringLiteral("Внимание!"), firmtext::kBadNumbers, Icon::Error);
-        focusField(FirmField::Bulstat);
+        // The cursor goes to the number that is wrong: the Булстат when it is (or both are),
+        // else the tax number.
+        if (firmNumbersValid(f.bulstat, QString(10, QLatin1Char('0')))) {
+            edDnum_->setFocus();
+            edDnum_->selectAll();
+        } else {
+            focusField(FirmField::Bulstat);
+        }
         return;
     }
     if (!f.active && !askNoDefault(this, QStringLiteral("Деактивиране"), kAskDeactivate)) {
