@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     std::printf("Widgets in the application after expanding: %lld (the nomenclature grid holds %d rows)\n",
                 qlonglong(widgets), v.nomenclatureGrid()->rowCount());
     keptStock = keptSerials = keptOpis = QSqlQuery(); // before the connection closes
-    w->chkCancel = true; // close without questions and without touching the settings
+    w->context().cancelled = true; // close without questions and without touching the settings
     w->close();
     return 0;
 }

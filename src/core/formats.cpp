@@ -45,4 +45,31 @@ std::optional<double> parseNumber(const QString& text) {
     return v;
 }
 
+std::optional<double> parseNumber(const QString& text, int decimals) {
+    const std::optional<double> v = parseNumber(text);
+    if (!v) return v;
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString tail = t.mid(dot + 1);
+        qsizetype digits = 0;
+        for (QChar c : tail)
+            if (c.isDigit()) ++digits;
+            else break;
+        if (digits > decimals) return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<qlonglong> parseInteger(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(' '));
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
 } // namespace core::fmt

@@ -20,7 +20,14 @@ QString rate(double value);
 // A plain number with '.' and the given decimals, no grouping.
 QString number(double value, int decimals);
 // Reads a number typed with '.' or ',' as the decimal separator; spaces between
-// thousands are allowed.
+// thousands are allowed. Anything else is no number (never a silent 0).
 std::optional<double> parseNumber(const QString& text);
+// A number with at most `decimals` decimals (a rate: 4); more decimals are no number.
+std::optional<double> parseNumber(const QString& text, int decimals);
+// An integer (spaces between thousands allowed); anything else is no number.
+std::optional<qlonglong> parseInteger(const QString& text);
+
+// What a window says about a number it cannot read.
+inline const QString kBadNumber = QStringLiteral("Невалидно число!");
 
 } // namespace core::fmt

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -49,5 +50,34 @@ void Help::open(const QString& topic, QWidget* parent) {
     window->show();
     window->raise();
 }
+
+void Help::bindF1(QWidget* window, const QString& topic) {
+    bindF1(window, [topic] { return topic; });
+}
+
+namespace {
+// F1 pressed anywhere in the window reaches the window unless a field takes it for itself.
+class HelpKey : public QObject {
+public:
+    HelpKey(QWidget* window, std::function<QString()> topic) : QObject(window), window_(window), topic_(std::move(topic)) {
+        setObjectName(QStringLiteral("keyHelp"));
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == window_ && e->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            Help::open(topic_(), window_);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<QString()> topic_;
+};
+} // namespace
+
+void Help::bindF1(QWidget* window, std::function<QString()> topic) { new HelpKey(window, std::move(topic)); }
 
 } // namespace kit

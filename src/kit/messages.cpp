@@ -67,11 +67,12 @@ void Messages::setResponder(Responder* responder) { current() = responder; }
 Responder* Messages::responder() { return current(); }
 
 Button Messages::choose(QWidget* parent, const QString& title, const QString& text, Icon icon,
-                        const QList<Button>& buttons) {
+                        const QList<Button>& buttons, const QString& detail) {
     const DialogRecord rec{buttons.size() > 1 ? QStringLiteral("question") : QStringLiteral("message"),
-                           title, text, icon, buttons, {}};
+                           title, text, icon, buttons, {}, detail};
     if (Responder* r = current()) return r->button(rec);
     QMessageBox box(boxIcon(icon), title, displayText(text), QMessageBox::NoButton, parent);
+    if (!detail.isEmpty()) box.setDetailedText(detail);
     for (Button b : buttons) box.addButton(boxButton(b));
     if (!buttons.isEmpty()) box.setDefaultButton(boxButton(buttons.first()));
     const int pressed = box.exec();
@@ -80,8 +81,8 @@ Button Messages::choose(QWidget* parent, const QString& title, const QString& te
     return buttons.contains(Button::Cancel) ? Button::Cancel : (buttons.contains(Button::No) ? Button::No : Button::Ok);
 }
 
-void Messages::show(QWidget* parent, const QString& title, const QString& text, Icon icon) {
-    choose(parent, title, text, icon, {Button::Ok});
+void Messages::show(QWidget* parent, const QString& title, const QString& text, Icon icon, const QString& detail) {
+    choose(parent, title, text, icon, {Button::Ok}, detail);
 }
 
 bool Messages::ask(QWidget* parent, const QString& title, const QString& text) {

@@ -22,6 +22,7 @@ struct DialogRecord {
     Icon icon = Icon::None;
     QList<Button> buttons;
     QString answer;    // the text or path answered, or the button's name
+    QString detail{};  // the technical text a message shows under "Show Details"
 };
 
 // Answers dialogs instead of a person. Installed by tests; the application has none.
@@ -37,13 +38,14 @@ public:
 // application goes through here.
 class Messages {
 public:
-    // A message with an OK button.
-    static void show(QWidget* parent, const QString& title, const QString& text, Icon icon = Icon::Warning);
+    // A message with an OK button; a detail goes under the box's "Show Details".
+    static void show(QWidget* parent, const QString& title, const QString& text, Icon icon = Icon::Warning,
+                     const QString& detail = {});
     // A question with Yes and No; true on Yes.
     static bool ask(QWidget* parent, const QString& title, const QString& text);
     // A question with the given buttons; returns the one pressed.
     static Button choose(QWidget* parent, const QString& title, const QString& text, Icon icon,
-                         const QList<Button>& buttons);
+                         const QList<Button>& buttons, const QString& detail = {});
     static std::optional<QString> input(QWidget* parent, const QString& title, const QString& label,
                                         const QString& initial = {}, bool password = false);
     static std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& dir,

@@ -152,6 +152,28 @@ QByteArray encode(const LabelLayout& l) {
     return b;
 }
 
+bool withinSheet(const LabelLayout& l) {
+    const auto in = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
+    if (!in(l.sheetWidth, 1, kMaxSheetMm) || !in(l.sheetHeight, 1, kMaxSheetMm)) return false;
+    if (!in(l.typeSize, 1, kMaxTypeSize)) return false;
+    // Margins and gaps are distances on the sheet; the label fits inside the margins.
+    for (double d : {l.leftMargin, l.rightMargin, l.topMargin, l.bottomMargin})
+        if (!in(d, 0, l.sheetWidth + l.sheetHeight)) return false;
+    if (!in(l.horizontalGap, 0, l.sheetWidth) || !in(l.verticalGap, 0, l.sheetHeight)) return false;
+    if (l.labelWidth <= 0 || l.labelHeight <= 0 || l.leftMargin + l.labelWidth > l.sheetWidth ||
+        l.topMargin + l.labelHeight > l.sheetHeight)
+        return false;
+    // No more columns than labels fit side by side on the sheet.
+    if (l.columns < 1 || l.columns > int(std::floor(l.sheetWidth / l.labelWidth)) + 1) return false;
+    for (LabelLayout::Field f : kFileFields) {
+        const FieldRect& r = l.field(f);
+        if (!in(r.width, 0, l.sheetWidth) || !in(r.height, 0, l.sheetHeight) || !in(r.left, -l.sheetWidth, l.sheetWidth) ||
+            !in(r.top, -l.sheetHeight, l.sheetHeight))
+            return false;
+    }
+    return true;
+}
+
 std::optional<LabelLayout> decode(const QByteArray& b) {
     if (b.size() != kRecordSize) return std::nullopt;
     for (int at = 0; at < 272; at += 8)
@@ -179,9 +201,7 @@ std::optional<LabelLayout> decode(const QByteArray& b) {
     l.columns = getInt(b, 272);
     l.typeSize = getInt(b, 276);
     const int faceLength = quint8(b[280]);
-    if (l.labelWidth <= 0 || l.labelHeight <= 0 || l.sheetWidth <= 0 || l.sheetHeight <= 0 || l.columns < 1 ||
-        faceLength > kTypefaceMax)
-        return std::nullopt;
+    if (!withinSheet(l) || faceLength > kTypefaceMax) return std::nullopt;
     QStringDecoder cp1251("windows-1251");
     l.typeface = cp1251.decode(b.mid(281, faceLength));
     l.codeAsBarcode = b[321] != 0;

@@ -61,11 +61,18 @@ struct LabelLayout {
 namespace lbs {
 inline constexpr int kRecordSize = 328;
 inline constexpr int kTypefaceMax = 40;
+// The largest sheet side in mm and the largest type size in points a record may hold.
+inline constexpr double kMaxSheetMm = 1200;
+inline constexpr int kMaxTypeSize = 200;
 
 QByteArray encode(const LabelLayout& layout);
 // nullopt for a record of the wrong size or one that fails the checks: every value
-// finite, positive label and sheet sizes, at least one column, a typeface of at most 40 bytes.
+// finite and within what a sheet can hold (withinSheet), a typeface of at most 40 bytes.
 std::optional<LabelLayout> decode(const QByteArray& record);
+// The values fit a sheet: sheet sides up to kMaxSheetMm, a type size of 1..kMaxTypeSize,
+// margins and gaps not negative, the label inside the margins, no more columns than labels
+// fit across the sheet, field boxes of sizes not negative and no larger than the sheet.
+bool withinSheet(const LabelLayout& layout);
 
 // Replaces the file's contents with the record; false when it cannot be written.
 bool save(const QString& path, const LabelLayout& layout);

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
+#include "printing/printsetup.h"
 #include "shell/loginwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/splash.h"
@@ -11,9 +12,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace shell {
 
@@ -76,6 +79,9 @@ Startup::Stage Startup::start() {
         return Stage::Refused;
     }
 
+    // The print font of this run: the stored one ("Arial", 10 written when missing).
+    printing::PrintSetup::loadAtStartup(settings);
+
     splash_ = std::make_unique<SplashWindow>();
     if (options_.showSplash) splash_->show();
 
@@ -137,16 +143,28 @@ bool Startup::logIn() {
     TfrmInput login(*main_);
     advanceSplash();
     if (splash_) splash_->hide();
-    if (!options_.runLogin(login) || main_->chkCancel) return false;
+    if (!options_.runLogin(login) || main_->context().cancelled) return false;
     if (splash_ && options_.showSplash) splash_->show();
     return true;
 }
 
-int runApplication(int argc, char** argv) {
-    QApplication app(argc, argv);
+void configureApplication(QApplication& app) {
     QApplication::setOrganizationName(QStringLiteral("Orvani"));
     QApplication::setApplicationName(QStringLiteral("Velora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Магазин"));
+    // Window titles are exactly the windows' own: no display name is appended to them.
+    QApplication::setApplicationDisplayName(QString());
+    // Qt's own dialogs and standard buttons in Bulgarian ("Да", "Не", "Отказ" ...).
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_bg", "qt_bg"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QString::fromLatin1(name), dir) && QApplication::installTranslator(translator)) break;
+        delete translator;
+    }
+}
+
+int runApplication(int argc, char** argv) {
+    QApplication app(argc, argv);
+    configureApplication(app);
 
     Startup startup;
     if (startup.start() != Startup::Stage::Running) return 0;

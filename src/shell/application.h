@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+class QApplication;
 class QLockFile;
 
 namespace shell {
@@ -57,6 +58,10 @@ private:
     std::unique_ptr<SplashWindow> splash_;
     int splashProgress_ = 0;
 };
+
+// The application's names (settings "Orvani"/"Velora", no display name in window titles)
+// and Qt's Bulgarian translations.
+void configureApplication(QApplication& app);
 
 // The process entry: start-up, the message loop and shut-down.
 int runApplication(int argc, char** argv);

@@ -68,6 +68,7 @@ TfrmInput::TfrmInput(TvelMain& main, QWidget* parent) : QDialog(parent), main_(m
     setFixedSize(300, kHeight);
     connect(btnOK_, &QPushButton::clicked, this, &TfrmInput::btnOKClick);
     connect(btnCancel_, &QPushButton::clicked, this, &TfrmInput::btnCancelClick);
+    kit::Help::bindF1(this, QStringLiteral("Password"));
 
     core::Settings settings;
     if (!settings.contains(core::keys::User)) {
@@ -90,13 +91,6 @@ void TfrmInput::showEvent(QShowEvent* event) {
     ePass_->setFocus();
 }
 
-void TfrmInput::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        kit::Help::open(QStringLiteral("Password"), this);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TfrmInput::backToName() {
     ePass_->clear();
@@ -134,7 +128,7 @@ void TfrmInput::btnOKClick() {
 }
 
 void TfrmInput::btnCancelClick() {
-    main_.chkCancel = true;
+    main_.context().cancelled = true;
     reject();
 }
 

@@ -101,6 +101,8 @@ const QList<CommandDef>& commandTable() {
         {"btnSaleNow", "", "", false, O, 0},
         {"mnSndHand", "", "", false, O, 0},
         {"N13", "", "", true, C, 0},
+        // "За програмата" of the shell's "Помощ" menu.
+        {"N41", "", "", true, C, 0},
     };
     return commands;
 }

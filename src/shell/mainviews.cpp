@@ -1,14 +1,19 @@
 #include "shell/mainviews.h"
 
+#include "core/login.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridmodel.h"
+#include "core/formats.h"
+#include "kit/dberror.h"
 #include "kit/messages.h"
+#include "kit/tableswatch.h"
 #include "masterdata/nomenclature.h"
-#include "masterdata/ui/articles_window.h"
+#include "masterdata/nomenclature.h"
+#include "masterdata/ui/articleswindow.h"
 #include "masterdata/ui/clerkswindow.h"
-#include "masterdata/ui/models_window.h"
-#include "masterdata/ui/nomenclature_editor.h"
-#include "masterdata/ui/partners_windows.h"
+#include "masterdata/ui/modelswindow.h"
+#include "masterdata/ui/nomenclatureeditor.h"
+#include "masterdata/ui/partnerswindows.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scannerport.h"
 #include "printing/ui/nastrlabels.h"
@@ -16,6 +21,7 @@
 #include "shell/historywindow.h"
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
+#include "stockops/serialedit.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -29,7 +35,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -91,7 +97,7 @@ MainViews::MainViews(TvelMain& main) : QObject(&main), main_(main) {
     split_->setStretchFactor(0, 0);
     split_->setStretchFactor(1, 1);
     nomPanel_->setMinimumWidth(kMinPanelWidth);
-    connect(split_, &QSplitter::splitterMoved, this, [this] { main_.panelWidth = nomPanel_->width(); });
+    connect(split_, &QSplitter::splitterMoved, this, [this] { state().panelWidth = nomPanel_->width(); });
     main_.installEventFilter(this);
     stockArea_->installEventFilter(this);
     opisTimer_ = new QTimer(this);
@@ -163,6 +169,8 @@ MainViews::MainViews(TvelMain& main) : QObject(&main), main_(main) {
     registerWindows();
 }
 
+kit::AppContext& MainViews::state() const { return main_.context(); }
+
 TfrmHistory* MainViews::historyWindow() const { return history_.data(); }
 
 MainViews::~MainViews() {
@@ -182,7 +190,7 @@ void MainViews::buildNomenclature() {
     nomGrid_ = new kit::Grid(nomPanel_);
     nomGrid_->setObjectName(QStringLiteral("dxDBGrid1"));
     nomGrid_->setColumns({
-        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код"), .width = 155},
+        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .width = 155},
         {.field = QStringLiteral("Art"), .caption = QStringLiteral("Артикул"), .width = 120},
         {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .width = 90},
         {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел"), .width = 140},
@@ -332,9 +340,12 @@ void MainViews::buildDetails() {
     connect(hide, &QToolButton::clicked, this, &MainViews::btnHideOpisClick);
     opisHead->addWidget(hide);
     opisLayout->addLayout(opisHead);
-    opis_ = new QTextBrowser(opisPanel_);
+    // Typing here edits the model's description; it is stored when another model is selected.
+    opis_ = new QTextEdit(opisPanel_);
     opis_->setObjectName(QStringLiteral("reOpis"));
-    opis_->setOpenLinks(false);
+    connect(opis_, &QTextEdit::textChanged, this, [this] {
+        if (!showingOpis_ && opisModel_ > 0) opisEdited_ = true;
+    });
     opisLayout->addWidget(opis_, 1);
     opisPanel_->setFixedHeight(130);
     layout->addWidget(opisPanel_);
@@ -376,7 +387,7 @@ void MainViews::buildService() {
     prFilter_ = new QLineEdit(service_);
     prFilter_->setObjectName(QStringLiteral("prFilter"));
     prFilter_->setMaximumWidth(80);
-    connect(prFilter_, &QLineEdit::textChanged, this, [this](const QString& t) { main_.prFilter = t; });
+    connect(prFilter_, &QLineEdit::textChanged, this, [this](const QString& t) { state().prFilter = t; });
     row->addWidget(prFilter_);
     auto* del = button(QStringLiteral("delAfterDost"), service_, QStringLiteral("btnDelAfterDost"));
     connect(del, &QPushButton::clicked, this, &MainViews::btnDelAfterDostClick);
@@ -423,8 +434,12 @@ void MainViews::registerWindows() {
         }
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
-        printing::ui::TfrmNastrLabels dlg(main_.chkBarcode, &main_);
+        printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);
         dlg.exec();
+    });
+    commands_->setOpener(QStringLiteral("N41"), [this] {
+        std::unique_ptr<QDialog> about(main_.createAboutWindow());
+        about->exec();
     });
     commands_->setOpener(QStringLiteral("mnNastrPrint"), [this] {
         // One for the whole run: its settings last until the end.
@@ -469,12 +484,14 @@ bool MainViews::guarded(const std::function<void()>& read) {
         read();
         return true;
     } catch (const store::DbError& e) {
-        kit::Messages::show(&main_, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        kit::showDbError(&main_, e);
         return false;
     }
 }
 
 void MainViews::onDatabaseOpened() {
+    QObject::disconnect(tablesWatch_);
+    tablesWatch_ = kit::watchTables(this, main_.database(), {}, [this](const QStringList& t) { onTablesChanged(t); });
     loadNomenclature();
     if (!active_) return;
     // Opened again while running (after the settings): the first model is selected again.
@@ -487,18 +504,19 @@ void MainViews::onDatabaseOpened() {
 }
 
 void MainViews::onDatabaseClosing() {
+    storeOpis();
     if (history_) history_->close();
     // A closing that saves nothing (cancelled, bases gone) keeps the stored layout too.
-    if (!main_.chkCancel && main_.PathBases != QLatin1String("error")) nomGrid_->saveLayout();
+    if (!state().cancelled && state().basesDir != QLatin1String("error")) nomGrid_->saveLayout();
 }
 
 void MainViews::onShownFirst() {
     port_->loadSettings();
     active_ = true;
     applyOptions();
-    split_->setSizes({main_.panelWidth, qMax(1, split_->width() - main_.panelWidth)});
+    split_->setSizes({state().panelWidth, qMax(1, split_->width() - state().panelWidth)});
     clampPanelWidth();
-    commands_->applyRights(main_.ePrefs);
+    commands_->applyRights(state().session.rights);
     const bool empty = nomenclatureEmpty();
     main_.toolbarPages()->setCurrentIndex(empty ? 0 : 1);
     nomGrid_->collapseAll();
@@ -511,16 +529,16 @@ void MainViews::onShownFirst() {
 }
 
 void MainViews::applyOptions() {
-    nomGrid_->setColumnVisible(QStringLiteral("Barkod"), main_.chkBarcode);
-    stockGrid_->setColumnVisible(QStringLiteral("Price1"), main_.chkMorePrices);
-    stockGrid_->setColumnVisible(QStringLiteral("Price2"), main_.chkMorePrices);
+    nomGrid_->setColumnVisible(QStringLiteral("Barkod"), state().options.barcode);
+    stockGrid_->setColumnVisible(QStringLiteral("Price1"), state().options.morePrices);
+    stockGrid_->setColumnVisible(QStringLiteral("Price2"), state().options.morePrices);
     arrangePanels();
 }
 
 void MainViews::arrangePanels() {
-    opisPanel_->setVisible(main_.chkViewOpis);
-    serialsPanel_->setVisible(main_.chkViewSN);
-    if (active_ && main_.chkViewOpis) showOpis();
+    opisPanel_->setVisible(state().options.opis);
+    serialsPanel_->setVisible(state().options.serials);
+    if (active_ && state().options.opis) showOpis();
 }
 
 void MainViews::setPickerVisible(bool visible) { pDost_->setVisible(visible); }
@@ -607,7 +625,10 @@ QVariant MainViews::nomValue(const QString& field) const {
 void MainViews::modelStep() {
     store::Database* db = main_.database();
     if (!active_ || !db || !db->isOpen()) return;
+    const int previous = modelId_;
     modelId_ = modelAtCurrent();
+    // The description typed for the model left behind is stored now.
+    if (previous != modelId_) storeOpis();
     QList<QSqlRecord> stock;
     if (modelId_ > 0 && !guarded([&] { stock = stockops::stockOfModel(*db, modelId_); })) stock.clear();
     stockRows_ = int(stock.size());
@@ -649,7 +670,7 @@ void MainViews::modelStep() {
     }
     // The description follows once the selection settles (holding an arrow key down runs
     // through many models; only the last one is laid out).
-    if (main_.chkViewOpis) opisTimer_->start();
+    if (state().options.opis) opisTimer_->start();
     Q_EMIT modelSelected(modelId_);
 }
 
@@ -660,20 +681,40 @@ void MainViews::flushDescription() {
 }
 
 void MainViews::showOpis() {
+    storeOpis();
     store::Database* db = main_.database();
     QString text;
     if (modelId_ > 0 && db && db->isOpen()) guarded([&] { text = stockops::modelOpis(*db, modelId_); });
-    if (Qt::mightBeRichText(text))
+    showingOpis_ = true;
+    opisRich_ = Qt::mightBeRichText(text);
+    if (opisRich_)
         opis_->setHtml(text);
     else
         opis_->setPlainText(text);
+    opisModel_ = modelId_;
+    opisEdited_ = false;
+    showingOpis_ = false;
+}
+
+void MainViews::storeOpis() {
+    if (!opisEdited_ || opisModel_ <= 0) return;
+    opisEdited_ = false;
+    store::Database* db = main_.database();
+    if (!db || !db->isOpen()) return;
+    const QString text = opisRich_ ? opis_->toHtml() : opis_->toPlainText();
+    const int id = opisModel_;
+    try {
+        masterdata::saveModelOpis(*db, id, text);
+    } catch (const store::DbError& e) {
+        kit::showDbError(&main_, e);
+    }
 }
 
 // Selecting a stock row: the serials of (shop, model), only while serial numbers are in use.
 void MainViews::stockRowStep() {
     const int row = firstRowAtCurrent(stockGrid_);
     shopId_ = row < 0 ? 0 : stockGrid_->value(row, QStringLiteral("IDshop")).toInt();
-    if (!main_.chkViewSN) return;
+    if (!state().options.serials) return;
     store::Database* db = main_.database();
     if (!db || !db->isOpen()) return;
     QList<QSqlRecord> serials;
@@ -699,16 +740,25 @@ void MainViews::refreshStock() {
             }
 }
 
-void MainViews::afterCommand(const QString& command) {
-    // The nomenclature editors and the delivery may have changed the models.
-    static const QStringList changesModels = {QStringLiteral("mnArticles"), QStringLiteral("mnMarki"),
-                                              QStringLiteral("mnDostavka")};
+void MainViews::afterCommand(const QString&) {
+    // What the command's window wrote has refreshed the views already (tablesChanged).
     if (!main_.isDatabaseOpen()) return;
-    if (changesModels.contains(command))
-        reloadNomenclature();
-    else
-        refreshStock();
     focusNomenclature();
+}
+
+void MainViews::onTablesChanged(const QStringList& tables) {
+    if (!main_.isDatabaseOpen()) return;
+    auto wrote = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (tables.contains(QString::fromLatin1(n), Qt::CaseInsensitive)) return true;
+        return false;
+    };
+    // The names and models the nomenclature shows; else the stock and serials of the model.
+    if (wrote({"Model", "Art", "Marka", "Currency"}))
+        reloadNomenclature();
+    else if (wrote({"Stocks", "Serials", "Shops"}))
+        refreshStock();
+    if (history_ && history_->isVisible() && wrote({"Sales", "Dostavka"})) fillHistory();
 }
 
 // ------------------------------------------------------------------ panels and sizes
@@ -723,7 +773,7 @@ void MainViews::clampPanelWidth() {
     nomPanel_->setMaximumWidth(most);
     if (nomPanel_->width() > most) {
         split_->setSizes({most, qMax(1, split_->width() - most)});
-        if (active_) main_.panelWidth = most;
+        if (active_) state().panelWidth = most;
     }
 }
 
@@ -737,8 +787,7 @@ bool MainViews::eventFilter(QObject* watched, QEvent* event) {
 
 void MainViews::btnHideOpisClick() {
     // For this run only: the stored option stays.
-    main_.chkViewOpis = false;
-    main_.context().options.opis = false;
+    state().options.opis = false;
     arrangePanels();
 }
 
@@ -749,17 +798,18 @@ void MainViews::toggleServicePanel() {
 }
 
 void MainViews::refreshService() {
+    const kit::AppContext& s = state();
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     serviceState_->setText(
         QStringLiteral("PathBases=%1  chkCancel=%2  chkLeasing=%3  UserID=%4  ePrefs=%5  ShopFilter=%6  "
                        "chkViewSN=%7  chkViewOpis=%8  chkMorePrices=%9  chkBarcode=%10  chkLeas=%11  "
                        "chkExport=%12  chkAdmin=%13  eVer=%14")
-            .arg(main_.PathBases, flag(main_.chkCancel), flag(main_.chkLeasing), QString::number(main_.UserID),
-                 main_.ePrefs, main_.ShopFilter, flag(main_.chkViewSN), flag(main_.chkViewOpis),
-                 flag(main_.chkMorePrices))
-            .arg(flag(main_.chkBarcode), flag(main_.chkLeas), flag(main_.chkExport), flag(main_.chkAdmin),
-                 main_.eVer));
-    if (prFilter_->text() != main_.prFilter) prFilter_->setText(main_.prFilter);
+            .arg(s.basesDir, flag(s.cancelled), flag(s.leasingHandover), QString::number(s.session.userId),
+                 s.session.rights, core::login::shopFilterText(s.session.shopFilter), flag(s.options.serials),
+                 flag(s.options.opis), flag(s.options.morePrices))
+            .arg(flag(s.options.barcode), flag(s.options.leasing), flag(s.options.importExport), flag(s.session.admin),
+                 s.version));
+    if (prFilter_->text() != state().prFilter) prFilter_->setText(state().prFilter);
 }
 
 // ------------------------------------------------------------------ commands of the window
@@ -858,11 +908,7 @@ void MainViews::btnEditSNClick() {
     const int shop = shopId_;
     const int model = modelId_;
     bool away = false;
-    if (!guarded([&] {
-            const auto row = db->locate(QStringLiteral("Shops"), {{QStringLiteral("ID"), shop}});
-            away = row && row->value(QStringLiteral("Away")).toBool();
-        }))
-        return;
+    if (!guarded([&] { away = stockops::shopIsRemote(*db, shop); })) return;
     if (away && kit::Messages::choose(
                     &main_, QStringLiteral("Внимание"),
                     QStringLiteral("След редакция на серийните номера в отдалечен магазин, задължително\rтрябва да "
@@ -872,30 +918,17 @@ void MainViews::btnEditSNClick() {
                     kit::Icon::Question, {kit::Button::No, kit::Button::Yes}) != kit::Button::Yes)
         return;
 
-    std::unique_ptr<store::ShopLockGuard> lock;
-    SerialEdit edit;
-    if (!guarded([&] {
-            lock = std::make_unique<store::ShopLockGuard>(*db, shop);
-            if (!lock->acquired()) return;
-            edit.shopId = shop;
-            edit.modelId = model;
-            const auto stock = db->locate(QStringLiteral("Stocks"),
-                                          {{QStringLiteral("IDmodel"), model}, {QStringLiteral("IDshop"), shop}});
-            edit.stockCount = stock ? stock->value(QStringLiteral("Count")).toInt() : 0;
-            for (const QSqlRecord& r : stockops::serialsOf(*db, shop, model))
-                edit.existing << r.value(QStringLiteral("SerNo")).toString();
-        }))
-        return;
-    if (!lock->acquired()) {
+    stockops::SerialEditSession session;
+    if (!guarded([&] { session = stockops::beginSerialEdit(*db, shop, model); })) return;
+    if (session.locked()) {
         kit::Messages::show(&main_, QStringLiteral("Внимание"),
                             QStringLiteral("В момента друг потребител работи с базата данни за избрания магазин\r"
                                            "Моля, изчакайте и опитайте отново след няколко минути"),
                             kit::Icon::Warning);
         return;
     }
-    serialWindow_(edit);
-    guarded([&] { lock->release(); });
-    lock.reset();
+    serialWindow_({.shopId = shop, .modelId = model, .stockCount = session.stockCount, .existing = session.existing});
+    guarded([&] { session.finish(); });
     shopId_ = shop;
     stockRowStep();
     stockGrid_->view()->setFocus();
@@ -903,11 +936,10 @@ void MainViews::btnEditSNClick() {
 
 void MainViews::btnDelAfterDostClick() {
     store::Database* db = main_.database();
-    bool ok = false;
-    const int shop = prFilter_->text().trimmed().toInt(&ok);
-    if (!db || !ok) return;
+    const std::optional<qlonglong> shop = core::fmt::parseInteger(prFilter_->text());
+    if (!db || !shop) return;
     guarded([&] {
-        if (store::isShopLocked(*db, shop)) store::unlockShop(*db, shop);
+        if (store::isShopLocked(*db, int(*shop))) store::unlockShop(*db, int(*shop));
     });
 }
 

@@ -13,10 +13,11 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTextBrowser;
+class QTextEdit;
 class QTimer;
 
 namespace kit {
+struct AppContext;
 class Grid;
 class GoodsCodeWindow;
 class ScannerPort;
@@ -86,7 +87,7 @@ public:
     QWidget* stockArea() const { return stockArea_; }
     QLabel* noStockPanel() const { return noStock_; }
     QWidget* opisPanel() const { return opisPanel_; }
-    QTextBrowser* opisText() const { return opis_; }
+    QTextEdit* opisText() const { return opis_; }
     QWidget* serialsPanel() const { return serialsPanel_; }
     QWidget* servicePanel() const { return service_; }
     QWidget* pickerPanel() const { return pDost_; }
@@ -147,6 +148,10 @@ private:
     void modelStep();
     void stockRowStep();
     void showOpis();
+    // Stores the description typed into the panel (for the model it was shown for).
+    void storeOpis();
+    // A posting on this workstation wrote these tables: the views that show them refresh.
+    void onTablesChanged(const QStringList& tables);
     void fillHistory();
     void placeNoStock();
     void clampPanelWidth();
@@ -156,6 +161,8 @@ private:
     QVariant nomValue(const QString& field) const;
     // Runs a read; a failure shows its message and returns false.
     bool guarded(const std::function<void()>& read);
+    // The application's run-time state (the main window's context).
+    kit::AppContext& state() const;
 
     TvelMain& main_;
     MainCommands* commands_;
@@ -171,7 +178,12 @@ private:
     QLabel* noStock_ = nullptr;
     QPushButton* btnChangePrice_ = nullptr;
     QWidget* opisPanel_ = nullptr;
-    QTextBrowser* opis_ = nullptr;
+    QTextEdit* opis_ = nullptr;
+    int opisModel_ = 0;       // the model whose description the panel holds
+    bool opisEdited_ = false; // typed into since it was shown
+    bool opisRich_ = false;   // shown (and stored) as formatted text
+    bool showingOpis_ = false;
+    QMetaObject::Connection tablesWatch_;
     QWidget* serialsPanel_ = nullptr;
     kit::Grid* serialsGrid_ = nullptr;
     QPushButton* btnEditSN_ = nullptr;

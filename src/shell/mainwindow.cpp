@@ -84,6 +84,8 @@ TvelMain::TvelMain(QWidget* parent)
     buildWindow();
     views_ = new MainViews(*this);
     ctx_.checkPath = [this] { return CheckPathClick(); };
+    ctx_.version = QString::fromLatin1(kVersion);
+    ctx_.panelWidth = kDesignedPanelWidth;
 }
 
 TvelMain::~TvelMain() {
@@ -166,9 +168,7 @@ void TvelMain::buildWindow() {
     dateTimer_->setInterval(1000);
     connect(dateTimer_, &QTimer::timeout, this, &TvelMain::updateClock);
 
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, &TvelMain::helpClick);
+    kit::Help::bindF1(this, [this] { return helpTopic_ ? helpTopic_() : QStringLiteral("function"); });
 }
 
 QLabel* TvelMain::statusPanel(int index) const {
@@ -202,7 +202,7 @@ bool TvelMain::openDatabase() {
     dateTimer_->start();
     updateClock();
     closeDatabase();
-    setWindowTitle(QStringLiteral("Тарвон (%1) версия ").arg(QString::fromLatin1(kEdition)) + eVer);
+    setWindowTitle(QStringLiteral("Тарвон (%1) версия ").arg(QString::fromLatin1(kEdition)) + ctx_.version);
 
     core::Settings settings;
     if (!isVisible() && !shownOnce_) {
@@ -218,8 +218,7 @@ bool TvelMain::openDatabase() {
     const bool firstStart = !settings.hasBasePath();
     const store::ConnectionSpec spec = store::connectionFromSettings(settings);
     if (firstStart) QDir().mkpath(spec.basesDir);
-    PathBases = spec.basesDir;
-    ctx_.basesDir = PathBases;
+    ctx_.basesDir = spec.basesDir;
 
     try {
         if (!db_ || !sameConnection(db_->spec(), spec)) db_ = std::make_unique<store::Database>(spec);
@@ -232,7 +231,7 @@ bool TvelMain::openDatabase() {
         else
             databaseMessage();
         closeDatabase();
-        chkCancel = true;
+        ctx_.cancelled = true;
         return false;
     }
     ctx_.db = db_.get();
@@ -275,13 +274,13 @@ bool TvelMain::openDatabase() {
         if (!errors.isEmpty()) {
             kit::Messages::show(this, QStringLiteral("Грешка"), errors, kit::Icon::Error);
             closeDatabase();
-            chkCancel = true;
+            ctx_.cancelled = true;
             return false;
         }
     } catch (const store::DbError&) {
         databaseMessage();
         closeDatabase();
-        chkCancel = true;
+        ctx_.cancelled = true;
         return false;
     }
     Q_EMIT databaseOpened();
@@ -289,13 +288,9 @@ bool TvelMain::openDatabase() {
 }
 
 void TvelMain::applyLogin(const core::Session& session) {
-    UserID = session.userId;
-    ePrefs = session.rights;
-    ShopFilter = core::login::shopFilterText(session.shopFilter);
-    chkAdmin = true;
     ctx_.session = session;
     panels_[2]->setText(QStringLiteral("Потребител: ") + session.userName);
-    chkCancel = false;
+    ctx_.cancelled = false;
 }
 
 void TvelMain::showEvent(QShowEvent* event) {
@@ -306,42 +301,35 @@ void TvelMain::showEvent(QShowEvent* event) {
 }
 
 void TvelMain::showStep() {
-    if (chkCancel) {
+    if (ctx_.cancelled) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
     updateClock();
     core::Settings settings;
     settings.writeOptionDefaults(kDesignedPanelWidth);
-    panelWidth = settings.integer(core::keys::PanelWidth, kDesignedPanelWidth);
+    ctx_.panelWidth = settings.integer(core::keys::PanelWidth, kDesignedPanelWidth);
     readOptions();
     Q_EMIT shownFirst();
 }
 
 void TvelMain::readOptions() {
     core::Settings settings;
-    chkViewSN = settings.flag(core::keys::Serials, true);
-    chkViewOpis = settings.flag(core::keys::Opis, true);
-    chkMorePrices = settings.flag(core::keys::MorePrices, true);
-    chkBarcode = settings.flag(core::keys::ViewArtcodes, true);
-    chkLeas = settings.flag(core::keys::StartLeasing, false);
-    chkExport = settings.flag(core::keys::ImportExport, false);
-    mnLeasing_->setVisible(chkLeas);
-    leasingSeparator_->setVisible(chkLeas);
-    core::Options& o = ctx_.options;
-    o.serials = chkViewSN;
-    o.opis = chkViewOpis;
-    o.morePrices = chkMorePrices;
-    o.barcode = chkBarcode;
-    o.leasing = chkLeas;
-    o.importExport = chkExport;
-    o.autoArchive = settings.flag(core::keys::AutoArchive, false);
+    ctx_.options.serials = settings.flag(core::keys::Serials, true);
+    ctx_.options.opis = settings.flag(core::keys::Opis, true);
+    ctx_.options.morePrices = settings.flag(core::keys::MorePrices, true);
+    ctx_.options.barcode = settings.flag(core::keys::ViewArtcodes, true);
+    ctx_.options.leasing = settings.flag(core::keys::StartLeasing, false);
+    ctx_.options.importExport = settings.flag(core::keys::ImportExport, false);
+    mnLeasing_->setVisible(ctx_.options.leasing);
+    leasingSeparator_->setVisible(ctx_.options.leasing);
+    ctx_.options.autoArchive = settings.flag(core::keys::AutoArchive, false);
 }
 
 bool TvelMain::CheckPathClick() {
     // The listing of a reachable directory always holds its "." entry.
-    const QDir dir(PathBases);
-    const bool reachable = !PathBases.isEmpty() && PathBases != QLatin1String("error") && dir.exists() &&
+    const QDir dir(ctx_.basesDir);
+    const bool reachable = !ctx_.basesDir.isEmpty() && ctx_.basesDir != QLatin1String("error") && dir.exists() &&
                            !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty();
     if (reachable) return true;
     kit::Messages::show(
@@ -351,14 +339,14 @@ bool TvelMain::CheckPathClick() {
             "рестартирате сървъра и всички локални компютри\r\rАко след рестартирането проблемът отново "
             "съществува, обърнете се\rкъм Вашия доставчик на програмата за компетентна помощ"),
         kit::Icon::Error);
-    chkCancel = true;
-    PathBases = QStringLiteral("error");
+    ctx_.cancelled = true;
+    ctx_.basesDir = QStringLiteral("error");
     close();
     return false;
 }
 
 bool TvelMain::closeQuery() {
-    if (chkLeasing || chkCancel) return true;
+    if (ctx_.leasingHandover || ctx_.cancelled) return true;
     return kit::Messages::ask(this, QStringLiteral("Изход"),
                               QStringLiteral("Желаете ли да излезете от програмата?"));
 }
@@ -376,18 +364,18 @@ void TvelMain::closeEvent(QCloseEvent* event) {
 
 void TvelMain::closeSteps() {
     // After a failed path check, or while nobody is logged in, nothing is saved.
-    if (PathBases == QLatin1String("error") || chkCancel) {
+    if (ctx_.basesDir == QLatin1String("error") || ctx_.cancelled) {
         closeDatabase();
         return;
     }
     core::Settings settings;
-    settings.set(core::keys::PanelWidth, panelWidth);
-    if (chkLeasing) handOverLogin();
+    settings.set(core::keys::PanelWidth, ctx_.panelWidth);
+    if (ctx_.leasingHandover) handOverLogin();
     closeDatabase();
     settings.set(core::keys::MainWidth, width());
     settings.set(core::keys::MainHeight, height());
     settings.sync();
-    if (chkLeasing) {
+    if (ctx_.leasingHandover) {
         startLeasing();
     } else if (archiveOffer_ && settings.flag(core::keys::AutoArchive, false)) {
         if (kit::Messages::ask(this, QStringLiteral("Архивиране"),
@@ -400,9 +388,9 @@ void TvelMain::handOverLogin() {
     // The leasing program gets the login name and a single-use token, never a password.
     if (!db_ || !db_->isOpen()) return;
     try {
-        const auto clerk = db_->locate(QStringLiteral("clerks"), {{QStringLiteral("ID"), UserID}});
+        const auto clerk = db_->locate(QStringLiteral("clerks"), {{QStringLiteral("ID"), ctx_.session.userId}});
         if (!clerk) return;
-        const QString token = core::login::issueHandover(*db_, UserID);
+        const QString token = core::login::issueHandover(*db_, ctx_.session.userId);
         core::Settings settings;
         settings.set(core::keys::TmpUser, clerk->value(QStringLiteral("Nick")).toString());
         settings.set(core::keys::TmpPass, token);
@@ -437,8 +425,8 @@ void TvelMain::mnLeasingClick() {
                             kit::Icon::Warning);
         return;
     }
-    chkLeasing = true;
-    if (!close()) chkLeasing = false;
+    ctx_.leasingHandover = true;
+    if (!close()) ctx_.leasingHandover = false;
 }
 
 void TvelMain::helpClick() {
@@ -462,7 +450,7 @@ QDialog* TvelMain::createAboutWindow() {
     big.setPointSizeF(big.pointSizeF() * 2.2);
     edition->setFont(big);
     edition->setAlignment(Qt::AlignCenter);
-    auto* version = new QLabel(QStringLiteral("версия ") + eVer, about);
+    auto* version = new QLabel(QStringLiteral("версия ") + ctx_.version, about);
     version->setObjectName(QStringLiteral("lblVersion"));
     version->setAlignment(Qt::AlignCenter);
     auto* exit = new QPushButton(QStringLiteral("Изход  (Esc)"), about);
@@ -476,10 +464,8 @@ QDialog* TvelMain::createAboutWindow() {
 }
 
 void TvelMain::N41Click() {
-    if (!CheckPathClick()) return;
-    QDialog* about = createAboutWindow();
-    about->exec();
-    delete about;
+    // A command like the others: the path check, the scanner port closed meanwhile.
+    views_->commands().run(QStringLiteral("N41"));
 }
 
 } // namespace shell

@@ -28,8 +28,9 @@ inline constexpr const char* kLeasingProgram = "velora-leasing";
 // The nomenclature panel's width as designed (the default of "PanelWidth").
 inline constexpr int kDesignedPanelWidth = 400;
 
-// The main window. It owns the run-time state of the application (the bases path, the
-// logged-in clerk, the option flags), the database connection, the status bar, the date
+// The main window. It owns the run-time state of the application (kit::AppContext: the
+// bases path, the logged-in clerk, the option flags, read by every window through
+// context()), the database connection, the status bar, the date
 // and clock, and the close steps. The nomenclature, stock and serial views, the menus of
 // the work windows and the toolbar buttons are filled into its central area, menu bar and
 // toolbar pages by the main-window views.
@@ -38,24 +39,6 @@ class TvelMain : public QMainWindow {
 public:
     explicit TvelMain(QWidget* parent = nullptr);
     ~TvelMain() override;
-
-    // ---- run-time state (the names other windows know them by)
-    QString PathBases;       // the bases directory; "error" after a failed path check
-    bool chkCancel = true;   // set until a login succeeds: closing is then silent and saves nothing
-    bool chkLeasing = false; // the leasing hand-over is under way
-    int UserID = 0;
-    QString ePrefs;            // the clerk's rights string
-    QString ShopFilter;        // "ID=<shop>" for a clerk bound to one shop, else empty
-    bool chkViewSN = true;     // "Serials"
-    bool chkViewOpis = true;   // "Opis"
-    bool chkMorePrices = true; // "More prices"
-    bool chkBarcode = true;    // "View artcodes"
-    bool chkLeas = false;      // "Start Leasing"
-    bool chkExport = false;    // "import-export"
-    bool chkAdmin = false;     // set by every login
-    QString eVer = QString::fromLatin1(kVersion);
-    QString prFilter; // shop number typed for the lock clean-up button
-    int panelWidth = kDesignedPanelWidth;
 
     // ---- start-up, database, login
     // The create step: (re)opens the database and every table the main window uses.
@@ -69,6 +52,7 @@ public:
     // Takes over a successful login.
     void applyLogin(const core::Session& session);
     kit::AppContext& context() { return ctx_; }
+    const kit::AppContext& context() const { return ctx_; }
     // "Базата данни не е активна": the database cannot be used.
     void databaseMessage();
 

@@ -5,6 +5,7 @@
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
+#include "printing/printsetup.h"
 #include "support/testenv.h"
 #include "support/xlsxread.h"
 
@@ -566,13 +567,58 @@ private Q_SLOTS:
         QVERIFY(!g.exportHtml(dir.filePath("x.htm"), {.encoding = "no-such-encoding"}));
     }
 
+    // The printed table spans the page's width whatever the screen widths: texts cut on
+    // screen print whole; the last (right-aligned) column ends at the right margin.
+    void printFitsThePageWidth_data() {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("narrow on screen, long names") << 40 << QStringLiteral("Телевизор с много дълго име на модела 55 инча");
+        QTest::newRow("wide on screen, short names") << 400 << QStringLiteral("M1");
+    }
+    void printFitsThePageWidth() {
+        QFETCH(int, screenWidth);
+        QFETCH(QString, model);
+        printing::PrintSetup::current().fontName = QStringLiteral("DejaVu Sans");
+        printing::PrintSetup::current().fontSize = 10;
+        Grid g;
+        g.setColumns({{.field = "Model", .caption = "Модел", .width = screenWidth},
+                      {.field = "Price", .caption = "Цена", .type = ColumnType::Money, .width = 60}});
+        g.setRows({{model, 12.5}, {QStringLiteral("Късо"), 1234.0}});
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("fit.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        QCOMPARE(g.print(&printer, {}), 1);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(model), qPrintable(text));
+        QVERIFY(!text.contains(QChar(0x2026))); // nothing elided
+        // Word boxes: the price column's right edge sits at the right margin (A4: 595 pt wide,
+        // 10 mm = 28 pt margins), the model column starts at the left one.
+        QProcess boxes;
+        boxes.start("pdftotext", {"-bbox", pdf, "-"});
+        QVERIFY(boxes.waitForFinished(30000));
+        const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+        static const QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)<"));
+        double right = 0, left = 1000;
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            left = qMin(left, m.captured(1).toDouble());
+            if (m.captured(3) == QStringLiteral("1") || m.captured(3).startsWith(QStringLiteral("234")) ||
+                m.captured(3) == QStringLiteral("12.50"))
+                right = qMax(right, m.captured(2).toDouble());
+        }
+        QVERIFY2(right > 595 - 28 - 8 && right <= 595 - 28 + 1, qPrintable(QString::number(right)));
+        QVERIFY2(left >= 28 - 1 && left < 28 + 8, qPrintable(QString::number(left)));
+    }
+
     void printToPdf() {
         core::Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));
-        {
-            core::Settings s;
-            s.set(core::keys::PrintFont, "DejaVu Serif");
-            s.set(core::keys::PrintSize, 9);
-        }
+        // The run's print font (chosen in the print settings, not stored) is the one printed.
+        printing::PrintSetup::current().fontName = QStringLiteral("DejaVu Serif");
+        printing::PrintSetup::current().fontSize = 9;
         Grid g;
         g.setColumns(fixtureColumns());
         g.groupBy("Artikul");

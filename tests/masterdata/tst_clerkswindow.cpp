@@ -12,6 +12,8 @@
 #include <QShortcut>
 #include <QTreeWidget>
 
+#include "kit/grid/grid.h"
+
 using namespace masterdata;
 
 namespace {
@@ -77,16 +79,19 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         TlistClerks w(f.ctx);
         QCOMPARE(w.windowTitle(), QStringLiteral("Служители"));
-        auto* list = child<QTreeWidget>(w, "lvClerks");
-        QCOMPARE(list->headerItem()->text(0), QStringLiteral("№"));
-        QCOMPARE(list->headerItem()->text(1), QStringLiteral("Имена"));
-        QCOMPARE(list->headerItem()->text(2), QStringLiteral("Потребителско име"));
+        auto* list = child<kit::Grid>(w, "lvClerks");
+        QCOMPARE(list->columns().at(0).caption, QStringLiteral("№"));
+        QCOMPARE(list->columns().at(1).caption, QStringLiteral("Имена"));
+        QCOMPARE(list->columns().at(2).caption, QStringLiteral("Потребителско име"));
         QStringList names;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(1);
+        const QList<int> order = list->rowsInDisplayOrder();
+        for (int r : order) names << list->value(r, "Name").toString();
         QCOMPARE(names, QStringList({"Администратор", "Ана", "Борис"}));
-        QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("2"));
-        QCOMPARE(list->topLevelItem(2)->child(0)->text(0), QStringLiteral("Касиер")); // the preview line
-        QCOMPARE(list->topLevelItem(0)->childCount(), 0);
+        QCOMPARE(list->lineText({.sourceRow = order.at(2)}, 0), QStringLiteral("2"));
+        // The information is a preview line under its clerk, not a column.
+        QCOMPARE(list->previewField(), QStringLiteral("Info"));
+        QVERIFY(!list->isColumnShown("Info"));
+        QCOMPARE(list->value(order.at(2), "Info").toString(), QStringLiteral("Касиер"));
 
         auto* shop = child<QComboBox>(w, "cbShop");
         QStringList shops;
@@ -137,7 +142,7 @@ private Q_SLOTS:
         click(w, 30);
         QCOMPARE(w.treeRights(), core::rights::preset(2));
 
-        child<QShortcut>(w, "")->activated();
+        QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(kit::Help::lastTopic(), QStringLiteral("listClerks"));
     }
 
@@ -151,7 +156,7 @@ private Q_SLOTS:
         for (const char* name : {"btnNew", "btnEdit", "btnDelete", "btnExit"})
             QVERIFY2(!child<QPushButton>(w, name)->isEnabled(), name);
         for (const char* name : {"btnSave", "btnCancel"}) QVERIFY2(child<QPushButton>(w, name)->isEnabled(), name);
-        QVERIFY(!child<QTreeWidget>(w, "lvClerks")->isEnabled());
+        QVERIFY(!child<kit::Grid>(w, "lvClerks")->isEnabled());
         QVERIFY(child<QWidget>(w, "pnlDetail")->isEnabled());
         QCOMPARE(w.focusWidget(), child<QLineEdit>(w, "edtName"));
         QCOMPARE(child<QComboBox>(w, "cbShop")->currentIndex(), 0);
@@ -196,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(r.value("Preferences").toString(), expected);
         QVERIFY(core::password::verify(r.value("Password").toString(), "Tajna1"));
         QVERIFY(child<QLineEdit>(w, "edtPassword")->text().isEmpty());
-        QCOMPARE(child<QTreeWidget>(w, "lvClerks")->topLevelItemCount(), 4);
+        QCOMPARE(child<kit::Grid>(w, "lvClerks")->rowCount(), 4);
         QVERIFY(w.close());
     }
 
@@ -307,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(f.db->locate("clerks", {{"ID", 3}}));
         w.btnDeleteClick(); // Yes
         QVERIFY(!f.db->locate("clerks", {{"ID", 3}}));
-        QCOMPARE(child<QTreeWidget>(w, "lvClerks")->topLevelItemCount(), 2);
+        QCOMPARE(child<kit::Grid>(w, "lvClerks")->rowCount(), 2);
     }
 };
 

@@ -148,9 +148,12 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
         QCOMPARE(w.focusWidget(), w.rateEdit(2));
         QCOMPARE(f.rows(), 0);
-        // Corrected, the row is stored (a comma is read as the decimal point).
+        // Corrected, the row is stored (a comma is read as the decimal point). A rate takes
+        // four decimals at most, as it is shown: a fifth cannot be typed.
         w.rateEdit(2)->setText("1,8");
-        w.rateEdit(4)->setText("1.95583");
+        w.rateEdit(4)->clear();
+        QTest::keyClicks(w.rateEdit(4), "1.95583");
+        QCOMPARE(w.rateEdit(4)->text(), QStringLiteral("1.9558"));
         w.btnSaveClick();
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(f.db->locate("ValCourse", {{"Date", kToday}})->value("2").toDouble(), 1.8);
@@ -167,7 +170,7 @@ private Q_SLOTS:
         // Letters and signs do not get into a rate.
         QTest::keyClicks(w.rateEdit(2), "-1a.5");
         QCOMPARE(w.rateEdit(2)->text(), QStringLiteral("1.5"));
-        w.findChild<QShortcut*>()->activated();
+        QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(kit::Help::lastTopic(), QStringLiteral("inp_course"));
         // A failed path check stores nothing.
         f.ctx.checkPath = [] { return false; };

@@ -15,18 +15,28 @@ using printing::ui::TfrmNastrPrint;
 class TestPrintSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { core::Settings().raw().clear(); }
+    // Each test is a fresh first start: no settings, the print setup loaded as start-up does.
+    void init() {
+        core::Settings s;
+        s.raw().clear();
+        PrintSetup::loadAtStartup(s);
+    }
     void cleanup() { kit::FontChooser::setChooser({}); }
 
+    // The stored font is read at start-up ("Arial", 10 written first when missing), not when
+    // the window opens: a window opened later shows the run's font.
     void firstStartAndStoredFont() {
-        {
-            TfrmNastrPrint w;
-            QCOMPARE(core::Settings().text(core::keys::PrintFont), QStringLiteral("Arial"));
-            QCOMPARE(core::Settings().integer(core::keys::PrintSize), 10);
-            QCOMPARE(w.fontButtonText(), QStringLiteral("Arial - размер 10"));
-        }
+        QCOMPARE(core::Settings().text(core::keys::PrintFont), QStringLiteral("Arial"));
+        QCOMPARE(core::Settings().integer(core::keys::PrintSize), 10);
         core::Settings().set(core::keys::PrintFont, QStringLiteral("DejaVu Serif"));
         core::Settings().set(core::keys::PrintSize, 12);
+        {
+            TfrmNastrPrint w;
+            QCOMPARE(w.fontButtonText(), QStringLiteral("Arial - размер 10"));
+            QCOMPARE(PrintSetup::current().fontName, QStringLiteral("Arial"));
+        }
+        core::Settings s;
+        PrintSetup::loadAtStartup(s); // the next run
         TfrmNastrPrint w;
         QCOMPARE(PrintSetup::current().fontName, QStringLiteral("DejaVu Serif"));
         QCOMPARE(PrintSetup::current().fontSize, 12);

@@ -1,6 +1,6 @@
 #include "kit/grid/grid.h"
 #include "kit/grid/gridmodel.h"
-#include "masterdata/ui/nomenclature_editor.h"
+#include "masterdata/ui/nomenclatureeditor.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -311,10 +311,10 @@ private Q_SLOTS:
             QVERIFY2(panel->width() >= 250, qPrintable(QString::number(panel->width())));
         }
         // The width the user ends with is what the close stores.
-        w->panelWidth = 0;
+        w->context().panelWidth = 0;
         split->setSizes({300, 2000});
         Q_EMIT split->splitterMoved(300, 1);
-        QCOMPARE(w->panelWidth, panel->width());
+        QCOMPARE(w->context().panelWidth, panel->width());
     }
 
     // "2" hides a group menu, "3" shows it with only its "1" commands; other items need "1";
@@ -381,6 +381,7 @@ private Q_SLOTS:
         QTest::newRow("tbFinNal P,C") << "tbFinNal" << "mnSaldoP3" << true << true;
         QTest::newRow("mnSndHand -") << "mnSndHand" << "mnSndHand" << false << false;
         QTest::newRow("N13 P,C") << "N13" << "N13" << true << true;
+        QTest::newRow("N41 P,C") << "N41" << "N41" << true << true; // "За програмата"
     }
     void commands() {
         QFETCH(QString, trigger);
@@ -408,7 +409,8 @@ private Q_SLOTS:
         auto* button = w->findChild<QAbstractButton*>(trigger);
         QVERIFY(item || button);
         // Disabled until its window is there.
-        if (!v.commands().hasOpener(command)) QVERIFY(item ? !item->isEnabled() : !button->isEnabled());
+        if (!v.commands().hasOpener(command) && v.commands().action(command))
+            QVERIFY(item ? !item->isEnabled() : !button->isEnabled());
         v.commands().setOpener(command, [&] { events << "open"; });
         run();
         QCOMPARE(events, closesPort ? QStringList({"close", "open", "reopen"}) : QStringList({"open"}));
@@ -420,7 +422,7 @@ private Q_SLOTS:
         run();
         QCOMPARE(events.contains("open"), !pathCheck);
         QCOMPARE(answers.seen().isEmpty(), !pathCheck);
-        w->chkCancel = true;
+        w->context().cancelled = true;
     }
 
     // The commands whose windows exist are enabled, the others wait for theirs; the
@@ -559,6 +561,66 @@ private Q_SLOTS:
     }
 
     // Context menu, history window, service panel with the lock clean-up, picker, F1.
+    // The description is edited in its panel; what was typed is stored when another model
+    // is selected (and when the database closes), for the model it was typed for.
+    void descriptionEditedInThePanel() {
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        auto w = openMain(bases);
+        MainViews& v = w->views();
+        QVERIFY(v.selectModel(1));
+        v.flushDescription();
+        QCOMPARE(v.opisText()->toPlainText(), QStringLiteral("Голям екран"));
+        QVERIFY(!v.opisText()->isReadOnly());
+        v.opisText()->setFocus();
+        v.opisText()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(v.opisText(), " 55");
+        auto stored = [&](int id) {
+            return w->database()->scalar("select {Opis} from {Model} where {IDmodel} = ?", {id}).toString();
+        };
+        QCOMPARE(stored(1), QStringLiteral("Голям екран")); // not yet
+        QVERIFY(v.selectModel(2));
+        QCOMPARE(stored(1), QStringLiteral("Голям екран 55"));
+        QCOMPARE(stored(2), QString());
+        v.flushDescription();
+        QCOMPARE(v.opisText()->toPlainText(), QString());
+        // Only typing edits: showing a model stores nothing.
+        QVERIFY(v.selectModel(1));
+        v.flushDescription();
+        QCOMPARE(v.opisText()->toPlainText(), QStringLiteral("Голям екран 55"));
+        QTest::keyClicks(v.opisText(), "!");
+        w->closeDatabase();
+        QCOMPARE(bases.open()->scalar("select {Opis} from {Model} where {IDmodel} = ?", {1}).toString().count('!'), 1);
+        w->context().cancelled = true;
+    }
+
+    // A posting in another window of this workstation refreshes the main window from the
+    // store's notice: new names and models in the nomenclature, moved goods in the stock.
+    void refreshedAfterPostings() {
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        auto w = openMain(bases);
+        MainViews& v = w->views();
+        store::Database& db = *w->database();
+        QCOMPARE(v.nomenclatureGrid()->columns().at(0).caption, QStringLiteral("Код на стока"));
+        QVERIFY(v.selectModel(1));
+        // A brand renamed in the brands window (a posting of its own).
+        db.post([&] { db.update("Marka", {{"Marka", "Орион Нова"}}, store::Where::eq({{"IDmarka", 1}})); });
+        const int row = v.nomenclatureGrid()->findRow({1});
+        QCOMPARE(v.nomenclatureGrid()->value(row, "Marka").toString(), QStringLiteral("Орион Нова"));
+        QCOMPARE(v.currentModelId(), 1);
+        // A new model from the nomenclature editor.
+        db.post([&] {
+            db.insert("Model", {{"IDmarka", 2}, {"IDart", 2}, {"Model", "X-10"}, {"Active", true}, {"ValID", 1}});
+        });
+        QCOMPARE(v.nomenclatureGrid()->rowCount(), 4);
+        // Goods moved by a posting: the stock of the shown model follows.
+        db.post([&] { db.update("Stocks", {{"Count", 7}}, store::Where::eq({{"IDmodel", 1}, {"IDshop", 1}})); });
+        QCOMPARE(v.stockGrid()->value(stockRowOf(v, 1), "Count").toInt(), 7);
+        QCOMPARE(v.stockGrid()->footerText("Count"), QStringLiteral("9"));
+        w->context().cancelled = true;
+    }
+
     void windowCommands() {
         vt::TestBases bases(vt::currentBackend());
         st::useBases(bases);
@@ -602,7 +664,7 @@ private Q_SLOTS:
         child<QPushButton>(*w, "btnDelAfterDost")->click();
         QVERIFY(store::isShopLocked(*w->database(), 2));
         child<QLineEdit>(*w, "prFilter")->setText("2");
-        QCOMPARE(w->prFilter, QStringLiteral("2"));
+        QCOMPARE(w->context().prFilter, QStringLiteral("2"));
         child<QPushButton>(*w, "btnDelAfterDost")->click();
         QVERIFY(!store::isShopLocked(*w->database(), 2));
         v.toggleServicePanel();

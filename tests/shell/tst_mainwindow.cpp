@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(answers.last().buttons, (QList<kit::Button>{kit::Button::Yes, kit::Button::No}));
         QVERIFY(!settings.contains(core::keys::MainWidth));
 
-        w.panelWidth = 333;
+        w.context().panelWidth = 333;
         answers.pushButton(kit::Button::Yes);
         answers.pushButton(kit::Button::Yes);
         QVERIFY(w.close());
@@ -173,8 +173,8 @@ private Q_SLOTS:
             QVERIFY(w.openDatabase());
             w.applyLogin(admin());
             w.show();
-            w.panelWidth = 333;
-            w.chkCancel = true;
+            w.context().panelWidth = 333;
+            w.context().cancelled = true;
             QVERIFY(w.close());
             QVERIFY(!w.database()->isOpen());
         }
@@ -204,8 +204,8 @@ private Q_SLOTS:
                      "проблемът отново съществува, обърнете се\rкъм Вашия доставчик на програмата за "
                      "компетентна помощ"));
         QCOMPARE(answers.last().icon, kit::Icon::Error);
-        QVERIFY(w.chkCancel);
-        QCOMPARE(w.PathBases, QStringLiteral("error"));
+        QVERIFY(w.context().cancelled);
+        QCOMPARE(w.context().basesDir, QStringLiteral("error"));
         QVERIFY(!w.isVisible());
         QVERIFY(!w.database()->isOpen());
         QVERIFY(!core::Settings().contains(core::keys::MainWidth));
@@ -243,7 +243,7 @@ private Q_SLOTS:
         about->show();
         QTest::keyClick(about.get(), Qt::Key_Escape);
         QVERIFY(!about->isVisible());
-        w.chkCancel = true;
+        w.context().cancelled = true;
     }
 
     void progressAndWaitWindows() {

@@ -2,7 +2,7 @@
 // and the nomenclature editor, end to end: port, goods-code window, dispatch, selection.
 #include "kit/messages.h"
 #include "kit/scanner/scannerport.h"
-#include "masterdata/ui/nomenclature_editor.h"
+#include "masterdata/ui/nomenclatureeditor.h"
 #include "shell/mainviews.h"
 #include "shellfixture.h"
 #include "support/pty.h"
@@ -66,7 +66,7 @@ private Q_SLOTS:
         QTRY_COMPARE(editor.currentModelId(), 2);
         QCOMPARE(v.currentModelId(), 1);
         editor.close();
-        w.chkCancel = true; // close without the question
+        w.context().cancelled = true; // close without the question
         w.close();
     }
 };

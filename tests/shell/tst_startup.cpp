@@ -1,6 +1,7 @@
 #include "core/rights.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "printing/printsetup.h"
 #include "shellfixture.h"
 #include "store/database.h"
 
@@ -74,7 +75,7 @@ private Q_SLOTS:
                      "е включен, обадете се на Вашия доставчик на програмата за\rкомпетентна помощ"));
         QCOMPARE(answers.last().icon, kit::Icon::Error);
         QCOMPARE(logins, 0);
-        QVERIFY(s.mainWindow()->chkCancel);
+        QVERIFY(s.mainWindow()->context().cancelled);
         QVERIFY(!s.mainWindow()->isDatabaseOpen());
         // Only a first start creates the bases directory.
         if (bases.spec().backend == store::Backend::SQLite) QVERIFY(!QDir(missing).exists());
@@ -101,6 +102,43 @@ private Q_SLOTS:
         QVERIFY(!s.mainWindow()->database()->isOpen());
     }
 
+    // Window titles are exactly the windows' own (no application name appended), Qt's own
+    // buttons speak Bulgarian, and the print font of the run is loaded at start-up.
+    void titlesTranslationsAndPrintFont() {
+        shell::configureApplication(*qApp);
+        QVERIFY(QGuiApplication::applicationDisplayName().isEmpty());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes").remove('&'), QStringLiteral("Да"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No").remove('&'), QStringLiteral("Не"));
+
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        printing::PrintSetup::current().fontName = QStringLiteral("Courier");
+        QString loginTitle;
+        auto login = [&](shell::TfrmInput& w) {
+            loginTitle = w.windowTitle();
+            return st::loginAs("Administrator", "vekto")(w);
+        };
+        {
+            Startup s(st::startOptions(runtime_.path(), login));
+            QCOMPARE(s.start(), Startup::Stage::Running);
+            QCOMPARE(loginTitle, QStringLiteral("Въведете име и парола"));
+            QCOMPARE(s.mainWindow()->windowTitle(), QStringLiteral("Тарвон (Brisa) версия 3.99.30a"));
+            // A first start writes "Arial", 10 and prints with them.
+            core::Settings settings;
+            QCOMPARE(settings.text(core::keys::PrintFont), QStringLiteral("Arial"));
+            QCOMPARE(settings.integer(core::keys::PrintSize), 10);
+            QCOMPARE(printing::PrintSetup::current().fontName, QStringLiteral("Arial"));
+            settings.set(core::keys::PrintFont, QStringLiteral("DejaVu Sans"));
+            settings.set(core::keys::PrintSize, 12);
+            s.mainWindow()->context().cancelled = true;
+        }
+        Startup again(st::startOptions(runtime_.path(), st::loginAs("Administrator", "vekto")));
+        QCOMPARE(again.start(), Startup::Stage::Running);
+        QCOMPARE(printing::PrintSetup::current().fontName, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(printing::PrintSetup::current().fontSize, 12);
+        again.mainWindow()->context().cancelled = true;
+    }
+
     void firstStartWritesTheDefaults() {
         if (vt::currentBackend() != "sqlite") QSKIP("the default bases directory is a SQLite one");
         core::Settings settings;
@@ -113,7 +151,7 @@ private Q_SLOTS:
             QCOMPARE(s.start(), Startup::Stage::Running);
             shell::TvelMain* main = s.mainWindow();
             QCOMPARE(settings.text(core::keys::BasePath), expected);
-            QCOMPARE(main->PathBases, expected);
+            QCOMPARE(main->context().basesDir, expected);
             QVERIFY(QFileInfo::exists(store::Database::sqliteFile(expected)));
             // The login window's first run: the administrator's name and the help on logging in.
             QCOMPARE(settings.text(core::keys::User), QStringLiteral("Administrator"));
@@ -131,11 +169,11 @@ private Q_SLOTS:
             QVERIFY(!settings.contains(core::keys::MainWidth));
             QCOMPARE(main->windowTitle(), QStringLiteral("Тарвон (Brisa) версия 3.99.30a"));
             QCOMPARE(main->statusPanel(2)->text(), QStringLiteral("Потребител: Администратор"));
-            QCOMPARE(main->UserID, 1);
-            QCOMPARE(main->ePrefs, QString(66, '1'));
-            QVERIFY(main->ShopFilter.isEmpty());
-            QVERIFY(!main->chkCancel);
-            QVERIFY(main->chkAdmin);
+            QCOMPARE(main->context().session.userId, 1);
+            QCOMPARE(main->context().session.rights, QString(66, '1'));
+            QCOMPARE(main->context().session.shopFilter, 0);
+            QVERIFY(!main->context().cancelled);
+            QVERIFY(main->context().session.admin);
             QVERIFY(!main->leasingAction()->isVisible());
             QVERIFY(answers.seen().isEmpty());
             QVERIFY(s.splashProgress() > 12);
@@ -151,7 +189,7 @@ private Q_SLOTS:
         st::useBases(bases, bare);
         Startup s(st::startOptions(runtime_.path(), st::loginAs("Administrator", "vekto")));
         QCOMPARE(s.start(), Startup::Stage::Running);
-        QCOMPARE(s.mainWindow()->PathBases, bare + "/");
+        QCOMPARE(s.mainWindow()->context().basesDir, bare + "/");
         QVERIFY(s.mainWindow()->CheckPathClick());
         if (bases.spec().backend == store::Backend::SQLite)
             QVERIFY(QFileInfo::exists(store::Database::sqliteFile(bare)));
@@ -204,10 +242,9 @@ private Q_SLOTS:
         }));
         QCOMPARE(s.start(), Startup::Stage::Running);
         shell::TvelMain* main = s.mainWindow();
-        QCOMPARE(main->UserID, 7);
-        QCOMPARE(main->ShopFilter, QStringLiteral("ID=3"));
+        QCOMPARE(main->context().session.userId, 7);
         QCOMPARE(main->context().session.shopFilter, 3);
-        QCOMPARE(main->ePrefs, core::rights::preset(1));
+        QCOMPARE(main->context().session.rights, core::rights::preset(1));
         QCOMPARE(main->statusPanel(2)->text(), QStringLiteral("Потребител: Служител 7"));
         QCOMPARE(core::Settings().text(core::keys::User), QStringLiteral("maria"));
     }
@@ -220,7 +257,7 @@ private Q_SLOTS:
         {
             Startup s(st::startOptions(runtime_.path(), st::cancelLogin(&logins)));
             QCOMPARE(s.start(), Startup::Stage::Ended);
-            QVERIFY(s.mainWindow()->chkCancel);
+            QVERIFY(s.mainWindow()->context().cancelled);
             QVERIFY(!s.mainWindow()->database()->isOpen());
         }
         QCOMPARE(logins, 1);
@@ -259,7 +296,7 @@ private Q_SLOTS:
             QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
             QVERIFY(answers.last().text.contains("nothing-here"));
             QVERIFY(main->isVisible());
-            QVERIFY(!main->chkLeasing);
+            QVERIFY(!main->context().leasingHandover);
 
             main->setLeasingProgram(program);
             main->leasingAction()->trigger();
@@ -285,10 +322,10 @@ private Q_SLOTS:
             Startup s(st::startOptions(runtime_.path(), st::loginAs("Administrator", "vekto", &logins)));
             QCOMPARE(s.start(), Startup::Stage::Running);
             QCOMPARE(logins, 0);
-            QCOMPARE(s.mainWindow()->UserID, 1);
+            QCOMPARE(s.mainWindow()->context().session.userId, 1);
             QVERIFY(!settings.contains(core::keys::TmpUser));
             QVERIFY(!settings.contains(core::keys::TmpPass));
-            s.mainWindow()->chkCancel = true; // leave quietly
+            s.mainWindow()->context().cancelled = true; // leave quietly
         }
         leasing.unlock();
         QCOMPARE(answers.seen().size(), 1);

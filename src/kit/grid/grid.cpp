@@ -133,6 +133,7 @@ void Grid::setColumns(const QList<GridColumn>& columns) {
         h->resizeSection(c, widths_.at(c));
     }
     setKeyFields(keyFields_);
+    model_->setPreviewColumn(previewField_.isEmpty() ? -1 : columnIndex(previewField_));
     applySectionVisibility();
     updateSortIndicator();
     panel_->update();
@@ -251,6 +252,36 @@ void Grid::setRows(QList<QVariantList> rows) {
         model_->setRows(std::move(rows));
         keyIndexValid_ = false;
     });
+}
+
+void Grid::setRows(const QStringList& fields, QList<QVariantList> rows) {
+    QList<int> map;
+    bool same = fields.size() == columns().size();
+    for (int c = 0; c < columns().size(); ++c) {
+        const QString& field = columns().at(c).field;
+        int at = int(fields.indexOf(field));
+        for (int i = 0; at < 0 && i < fields.size(); ++i)
+            if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0) at = i;
+        map << at;
+        same = same && at == c;
+    }
+    if (!same) {
+        for (QVariantList& r : rows) {
+            QVariantList row(map.size());
+            for (int c = 0; c < map.size(); ++c)
+                if (map.at(c) >= 0 && map.at(c) < r.size()) row[c] = std::move(r[map.at(c)]);
+            r = std::move(row);
+        }
+    }
+    setRows(std::move(rows));
+}
+
+void Grid::setPreviewField(const QString& field) {
+    previewField_ = field;
+    model_->setPreviewColumn(columnIndex(field));
+    model_->setPreviewLineHeight(view_->fontMetrics().height() + 4);
+    view_->setUniformRowHeights(field.isEmpty());
+    view_->doItemsLayout();
 }
 
 void Grid::setRecords(const QList<QSqlRecord>& records) {

@@ -23,7 +23,8 @@
 //   grid->setGroupPanelVisible(true);                  // drag headers in to group
 //   grid->setLayoutName("Stocks");                     // settings group "Grids/Stocks"
 //   grid->restoreLayoutOrDefaults();                   // a broken layout: all "Grids" deleted
-//   grid->setRecords(db.rows("select ..."));          // or setRows({{...}, ...})
+//   const auto read = db.valueRows("select ...");     // rows of values with their field names
+//   grid->setRows(read.fields, read.rows);            // or setRecords(db.rows(...)), setRows({{...}})
 //   grid->expandAll();
 //   connect(grid, &kit::Grid::currentRowChanged, this, [](int row, const QVariantList& key) {...});
 //   connect(grid, &kit::Grid::rowActivated, ...);       // double click or Enter on a data row
@@ -49,6 +50,7 @@
 #include <QWidget>
 
 class QAbstractItemModel;
+class QFontMetricsF;
 class QAction;
 class QMenu;
 class QPrinter;
@@ -70,8 +72,8 @@ struct GridPrintOptions {
     QString footerLeft{};
     QString footerCenter{};
     QString footerRight{};
-    QString fontFamily{};       // empty: the "PrintFont" setting, else "Arial"
-    int fontSize = 0;         // 0: the "PrintSize" setting, else 10
+    QString fontFamily{};       // empty: the run's print font (printing::PrintSetup)
+    int fontSize = 0;         // 0: the run's print size
     GridRows rows = GridRows::Expanded;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 };
@@ -113,6 +115,9 @@ public:
 
     // --- rows ---
     void setRows(QList<QVariantList> rows); // values in column order
+    // Rows of values named by `fields` (a query's columns in its order): each grid column
+    // takes its field's value (matched without regard to case); missing fields stay empty.
+    void setRows(const QStringList& fields, QList<QVariantList> rows);
     // Values taken by field name (matched without regard to case); missing fields stay empty.
     void setRecords(const QList<QSqlRecord>& records);
     // Rows copied from a table model (column i -> grid column i, EditRole), copied again
@@ -126,6 +131,11 @@ public:
     void removeRows(const QList<int>& sourceRows);
     // Source rows in display order, after the filters (collapsed groups included).
     QList<int> rowsInDisplayOrder() const;
+
+    // A field shown as a line of its own under each row (spanning the columns, dark blue),
+    // as a preview of a long text; empty: none.
+    void setPreviewField(const QString& field);
+    QString previewField() const { return previewField_; }
 
     // --- keys, current row, selection ---
     void setKeyFields(const QStringList& fields);
@@ -282,6 +292,9 @@ private:
     void applyLayout(const Layout& l);
     int defaultWidth(const GridColumn& c) const;
     QString keyString(const QVariantList& key) const;
+    // Print widths of the shown columns that together take `room` (see gridprint.cpp).
+    QList<double> fitToWidth(const QList<GridLine>& lines, const QList<int>& cols, const QFontMetricsF& fm,
+                             const QFontMetricsF& bfm, double room) const;
 
     GridModel* model_;
     GridTreeView* view_;
@@ -293,6 +306,7 @@ private:
     QList<bool> visible_; // the user's choice per column
     QList<int> widths_;   // per column, kept while a column is hidden
     QStringList keyFields_;
+    QString previewField_;
     QList<int> keyColumns_;
     mutable QHash<QString, int> keyIndex_;
     mutable bool keyIndexValid_ = false;

@@ -523,6 +523,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
             return f;
         }
         return {};
+    case Qt::SizeHintRole:
+        if (previewColumn_ >= 0 && !rows_.at(r).value(previewColumn_).toString().isEmpty())
+            return QSize(0, 2 * previewLineHeight_);
+        return {};
     default: return {};
     }
 }

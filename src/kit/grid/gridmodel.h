@@ -28,6 +28,12 @@ public:
     // Rows in column order; values are normalised to the column types. Changes of the rows,
     // the grouping, the sorting and the filters take effect at the next rebuild().
     void setRows(QList<QVariantList> rows);
+    // A column shown as a line under each row rather than as a cell (-1: none); rows with
+    // its text are `previewLineHeight` taller.
+    void setPreviewColumn(int c) { previewColumn_ = c; }
+    int previewColumn() const { return previewColumn_; }
+    void setPreviewLineHeight(int h) { previewLineHeight_ = h; }
+    int previewLineHeight() const { return previewLineHeight_; }
     int sourceRowCount() const { return int(rows_.size()); }
     const QVariantList& sourceRow(int r) const { return rows_.at(r); }
     QVariant value(int r, int c) const;
@@ -133,6 +139,8 @@ private:
     QHash<QString, int> fieldIndex_; // lower-case field -> column
     QHash<QString, int> exactIndex_; // field as the column spells it -> column
     QList<QVariantList> rows_;
+    int previewColumn_ = -1;
+    int previewLineHeight_ = 18;
     QList<GridSort> groups_;
     QList<GridSort> sort_;
     QHash<int, QStringList> filters_;

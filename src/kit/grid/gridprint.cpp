@@ -1,9 +1,9 @@
 // Printing of the grid: the lines as grouped and expanded on screen, page header and
-// footer lines with placeholders, the column header on every page, scaled down to the
-// page width when the columns are wider than the page.
+// footer lines with placeholders on every page, the column header on every page, the
+// columns fitted to the page width (cut texts get the room first).
 #include "core/clock.h"
 #include "core/formats.h"
-#include "core/settings.h"
+#include "printing/printsetup.h"
 #include "kit/grid/grid_p.h"
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QTreeView>
 #include <cmath>
+#include <numeric>
 
 namespace kit {
 
@@ -39,14 +40,60 @@ void setupPrinter(QPrinter& printer, const GridPrintOptions& options) {
 }
 } // namespace
 
+QList<double> Grid::fitToWidth(const QList<GridLine>& ls, const QList<int>& cols, const QFontMetricsF& fm,
+                               const QFontMetricsF& bfm, double room) const {
+    constexpr double kPad = 8;  // the cell's inner margins and a little air
+    constexpr double kLeast = 20;
+    const int n = int(cols.size());
+    QList<double> want(n, kLeast);
+    for (int i = 0; i < n; ++i) {
+        const int c = cols.at(i);
+        double w = bfm.horizontalAdvance(columns().at(c).caption) + kPad;
+        const bool bold = columns().at(c).bold;
+        for (const GridLine& line : ls) {
+            if (line.kind == GridLine::Group) continue;
+            const QString text = lineText(line, c);
+            if (text.isEmpty()) continue;
+            const bool strong = line.kind != GridLine::Row || bold;
+            w = qMax(w, (strong ? bfm : fm).horizontalAdvance(text) + kPad);
+        }
+        want[i] = qMax(kLeast, w);
+    }
+    if (n == 0) return want;
+    double total = 0;
+    for (double w : want) total += w;
+    if (total <= room) {
+        // Everything fits whole: the rest of the page is shared in proportion.
+        const double k = room / total;
+        for (double& w : want) w *= k;
+        return want;
+    }
+    // Too wide: the columns needing least keep their texts whole, the rest share what is left.
+    QList<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return want.at(a) < want.at(b); });
+    QList<double> out(n, kLeast);
+    double left = room;
+    for (int k = 0; k < n; ++k) {
+        const double share = left / (n - k);
+        const int i = order.at(k);
+        if (want.at(i) <= share) {
+            out[i] = want.at(i);
+            left -= want.at(i);
+            continue;
+        }
+        for (int j = k; j < n; ++j) out[order.at(j)] = qMax(kLeast, share);
+        break;
+    }
+    return out;
+}
+
 int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
     QString family = options.fontFamily;
     int size = options.fontSize;
-    if (family.isEmpty() || size <= 0) {
-        core::Settings settings;
-        if (family.isEmpty()) family = settings.text(core::keys::PrintFont, QStringLiteral("Arial"));
-        if (size <= 0) size = settings.integer(core::keys::PrintSize, 10);
-    }
+    // The run's print font (loaded at start-up, changed by the print settings for this run).
+    if (family.isEmpty()) family = printing::PrintSetup::current().fontName;
+    if (size <= 0) size = printing::PrintSetup::current().fontSize;
     if (family.isEmpty()) family = QStringLiteral("Arial");
     if (size <= 0) size = 10;
     // Everything is laid out in units of a 96 dpi screen and scaled onto the page.
@@ -64,14 +111,6 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
     const int depth = int(grouping().size());
     const double indentW = 14;
     const double rowsX = indentW * depth;
-    QList<double> widths;
-    double tableW = rowsX;
-    for (int c : cols) {
-        widths << qMax(20, view_->header()->sectionSize(c));
-        tableW += widths.last();
-    }
-    tableW = qMax(tableW, 1.0);
-
     QPainter p;
     if (!p.begin(printer)) {
         lastError_ = QStringLiteral("Принтерът не може да започне печат");
@@ -80,7 +119,13 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
     const double devW = printer->width();
     const double devH = printer->height();
     double s = printer->logicalDpiX() / 96.0;
-    if (tableW * s > devW) s = devW / tableW;
+    // The table spans the page's width: each column first gets the room its texts need; what
+    // is left is shared in proportion; when the texts need more than the page has, the
+    // narrow columns keep their texts whole and the widest share the rest equally.
+    const QList<double> widths = fitToWidth(ls, cols, fm, bfm, devW / s - rowsX);
+    double tableW = rowsX;
+    for (double w : widths) tableW += w;
+    if (tableW * s > devW) s = devW / tableW; // not even the narrowest widths fit: smaller
     p.scale(s, s);
     const double W = devW / s;
     const double H = devH / s;

@@ -72,6 +72,31 @@ GridTreeView::GridTreeView(Grid* grid) : QTreeView(grid), grid_(grid) {
 void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const GridModel* m = grid_->model();
     const int node = m->nodeOf(index);
+    if (node >= 0 && m->kind(node) == GridModel::NodeKind::Row && m->previewColumn() >= 0) {
+        const int r = m->nodeSourceRow(node);
+        const QString preview = r >= 0 ? m->sourceRow(r).value(m->previewColumn()).toString() : QString();
+        if (!preview.isEmpty()) {
+            // The row's cells on top, its preview text as a line of its own below them.
+            const int lineH = m->previewLineHeight();
+            QStyleOptionViewItem top = option;
+            top.rect.setHeight(qMax(1, option.rect.height() - lineH));
+            QTreeView::drawRow(painter, top, index);
+            const QList<int> shown = grid_->shownColumns();
+            const int x0 = shown.isEmpty() ? 0 : columnViewportPosition(shown.first());
+            const int right = qMax(viewport()->width(), header()->length() - header()->offset());
+            const QRect below(x0, top.rect.bottom() + 1, right - x0, lineH);
+            const bool selected = selectionModel() && selectionModel()->isSelected(index);
+            const QPalette::ColorGroup cg = hasFocus() ? QPalette::Active : QPalette::Inactive;
+            if (selected) painter->fillRect(below, option.palette.color(cg, QPalette::Highlight));
+            painter->save();
+            painter->setPen(selected ? option.palette.color(cg, QPalette::HighlightedText) : QColor(Qt::darkBlue));
+            const QRect text = below.adjusted(indentation() / 2 + 4, 0, -4, 0);
+            painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                              QFontMetrics(option.font).elidedText(preview, Qt::ElideRight, text.width()));
+            painter->restore();
+            return;
+        }
+    }
     if (node < 0 || m->kind(node) != GridModel::NodeKind::Group) {
         QTreeView::drawRow(painter, option, index);
         return;

@@ -1,5 +1,7 @@
 #include "kit/report/report.h"
 
+#include "printing/printsetup.h"
+
 #include "kit/barcode.h"
 #include "kit/messages.h"
 
@@ -207,7 +209,8 @@ double Band::heightIn(const Scope& scope) const {
 
 // ---- Report
 
-Report::Report() = default;
+// A report starts in the run's print font.
+Report::Report() : font(printing::PrintSetup::current().fontName, printing::PrintSetup::current().fontSize) {}
 Report::~Report() = default;
 Report::Report(Report&&) noexcept = default;
 Report& Report::operator=(Report&&) noexcept = default;

@@ -58,35 +58,68 @@ void GoodsCodeWindow::clear() {
 
 void GoodsCodeWindow::cancel() {
     clear();
+    discarding_ = false;
     close();
 }
 
-void GoodsCodeWindow::confirm() { dispatchCode(edCode_->text(), scan::Origin::Typed); }
+void GoodsCodeWindow::confirm() {
+    dispatchCode(edCode_->text(), scan::Origin::Typed);
+    takePending();
+}
 
 void GoodsCodeWindow::receive(const QString& chars) {
-    if (dispatching_) {
-        // A message box of the code being handled runs its own loop: keep what arrives
-        // meanwhile and take it up afterwards, in order.
-        queued_ += chars;
-        return;
-    }
-    popUp();
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const QChar c = chars.at(i);
-        if (c == QLatin1Char('\r')) {
-            pendingCr_ = true;
+    pending_ += chars;
+    // A message box of a code being handled runs its own loop: what arrives meanwhile
+    // waits behind the rest of the earlier reads and is taken up afterwards, in order.
+    if (dispatching_) return;
+    takePending();
+}
+
+void GoodsCodeWindow::takePending() {
+    while (!pending_.isEmpty() && !dispatching_) {
+        popUp();
+        QString text = edCode_->text();
+        bool complete = false;
+        bool overlong = false;
+        qsizetype i = 0;
+        for (; i < pending_.size(); ++i) {
+            const QChar c = pending_.at(i);
+            if (c == QLatin1Char('\r')) {
+                pendingCr_ = true;
+                continue;
+            }
+            if (c == QLatin1Char('\n') && pendingCr_) {
+                pendingCr_ = false;
+                complete = true;
+                ++i;
+                break;
+            }
+            pendingCr_ = false; // a lone CR is no part of a code
+            if (discarding_) continue;
+            text += c;
+            if (text.size() > scan::kMaxSerialNumber) {
+                overlong = true;
+                ++i;
+                break;
+            }
+        }
+        pending_.remove(0, i);
+        if (complete && discarding_) {
+            // The end of a read that was too long: its rest is dropped, the next read starts fresh.
+            discarding_ = false;
+            clear();
             continue;
         }
-        if (c == QLatin1Char('\n') && pendingCr_) {
-            pendingCr_ = false;
-            dispatchCode(edCode_->text(), scan::Origin::Port);
-            // Characters after CR LF in the same read start the next code.
-            const QString rest = chars.mid(i + 1);
-            if (!rest.isEmpty()) receive(rest);
-            return;
+        edCode_->setText(text);
+        if (overlong) {
+            // No code is this long: the read is refused at once (each window says so in its
+            // own words) and the rest of it, up to its CR LF, is dropped unread.
+            discarding_ = true;
+            dispatchCode(text, scan::Origin::Port);
+            clear();
+            continue;
         }
-        if (pendingCr_) pendingCr_ = false; // a lone CR is no part of a code
-        edCode_->setText(edCode_->text() + c);
+        if (complete) dispatchCode(text, scan::Origin::Port);
     }
 }
 
@@ -94,11 +127,6 @@ void GoodsCodeWindow::dispatchCode(const QString& code, scan::Origin origin) {
     dispatching_ = true;
     dispatch_->dispatch(code, origin, this);
     dispatching_ = false;
-    if (!queued_.isEmpty()) {
-        const QString more = queued_;
-        queued_.clear();
-        receive(more);
-    }
 }
 
 void GoodsCodeWindow::popUp() {

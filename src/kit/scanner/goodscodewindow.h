@@ -16,7 +16,11 @@ class ScannerPort;
 // application creates one and every port feeds it (attach()).
 //
 // A code is complete when CR LF has arrived; the two characters end the code and are not
-// part of it. Characters before them, from as many reads as it takes, make the code.
+// part of it. Characters before them, from as many reads as it takes, make the code. Codes
+// are handled whole and in the order they arrived, also when characters come in while a
+// code is being handled. More than 25 characters without CR LF are no code: they are
+// dispatched at once as the over-long input they are (the window shows its refusal) and the
+// rest of that read is dropped.
 //
 // Wiring in the main window (created once at start-up):
 //     port_.loadSettings();            // the group "ComPort"
@@ -54,6 +58,9 @@ protected:
 private:
     void popUp();
     void dispatchCode(const QString& code, scan::Origin origin);
+    // Works through the characters received so far: fills the field, dispatches each code
+    // completed by CR LF and refuses a read longer than any code.
+    void takePending();
     void adoptModalOwner();
 
     scan::Dispatch* dispatch_;
@@ -62,7 +69,8 @@ private:
     QPushButton* btnCancel_;
     bool pendingCr_ = false;
     bool dispatching_ = false;
-    QString queued_; // characters that arrived while a code was being handled
+    bool discarding_ = false; // the rest of a read that was too long is dropped up to its CR LF
+    QString pending_;         // received characters not yet worked through, in arrival order
     QPointer<QWidget> homeParent_;
     QPointer<QWidget> modalOwner_;
 };

@@ -128,7 +128,7 @@ Handler findRevisionLine(std::function<bool(const QString&)> findAndSelect, std:
 
 Handler searchField(std::function<void(const QString&)> put, std::function<void()> focus) {
     return [put, focus](Event& e) {
-        if (put) put(e.code);
+        if (put && e.code.size() <= kMaxSerialNumber) put(e.code);
         e.clearAndClose();
         run(focus);
     };
@@ -138,7 +138,7 @@ Handler addSerial(std::function<void()> cancelEditing, std::function<bool()> roo
                   std::function<void(const QString&)> insertAndSave) {
     return [cancelEditing, roomForMore, insertAndSave](Event& e) {
         run(cancelEditing);
-        if (roomForMore && roomForMore() && insertAndSave) insertAndSave(e.code);
+        if (e.code.size() <= kMaxSerialNumber && roomForMore && roomForMore() && insertAndSave) insertAndSave(e.code);
         e.clearAndClose();
     };
 }

@@ -1,7 +1,7 @@
 #include "masterdata/ui/clerkswindow.h"
 
 #include "core/rights.h"
-#include "kit/help.h"
+#include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "masterdata/clerks.h"
 #include "store/database.h"
@@ -24,64 +24,45 @@ namespace masterdata {
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
-constexpr int kPreviewRole = Qt::UserRole + 1;
 
 const char* const kWorking = "Работещ";
 const char* const kLeft = "Напуснал";
 
-void showDbError(QWidget* parent, const store::DbError& e) {
-    kit::Messages::show(parent, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
-TlistClerks::TlistClerks(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
-    setObjectName(QStringLiteral("TlistClerks"));
-    setWindowTitle(QStringLiteral("Служители"));
+TlistClerks::TlistClerks(kit::AppContext& ctx, QWidget* parent) : kit::ListWindow(ctx, parent) {
+    setUp({.name = QStringLiteral("TlistClerks"),
+           .title = QStringLiteral("Служители"),
+           .helpTopic = QStringLiteral("listClerks"),
+           .columns = {{.field = QStringLiteral("ID"), .caption = QStringLiteral("№"), .type = kit::ColumnType::Int,
+                        .width = 40},
+                       {.field = QStringLiteral("Name"), .caption = QStringLiteral("Имена"), .width = 200},
+                       {.field = QStringLiteral("Nick"), .caption = QStringLiteral("Потребителско име"), .width = 130},
+                       {.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false}},
+           .query =
+               [](store::Database& db) {
+                   return db.valueRows(
+                       QStringLiteral("select {ID}, {Name}, {Nick}, {Info} from {clerks} order by {Name}, {ID}"));
+               },
+           .previewField = QStringLiteral("Info"),
+           .tables = {QStringLiteral("clerks")}});
     buildUi();
-    try {
-        loadShops();
-        loadList(0);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    guarded([&] { loadShops(); }, kit::DbAction::Read);
+    loadList(0);
     setEditing(false);
 }
 
 void TlistClerks::buildUi() {
-    auto* root = new QVBoxLayout(this);
+    // The list on the left, the clerk's panel and rights on the right, the buttons below.
     auto* body = new QHBoxLayout;
-    root->addLayout(body, 1);
-
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(QStringLiteral("lvClerks"));
-    list_->setColumnCount(3);
-    list_->setHeaderLabels({QStringLiteral("№"), QStringLiteral("Имена"), QStringLiteral("Потребителско име")});
-    list_->setRootIsDecorated(false);
-    list_->setIndentation(0);
-    list_->setItemsExpandable(false);
-    list_->setUniformRowHeights(false);
-    list_->header()->setStretchLastSection(true);
-    list_->setColumnWidth(0, 40);
-    list_->setColumnWidth(1, 200);
-    list_->setMinimumWidth(380);
-    body->addWidget(list_, 1);
-    connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        // The preview line under a clerk belongs to that clerk.
-        if (item && item->parent()) {
-            list_->setCurrentItem(item->parent());
-            return;
-        }
-        if (!editing_ && item) showClerk(item->data(0, kIdRole).toInt());
+    ListWindow::body()->removeWidget(grid());
+    ListWindow::body()->insertLayout(0, body, 1);
+    grid()->setObjectName(QStringLiteral("lvClerks"));
+    grid()->setMinimumWidth(380);
+    body->addWidget(grid(), 1);
+    connect(grid(), &kit::Grid::currentRowChanged, this, [this] {
+        if (!editing_ && !loading_) showClerk(currentId());
     });
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { btnEditClick(); });
 
     auto* right = new QVBoxLayout;
     body->addLayout(right, 1);
@@ -141,26 +122,12 @@ void TlistClerks::buildUi() {
     rightsLayout->addWidget(rights_);
     right->addWidget(rightsBox, 1);
 
-    auto* buttons = new QHBoxLayout;
-    btnNew_ = button(this, "btnNew", "Нов запис");
-    btnEdit_ = button(this, "btnEdit", "Редакция");
-    btnDelete_ = button(this, "btnDelete", "Изтриване");
-    btnSave_ = button(this, "btnSave", "Запис");
-    btnCancel_ = button(this, "btnCancel", "Отказ");
-    btnExit_ = button(this, "btnExit", "Изход");
-    for (QPushButton* b : {btnNew_, btnEdit_, btnDelete_, btnSave_, btnCancel_}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(btnExit_);
-    root->addLayout(buttons);
-    connect(btnNew_, &QPushButton::clicked, this, &TlistClerks::btnNewClick);
-    connect(btnEdit_, &QPushButton::clicked, this, &TlistClerks::btnEditClick);
-    connect(btnDelete_, &QPushButton::clicked, this, &TlistClerks::btnDeleteClick);
-    connect(btnSave_, &QPushButton::clicked, this, &TlistClerks::btnSaveClick);
-    connect(btnCancel_, &QPushButton::clicked, this, &TlistClerks::btnCancelClick);
-    connect(btnExit_, &QPushButton::clicked, this, &TlistClerks::btnExitClick);
-
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { kit::Help::open(QStringLiteral("listClerks"), this); });
+    btnNew_ = newButton();
+    btnEdit_ = editButton();
+    btnDelete_ = deleteButton();
+    btnExit_ = exitButton();
+    btnSave_ = addButton(QStringLiteral("Запис"), "btnSave", [this] { btnSaveClick(); });
+    btnCancel_ = addButton(QStringLiteral("Отказ"), "btnCancel", [this] { btnCancelClick(); });
     resize(900, 640);
 }
 
@@ -169,60 +136,30 @@ void TlistClerks::loadShops() {
     shop_->addItem(QStringLiteral("Всички магазини"), 0);
     // The shop's ID travels with its name: two shops of one name stay apart.
     for (const QSqlRecord& r :
-         ctx_->db->select(QStringLiteral("Shops"), {QStringLiteral("{Active} = ?"), {true}},
+         ctx_.db->select(QStringLiteral("Shops"), {QStringLiteral("{Active} = ?"), {true}},
                           {QStringLiteral("Name"), QStringLiteral("ID")}))
         shop_->addItem(r.value(QStringLiteral("Name")).toString(), r.value(QStringLiteral("ID")).toInt());
 }
 
-void TlistClerks::loadList(int selectId) {
-    const QSignalBlocker block(list_);
-    list_->clear();
-    QTreeWidgetItem* select = nullptr;
-    for (const Clerk& c : listClerks(*ctx_->db)) {
-        auto* item = new QTreeWidgetItem(list_, {QString::number(c.id), c.name, c.nick});
-        item->setData(0, kIdRole, c.id);
-        if (!c.info.isEmpty()) {
-            auto* preview = new QTreeWidgetItem(item, {c.info});
-            preview->setData(0, kIdRole, c.id);
-            preview->setData(0, kPreviewRole, true);
-            preview->setFlags(Qt::ItemIsEnabled);
-            preview->setForeground(0, QBrush(Qt::darkBlue));
-            preview->setFirstColumnSpanned(true);
-        }
-        if (c.id == selectId || !select) select = item;
-    }
-    list_->expandAll();
-    if (select) list_->setCurrentItem(select);
-    showClerk(select ? select->data(0, kIdRole).toInt() : 0);
+void TlistClerks::loadList(int clerkId) {
+    loading_ = true;
+    reload();
+    if (!selectId(clerkId)) grid()->selectFirstRow();
+    loading_ = false;
+    showClerk(currentId());
 }
 
-int TlistClerks::selectedListId() const {
-    const QTreeWidgetItem* item = list_->currentItem();
-    return item ? item->data(0, kIdRole).toInt() : 0;
-}
-
-bool TlistClerks::selectClerk(int id) {
-    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list_->topLevelItem(i);
-        if (item->data(0, kIdRole).toInt() == id) {
-            list_->setCurrentItem(item);
-            return true;
-        }
-    }
-    return false;
-}
+bool TlistClerks::selectClerk(int id) { return selectId(id); }
 
 void TlistClerks::showClerk(int id) {
     shownId_ = id;
     isNew_ = false;
     std::optional<Clerk> c;
-    try {
-        if (id != 0) c = loadClerk(*ctx_->db, id);
+    guarded([&] {
+        if (id != 0) c = loadClerk(*ctx_.db, id);
         // A clerk without rights gets his role's preset, stored at once.
-        if (c) c->rights = ensureClerkRights(*ctx_->db, id);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+        if (c) c->rights = ensureClerkRights(*ctx_.db, id);
+    });
     const Clerk clerk = c.value_or(Clerk{});
     if (!c) shownId_ = 0;
     name_->setText(clerk.name);
@@ -294,7 +231,7 @@ void TlistClerks::rightsItemChanged(QTreeWidgetItem* item) {
 
 void TlistClerks::setEditing(bool on) {
     editing_ = on;
-    list_->setEnabled(!on);
+    grid()->setEnabled(!on);
     detail_->setEnabled(on);
     btnNew_->setEnabled(!on);
     btnEdit_->setEnabled(!on);
@@ -306,12 +243,7 @@ void TlistClerks::setEditing(bool on) {
 
 void TlistClerks::btnNewClick() {
     if (editing_) return;
-    try {
-        proposedId_ = proposeClerkId(*ctx_->db);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-        return;
-    }
+    if (!guarded([&] { proposedId_ = proposeClerkId(*ctx_.db); }, kit::DbAction::Read)) return;
     shownId_ = 0;
     isNew_ = true;
     shopId_ = 0;
@@ -360,12 +292,7 @@ void TlistClerks::btnSaveClick() {
     c.shopId = shopId_;
     c.rights = treeRights();
     SaveClerkResult result;
-    try {
-        result = saveClerk(*ctx_->db, c, isNew_ ? proposedId_ : 0);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-        return;
-    }
+    if (!guarded([&] { result = saveClerk(*ctx_.db, c, isNew_ ? proposedId_ : 0); })) return;
     if (result.status == SaveClerkStatus::DuplicateName) {
         kit::Messages::show(this, QStringLiteral("Внимание!"), QStringLiteral("Вече има въведен служител с такова име!"),
                             kit::Icon::Warning);
@@ -377,11 +304,7 @@ void TlistClerks::btnSaveClick() {
     setEditing(false);
     role_->setEnabled(true);
     status_->setEnabled(true);
-    try {
-        loadList(result.id);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    loadList(result.id);
 }
 
 void TlistClerks::btnCancelClick() {
@@ -389,8 +312,8 @@ void TlistClerks::btnCancelClick() {
     setEditing(false);
     role_->setEnabled(true);
     status_->setEnabled(true);
-    showClerk(selectedListId());
-    list_->setFocus();
+    showClerk(currentId());
+    grid()->setFocus();
 }
 
 void TlistClerks::btnDeleteClick() {
@@ -400,26 +323,23 @@ void TlistClerks::btnDeleteClick() {
                             QStringLiteral("Не можете да изтриете администратора на програмата!"), kit::Icon::Warning);
         return;
     }
-    const QTreeWidgetItem* item = list_->currentItem();
-    const QString name = item ? item->text(1) : name_->text();
+    const QString name = grid()->currentValue(QStringLiteral("Name")).toString();
     if (!kit::Messages::ask(this, QStringLiteral("Внимание"),
                             QStringLiteral("Служителят ") + name + QStringLiteral(" ще бъде изтрит!\rЖелаете ли да продължите?")))
         return;
-    try {
-        switch (deleteClerk(*ctx_->db, shownId_)) {
-        case DeleteClerkStatus::InCashLedger:
-            kit::Messages::show(this, QStringLiteral("Внимание"),
-                                QStringLiteral("Не можете да изтриете този служител - има данни за него в справките!"),
-                                kit::Icon::Warning);
-            return;
-        case DeleteClerkStatus::Administrator: return;
-        case DeleteClerkStatus::Deleted:
-        case DeleteClerkStatus::Missing: break;
-        }
-        loadList(0);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
+    auto status = DeleteClerkStatus::Missing;
+    if (!guarded([&] { status = deleteClerk(*ctx_.db, shownId_); })) return;
+    switch (status) {
+    case DeleteClerkStatus::InCashLedger:
+        kit::Messages::show(this, QStringLiteral("Внимание"),
+                            QStringLiteral("Не можете да изтриете този служител - има данни за него в справките!"),
+                            kit::Icon::Warning);
+        return;
+    case DeleteClerkStatus::Administrator: return;
+    case DeleteClerkStatus::Deleted:
+    case DeleteClerkStatus::Missing: break;
     }
+    loadList(0);
 }
 
 void TlistClerks::btnExitClick() {
@@ -427,17 +347,21 @@ void TlistClerks::btnExitClick() {
     done(QDialog::Accepted);
 }
 
+void TlistClerks::newRecord() { btnNewClick(); }
+void TlistClerks::editRecord() { btnEditClick(); }
+void TlistClerks::deleteRecord() { btnDeleteClick(); }
+
 void TlistClerks::closeEvent(QCloseEvent* e) {
     if (editing_) {
         e->ignore();
         return;
     }
-    QDialog::closeEvent(e);
+    ListWindow::closeEvent(e);
 }
 
 void TlistClerks::reject() {
     if (editing_) return; // Esc while a clerk is edited keeps him
-    QDialog::reject();
+    ListWindow::reject();
 }
 
 } // namespace masterdata

@@ -1,7 +1,6 @@
 #pragma once
-#include "kit/appcontext.h"
+#include "kit/listwindow.h"
 
-#include <QDialog>
 #include <QList>
 
 class QComboBox;
@@ -15,7 +14,7 @@ namespace masterdata {
 
 // "Служители": the list of clerks, the detail panel of one clerk and his rights tree.
 // Opened modally from the main menu: TlistClerks w(ctx, parent); w.exec();
-class TlistClerks : public QDialog {
+class TlistClerks : public kit::ListWindow {
     Q_OBJECT
 public:
     explicit TlistClerks(kit::AppContext& ctx, QWidget* parent = nullptr);
@@ -35,6 +34,9 @@ public Q_SLOTS:
     void btnSaveClick();
     void btnCancelClick();
     void btnExitClick();
+    void newRecord() override;
+    void editRecord() override;
+    void deleteRecord() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -43,27 +45,25 @@ protected:
 private:
     void buildUi();
     void loadShops();
-    void loadList(int selectId);
+    void loadList(int clerkId);
     void showClerk(int id);
     void applyRole(int role);
     void renderRights(const QString& rights);
     void setEditing(bool on);
     void rightsItemChanged(QTreeWidgetItem* item);
     void shopChanged();
-    int selectedListId() const;
     bool rightsClickable() const;
 
-    kit::AppContext* ctx_;
     bool editing_ = false;
     bool isNew_ = false;
     bool rendering_ = false;
+    bool loading_ = false;
     int shownId_ = 0;     // the clerk in the panel
     int proposedId_ = 0;  // the number a new clerk was offered
     int shopId_ = 0;      // the clerk's shop binding as edited
     QString storedRights_;
     QString editRights_;
 
-    QTreeWidget* list_ = nullptr;
     QWidget* detail_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLineEdit* nick_ = nullptr;

@@ -1,6 +1,7 @@
 #include "masterdata/ui/coursewindow.h"
 
 #include "core/formats.h"
+#include "kit/dberror.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "store/database.h"
@@ -22,6 +23,7 @@ TInpCourse::Driver& driverRef() {
     return d;
 }
 constexpr int kLineStep = 24; // pixels from one currency line to the next
+constexpr int kRateDecimals = 4;
 } // namespace
 
 void TInpCourse::setDriver(Driver driver) { driverRef() = std::move(driver); }
@@ -46,13 +48,14 @@ TInpCourse::TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent)
         currencies_ = rateCurrencies(*ctx_->db);
         start = carriedOverRates(*ctx_->db, currencies_);
     } catch (const store::DbError& e) {
-        kit::Messages::show(this, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        kit::showDbError(this, e, kit::DbAction::Read);
         currencies_.clear();
     }
     auto* lines = new QGridLayout;
     lines->setVerticalSpacing(0);
-    const auto* validator =
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,9}([.,][0-9]{0,8})?$")), this);
+    // Rates are entered as they are shown: at most four decimals ("###0.0000").
+    const auto* validator = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[0-9]{0,9}([.,][0-9]{0,%1})?$").arg(kRateDecimals)), this);
     for (qsizetype i = 0; i < currencies_.size(); ++i) {
         const CurrencyInfo& c = currencies_[i];
         auto* edit = new QLineEdit(this);
@@ -83,8 +86,7 @@ TInpCourse::TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent)
     connect(save, &QPushButton::clicked, this, &TInpCourse::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &TInpCourse::btnCancelClick);
 
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { kit::Help::open(QStringLiteral("inp_course"), this); });
+    kit::Help::bindF1(this, QStringLiteral("inp_course"));
     focusFirst();
 }
 
@@ -111,7 +113,7 @@ void TInpCourse::btnSaveClick() {
         return;
     }
     RateValues rates;
-    for (QLineEdit* e : edits_) rates << core::fmt::parseNumber(e->text());
+    for (QLineEdit* e : edits_) rates << core::fmt::parseNumber(e->text(), kRateDecimals);
     if (!ratesComplete(rates)) {
         kit::Messages::show(this, QStringLiteral("Внимание"),
                             QStringLiteral("Не можете да въвеждате нулеви стойности за валутен курс"), kit::Icon::Warning);
@@ -121,7 +123,7 @@ void TInpCourse::btnSaveClick() {
     try {
         storeRates(*ctx_->db, date_, currencies_, rates);
     } catch (const store::DbError& e) {
-        kit::Messages::show(this, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        kit::showDbError(this, e);
         return;
     }
     QDialog::done(QDialog::Accepted);

@@ -1,6 +1,7 @@
 #include "masterdata/ui/izbdatewindow.h"
 
 #include "core/clock.h"
+#include "kit/dberror.h"
 #include "kit/messages.h"
 #include "masterdata/rates.h"
 #include "masterdata/ui/coursewindow.h"
@@ -65,7 +66,7 @@ void TIzbDate::btnYesClick() {
             return;
         }
     } catch (const store::DbError& e) {
-        kit::Messages::show(this, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
+        kit::showDbError(this, e, kit::DbAction::Read);
         return;
     }
     done(TInpCourse::enterRates(*ctx_, d, this) ? QDialog::Accepted : QDialog::Rejected);

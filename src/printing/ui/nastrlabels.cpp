@@ -116,6 +116,7 @@ void LabelPreview::paintEvent(QPaintEvent*) {
 TfrmNastrLabels::TfrmNastrLabels(bool viewArtcodes, QWidget* parent) : QDialog(parent), viewArtcodes_(viewArtcodes) {
     setObjectName(QStringLiteral("frmNastrLabels"));
     setWindowTitle(QStringLiteral("Печат на етикети"));
+    kit::Help::bindF1(this, QStringLiteral("prn_labels"));
 
     auto box = [this](const char* name, double step = 0.1) {
         auto* b = new QDoubleSpinBox(this);
@@ -415,14 +416,6 @@ void TfrmNastrLabels::btnLoadClick() {
         showBadFile(this);
         applyLayout(LabelLayout::standard(viewArtcodes_));
     }
-}
-
-void TfrmNastrLabels::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        kit::Help::open(QStringLiteral("prn_labels"), this);
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 } // namespace printing::ui

@@ -56,7 +56,6 @@ public:
     void recomputeColumns();
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void applyLayout(const LabelLayout& l); // steps 4 and 5 of opening follow

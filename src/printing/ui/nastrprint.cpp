@@ -51,10 +51,6 @@ void PageMarginsPreview::paintEvent(QPaintEvent*) {
 TfrmNastrPrint::TfrmNastrPrint(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmNastrPrint"));
     setWindowTitle(QStringLiteral("Настройки на печата"));
-    {
-        core::Settings settings;
-        PrintSetup::loadAtStartup(settings);
-    }
 
     auto spin = [this](const char* name, int min, int max) {
         auto* s = new QSpinBox(this);

@@ -104,6 +104,7 @@ kit::report::Report buildLabelReport(const LabelLayout& layout, const QList<Labe
 TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(parent), viewArtcodes_(viewArtcodes) {
     setObjectName(QStringLiteral("frmPrnLabels"));
     setWindowTitle(QStringLiteral("Печат на етикет"));
+    kit::Help::bindF1(this, QStringLiteral("prn_labels"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     grid_ = new kit::Grid(this);
@@ -209,14 +210,6 @@ void TfrmPrnLabels::btnPrintClick() {
     setEnabled(false);
     kit::report::preview(report, this, windowTitle());
     setEnabled(true);
-}
-
-void TfrmPrnLabels::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        kit::Help::open(QStringLiteral("prn_labels"), this);
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 } // namespace printing::ui

@@ -40,7 +40,6 @@ public:
     void btnPrintClick();
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     bool viewArtcodes_;

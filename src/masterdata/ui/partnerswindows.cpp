@@ -1,11 +1,12 @@
-#include "masterdata/ui/partners_windows.h"
+#include "masterdata/ui/partnerswindows.h"
 
-#include "masterdata/ui/widgets.h"
-
+#include "core/formats.h"
 #include "kit/appcontext.h"
+#include "kit/dberror.h"
+#include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "masterdata/ui/partners_common.h"
+#include "masterdata/ui/common.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace masterdata {
@@ -39,7 +39,7 @@ const QString kAskDeactivate = QStringLiteral(
     "стокови задължения един към друг!\rТова можете да проверите в справките за задължения на клиенти / "
     "задължения към доставчици\r\rЖелаете ли да продължите?");
 
-using ui::makeButton;
+using kit::makeButton;
 
 QLineEdit* makeEdit(const char* name, int maxLength, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -51,19 +51,6 @@ QLineEdit* makeEdit(const char* name, int maxLength, QWidget* parent) {
 // A question whose default answer is No.
 bool askNoDefault(QWidget* parent, const QString& title, const QString& text) {
     return Messages::choose(parent, title, text, Icon::Question, {Button::No, Button::Yes}) == Button::Yes;
-}
-
-QTableWidgetItem* readOnlyItem(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
-
-QTableWidgetItem* flagItem(bool on) {
-    auto* item = new QTableWidgetItem();
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    return item;
 }
 
 // A table whose open cell editor can be made to hand its text over.
@@ -107,74 +94,32 @@ QString PartnerListWindow::helpTopicFor(FirmKind kind) {
 }
 
 PartnerListWindow::PartnerListWindow(kit::AppContext& ctx, FirmKind kind, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), kind_(kind) {
-    setObjectName(QStringLiteral("PartnerListWindow"));
-    setWindowTitle(captionFor(kind));
-    grid_ = new QTableWidget(0, 8, this);
-    grid_->setObjectName(QStringLiteral("grid"));
-    grid_->setHorizontalHeaderLabels({QStringLiteral("Име"), QStringLiteral("Активен"), QStringLiteral("Булстат"),
-                                      QStringLiteral("Данъчен № "), QStringLiteral("Материално отговорно лице"),
-                                      QStringLiteral("ДДС регистрация"), QStringLiteral("Адрес"),
-                                      QStringLiteral("Информация")});
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { editRecord(); });
-
-    const ui::RecordButtons rb = ui::recordButtons(
-        this, QStringLiteral("Изход   (Esc)"), [this] { newRecord(); }, [this] { editRecord(); }, [this] { deleteRecord(); });
-    btnNew_ = rb.btnNew;
-    btnEdit_ = rb.btnEdit;
-    btnDelete_ = rb.btnDelete;
-    btnExit_ = rb.btnExit;
-    QHBoxLayout* buttons = rb.row;
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(grid_);
-    layout->addLayout(buttons);
+    : kit::ListWindow(ctx, parent), kind_(kind) {
+    const QString table = firmTable(kind);
+    auto col = [](const char* field, const char* caption, int width) {
+        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .width = width};
+    };
+    auto flag = [](const char* field, const char* caption) {
+        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption),
+                               .type = kit::ColumnType::Bool};
+    };
+    setUp({.name = QStringLiteral("PartnerListWindow"),
+           .title = captionFor(kind),
+           .helpTopic = helpTopicFor(kind),
+           .columns = {col("Name", "Име", 200), flag("Active", "Активен"), col("BULSTAT", "Булстат", 100),
+                       col("DNUM", "Данъчен № ", 90), col("MOL", "Материално отговорно лице", 170),
+                       flag("DDS", "ДДС регистрация"), col("Adres", "Адрес", 200), col("Info", "Информация", 160)},
+           .query =
+               [table](store::Database& db) {
+                   return db.valueRows(QStringLiteral("select {ID}, {Name}, {Active}, {BULSTAT}, {DNUM}, {MOL}, "
+                                                      "{DDS}, {Adres}, {Info} from {%1} order by {ID}")
+                                           .arg(table));
+               },
+           .exitCaption = QStringLiteral("Изход   (Esc)"),
+           .tables = {table}});
     resize(900, 420);
-
     reload();
-    if (grid_->rowCount() > 0) grid_->selectRow(0);
-    btnNew_->setFocus();
-}
-
-void PartnerListWindow::reload() {
-    const int keep = currentId();
-    grid_->setRowCount(0);
-    QList<Firm> firms;
-    try {
-        firms = listFirms(*ctx_.db, kind_);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
-    grid_->setRowCount(int(firms.size()));
-    for (int r = 0; r < firms.size(); ++r) {
-        const Firm& f = firms[r];
-        auto* name = readOnlyItem(f.name);
-        name->setData(Qt::UserRole, f.id);
-        grid_->setItem(r, 0, name);
-        grid_->setItem(r, 1, flagItem(f.active));
-        grid_->setItem(r, 2, readOnlyItem(f.bulstat));
-        grid_->setItem(r, 3, readOnlyItem(f.dnum));
-        grid_->setItem(r, 4, readOnlyItem(f.mol));
-        grid_->setItem(r, 5, flagItem(f.dds));
-        grid_->setItem(r, 6, readOnlyItem(f.adres));
-        grid_->setItem(r, 7, readOnlyItem(f.info));
-    }
-    grid_->resizeColumnsToContents();
-    if (!selectId(keep) && grid_->rowCount() > 0) grid_->selectRow(0);
-    updateButtons();
-}
-
-int PartnerListWindow::currentId() const { return ui::idOfCurrentRow(grid_); }
-
-bool PartnerListWindow::selectId(int id) { return ui::selectRowWithId(grid_, id); }
-
-void PartnerListWindow::updateButtons() {
-    const bool any = grid_->rowCount() > 0;
-    btnEdit_->setEnabled(any);
-    btnDelete_->setEnabled(any);
+    newButton()->setFocus();
 }
 
 bool PartnerListWindow::runRecord(const Firm& firm) {
@@ -186,29 +131,24 @@ bool PartnerListWindow::runRecord(const Firm& firm) {
 }
 
 void PartnerListWindow::newRecord() {
-    try {
-        runRecord(newFirm(*ctx_.db, kind_));
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    Firm firm;
+    if (guarded([&] { firm = newFirm(*ctx_.db, kind_); }, kit::DbAction::Read)) runRecord(firm);
 }
 
 void PartnerListWindow::editRecord() {
     const int id = currentId();
     if (id <= 0) return;
-    try {
-        if (const auto firm = loadFirm(*ctx_.db, kind_, id)) runRecord(*firm);
-        else reload(); // deleted by another workstation meanwhile
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    std::optional<Firm> firm;
+    if (!guarded([&] { firm = loadFirm(*ctx_.db, kind_, id); }, kit::DbAction::Read)) return;
+    if (firm) runRecord(*firm);
+    else reload(); // deleted by another workstation meanwhile
 }
 
 void PartnerListWindow::deleteRecord() {
     if (!ctx_.checkPath()) return;
     const int id = currentId();
-    if (id <= 0 || grid_->rowCount() == 0) return;
-    try {
+    if (id <= 0 || rowCount() == 0) return;
+    guarded([&] {
         if (countFirms(*ctx_.db, kind_) == 1) {
             Messages::show(this, QStringLiteral("Внимание"), firmtext::kOnlyRow, Icon::Warning);
             return;
@@ -223,18 +163,8 @@ void PartnerListWindow::deleteRecord() {
             Messages::show(this, QStringLiteral("Внимание"), firmInUseText(kind_), Icon::Warning);
             break;
         }
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    });
     reload();
-}
-
-void PartnerListWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        kit::Help::open(helpTopicFor(kind_), this);
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void PartnerListWindow::openSuppliers(kit::AppContext& ctx, QWidget* parent) {
@@ -247,7 +177,7 @@ std::unique_ptr<store::TableWriteLock> PartnerListWindow::lockOwnFirms(kit::AppC
     try {
         lock = store::TableWriteLock::tryAcquire(*ctx.db, firmTable(FirmKind::OwnFirms));
     } catch (const store::DbError& e) {
-        showDbError(parent, e);
+        kit::showDbError(parent, e);
         return nullptr;
     }
     if (!lock) Messages::show(parent, QStringLiteral("Съобщение"), firmtext::kOwnFirmsLocked, Icon::Warning);
@@ -362,7 +292,14 @@ void PartnerRecordWindow::save() {
     Firm f = gather();
     if (!firmNumbersValid(f.bulstat, f.dnum)) {
         Messages::show(this, QStringLiteral("Внимание!"), firmtext::kBadNumbers, Icon::Error);
-        focusField(FirmField::Bulstat);
+        // The cursor goes to the number that is wrong: the Булстат when it is (or both are),
+        // else the tax number.
+        if (firmNumbersValid(f.bulstat, QString(10, QLatin1Char('0')))) {
+            edDnum_->setFocus();
+            edDnum_->selectAll();
+        } else {
+            focusField(FirmField::Bulstat);
+        }
         return;
     }
     if (!f.active && !askNoDefault(this, QStringLiteral("Деактивиране"), kAskDeactivate)) {
@@ -384,94 +321,33 @@ void PartnerRecordWindow::save() {
         savedId_ = result.id;
         accept();
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
     }
 }
 
 // ================================================================== end clients
 
-EndClientListWindow::EndClientListWindow(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("EndClientListWindow"));
-    setWindowTitle(QStringLiteral("Въвеждане/редакция на клиенти"));
-    grid_ = new QTreeWidget(this);
-    grid_->setObjectName(QStringLiteral("grid"));
-    grid_->setColumnCount(5);
-    grid_->setHeaderLabels({QStringLiteral("Имена"), QStringLiteral("ЕГН"), QStringLiteral("Лична карта"),
-                            QStringLiteral("Телефони"), QStringLiteral("Адрес")});
-    grid_->setRootIsDecorated(false);
-    grid_->setItemsExpandable(false);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(grid_, &QTreeWidget::itemDoubleClicked, this, [this] { editRecord(); });
-
-    const ui::RecordButtons rb = ui::recordButtons(
-        this, QStringLiteral("Изход (Esc)"), [this] { newRecord(); }, [this] { editRecord(); }, [this] { deleteRecord(); });
-    btnNew_ = rb.btnNew;
-    btnEdit_ = rb.btnEdit;
-    btnDelete_ = rb.btnDelete;
-    btnExit_ = rb.btnExit;
-    QHBoxLayout* buttons = rb.row;
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(grid_);
-    layout->addLayout(buttons);
+EndClientListWindow::EndClientListWindow(kit::AppContext& ctx, QWidget* parent) : kit::ListWindow(ctx, parent) {
+    auto col = [](const char* field, const char* caption, int width) {
+        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .width = width};
+    };
+    setUp({.name = QStringLiteral("EndClientListWindow"),
+           .title = QStringLiteral("Въвеждане/редакция на клиенти"),
+           .helpTopic = QStringLiteral("clients"),
+           .columns = {col("Name", "Имена", 200), col("EGN", "ЕГН", 100), col("LK", "Лична карта", 100),
+                       col("Phones", "Телефони", 130), col("Adres", "Адрес", 180),
+                       {.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false}},
+           .query =
+               [](store::Database& db) {
+                   return db.valueRows(QStringLiteral(
+                       "select {ID}, {Name}, {EGN}, {LK}, {Phones}, {Adres}, {Info} from {LClients} order by {ID}"));
+               },
+           .previewField = QStringLiteral("Info"),
+           .exitCaption = QStringLiteral("Изход (Esc)"),
+           .tables = {QStringLiteral("LClients")}});
     resize(780, 420);
     reload();
-    btnNew_->setFocus();
-}
-
-void EndClientListWindow::reload() {
-    const int keep = currentId();
-    grid_->clear();
-    QList<EndClient> clients;
-    try {
-        clients = listEndClients(*ctx_.db);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
-    for (const EndClient& c : clients) {
-        auto* item = new QTreeWidgetItem(grid_, {c.name, c.egn, c.lk, c.phones, c.adres});
-        item->setData(0, Qt::UserRole, c.id);
-        if (!c.info.isEmpty()) {
-            // The further information as a preview line under the client.
-            auto* preview = new QTreeWidgetItem(item, {c.info});
-            preview->setData(0, Qt::UserRole, c.id);
-            preview->setForeground(0, QColor(0x33, 0x33, 0x99));
-            QFont f = preview->font(0);
-            f.setItalic(true);
-            preview->setFont(0, f);
-            preview->setFirstColumnSpanned(true);
-        }
-    }
-    grid_->expandAll();
-    if (!selectId(keep) && grid_->topLevelItemCount() > 0) grid_->setCurrentItem(grid_->topLevelItem(0));
-    fitColumns();
-    updateButtons();
-}
-
-void EndClientListWindow::fitColumns() {
-    for (int c = 0; c < grid_->columnCount(); ++c) grid_->resizeColumnToContents(c);
-}
-
-int EndClientListWindow::currentId() const {
-    const QTreeWidgetItem* item = grid_->currentItem();
-    return item ? item->data(0, Qt::UserRole).toInt() : 0;
-}
-
-bool EndClientListWindow::selectId(int id) {
-    if (id <= 0) return false;
-    for (int i = 0; i < grid_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = grid_->topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toInt() == id) {
-            grid_->setCurrentItem(item);
-            return true;
-        }
-    }
-    return false;
-}
-
-void EndClientListWindow::updateButtons() {
-    const bool any = grid_->topLevelItemCount() > 0;
-    btnEdit_->setEnabled(any);
-    btnDelete_->setEnabled(any);
+    newButton()->setFocus();
 }
 
 bool EndClientListWindow::runRecord(const EndClient& client) {
@@ -483,28 +359,23 @@ bool EndClientListWindow::runRecord(const EndClient& client) {
 }
 
 void EndClientListWindow::newRecord() {
-    try {
-        runRecord(newEndClient(*ctx_.db));
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    EndClient client;
+    if (guarded([&] { client = newEndClient(*ctx_.db); }, kit::DbAction::Read)) runRecord(client);
 }
 
 void EndClientListWindow::editRecord() {
     const int id = currentId();
     if (id <= 0) return;
-    try {
-        if (const auto client = loadEndClient(*ctx_.db, id)) runRecord(*client);
-        else reload();
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    std::optional<EndClient> client;
+    if (!guarded([&] { client = loadEndClient(*ctx_.db, id); }, kit::DbAction::Read)) return;
+    if (client) runRecord(*client);
+    else reload();
 }
 
 void EndClientListWindow::deleteRecord() {
     const int id = currentId();
     if (id <= 0) return;
-    try {
+    guarded([&] {
         if (endClientInUse(*ctx_.db, id)) {
             Messages::show(this, QStringLiteral("Грешка"), clienttext::kInUse, Icon::Error);
             return;
@@ -512,18 +383,8 @@ void EndClientListWindow::deleteRecord() {
         if (!Messages::ask(this, QStringLiteral("Изтриване"), clienttext::kAskDelete)) return;
         if (!deleteEndClient(*ctx_.db, id))
             Messages::show(this, QStringLiteral("Грешка"), clienttext::kInUse, Icon::Error);
-    } catch (const store::DbError& e) {
-        showDbError(this, e);
-    }
+    });
     reload();
-}
-
-void EndClientListWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        kit::Help::open(QStringLiteral("clients"), this);
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 EndClientRecordWindow::EndClientRecordWindow(kit::AppContext& ctx, const EndClient& client, QWidget* parent)
@@ -605,7 +466,7 @@ void EndClientRecordWindow::save() {
         closing_ = true;
         done(QDialog::Accepted);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
     }
 }
 
@@ -667,7 +528,7 @@ bool PartnerPicker::reload(int selectId) {
     try {
         rows = kind_ == Kind::Dealers ? activeDealers(*ctx_.db) : endClientNames(*ctx_.db);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
     }
     for (const NamedRow& r : rows) cbNames_->addItem(r.name, r.id);
     if (rows.isEmpty()) {
@@ -775,7 +636,7 @@ void LeasingCompaniesWindow::reload(int selectId) {
     try {
         rows = listCreditors(*ctx_.db);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
     }
     grid_->setRowCount(int(rows.size()));
     int select = rows.isEmpty() ? -1 : 0;
@@ -845,15 +706,22 @@ bool LeasingCompaniesWindow::postRow() {
     c.id = grid_->item(row, 0)->data(Qt::UserRole).toInt();
     c.name = grid_->item(row, 0)->text();
     c.leasDog = grid_->item(row, 1)->checkState() == Qt::Checked;
-    QString percent = grid_->item(row, 2)->text().trimmed();
-    percent.replace(QLatin1Char(','), QLatin1Char('.'));
-    c.percent = QLocale::c().toDouble(percent);
+    const QString percent = grid_->item(row, 2)->text().trimmed();
+    // An empty cell is 0; anything else must read as a number.
+    const std::optional<double> value = percent.isEmpty() ? std::optional<double>(0.0) : core::fmt::parseNumber(percent);
+    if (!value) {
+        Messages::show(this, QStringLiteral("Грешка"), core::fmt::kBadNumber, Icon::Error);
+        grid_->setCurrentCell(row, 2);
+        grid_->editItem(grid_->item(row, 2));
+        return false;
+    }
+    c.percent = *value;
     try {
         const int id = saveCreditor(*ctx_.db, c);
         reload(id);
         return true;
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
         return false;
     }
 }

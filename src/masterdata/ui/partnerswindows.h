@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/listwindow.h"
 #include "masterdata/partners.h"
 
 #include <QDialog>
@@ -24,14 +25,11 @@ namespace masterdata {
 
 // The list of suppliers, dealers or own firms (one layout, the table chosen by the caller).
 // After it closes, currentId() is the row the caller may take over (0 when the table is empty).
-class PartnerListWindow : public QDialog {
+class PartnerListWindow : public kit::ListWindow {
     Q_OBJECT
 public:
     PartnerListWindow(kit::AppContext& ctx, FirmKind kind, QWidget* parent = nullptr);
     FirmKind kind() const { return kind_; }
-    int currentId() const;
-    bool selectId(int id);
-    void reload();
 
     static QString captionFor(FirmKind kind);
     static QString helpTopicFor(FirmKind kind);
@@ -45,24 +43,14 @@ public:
     static std::unique_ptr<store::TableWriteLock> lockOwnFirms(kit::AppContext& ctx, QWidget* parent);
 
 public Q_SLOTS:
-    void newRecord();
-    void editRecord();
-    void deleteRecord();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void newRecord() override;
+    void editRecord() override;
+    void deleteRecord() override;
 
 private:
-    void updateButtons();
     bool runRecord(const Firm& firm);
 
-    kit::AppContext& ctx_;
     FirmKind kind_;
-    QTableWidget* grid_;
-    QPushButton* btnNew_;
-    QPushButton* btnEdit_;
-    QPushButton* btnDelete_;
-    QPushButton* btnExit_;
 };
 
 // One supplier, dealer or own firm.
@@ -98,33 +86,18 @@ private:
 };
 
 // The end clients (private persons) with their further information under each row.
-class EndClientListWindow : public QDialog {
+class EndClientListWindow : public kit::ListWindow {
     Q_OBJECT
 public:
     explicit EndClientListWindow(kit::AppContext& ctx, QWidget* parent = nullptr);
-    int currentId() const;
-    bool selectId(int id);
-    void reload();
 
 public Q_SLOTS:
-    void newRecord();
-    void editRecord();
-    void deleteRecord();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void newRecord() override;
+    void editRecord() override;
+    void deleteRecord() override;
 
 private:
-    void updateButtons();
-    void fitColumns();
     bool runRecord(const EndClient& client);
-
-    kit::AppContext& ctx_;
-    QTreeWidget* grid_;
-    QPushButton* btnNew_;
-    QPushButton* btnEdit_;
-    QPushButton* btnDelete_;
-    QPushButton* btnExit_;
 };
 
 // One end client. It closes only through "Запис" and "Отказ".

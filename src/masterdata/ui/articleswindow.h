@@ -1,57 +1,38 @@
 #pragma once
+#include "kit/listwindow.h"
 #include "masterdata/nomenclature.h"
 
-#include <QDialog>
-
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTableWidget;
-
-namespace kit {
-struct AppContext;
-}
 
 namespace masterdata {
 
 // The list of articles or brands with its edit box. While a name is edited the list's
 // buttons are hidden and the window does not close.
-class NameListWindow : public QDialog {
+class NameListWindow : public kit::ListWindow {
     Q_OBJECT
 public:
     NameListWindow(kit::AppContext& ctx, NameKind kind, QWidget* parent = nullptr);
     NameKind kind() const { return kind_; }
-    int currentId() const;
     // The row stored last while the window was open (0: none).
     int lastSavedId() const { return lastSavedId_; }
     bool isEditing() const { return editing_; }
-    bool selectId(int id);
-    void reload();
 
 public Q_SLOTS:
-    void newRecord();
-    void editRecord();
-    void deleteRecord();
+    void newRecord() override;
+    void editRecord() override;
+    void deleteRecord() override;
     void saveRecord();
     void cancelRecord();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
-    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setEditing(bool on);
-    void updateButtons();
 
-    kit::AppContext& ctx_;
     NameKind kind_;
-    QTableWidget* grid_;
-    QPushButton* btnNew_;
-    QPushButton* btnEdit_;
-    QPushButton* btnDelete_;
-    QPushButton* btnExit_;
     QWidget* editPanel_;
     QLineEdit* edName_;
     int editId_ = 0;

@@ -1,8 +1,6 @@
-#include "masterdata/ui/partners_common.h"
+#include "masterdata/ui/common.h"
 
-#include "kit/messages.h"
 #include "masterdata/nomenclature.h"
-#include "store/database.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -15,6 +13,11 @@ std::function<int(QDialog&)>& runnerRef() {
     static std::function<int(QDialog&)> runner;
     return runner;
 }
+
+const QRegularExpression& goodsCodePattern() {
+    static const QRegularExpression re(QStringLiteral("[0-9A-Za-z-]{0,%1}").arg(kMaxGoodsCode));
+    return re;
+}
 } // namespace
 
 int runDialog(QDialog& dialog) {
@@ -23,10 +26,6 @@ int runDialog(QDialog& dialog) {
 }
 
 void setDialogRunner(std::function<int(QDialog&)> runner) { runnerRef() = std::move(runner); }
-
-void showDbError(QWidget* parent, const store::DbError& e) {
-    kit::Messages::show(parent, QStringLiteral("Грешка"), e.message(), kit::Icon::Error);
-}
 
 QString upperCyrillic(const QString& text) {
     QString out = text;
@@ -51,14 +50,11 @@ QValidator* digitsValidator(QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-QValidator* goodsCodeValidator(QObject* parent) {
-    return new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9A-Za-z-]{0,%1}").arg(kMaxGoodsCode)), parent);
-}
+QValidator* goodsCodeValidator(QObject* parent) { return new QRegularExpressionValidator(goodsCodePattern(), parent); }
 
-NomenclatureNotifier& NomenclatureNotifier::instance() {
-    static NomenclatureNotifier notifier;
-    return notifier;
+bool goodsCodeAcceptable(const QString& code) {
+    static const QRegularExpression whole(QRegularExpression::anchoredPattern(goodsCodePattern().pattern()));
+    return whole.match(code).hasMatch();
 }
 
 } // namespace masterdata

@@ -3,11 +3,12 @@
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/grid/grid.h"
-#include "masterdata/ui/articles_window.h"
-#include "masterdata/ui/models_window.h"
-#include "masterdata/ui/nomenclature_editor.h"
-#include "masterdata/ui/partners_common.h"
+#include "masterdata/ui/articleswindow.h"
+#include "masterdata/ui/modelswindow.h"
+#include "masterdata/ui/nomenclatureeditor.h"
+#include "masterdata/ui/common.h"
 #include "kit/scanner/scandispatch.h"
+#include "support/tablesspy.h"
 #include "support/testenv.h"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
 
 using namespace masterdata;
 using kit::Button;
@@ -101,13 +101,13 @@ private Q_SLOTS:
     void articlesWindow() {
         Fixture f;
         kit::ScriptedResponder answers;
-        QSignalSpy names(&NomenclatureNotifier::instance(), &NomenclatureNotifier::namesChanged);
+        vt::TablesSpy names(*f.db, "Art");
         ArticlesWindow w(f.ctx);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Въвеждане/редакция на артикули"));
-        auto* grid = child<QTableWidget>(&w, "grid");
+        auto* grid = child<kit::Grid>(&w, "grid");
         QCOMPARE(grid->rowCount(), 2);
-        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("Климатици"));
+        QCOMPARE(grid->value(grid->rowsInDisplayOrder().first(), "Name").toString(), QStringLiteral("Климатици"));
         auto* edName = child<QLineEdit>(&w, "edName");
 
         child<QPushButton>(&w, "btnNew")->click();
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(!w.isEditing());
         QCOMPARE(names.count(), 1);
         QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(grid->item(grid->currentRow(), 0)->text(), QStringLiteral("Перални"));
+        QCOMPARE(grid->currentValue("Name").toString(), QStringLiteral("Перални"));
         QVERIFY(w.lastSavedId() > 0);
 
         // Deleting: an article in use stays; a free one goes after the question.
@@ -209,8 +209,9 @@ private Q_SLOTS:
         QVERIFY(child<QPushButton>(&editor, "btnEdit")->isEnabled());
 
         // Brand, then model order inside a group; a reload keeps the open groups.
+        // A model stored by a posting elsewhere on this workstation appears in the open editor.
         const int t0 = f.addModel(f.tv, f.orion, QStringLiteral("T0"));
-        QVERIFY(!editor.selectModel(t0));
+        QVERIFY(editor.selectModel(t0));
         editor.expandAll();
         editor.reload();
         QCOMPARE(shownModels(editor), (QStringList{"K1", "T1", "T0", "T2"}));
@@ -246,7 +247,7 @@ private Q_SLOTS:
         Runner runner;
         f.addModel(f.tv, f.orion, QStringLiteral("T1"), QStringLiteral("111"));
         NomenclatureEditor editor(f.ctx);
-        QSignalSpy models(&NomenclatureNotifier::instance(), &NomenclatureNotifier::modelsChanged);
+        vt::TablesSpy models(*f.db, "Model");
 
         // A new model whose code is taken: refused, the window stays; then saved with another.
         runner.act = [&](QDialog& d) {
@@ -275,7 +276,6 @@ private Q_SLOTS:
         QCOMPARE(editor.currentModelId(), *stored);
         QCOMPARE(loadModel(*f.db, *stored)->model, QStringLiteral("K7"));
         QCOMPARE(models.count(), 1);
-        QCOMPARE(models.last().first().toInt(), *stored);
 
         // Cancelling a new model stores nothing.
         runner.act = [](QDialog& d) {
@@ -415,7 +415,7 @@ private Q_SLOTS:
         Fixture f;
         kit::ScriptedResponder answers;
         Runner runner;
-        QSignalSpy models(&NomenclatureNotifier::instance(), &NomenclatureNotifier::modelsChanged);
+        vt::TablesSpy models(*f.db, "Model");
         NewModelWindow w(f.ctx, ModelData{});
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Въвеждане на нов артикул"));
@@ -465,7 +465,7 @@ private Q_SLOTS:
         QCOMPARE(stored.barkod, QStringLiteral("ABC"));
         QCOMPARE(stored.idArt, f.ac);
         QVERIFY(stored.active);
-        QCOMPARE(models.last().first().toInt(), w.savedId());
+        QVERIFY(models.count() > 0);
     }
 
     void newModelWindowWithAScannedCode() {
@@ -499,4 +499,4 @@ private Q_SLOTS:
 };
 
 VELORA_TEST_MAIN(TestNomenclatureWindows)
-#include "tst_nomenclature_windows.moc"
+#include "tst_nomenclaturewindows.moc"

@@ -1,8 +1,8 @@
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "masterdata/ui/partners_common.h"
-#include "masterdata/ui/partners_windows.h"
+#include "masterdata/ui/common.h"
+#include "masterdata/ui/partnerswindows.h"
 #include "store/locks.h"
 #include "support/testenv.h"
 
@@ -14,7 +14,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include "kit/grid/grid.h"
 
 using namespace masterdata;
 using kit::Button;
@@ -127,11 +129,11 @@ private Q_SLOTS:
         child<QPushButton>(&list, "btnNew")->click();
         QVERIFY(answers.seen().isEmpty());
         QCOMPARE(runner.opened.first(), QStringLiteral("PartnerRecordWindow:Въвеждане/редакция на доставчици"));
-        auto* grid = child<QTableWidget>(&list, "grid");
+        auto* grid = child<kit::Grid>(&list, "grid");
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(list.currentId(), 2); // the new row is selected
         QVERIFY(child<QPushButton>(&list, "btnEdit")->isEnabled());
-        QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Данъчен № "));
+        QCOMPARE(grid->columns().at(3).caption, QStringLiteral("Данъчен № "));
         QTest::keyClick(&list, Qt::Key_F1);
         QCOMPARE(kit::Help::lastTopic(), QStringLiteral("delivers"));
         QCOMPARE(PartnerListWindow::helpTopicFor(FirmKind::OwnFirms), QStringLiteral("own_firms"));
@@ -156,6 +158,24 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, QStringLiteral("Грешно въведен БУЛСТАТ или данъчен номер"));
         QCOMPARE(answers.last().icon, Icon::Error);
         QVERIFY(w.result() != QDialog::Accepted);
+        QCOMPARE(w.focusWidget(), bulstat);
+
+        // The cursor goes to the number that is wrong.
+        auto* dnum = child<QLineEdit>(&w, "edDnum");
+        const struct {
+            const char* bulstat;
+            const char* dnum;
+            QLineEdit* focus;
+        } cases[] = {{"123456789", "", dnum}, {"123456789", "123", dnum}, {"1234", "1234567890", bulstat},
+                     {"1234", "", bulstat}};
+        for (const auto& c : cases) {
+            bulstat->setText(QString::fromLatin1(c.bulstat));
+            dnum->setText(QString::fromLatin1(c.dnum));
+            child<QPushButton>(&w, "btnSave")->click();
+            QCOMPARE(answers.last().text, QStringLiteral("Грешно въведен БУЛСТАТ или данъчен номер"));
+            QCOMPARE(w.focusWidget(), c.focus);
+        }
+        dnum->setText(QStringLiteral("1234567890"));
 
         bulstat->setText(QStringLiteral("123456789"));
         child<QLineEdit>(&w, "edMol")->setText(QStringLiteral("  "));
@@ -225,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(list.selectId(first));
         child<QPushButton>(&list, "btnDelete")->click();
         QCOMPARE(countFirms(*f.db, FirmKind::Suppliers), 1);
-        QCOMPARE(child<QTableWidget>(&list, "grid")->rowCount(), 1);
+        QCOMPARE(child<kit::Grid>(&list, "grid")->rowCount(), 1);
 
         // A failing path check stops before anything is asked.
         answers.clear();
@@ -312,9 +332,13 @@ private Q_SLOTS:
         c.info = QStringLiteral("стар клиент");
         QVERIFY(!saveEndClient(*f.db, c).refusal);
         EndClientListWindow list(f.ctx);
-        auto* grid = child<QTreeWidget>(&list, "grid");
-        QCOMPARE(grid->topLevelItemCount(), 1);
-        QCOMPARE(grid->topLevelItem(0)->child(0)->text(0), QStringLiteral("стар клиент"));
+        auto* grid = child<kit::Grid>(&list, "grid");
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->previewField(), QStringLiteral("Info"));
+        QCOMPARE(grid->value(0, "Info").toString(), QStringLiteral("стар клиент"));
+        // The row with a preview line is two lines tall.
+        const int tall = grid->view()->visualRect(grid->view()->model()->index(0, 0)).height();
+        QVERIFY2(tall >= 2 * grid->view()->fontMetrics().height(), qPrintable(QString::number(tall)));
         f.db->insert("Sales", {{"IDModel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
                                {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"IdLclient", 1}});
         child<QPushButton>(&list, "btnDelete")->click();
@@ -417,4 +441,4 @@ private Q_SLOTS:
 };
 
 VELORA_TEST_MAIN(TestPartnersWindows)
-#include "tst_partners_windows.moc"
+#include "tst_partnerswindows.moc"

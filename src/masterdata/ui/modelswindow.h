@@ -40,7 +40,8 @@ protected:
     virtual ModelSaveResult post(const ModelData& model) = 0;
     ModelData gather() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    // Puts a scanned code into the code field through the field's character filter.
+    void setScannedCode(const QString& code);
 
     kit::AppContext& ctx_;
     ModelData model_;
@@ -86,7 +87,6 @@ public:
                                  bool codeLocked = false);
 
 public Q_SLOTS:
-    void cancel() override;
     void onScannedCode(const QString& code, bool byHand = false) override;
 
 protected:

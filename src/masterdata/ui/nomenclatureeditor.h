@@ -1,6 +1,6 @@
 #pragma once
 #include "masterdata/nomenclature.h"
-#include "masterdata/ui/models_window.h"
+#include "masterdata/ui/modelswindow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -56,7 +56,6 @@ Q_SIGNALS:
 
 protected:
     void done(int r) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void runModelWindow(const ModelData& model);

@@ -1,13 +1,13 @@
-#include "masterdata/ui/models_window.h"
-
-#include "masterdata/ui/widgets.h"
+#include "masterdata/ui/modelswindow.h"
 
 #include "kit/appcontext.h"
+#include "kit/dberror.h"
+#include "kit/listwindow.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
-#include "masterdata/ui/articles_window.h"
-#include "masterdata/ui/partners_common.h"
+#include "masterdata/ui/articleswindow.h"
+#include "masterdata/ui/common.h"
 #include "store/database.h"
 
 #include <QCheckBox>
@@ -28,7 +28,7 @@ using kit::Messages;
 
 namespace {
 
-using ui::makeButton;
+using kit::makeButton;
 
 QComboBox* makeLookup(const char* name, QWidget* parent) {
     auto* c = new QComboBox(parent);
@@ -104,6 +104,7 @@ ModelFormBase::ModelFormBase(kit::AppContext& ctx, const ModelData& model, const
     layout->addLayout(form);
     layout->addLayout(buttons);
     resize(460, 260);
+    kit::Help::bindF1(this, QStringLiteral("AddArt"));
 
     edModel_->setText(model.model);
     edNote_->setText(model.note);
@@ -128,7 +129,7 @@ void ModelFormBase::reloadLists() {
         fillCombo(cbMarka_, listBrands(*ctx_.db), marka);
         fillCombo(cbArt_, listArticles(*ctx_.db), art);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e, kit::DbAction::Read);
     }
 }
 
@@ -172,10 +173,9 @@ void ModelFormBase::save() {
         model_ = gather();
         model_.id = result.id;
         finished_ = true;
-        Q_EMIT NomenclatureNotifier::instance().modelsChanged(result.id);
         done(QDialog::Accepted);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
     }
 }
 
@@ -205,6 +205,15 @@ void ModelFormBase::onScannedCode(const QString& code, bool byHand) {
         Messages::show(this, QStringLiteral("Грешка"), nomtext::kCodeTooLong, byHand ? Icon::Error : Icon::Warning);
         return;
     }
+    setScannedCode(code);
+}
+
+void ModelFormBase::setScannedCode(const QString& code) {
+    // A scanned code passes the field's own filter, as a typed one does.
+    if (!goodsCodeAcceptable(code)) {
+        Messages::show(this, QStringLiteral("Грешка"), nomtext::kCodeBadChars, Icon::Warning);
+        return;
+    }
     edBarkod_->setText(code);
 }
 
@@ -227,14 +236,6 @@ bool ModelFormBase::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void ModelFormBase::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        kit::Help::open(QStringLiteral("AddArt"), this);
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 // ------------------------------------------------------------------ model window
 
 ModelWindow::ModelWindow(kit::AppContext& ctx, const ModelData& model, QWidget* parent)
@@ -243,7 +244,7 @@ ModelWindow::ModelWindow(kit::AppContext& ctx, const ModelData& model, QWidget* 
     edBarkod_->setEnabled(ctx.options.barcode);
     edModel_->setFocus();
     kit::scan::Dispatch::instance().add(kit::scan::Context::ModelWindow, this, [this] { return isVisible(); },
-                                        kit::scan::fillCode([this](const QString& code) { edBarkod_->setText(code); }));
+                                        kit::scan::fillCode([this](const QString& code) { setScannedCode(code); }));
 }
 
 ModelSaveResult ModelWindow::post(const ModelData& model) {
@@ -260,7 +261,7 @@ NewModelWindow::NewModelWindow(kit::AppContext& ctx, const ModelData& model, boo
     edBarkod_->setEnabled(!codeLocked && ctx.options.barcode);
     kit::scan::Dispatch::instance().add(
         kit::scan::Context::NewModelWindow, this, [this] { return isVisible(); },
-        kit::scan::fillCode([this](const QString& code) { edBarkod_->setText(code); },
+        kit::scan::fillCode([this](const QString& code) { setScannedCode(code); },
                             [this] { return edBarkod_->isEnabled(); }));
 }
 
@@ -277,10 +278,6 @@ ModelSaveResult NewModelWindow::post(const ModelData& model) {
     return saveModelFromNewWindow(*ctx_.db, model, ctx_.options.barcode);
 }
 
-void NewModelWindow::cancel() {
-    ModelFormBase::cancel();
-    Q_EMIT NomenclatureNotifier::instance().modelsChanged(model_.id);
-}
 
 void NewModelWindow::onScannedCode(const QString& code, bool byHand) {
     // With the code field off, the code is only dropped.

@@ -1,13 +1,14 @@
-#include "masterdata/ui/nomenclature_editor.h"
-
-#include "masterdata/ui/widgets.h"
+#include "masterdata/ui/nomenclatureeditor.h"
 
 #include "kit/appcontext.h"
+#include "kit/dberror.h"
+#include "kit/listwindow.h"
+#include "kit/tableswatch.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
-#include "masterdata/ui/models_window.h"
-#include "masterdata/ui/partners_common.h"
+#include "masterdata/ui/modelswindow.h"
+#include "masterdata/ui/common.h"
 #include "store/database.h"
 
 #include "kit/grid/grid.h"
@@ -25,7 +26,7 @@ using kit::Messages;
 
 namespace {
 
-using ui::makeButton;
+using kit::makeButton;
 
 const QString kIdModel = QStringLiteral("IDmodel");
 const QString kBarkod = QStringLiteral("Barkod");
@@ -82,13 +83,19 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
     connect(grid_, &kit::Grid::currentRowChanged, this, [this] { onCurrentChanged(); });
     connect(grid_, &kit::Grid::rowActivated, this, [this] { editRecord(); });
 
-    const ui::RecordButtons rb = ui::recordButtons(
-        this, QStringLiteral("Изход (Esc)"), [this] { newRecord(); }, [this] { editRecord(); }, [this] { deleteRecord(); });
-    btnNew_ = rb.btnNew;
-    btnEdit_ = rb.btnEdit;
-    btnDelete_ = rb.btnDelete;
-    btnExit_ = rb.btnExit;
-    QHBoxLayout* buttons = rb.row;
+    btnNew_ = makeButton(QStringLiteral("Нов запис"), "btnNew", this);
+    btnEdit_ = makeButton(QStringLiteral("Редакция"), "btnEdit", this);
+    btnDelete_ = makeButton(QStringLiteral("Изтриване"), "btnDelete", this);
+    btnExit_ = makeButton(QStringLiteral("Изход (Esc)"), "btnExit", this);
+    connect(btnNew_, &QPushButton::clicked, this, &NomenclatureEditor::newRecord);
+    connect(btnEdit_, &QPushButton::clicked, this, &NomenclatureEditor::editRecord);
+    connect(btnDelete_, &QPushButton::clicked, this, &NomenclatureEditor::deleteRecord);
+    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnNew_, btnEdit_, btnDelete_}) buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(btnExit_);
+    kit::Help::bindF1(this, QStringLiteral("Nomenklatura"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
@@ -107,6 +114,10 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
     }
     onCurrentChanged();
 
+    // Postings of this workstation's other windows that touch the models refill the grid.
+    kit::watchTables(this, ctx_.db, {QStringLiteral("Model"), QStringLiteral("Art"), QStringLiteral("Marka")},
+                     [this](const QStringList&) { reload(); });
+
     // Scanned codes select models while the editor is the window the user works in.
     kit::scan::Dispatch::instance().add(
         kit::scan::Context::NomenclatureEditor, this,
@@ -120,7 +131,7 @@ void NomenclatureEditor::reload(int selectId) {
     try {
         rows = listModelRows(*ctx_.db);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e, kit::DbAction::Read);
     }
     QList<QVariantList> values;
     values.reserve(rows.size());
@@ -169,7 +180,7 @@ void NomenclatureEditor::editRecord() {
         if (const auto data = loadModel(*ctx_.db, id)) runModelWindow(*data);
         else reload();
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
     }
 }
 
@@ -194,9 +205,8 @@ void NomenclatureEditor::deleteRecord() {
         if (at + 1 < order.size()) nextId = grid_->value(order[at + 1], kIdModel).toInt();
         else if (at > 0) nextId = grid_->value(order[at - 1], kIdModel).toInt();
         reload(nextId);
-        Q_EMIT NomenclatureNotifier::instance().modelsChanged(0);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
     }
 }
 
@@ -205,7 +215,7 @@ bool NomenclatureEditor::selectByCode(const QString& code) {
     try {
         found = findModelByCode(*ctx_.db, code);
     } catch (const store::DbError& e) {
-        showDbError(this, e);
+        kit::showDbError(this, e);
         return false;
     }
     if (!found) return false;
@@ -237,15 +247,6 @@ void NomenclatureEditor::done(int r) {
     const bool active = id > 0 && grid_->value(grid_->currentRow(), QStringLiteral("Active")).toBool();
     QDialog::done(r);
     Q_EMIT closedOnModel(id, active);
-    Q_EMIT NomenclatureNotifier::instance().modelsChanged(id);
-}
-
-void NomenclatureEditor::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        kit::Help::open(QStringLiteral("Nomenklatura"), this);
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 } // namespace masterdata
