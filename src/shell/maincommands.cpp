@@ -212,20 +212,41 @@ void MainCommands::govern(int right, std::function<void(bool)> setShown) {
     governed_ << std::pair{right, std::move(setShown)};
 }
 
+void MainCommands::setSuspended(const QStringList& names, bool suspended) {
+    for (const QString& name : names) {
+        if (suspended) suspended_.insert(name);
+        else suspended_.remove(name);
+        if (QMenu* m = menus_.value(name)) {
+            m->menuAction()->setEnabled(!suspended);
+        } else if (actions_.contains(name)) {
+            updateEnabled(name);
+        } else if (QToolButton* b = buttons_.value(name)) {
+            for (const ButtonDef& d : buttonTable())
+                if (name == QLatin1String(d.name)) updateEnabled(QString::fromLatin1(d.command));
+            Q_UNUSED(b);
+        } else if (auto* a = main_.findChild<QAction*>(name)) {
+            a->setEnabled(!suspended);
+        }
+    }
+}
+
 void MainCommands::updateEnabled(const QString& command) {
     const bool enabled = openers_.contains(command) && allowed_.value(command, true);
-    if (QAction* a = actions_.value(command)) a->setEnabled(enabled);
+    if (QAction* a = actions_.value(command)) a->setEnabled(enabled && !suspended_.contains(command));
     for (const Attached& a : attached_)
-        if (a.command == command) a.button->setEnabled(enabled);
+        if (a.command == command) a.button->setEnabled(enabled && !suspended_.contains(command));
     for (const ButtonDef& b : buttonTable())
-        if (command == QLatin1String(b.command)) buttons_.value(QString::fromLatin1(b.name))->setEnabled(enabled);
+        if (command == QLatin1String(b.command))
+            buttons_.value(QString::fromLatin1(b.name))
+                ->setEnabled(enabled && !suspended_.contains(QString::fromLatin1(b.name)));
 }
 
 bool MainCommands::run(const QString& command) {
     const CommandDef* def = nullptr;
     for (const CommandDef& c : commandTable())
         if (command == QLatin1String(c.name)) def = &c;
-    if (!def || !openers_.contains(command) || !allowed_.value(command, true)) return false;
+    if (!def || !openers_.contains(command) || !allowed_.value(command, true) || suspended_.contains(command))
+        return false;
     if (def->pathCheck && !main_.CheckPathClick()) return false;
 
     // Commands that need own firms: the invoices and the offer may go to the own-firms

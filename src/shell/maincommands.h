@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -107,6 +108,11 @@ public:
     // Enables or disables the items of a command beyond having an opener (e.g. the direct
     // sale without stock); a command without an opener stays disabled.
     void setAllowed(const QString& command, bool allowed);
+    // Items a running document disables for its time (a delivery): commands, toolbar buttons,
+    // menus and other actions of the window, by name. Lifting it gives back what the openers,
+    // the rights and setAllowed() say.
+    void setSuspended(const QStringList& names, bool suspended);
+    bool isSuspended(const QString& name) const { return suspended_.contains(name); }
     // A button elsewhere in the window that runs a command: enabled with it, shown by the
     // right at `right`.
     void attach(const QString& command, QAbstractButton* button, int right);
@@ -119,6 +125,7 @@ private:
 
     TvelMain& main_;
     QHash<QString, QMenu*> menus_;
+    QSet<QString> suspended_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QToolButton*> buttons_;
     struct Attached {

@@ -19,6 +19,7 @@
 #include "printing/ui/nastrlabels.h"
 #include "printing/ui/nastrprint.h"
 #include "shell/historywindow.h"
+#include "shell/deliverymode.h"
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
@@ -446,6 +447,9 @@ void MainViews::registerWindows() {
         if (!nastrPrint_) nastrPrint_ = new printing::ui::TfrmNastrPrint(&main_);
         nastrPrint_->exec();
     });
+    // "Доставка на стоки", the nomenclature as the delivery's picker and the serials of a
+    // stock row.
+    deliveryMode_ = new DeliveryMode(main_, *this);
     setModelWindow([this](int modelId) {
         store::Database* db = main_.database();
         if (!db) return;
@@ -544,6 +548,16 @@ void MainViews::arrangePanels() {
 void MainViews::setPickerVisible(bool visible) { pDost_->setVisible(visible); }
 
 void MainViews::setDetailsVisible(bool visible) { details_->setVisible(visible); }
+
+void MainViews::setDocument(QWidget* document) {
+    if (document) {
+        details_->hide();
+        split_->addWidget(document);
+        document->show();
+    } else {
+        details_->show();
+    }
+}
 
 // ------------------------------------------------------------------ nomenclature
 

@@ -25,6 +25,7 @@ class ScannerPort;
 
 namespace shell {
 
+class DeliveryMode;
 class TfrmHistory;
 class TvelMain;
 
@@ -98,6 +99,9 @@ public:
     void setPickerVisible(bool visible);
     // The right part (stock, description, serials); a delivery hides it while it runs.
     void setDetailsVisible(bool visible);
+    // A document window (the delivery) shown in the right part's place; null gives the right
+    // part back.
+    void setDocument(QWidget* document);
 
     // ---- clients and windows of other parts
     void setDeliveryClient(PickerClient client) { delivery_ = std::move(client); }
@@ -109,6 +113,7 @@ public:
     TfrmHistory* historyWindow() const;
     // The scanner's port of the main window and the goods-code window it feeds.
     kit::ScannerPort* scannerPort() const { return port_; }
+    DeliveryMode* deliveryMode() const { return deliveryMode_; }
     kit::GoodsCodeWindow* codeWindow() const { return codeWindow_; }
 
 public Q_SLOTS:
@@ -196,6 +201,7 @@ private:
     QPointer<QDialog> nastrPrint_;
     QTimer* opisTimer_ = nullptr;
 
+    DeliveryMode* deliveryMode_ = nullptr;
     PickerClient delivery_;
     PickerClient offer_;
     std::function<void(const SerialEdit&)> serialWindow_;

@@ -9,6 +9,7 @@
 #include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
 
+#include <algorithm>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPrinter>
@@ -136,7 +137,11 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
     const double headerH = headerCount * lineH + (headerCount ? lineH / 2 : 0);
     const double titleH = options.title.isEmpty() ? 0 : QFontMetricsF(titleFont).height() + lineH / 2;
     const bool hasFooter = !options.footerLeft.isEmpty() || !options.footerCenter.isEmpty() || !options.footerRight.isEmpty();
-    const double footerH = hasFooter ? lineH * 1.5 : 0;
+    // A footer text may hold several lines ("\n"); the footer takes as many as its longest.
+    const int footerLines = int(std::max({options.footerLeft.count(QLatin1Char('\n')),
+                                          options.footerCenter.count(QLatin1Char('\n')),
+                                          options.footerRight.count(QLatin1Char('\n'))})) + 1;
+    const double footerH = hasFooter ? lineH * (footerLines + 0.5) : 0;
     const double availN = H - headerH - lineH - footerH;
     const int perN = qMax(1, int(std::floor(availN / lineH)));
     const int per1 = qMax(1, int(std::floor((availN - titleH) / lineH)));
@@ -238,10 +243,10 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
         if (hasFooter) {
             p.setFont(font);
             p.setPen(Qt::black);
-            const QRectF r(0, H - lineH, W, lineH);
-            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, expandPlaceholders(options.footerLeft, page, total));
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, expandPlaceholders(options.footerCenter, page, total));
-            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, expandPlaceholders(options.footerRight, page, total));
+            const QRectF r(0, H - lineH * footerLines, W, lineH * footerLines);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, expandPlaceholders(options.footerLeft, page, total));
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignBottom, expandPlaceholders(options.footerCenter, page, total));
+            p.drawText(r, Qt::AlignRight | Qt::AlignBottom, expandPlaceholders(options.footerRight, page, total));
         }
     }
     p.end();

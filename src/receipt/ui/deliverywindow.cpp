@@ -1,0 +1,236 @@
+#include "receipt/ui/deliverywindow.h"
+
+#include "core/clock.h"
+#include "core/formats.h"
+#include "core/money.h"
+#include "kit/dberror.h"
+#include "kit/grid/grid.h"
+#include "kit/help.h"
+#include "kit/messages.h"
+#include "store/database.h"
+#include "kit/progress.h"
+#include "masterdata/ui/izbdatewindow.h"
+#include "printing/ui/prnlabels.h"
+#include "receipt/ui/dostwindows.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace receipt {
+
+namespace {
+QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+std::unique_ptr<TfrmDost> TfrmDost::start(kit::AppContext& ctx, QWidget* parent) {
+    if (!ctx.checkPath()) return nullptr;
+    const std::optional<QDate> date = masterdata::TIzbDate::choose(ctx, parent);
+    if (!date) return nullptr;
+    const auto supplier = TDostForm::choose(ctx, parent);
+    if (!supplier) return nullptr;
+    DeliveryHeader h;
+    // The central warehouse receives, always shop 1 named explicitly.
+    h.shopId = 1;
+    h.date = *date;
+    h.dateText = core::fmt::date(*date);
+    h.supplierId = supplier->supplierId;
+    h.supplierName = supplier->supplierName;
+    h.initSklad = supplier->initSklad;
+    std::unique_ptr<store::ShopLockGuard> lock;
+    try {
+        h.shopName = shopName(*ctx.db, h.shopId);
+        lock = std::make_unique<store::ShopLockGuard>(*ctx.db, h.shopId);
+    } catch (const store::DbError& e) {
+        kit::showDbError(parent, e);
+        return nullptr;
+    }
+    if (!lock->acquired()) {
+        kit::Messages::show(parent, QStringLiteral("Внимание"), dosttext::kShopLocked, kit::Icon::Warning);
+        return nullptr;
+    }
+    return std::make_unique<TfrmDost>(ctx, h, std::move(lock), parent);
+}
+
+TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<store::ShopLockGuard> lock,
+                   QWidget* parent)
+    : QWidget(parent), ctx_(ctx), header_(std::move(header)), lock_(std::move(lock)) {
+    setObjectName(QStringLiteral("TfrmDost"));
+    setWindowTitle(QStringLiteral("Доставка"));
+
+    auto* head = new QFormLayout;
+    const auto value = [this](const QString& text, const char* name) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    head->addRow(QStringLiteral("За магазин"), value(header_.shopName, "lbShop"));
+    head->addRow(QStringLiteral("Дата"), value(header_.dateText, "lbDate"));
+    head->addRow(QStringLiteral("Доставчик"), value(header_.supplierName, "lbDost"));
+
+    using kit::ColumnType;
+    const bool more = ctx_.options.morePrices;
+    grid_ = new kit::Grid(this);
+    grid_->setObjectName(QStringLiteral("grDost"));
+    grid_->setColumns({
+        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = ctx_.options.barcode},
+        {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
+        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
+        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
+        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int},
+        {.field = QStringLiteral("Price"), .caption = QStringLiteral("Дост.цена"), .type = ColumnType::Money},
+        {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
+        {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money},
+        {.field = QStringLiteral("Price1"), .caption = QStringLiteral("Дребно 1"), .type = ColumnType::Money, .visible = more},
+        {.field = QStringLiteral("Price2"), .caption = QStringLiteral("Дребно 2"), .type = ColumnType::Money, .visible = more},
+        {.field = QStringLiteral("drCur"), .caption = QStringLiteral("Валута (др.)"), .visible = more},
+        {.field = QStringLiteral("Price3"), .caption = QStringLiteral("Прод. цена"), .type = ColumnType::Money},
+        {.field = QStringLiteral("IDModel"), .caption = QStringLiteral("ID"), .type = ColumnType::Int, .visible = false},
+    });
+    grid_->setKeyFields({QStringLiteral("IDModel")});
+    grid_->setSort({{QStringLiteral("Artikul")}, {QStringLiteral("Marka")}, {QStringLiteral("Model")}});
+    grid_->setFooterSummaries({{.field = QStringLiteral("Count")}});
+    grid_->setFooterVisible(true);
+
+    btnClose_ = button(QStringLiteral("Приключване"), "btnClose", this);
+    btnClose_->setEnabled(false); // closing a delivery comes with its own posting
+    auto* cancel = button(QStringLiteral("Отказ"), "btnCancel", this);
+    btnDelete_ = button(QStringLiteral("Изтриване на артикул от описа на доставката"), "btnDelete", this);
+    btnPrint_ = button(QStringLiteral("Печат на доставката"), "btnPrint", this);
+    btnExport_ = button(QStringLiteral("Експорт в Excel"), "btnExport", this);
+    connect(cancel, &QPushButton::clicked, this, &TfrmDost::btnCancelClick);
+    connect(btnDelete_, &QPushButton::clicked, this, &TfrmDost::btnDeleteClick);
+    connect(btnPrint_, &QPushButton::clicked, this, &TfrmDost::btnPrintClick);
+    connect(btnExport_, &QPushButton::clicked, this, &TfrmDost::btnExportClick);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnClose_, cancel, btnDelete_, btnPrint_, btnExport_}) buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+    kit::Help::bindF1(this, QStringLiteral("begin_dost"));
+    refill(0);
+}
+
+TfrmDost::~TfrmDost() {
+    if (lineDialog_) lineDialog_->close();
+}
+
+void TfrmDost::refill(int selectModel) {
+    QList<QVariantList> rows;
+    for (const DeliveryLine& l : list_.lines())
+        rows << QVariantList{l.barkod,  l.artikul,  l.marka,  l.model,  l.count,  l.price,  core::currencyCode(l.valId),
+                             l.sum,     l.price1,   l.price2, core::currencyCode(l.valIdDr), l.price3, l.modelId};
+    grid_->setRows(rows);
+    grid_->expandAll();
+    if (selectModel > 0) grid_->selectByKey({selectModel});
+    const bool any = !list_.isEmpty();
+    btnDelete_->setEnabled(any);
+    btnExport_->setEnabled(any);
+}
+
+void TfrmDost::addLine(int modelId) {
+    if (lineDialog_) {
+        lineDialog_->raise();
+        return;
+    }
+    if (list_.contains(modelId)) {
+        kit::Messages::show(this, QStringLiteral("Съобщение"), dosttext::kModelInList, kit::Icon::Warning);
+        return;
+    }
+    LineStart start;
+    try {
+        start = startLine(*ctx_.db, modelId, header_.shopId);
+    } catch (const store::DbError& e) {
+        kit::showDbError(this, e, kit::DbAction::Read);
+        return;
+    }
+    lineDialog_ = new TDostavka(ctx_, start, header_.shopId, window());
+    lineDialog_->setWindowFlag(Qt::Window);
+    connect(lineDialog_, &TDostavka::saved, this, &TfrmDost::lineSaved);
+    connect(lineDialog_, &QObject::destroyed, this, &TfrmDost::lineDialogClosed);
+    Q_EMIT lineDialogOpened();
+    lineDialog_->show();
+}
+
+void TfrmDost::lineSaved(const DeliveryLine& line, const QStringList& serials) {
+    QList<SerialRow> rows;
+    for (const QString& s : serials) {
+        SerialRow r;
+        r.modelId = line.modelId;
+        r.serNo = s;
+        rows << r;
+    }
+    list_.add(line, rows);
+    refill(line.modelId);
+}
+
+void TfrmDost::btnDeleteClick() {
+    const int model = grid_->currentValue(QStringLiteral("IDModel")).toInt();
+    if (list_.isEmpty() || model <= 0) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Потвърдете"), dosttext::kAskDeleteLine)) return;
+    list_.remove(model);
+    refill(0);
+}
+
+void TfrmDost::btnCancelClick() {
+    if (!list_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход"), dosttext::kAskLeave)) return;
+    if (!ctx_.checkPath()) return;
+    if (lineDialog_) lineDialog_->close();
+    try {
+        if (lock_) lock_->release();
+    } catch (const store::DbError&) {
+        // The start-up clean-up removes a lock row that could not be deleted here.
+    }
+    list_.clear();
+    Q_EMIT left();
+}
+
+void TfrmDost::btnPrintClick() {
+    TfrmDostPrint w(ctx_, header_, list_, this);
+    w.exec();
+}
+
+void TfrmDost::btnExportClick() {
+    if (list_.isEmpty()) return;
+    const auto path = kit::Messages::saveFile(this, QStringLiteral("Експорт в Excel"), QStringLiteral("Dostavka.xlsx"),
+                                              QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
+    if (!path) return;
+    if (!grid_->exportXlsx(*path))
+        kit::Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"),
+                            kit::Icon::Error, grid_->lastError());
+}
+
+void TfrmDost::showLabels() {
+    printing::ui::TfrmPrnLabels w(ctx_.options.barcode, this);
+    kit::TfrmBar& bar = kit::TfrmBar::instance();
+    bar.start(int(list_.lines().size()), this);
+    try {
+        for (const DeliveryLine& l : list_.lines()) {
+            DeliveryList one;
+            one.add(l, {});
+            w.append(labelRows(*ctx_.db, one));
+            bar.step();
+        }
+    } catch (const store::DbError& e) {
+        bar.finish();
+        kit::showDbError(this, e, kit::DbAction::Read);
+        return;
+    }
+    bar.finish();
+    w.exec();
+}
+
+} // namespace receipt

@@ -1,0 +1,74 @@
+#include "shell/deliverymode.h"
+
+#include "kit/grid/grid.h"
+#include "receipt/ui/deliverywindow.h"
+#include "receipt/ui/dostwindows.h"
+#include "receipt/ui/serialswindow.h"
+#include "shell/mainviews.h"
+#include "shell/mainwindow.h"
+
+#include <QTimer>
+
+namespace shell {
+
+const QStringList& DeliveryMode::suspendedItems() {
+    static const QStringList items = {QStringLiteral("mnNastr"),   QStringLiteral("mnDelivers"),
+                                      QStringLiteral("mnArchives"), QStringLiteral("mnOferta"),
+                                      QStringLiteral("btnSales"),  QStringLiteral("btnDostavki"),
+                                      QStringLiteral("mnLeasing"), QStringLiteral("mnOperations")};
+    return items;
+}
+
+DeliveryMode::DeliveryMode(TvelMain& main, MainViews& views) : QObject(&views), main_(main), views_(views) {
+    views_.commands().setOpener(QStringLiteral("mnDostavka"), [this] { start(); });
+    views_.setDeliveryClient(PickerClient{
+        .shown = [this] { return active(); },
+        .contains = [this](int modelId) { return window_ && window_->contains(modelId); },
+        .add = [this](int modelId) {
+            if (window_) window_->addLine(modelId);
+        }});
+    views_.setSerialWindow([this](const SerialEdit& edit) {
+        receipt::TInpSN w(main_.context(), receipt::TInpSN::Mode::StockRow, edit.modelId, edit.stockCount, edit.shopId,
+                          &main_);
+        w.setSerials(edit.existing);
+        w.run();
+    });
+}
+
+DeliveryMode::~DeliveryMode() = default;
+
+receipt::TfrmDost* DeliveryMode::window() const { return window_.data(); }
+
+void DeliveryMode::start() {
+    if (window_) return;
+    std::unique_ptr<receipt::TfrmDost> w = receipt::TfrmDost::start(main_.context(), &main_);
+    if (!w) return;
+    window_ = w.release();
+    connect(window_, &receipt::TfrmDost::left, this, [this] {
+        // Not from inside the window's own handler: it goes away with the mode.
+        QTimer::singleShot(0, this, &DeliveryMode::leave);
+    });
+    connect(window_, &receipt::TfrmDost::lineDialogOpened, this, [this] { main_.setEnabled(false); });
+    connect(window_, &receipt::TfrmDost::lineDialogClosed, this, [this] {
+        main_.setEnabled(true);
+        views_.focusNomenclature();
+    });
+    views_.commands().setSuspended(suspendedItems(), true);
+    views_.setPickerVisible(true);
+    views_.setDocument(window_);
+    views_.focusNomenclature();
+}
+
+void DeliveryMode::leave() {
+    if (!window_) return;
+    views_.setDocument(nullptr);
+    views_.setPickerVisible(false);
+    // What the rights and the openers say, not "everything enabled".
+    views_.commands().setSuspended(suspendedItems(), false);
+    delete window_.data(); // gives the shop's lock row back
+    main_.setEnabled(true);
+    views_.refreshStock();
+    views_.focusNomenclature();
+}
+
+} // namespace shell
