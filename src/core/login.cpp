@@ -58,8 +58,8 @@ void purgeExpired(store::Database& db) {
 bool createDefaultAdmin(store::Database& db, const QString& password) {
     if (db.aggregate(QStringLiteral("count"), kClerks, QStringLiteral("ID")).toInt() > 0) return false;
     const QString stored = core::password::hash(password); // slow: outside the transaction
-    try {
-        store::PostingScope scope(db);
+    return db.post([&] {
+        // Another workstation may have created him since the look above.
         if (db.aggregate(QStringLiteral("count"), kClerks, QStringLiteral("ID")).toInt() > 0) return false;
         db.insert(kClerks, {{QStringLiteral("ID"), kAdminId},
                             {QStringLiteral("Name"), QString::fromUtf8(kAdminName)},
@@ -68,13 +68,8 @@ bool createDefaultAdmin(store::Database& db, const QString& password) {
                             {QStringLiteral("Active"), true},
                             {QStringLiteral("Prefs"), rights::kAdminRole},
                             {QStringLiteral("ShopID"), 0}});
-        scope.commit();
         return true;
-    } catch (const store::DbError& e) {
-        // Another workstation created him at the same moment.
-        if (e.kind() == store::ErrorKind::KeyClash) return false;
-        throw;
-    }
+    });
 }
 
 Result confirm(store::Database& db, const QString& nick, const QString& password,
@@ -105,12 +100,12 @@ QString issueHandover(store::Database& db, int clerkId) {
     QByteArray raw(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), raw.size() / 4);
     const QString token = QString::fromLatin1(raw.toHex());
-    store::PostingScope scope(db);
-    purgeExpired(db);
-    db.insert(kHandover, {{QStringLiteral("TokenHash"), tokenHash(token)},
-                          {QStringLiteral("ClerkID"), clerkId},
-                          {QStringLiteral("Issued"), double(nowSeconds())}});
-    scope.commit();
+    db.post([&] {
+        purgeExpired(db);
+        db.insert(kHandover, {{QStringLiteral("TokenHash"), tokenHash(token)},
+                              {QStringLiteral("ClerkID"), clerkId},
+                              {QStringLiteral("Issued"), double(nowSeconds())}});
+    });
     return token;
 }
 
@@ -120,22 +115,22 @@ Result acceptHandover(store::Database& db, const QString& nick, const QString& t
         r.outcome = Outcome::Empty;
         return r;
     }
-    store::PostingScope scope(db);
-    const auto row = db.locate(kHandover, {{QStringLiteral("TokenHash"), tokenHash(token)}});
-    if (row) db.remove(kHandover, store::Where::eq({{QStringLiteral("TokenHash"), tokenHash(token)}}));
-    purgeExpired(db);
-    if (row) {
-        const qint64 age = nowSeconds() - qint64(row->value(QStringLiteral("Issued")).toDouble());
-        const auto clerk =
-            db.locate(kClerks, {{QStringLiteral("ID"), row->value(QStringLiteral("ClerkID"))}});
-        if (age >= 0 && age <= kHandoverSeconds && clerk &&
-            clerk->value(QStringLiteral("Nick")).toString() == nick && isWorking(*clerk)) {
-            r.session = sessionOf(db, *clerk);
-            r.outcome = Outcome::Accepted;
+    return db.post([&] {
+        Result out;
+        const auto row = db.locate(kHandover, {{QStringLiteral("TokenHash"), tokenHash(token)}});
+        if (row) db.remove(kHandover, store::Where::eq({{QStringLiteral("TokenHash"), tokenHash(token)}}));
+        purgeExpired(db);
+        if (row) {
+            const qint64 age = nowSeconds() - qint64(row->value(QStringLiteral("Issued")).toDouble());
+            const auto clerk = db.locate(kClerks, {{QStringLiteral("ID"), row->value(QStringLiteral("ClerkID"))}});
+            if (age >= 0 && age <= kHandoverSeconds && clerk &&
+                clerk->value(QStringLiteral("Nick")).toString() == nick && isWorking(*clerk)) {
+                out.session = sessionOf(db, *clerk);
+                out.outcome = Outcome::Accepted;
+            }
         }
-    }
-    scope.commit();
-    return r;
+        return out;
+    });
 }
 
 } // namespace core::login

@@ -30,9 +30,6 @@ bool nameTaken(store::Database& db, const QString& name, int exceptId) {
     return db.first(kClerks, {QStringLiteral("{Name} = ? and {ID} <> ?"), {name, exceptId}}).has_value();
 }
 
-// Enough for every workstation of a chain inserting at the same moment.
-constexpr int kInsertAttempts = 50;
-
 } // namespace
 
 QList<Clerk> listClerks(store::Database& db) {
@@ -58,76 +55,67 @@ SaveClerkResult saveClerk(store::Database& db, const Clerk& clerk, int proposedI
     // Hashing is slow on purpose: done before the posting, so no lock waits for it.
     const QString hashed = clerk.password.isEmpty() ? QString() : core::password::hash(clerk.password);
 
-    for (int attempt = 0;; ++attempt) {
-        try {
-            store::PostingScope scope(db);
-            if (nameTaken(db, clerk.name, clerk.id)) return {SaveClerkStatus::DuplicateName, clerk.id};
-            int id = clerk.id;
-            if (isNew) {
-                id = (attempt == 0 && proposedId > 0) ? proposedId : proposeClerkId(db);
-                if (db.locate(kClerks, {{QStringLiteral("ID"), id}})) id = proposeClerkId(db);
-                db.insert(kClerks, {{QStringLiteral("ID"), id},
-                                    {QStringLiteral("Name"), clerk.name},
-                                    {QStringLiteral("Info"), clerk.info},
-                                    {QStringLiteral("Active"), clerk.active},
-                                    {QStringLiteral("Password"), hashed},
-                                    {QStringLiteral("Nick"), clerk.nick},
-                                    {QStringLiteral("Prefs"), clerk.role},
-                                    {QStringLiteral("ShopID"), shopBinding(clerk.role, clerk.shopId)},
-                                    {QStringLiteral("Preferences"), clerk.rights}});
-            } else {
-                const auto stored = db.locate(kClerks, {{QStringLiteral("ID"), id}});
-                if (!stored)
-                    throw store::DbError(store::ErrorKind::Sql,
-                                         QStringLiteral("clerk %1 is no longer in the table").arg(id));
-                store::Values values{{QStringLiteral("Name"), clerk.name},
-                                     {QStringLiteral("Info"), clerk.info},
-                                     {QStringLiteral("Nick"), clerk.nick}};
-                if (id == kAdminClerkId) {
-                    const int role = stored->value(QStringLiteral("Prefs")).toInt();
-                    values << std::pair{QStringLiteral("ShopID"), QVariant(shopBinding(role, clerk.shopId))};
-                } else {
-                    values << std::pair{QStringLiteral("Active"), QVariant(clerk.active)}
-                           << std::pair{QStringLiteral("Prefs"), QVariant(clerk.role)}
-                           << std::pair{QStringLiteral("ShopID"), QVariant(shopBinding(clerk.role, clerk.shopId))}
-                           << std::pair{QStringLiteral("Preferences"), QVariant(clerk.rights)};
-                }
-                if (!hashed.isEmpty()) values << std::pair{QStringLiteral("Password"), QVariant(hashed)};
-                db.update(kClerks, values, store::Where::eq({{QStringLiteral("ID"), id}}));
-            }
-            scope.commit();
+    return db.post([&]() -> SaveClerkResult {
+        // The name check and the number are taken in the saving posting.
+        if (nameTaken(db, clerk.name, clerk.id)) return {SaveClerkStatus::DuplicateName, clerk.id};
+        if (isNew) {
+            int id = proposedId > 0 ? proposedId : proposeClerkId(db);
+            if (db.locate(kClerks, {{QStringLiteral("ID"), id}})) id = proposeClerkId(db);
+            db.insert(kClerks, {{QStringLiteral("ID"), id},
+                                {QStringLiteral("Name"), clerk.name},
+                                {QStringLiteral("Info"), clerk.info},
+                                {QStringLiteral("Active"), clerk.active},
+                                {QStringLiteral("Password"), hashed},
+                                {QStringLiteral("Nick"), clerk.nick},
+                                {QStringLiteral("Prefs"), clerk.role},
+                                {QStringLiteral("ShopID"), shopBinding(clerk.role, clerk.shopId)},
+                                {QStringLiteral("Preferences"), clerk.rights}});
             return {SaveClerkStatus::Saved, id};
-        } catch (const store::DbError& e) {
-            if (e.kind() != store::ErrorKind::KeyClash) throw;
-            // The unique name or the number: another workstation got there first.
-            if (nameTaken(db, clerk.name, clerk.id)) return {SaveClerkStatus::DuplicateName, clerk.id};
-            if (!isNew || attempt + 1 >= kInsertAttempts) throw;
         }
-    }
+        const int id = clerk.id;
+        const auto stored = db.locate(kClerks, {{QStringLiteral("ID"), id}});
+        if (!stored)
+            throw store::DbError(store::ErrorKind::Sql, QStringLiteral("clerk %1 is no longer in the table").arg(id));
+        store::Values values{{QStringLiteral("Name"), clerk.name},
+                             {QStringLiteral("Info"), clerk.info},
+                             {QStringLiteral("Nick"), clerk.nick}};
+        if (id == kAdminClerkId) {
+            const int role = stored->value(QStringLiteral("Prefs")).toInt();
+            values << std::pair{QStringLiteral("ShopID"), QVariant(shopBinding(role, clerk.shopId))};
+        } else {
+            values << std::pair{QStringLiteral("Active"), QVariant(clerk.active)}
+                   << std::pair{QStringLiteral("Prefs"), QVariant(clerk.role)}
+                   << std::pair{QStringLiteral("ShopID"), QVariant(shopBinding(clerk.role, clerk.shopId))}
+                   << std::pair{QStringLiteral("Preferences"), QVariant(clerk.rights)};
+        }
+        if (!hashed.isEmpty()) values << std::pair{QStringLiteral("Password"), QVariant(hashed)};
+        db.update(kClerks, values, store::Where::eq({{QStringLiteral("ID"), id}}));
+        return {SaveClerkStatus::Saved, id};
+    });
 }
 
 DeleteClerkStatus deleteClerk(store::Database& db, int id) {
     if (id == kAdminClerkId) return DeleteClerkStatus::Administrator;
-    store::PostingScope scope(db);
-    if (!db.locate(kClerks, {{QStringLiteral("ID"), id}})) return DeleteClerkStatus::Missing;
-    if (db.first(QStringLiteral("Kasa"), store::Where::eq({{QStringLiteral("UserID"), id}})))
-        return DeleteClerkStatus::InCashLedger;
-    db.remove(kClerks, store::Where::eq({{QStringLiteral("ID"), id}}));
-    scope.commit();
-    return DeleteClerkStatus::Deleted;
+    return db.post([&] {
+        if (!db.locate(kClerks, {{QStringLiteral("ID"), id}})) return DeleteClerkStatus::Missing;
+        if (db.first(QStringLiteral("Kasa"), store::Where::eq({{QStringLiteral("UserID"), id}})))
+            return DeleteClerkStatus::InCashLedger;
+        db.remove(kClerks, store::Where::eq({{QStringLiteral("ID"), id}}));
+        return DeleteClerkStatus::Deleted;
+    });
 }
 
 QString ensureClerkRights(store::Database& db, int id) {
-    store::PostingScope scope(db);
-    const auto r = db.locate(kClerks, {{QStringLiteral("ID"), id}});
-    if (!r) return {};
-    QString rights = r->value(QStringLiteral("Preferences")).toString();
-    if (!rights.isEmpty()) return rights;
-    rights = core::rights::preset(r->value(QStringLiteral("Prefs")).toInt());
-    if (rights.isEmpty()) return rights;
-    db.update(kClerks, {{QStringLiteral("Preferences"), rights}}, store::Where::eq({{QStringLiteral("ID"), id}}));
-    scope.commit();
-    return rights;
+    return db.post([&]() -> QString {
+        const auto r = db.locate(kClerks, {{QStringLiteral("ID"), id}});
+        if (!r) return {};
+        const QString rights = r->value(QStringLiteral("Preferences")).toString();
+        if (!rights.isEmpty()) return rights;
+        const QString preset = core::rights::preset(r->value(QStringLiteral("Prefs")).toInt());
+        if (preset.isEmpty()) return preset;
+        db.update(kClerks, {{QStringLiteral("Preferences"), preset}}, store::Where::eq({{QStringLiteral("ID"), id}}));
+        return preset;
+    });
 }
 
 QString setRight(const QString& rights, int position, bool allowed) {

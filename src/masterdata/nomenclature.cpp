@@ -1,5 +1,6 @@
 #include "masterdata/nomenclature.h"
 
+#include "masterdata/fieldchecks.h"
 #include "store/database.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@ namespace masterdata {
 using store::Database;
 using store::DbError;
 using store::ErrorKind;
-using store::PostingScope;
 using store::Where;
 
 namespace {
@@ -53,16 +53,24 @@ NameSaveResult saveName(Database& db, NameKind kind, int id, const QString& name
         result.outcome = NameSave::Empty;
         return result;
     }
-    try {
-        PostingScope scope(db);
-        if (id == 0) result.id = db.insert(t.table, {{t.nameField, result.name}}).toInt();
-        else db.update(t.table, {{t.nameField, result.name}}, Where::eq({{t.idField, id}}));
-        scope.commit();
-    } catch (const DbError& e) {
-        if (e.kind() != ErrorKind::KeyClash) throw;
-        result.outcome = NameSave::Duplicate;
+    if (const auto wide = firstTooLong(t.table, {{t.nameField, result.name}})) {
+        result.outcome = NameSave::TooLong;
+        result.message = wide->text;
+        return result;
     }
-    return result;
+    return db.post([&] {
+        NameSaveResult r = result;
+        // The name is unique; the check runs in the saving posting and the unique key
+        // stands behind it.
+        if (db.first(t.table, Where{QStringLiteral("{%1} = ? and {%2} <> ?").arg(t.nameField, t.idField),
+                                    {r.name, id}})) {
+            r.outcome = NameSave::Duplicate;
+            return r;
+        }
+        if (id == 0) r.id = db.insert(t.table, {{t.nameField, r.name}}).toInt();
+        else db.update(t.table, {{t.nameField, r.name}}, Where::eq({{t.idField, id}}));
+        return r;
+    });
 }
 
 bool nameInUse(Database& db, NameKind kind, int id) {
@@ -72,11 +80,11 @@ bool nameInUse(Database& db, NameKind kind, int id) {
 
 bool deleteName(Database& db, NameKind kind, int id) {
     const NameTable t = nameTable(kind);
-    PostingScope scope(db);
-    if (nameInUse(db, kind, id)) return false;
-    db.remove(t.table, Where::eq({{t.idField, id}}));
-    scope.commit();
-    return true;
+    return db.post([&] {
+        if (nameInUse(db, kind, id)) return false;
+        db.remove(t.table, Where::eq({{t.idField, id}}));
+        return true;
+    });
 }
 
 // ------------------------------------------------------------------ models
@@ -157,60 +165,88 @@ std::optional<ModelRefusal> missingParts(ModelData& m) {
     return std::nullopt;
 }
 
+// A code the scanner, the labels and the look-ups cannot carry is never stored.
+std::optional<ModelRefusal> badCode(const ModelData& m) {
+    const QString title = QStringLiteral("Грешка");
+    if (m.barkod.size() > kMaxGoodsCode) return ModelRefusal{ModelField::Code, title, nomtext::kCodeTooLong, true};
+    if (!isValidGoodsCode(m.barkod)) return ModelRefusal{ModelField::Code, title, nomtext::kCodeBadChars, true};
+    return std::nullopt;
+}
+
+std::optional<ModelRefusal> tooLongText(const ModelData& m) {
+    const auto wide = firstTooLong(kModel, {{kModel, m.model}, {QStringLiteral("Note"), m.note}});
+    if (!wide) return std::nullopt;
+    return ModelRefusal{wide->field == kModel ? ModelField::Model : ModelField::Note, QStringLiteral("Съобщение"),
+                        wide->text, false};
+}
+
 ModelRefusal codeExists() { return {ModelField::Code, QStringLiteral("Грешка"), nomtext::kCodeExists, true}; }
 
-ModelSaveResult postModel(Database& db, const ModelData& m) {
+// Inside the saving posting.
+int writeModel(Database& db, const ModelData& m) {
     const store::Values values{{QStringLiteral("IDmarka"), m.idMarka}, {QStringLiteral("IDart"), m.idArt},
                                {kModel, m.model},
                                {QStringLiteral("Note"), m.note},
                                {QStringLiteral("Barkod"), m.barkod.isEmpty() ? QVariant() : QVariant(m.barkod)},
                                {QStringLiteral("Active"), m.active}};
+    if (m.id == 0) return db.insert(kModel, values).toInt();
+    db.update(kModel, values, Where::eq({{kIdModel, m.id}}));
+    return m.id;
+}
+
+// Runs a model save; a post the store refuses by its keys gives the save's own message.
+template <class F>
+ModelSaveResult postModel(Database& db, F&& posting) {
     try {
-        PostingScope scope(db);
-        int id = m.id;
-        if (id == 0) id = db.insert(kModel, values).toInt();
-        else db.update(kModel, values, Where::eq({{kIdModel, id}}));
-        scope.commit();
-        return {std::nullopt, id};
+        return db.post(posting);
     } catch (const DbError& e) {
-        if (e.kind() == ErrorKind::Open || e.kind() == ErrorKind::Busy) throw;
+        if (e.kind() != ErrorKind::KeyClash && e.kind() != ErrorKind::Required) throw;
         return {ModelRefusal{ModelField::Model, QStringLiteral("Съобщение"), nomtext::kModelPostFailed, false}, 0};
     }
 }
 
 } // namespace
 
-ModelSaveResult saveModelFromEditor(Database& db, ModelData m, bool viewArtcodes) {
-    if (viewArtcodes && m.id == 0 && !m.barkod.isEmpty() && !modelsWithCode(db, m.barkod).isEmpty())
-        return {codeExists(), 0};
-    if (auto missing = missingParts(m)) return {missing, 0};
-    if (!m.active && m.id != 0 && modelHasStock(db, m.id))
-        return {ModelRefusal{ModelField::Active, QStringLiteral("Съобщение"), nomtext::kCannotDeactivate, false}, 0};
-    return postModel(db, m);
+ModelSaveResult saveModelFromEditor(Database& db, ModelData model, bool viewArtcodes) {
+    if (auto bad = badCode(model)) return {bad, 0};
+    // The code and stock checks run in the saving posting.
+    return postModel(db, [&]() -> ModelSaveResult {
+        ModelData m = model;
+        if (viewArtcodes && m.id == 0 && !m.barkod.isEmpty() && !modelsWithCode(db, m.barkod).isEmpty())
+            return {codeExists(), 0};
+        if (auto missing = missingParts(m)) return {missing, 0};
+        if (auto wide = tooLongText(m)) return {wide, 0};
+        if (!m.active && m.id != 0 && modelHasStock(db, m.id))
+            return {ModelRefusal{ModelField::Active, QStringLiteral("Съобщение"), nomtext::kCannotDeactivate, false}, 0};
+        return {std::nullopt, writeModel(db, m)};
+    });
 }
 
-ModelSaveResult saveModelFromNewWindow(Database& db, ModelData m, bool viewArtcodes) {
-    if (viewArtcodes && !m.barkod.isEmpty()) {
-        const QList<int> ids = modelsWithCode(db, m.barkod);
-        if (std::any_of(ids.begin(), ids.end(), [&](int id) { return m.id == 0 || id != m.id; }))
-            return {codeExists(), 0};
-    }
-    if (auto missing = missingParts(m)) return {missing, 0};
-    return postModel(db, m);
+ModelSaveResult saveModelFromNewWindow(Database& db, ModelData model, bool viewArtcodes) {
+    if (auto bad = badCode(model)) return {bad, 0};
+    return postModel(db, [&]() -> ModelSaveResult {
+        ModelData m = model;
+        if (viewArtcodes && !m.barkod.isEmpty()) {
+            const QList<int> ids = modelsWithCode(db, m.barkod);
+            if (std::any_of(ids.begin(), ids.end(), [&](int id) { return m.id == 0 || id != m.id; }))
+                return {codeExists(), 0};
+        }
+        if (auto missing = missingParts(m)) return {missing, 0};
+        if (auto wide = tooLongText(m)) return {wide, 0};
+        return {std::nullopt, writeModel(db, m)};
+    });
 }
 
 void saveModelOpis(Database& db, int id, const QString& opis) {
-    PostingScope scope(db);
     db.update(kModel, {{QStringLiteral("Opis"), opis}}, Where::eq({{kIdModel, id}}));
-    scope.commit();
 }
 
 bool deleteModel(Database& db, int id) {
-    PostingScope scope(db);
-    if (modelHasStock(db, id) || modelHasDeliveries(db, id)) return false;
-    db.remove(kModel, Where::eq({{kIdModel, id}}));
-    scope.commit();
-    return true;
+    return db.post([&] {
+        if (modelHasStock(db, id) || modelHasDeliveries(db, id)) return false;
+        db.remove(kModel, Where::eq({{kIdModel, id}}));
+        return true;
+    });
 }
 
 } // namespace masterdata

@@ -31,6 +31,8 @@ inline const QString kModelPostFailed = QStringLiteral("Вече е въведе
 inline const QString kCodeNotFound = QStringLiteral("Не е намерен артикул с този код!");
 inline const QString kCodeNotFoundByHand = QStringLiteral("Не е намерен артикул с този код");
 inline const QString kCodeTooLong = QStringLiteral("Кодът може да е с максимална дължина 13 символа!");
+inline const QString kCodeBadChars =
+    QStringLiteral("Кодът на стоката може да съдържа само цифри, латински букви и тире!");
 } // namespace nomtext
 
 // ------------------------------------------------------------------ articles and brands
@@ -41,11 +43,12 @@ QList<NamedRow> listArticles(store::Database& db); // in name order
 QList<NamedRow> listBrands(store::Database& db);   // in name order
 QList<NamedRow> listNames(store::Database& db, NameKind kind);
 
-enum class NameSave { Saved, Empty, Duplicate };
+enum class NameSave { Saved, Empty, Duplicate, TooLong };
 struct NameSaveResult {
     NameSave outcome = NameSave::Saved;
     int id = 0;
-    QString name; // trimmed, as stored
+    QString name;    // trimmed, as stored
+    QString message; // TooLong: what to tell the user
 };
 // Trims the name and stores it (id 0: a new row). An empty name is not stored; a name that
 // another row already has is refused by the store.
@@ -90,7 +93,7 @@ std::optional<int> findModelByCode(store::Database& db, const QString& code);
 bool modelHasStock(store::Database& db, int id);
 bool modelHasDeliveries(store::Database& db, int id);
 
-enum class ModelField { Code, Brand, Article, Model, Active };
+enum class ModelField { Code, Brand, Article, Model, Note, Active };
 struct ModelRefusal {
     ModelField field;
     QString title;

@@ -1,48 +1,41 @@
 #include "masterdata/partners.h"
 
+#include "masterdata/fieldchecks.h"
 #include "store/database.h"
 
-#include <algorithm>
-#include <functional>
+#include <QHash>
 
 namespace masterdata {
 
 using store::Database;
 using store::DbError;
 using store::ErrorKind;
-using store::PostingScope;
 using store::Where;
 
 namespace {
-
-// How often a new row tries the next free number when other workstations keep taking it.
-constexpr int kIdAttempts = 20;
 
 const QString kId = QStringLiteral("ID");
 const QString kName = QStringLiteral("Name");
 
 Where byId(int id) { return Where::eq({{kId, id}}); }
 
-// Inserts a row whose integer key is "largest + 1". `proposed` is the number the window
-// got when the record was started; when another workstation stored a row with it in the
-// meantime, the next free number is taken. `otherClash` tells whether a clash of keys was
-// caused by another unique field (then it is not retried and the DbError is rethrown).
-int insertWithNextId(Database& db, const QString& table, int proposed, const store::Values& values,
-                     const std::function<bool()>& otherClash) {
-    int id = proposed > 0 ? proposed : db.nextId(table, kId);
-    for (int attempt = 1;; ++attempt) {
-        try {
-            PostingScope scope(db);
-            store::Values row{{kId, id}};
-            row << values;
-            db.insert(table, row);
-            scope.commit();
-            return id;
-        } catch (const DbError& e) {
-            if (e.kind() != ErrorKind::KeyClash || attempt >= kIdAttempts || otherClash()) throw;
-            id = std::max(id + 1, db.nextId(table, kId));
-        }
+// Inside a posting: the proposed number when it is still free, else largest + 1.
+int freeId(Database& db, const QString& table, int proposed) {
+    if (proposed > 0 && !db.locate(table, {{kId, proposed}})) return proposed;
+    return db.nextId(table, kId);
+}
+
+// Inside a posting: inserts a new row under a free number or updates the existing one.
+int storeRow(Database& db, const QString& table, bool isNew, int id, const store::Values& values) {
+    if (!isNew) {
+        db.update(table, values, byId(id));
+        return id;
     }
+    const int newId = freeId(db, table, id);
+    store::Values row{{kId, newId}};
+    row << values;
+    db.insert(table, row);
+    return newId;
 }
 
 } // namespace
@@ -123,23 +116,21 @@ FirmSaveResult saveFirm(Database& db, FirmKind kind, Firm firm) {
                                {QStringLiteral("DNUM"), firm.dnum}, {QStringLiteral("MOL"), firm.mol},
                                {QStringLiteral("Adres"), firm.adres}, {QStringLiteral("Info"), firm.info},
                                {QStringLiteral("DDS"), firm.dds},  {QStringLiteral("Active"), firm.active}};
-    const FirmSaveResult postFailed{FirmRefusal{FirmField::Name, firmtext::kPostFailed}, 0};
-    try {
-        if (firm.isNew) {
-            const int id = insertWithNextId(db, table, firm.id, values, [&] {
-                return db.locate(table, {{kName, firm.name}}).has_value();
-            });
-            return {std::nullopt, id};
-        }
-        PostingScope scope(db);
-        db.update(table, values, byId(firm.id));
-        scope.commit();
-        return {std::nullopt, firm.id};
-    } catch (const DbError& e) {
-        if (e.kind() == ErrorKind::KeyClash || e.kind() == ErrorKind::Required || e.kind() == ErrorKind::TooLong)
-            return postFailed;
-        throw;
+    if (const auto wide = firstTooLong(table, values)) {
+        static const QHash<QString, FirmField> fields{{QStringLiteral("Name"), FirmField::Name},
+                                                      {QStringLiteral("MOL"), FirmField::Mol},
+                                                      {QStringLiteral("Adres"), FirmField::Adres},
+                                                      {QStringLiteral("Info"), FirmField::Info}};
+        return {FirmRefusal{fields.value(wide->field, FirmField::Name), wide->text}, 0};
     }
+    return db.post([&]() -> FirmSaveResult {
+        // The name is unique: checked here, in the saving posting, so that two workstations
+        // can never both pass it.
+        const int ownId = firm.isNew ? 0 : firm.id;
+        if (db.first(table, Where{QStringLiteral("{Name} = ? and {ID} <> ?"), {firm.name, ownId}}))
+            return {FirmRefusal{FirmField::Name, firmtext::kPostFailed}, 0};
+        return {std::nullopt, storeRow(db, table, firm.isNew, firm.id, values)};
+    });
 }
 
 QString firmInUseText(FirmKind kind) {
@@ -153,28 +144,28 @@ QString firmInUseText(FirmKind kind) {
 
 FirmDelete deleteFirm(Database& db, FirmKind kind, int id) {
     const QString table = firmTable(kind);
-    PostingScope scope(db);
-    if (countFirms(db, kind) <= 1) return FirmDelete::OnlyRow;
-    int refs = 0;
-    switch (kind) {
-    case FirmKind::Suppliers:
-        refs = countReferences(db, QStringLiteral("Dostavka"), QStringLiteral("DostID"), id) +
-               countReferences(db, QStringLiteral("Payments"), QStringLiteral("DostID"), id);
-        break;
-    case FirmKind::Dealers:
-        // The dealer's account, and the sales lines made out to the dealer.
-        refs = countReferences(db, QStringLiteral("PayDeal"), QStringLiteral("DostID"), id) +
-               countReferences(db, QStringLiteral("Sales"), QStringLiteral("clientID"), id);
-        break;
-    case FirmKind::OwnFirms:
-        refs = countReferences(db, QStringLiteral("InFact"), QStringLiteral("FirmID"), id) +
-               countReferences(db, QStringLiteral("OutFact"), QStringLiteral("FirmID"), id);
-        break;
-    }
-    if (refs > 0) return FirmDelete::InUse;
-    db.remove(table, byId(id));
-    scope.commit();
-    return FirmDelete::Deleted;
+    return db.post([&] {
+        if (countFirms(db, kind) <= 1) return FirmDelete::OnlyRow;
+        int refs = 0;
+        switch (kind) {
+        case FirmKind::Suppliers:
+            refs = countReferences(db, QStringLiteral("Dostavka"), QStringLiteral("DostID"), id) +
+                   countReferences(db, QStringLiteral("Payments"), QStringLiteral("DostID"), id);
+            break;
+        case FirmKind::Dealers:
+            // The dealer's account, and the sales lines made out to the dealer.
+            refs = countReferences(db, QStringLiteral("PayDeal"), QStringLiteral("DostID"), id) +
+                   countReferences(db, QStringLiteral("Sales"), QStringLiteral("clientID"), id);
+            break;
+        case FirmKind::OwnFirms:
+            refs = countReferences(db, QStringLiteral("InFact"), QStringLiteral("FirmID"), id) +
+                   countReferences(db, QStringLiteral("OutFact"), QStringLiteral("FirmID"), id);
+            break;
+        }
+        if (refs > 0) return FirmDelete::InUse;
+        db.remove(table, byId(id));
+        return FirmDelete::Deleted;
+    });
 }
 
 QList<NamedRow> activeDealers(Database& db) {
@@ -255,18 +246,30 @@ std::optional<ClientRefusal> checkEndClient(Database& db, EndClient& c) {
 }
 
 ClientSaveResult saveEndClient(Database& db, EndClient client) {
-    if (auto refusal = checkEndClient(db, client)) return {refusal, 0};
-    const store::Values values{{kName, client.name},
-                               {QStringLiteral("EGN"), client.egn},
-                               {QStringLiteral("LK"), client.lk},
-                               {QStringLiteral("Adres"), client.adres},
-                               {QStringLiteral("Phones"), client.phones},
-                               {QStringLiteral("Info"), client.info}};
-    if (client.isNew) return {std::nullopt, insertWithNextId(db, kClients, client.id, values, [] { return false; })};
-    PostingScope scope(db);
-    db.update(kClients, values, byId(client.id));
-    scope.commit();
-    return {std::nullopt, client.id};
+    const auto values = [](const EndClient& c) {
+        return store::Values{{kName, c.name},
+                             {QStringLiteral("EGN"), c.egn},
+                             {QStringLiteral("LK"), c.lk},
+                             {QStringLiteral("Adres"), c.adres},
+                             {QStringLiteral("Phones"), c.phones},
+                             {QStringLiteral("Info"), c.info}};
+    };
+    return db.post([&]() -> ClientSaveResult {
+        // ЛК and ЕГН are checked in the saving posting: two workstations can never both
+        // store the same number.
+        EndClient c = client;
+        if (auto refusal = checkEndClient(db, c)) return {refusal, 0};
+        if (const auto wide = firstTooLong(kClients, values(c))) {
+            static const QHash<QString, ClientField> fields{{QStringLiteral("Name"), ClientField::Name},
+                                                            {QStringLiteral("Adres"), ClientField::Adres},
+                                                            {QStringLiteral("Phones"), ClientField::Phones},
+                                                            {QStringLiteral("Info"), ClientField::Info},
+                                                            {QStringLiteral("EGN"), ClientField::Egn},
+                                                            {QStringLiteral("LK"), ClientField::Lk}};
+            return {ClientRefusal{fields.value(wide->field, ClientField::Name), wide->text}, 0};
+        }
+        return {std::nullopt, storeRow(db, kClients, c.isNew, c.id, values(c))};
+    });
 }
 
 bool endClientInUse(Database& db, int id) {
@@ -276,11 +279,11 @@ bool endClientInUse(Database& db, int id) {
 }
 
 bool deleteEndClient(Database& db, int id) {
-    PostingScope scope(db);
-    if (endClientInUse(db, id)) return false;
-    db.remove(kClients, byId(id));
-    scope.commit();
-    return true;
+    return db.post([&] {
+        if (endClientInUse(db, id)) return false;
+        db.remove(kClients, byId(id));
+        return true;
+    });
 }
 
 // ------------------------------------------------------------------ leasing companies
@@ -302,17 +305,16 @@ int saveCreditor(Database& db, Creditor c) {
     const store::Values values{{QStringLiteral("Creditor"), c.name},
                                {QStringLiteral("LeasDog"), c.leasDog},
                                {QStringLiteral("Percent"), c.percent}};
-    PostingScope scope(db);
-    const Where self = Where::eq({{QStringLiteral("Id"), c.id}});
-    if (c.id == 0) c.id = db.insert(kCreditors, values).toInt();
-    else db.update(kCreditors, values, self);
-    int result = c.id;
-    if (c.name.trimmed().isEmpty()) {
-        db.remove(kCreditors, Where::eq({{QStringLiteral("Id"), c.id}}));
-        result = 0;
-    }
-    scope.commit();
-    return result;
+    return db.post([&] {
+        const int id = c.id == 0 ? db.insert(kCreditors, values).toInt() : c.id;
+        const Where self = Where::eq({{QStringLiteral("Id"), id}});
+        if (c.id != 0) db.update(kCreditors, values, self);
+        if (c.name.trimmed().isEmpty()) {
+            db.remove(kCreditors, self);
+            return 0;
+        }
+        return id;
+    });
 }
 
 } // namespace masterdata

@@ -39,7 +39,7 @@ struct Firm {
     bool active = true;
 };
 
-enum class FirmField { Bulstat, Mol, Adres, Name };
+enum class FirmField { Bulstat, Mol, Adres, Name, Info };
 
 struct FirmRefusal {
     FirmField field;
@@ -103,7 +103,7 @@ struct EndClient {
     QString info;
 };
 
-enum class ClientField { Lk, Egn, Adres, Phones, Name };
+enum class ClientField { Lk, Egn, Adres, Phones, Name, Info };
 
 struct ClientRefusal {
     ClientField field;

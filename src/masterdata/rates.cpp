@@ -52,17 +52,11 @@ StoreRatesStatus storeRates(store::Database& db, const QDate& date, const QList<
     if (rates.size() != currencies.size() || !ratesComplete(rates)) return StoreRatesStatus::Incomplete;
     store::Values values{{kDate, date}, {QString::number(core::kHomeCurrency), 1.0}};
     for (qsizetype i = 0; i < currencies.size(); ++i) values << std::pair{QString::number(currencies[i].id), QVariant(*rates[i])};
-    try {
-        store::PostingScope scope(db);
+    return db.post([&] {
         if (hasRatesRow(db, date)) return StoreRatesStatus::AlreadyStored;
         db.insert(kValCourse, values);
-        scope.commit();
-    } catch (const store::DbError& e) {
-        // The date is unique: a clash means another workstation stored it a moment ago.
-        if (e.kind() == store::ErrorKind::KeyClash && hasRatesRow(db, date)) return StoreRatesStatus::AlreadyStored;
-        throw;
-    }
-    return StoreRatesStatus::Stored;
+        return StoreRatesStatus::Stored;
+    });
 }
 
 } // namespace masterdata

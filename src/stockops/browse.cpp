@@ -71,12 +71,12 @@ QList<QSqlRecord> deliveryHistory(store::Database& db, int modelId) {
 }
 
 DeactivateResult deactivateModel(store::Database& db, int modelId) {
-    store::PostingScope scope(db);
-    if (hasStock(db, modelId)) return DeactivateResult::HasStock;
-    const int changed = db.update(QStringLiteral("Model"), {{QStringLiteral("Active"), false}},
-                                  store::Where::eq({{QStringLiteral("IDmodel"), modelId}}));
-    scope.commit();
-    return changed > 0 ? DeactivateResult::Deactivated : DeactivateResult::NotFound;
+    return db.post([&] {
+        if (hasStock(db, modelId)) return DeactivateResult::HasStock;
+        const int changed = db.update(QStringLiteral("Model"), {{QStringLiteral("Active"), false}},
+                                      store::Where::eq({{QStringLiteral("IDmodel"), modelId}}));
+        return changed > 0 ? DeactivateResult::Deactivated : DeactivateResult::NotFound;
+    });
 }
 
 } // namespace stockops

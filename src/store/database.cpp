@@ -8,6 +8,10 @@
 #include <QSqlField>
 #include <QUuid>
 
+#include <chrono>
+#include <random>
+#include <thread>
+
 namespace store {
 
 namespace {
@@ -38,6 +42,12 @@ Where Where::eq(const Values& pairs) {
         }
     }
     w.sql = parts.join(QStringLiteral(" and "));
+    return w;
+}
+
+Where Where::all() {
+    Where w;
+    w.everyRow = true;
     return w;
 }
 
@@ -84,24 +94,27 @@ void Database::open(int upToVersion) {
             exec(QStringLiteral("pragma synchronous = full"));
         } else {
             exec(QStringLiteral("set client_min_messages = warning"));
+            // A posting waits for another workstation's locks as long as SQLite waits for its
+            // write lock, then gives up with ErrorKind::Busy.
+            exec(QStringLiteral("set lock_timeout = '30s'"));
         }
         upgrade(upToVersion);
     } catch (const DbError& e) {
         close();
-        throw DbError(ErrorKind::Open, e.message());
+        throw DbError(e.kind() == ErrorKind::TooNew ? ErrorKind::TooNew : ErrorKind::Open, e.message());
     }
 }
 
 void Database::close() {
+    if (depth_ > 0) control(QStringLiteral("rollback"));
+    depth_ = 0;
+    savedMarks_.clear();
+    written_.clear();
+    failed_.clear();
     kept_.clear();
     if (!QSqlDatabase::contains(connectionName_)) return;
     QSqlDatabase db = connection();
-    if (db.isOpen()) {
-        if (depth_ > 0) QSqlQuery(db).exec(QStringLiteral("rollback"));
-        db.close();
-    }
-    depth_ = 0;
-    rollbackOnly_ = false;
+    if (db.isOpen()) db.close();
 }
 
 int Database::schemaVersion() {
@@ -111,19 +124,34 @@ int Database::schemaVersion() {
 
 void Database::upgrade(int upToVersion) {
     exec(QStringLiteral("create table if not exists velora_schema (version integer not null)"));
+    const int stored = schemaVersion();
+    if (stored > Schema::latestVersion())
+        throw DbError(ErrorKind::TooNew,
+                      QStringLiteral("Базата данни е записана от по-нова версия на програмата "
+                                     "(версия на данните %1, тази програма познава до %2). "
+                                     "Обновете програмата на това работно място.")
+                          .arg(stored)
+                          .arg(Schema::latestVersion()));
     for (const SchemaStep& step : Schema::steps()) {
         if (upToVersion >= 0 && step.version > upToVersion) break;
         if (step.version <= schemaVersion()) continue; // cheap check outside the lock
-        PostingScope scope(*this);
-        if (spec_.backend == Backend::PostgreSQL)
-            exec(QStringLiteral("select pg_advisory_xact_lock(?)"), {kSchemaLockKey});
-        // Another workstation may have applied it while we waited for the lock.
-        if (step.version <= scalar(QStringLiteral("select coalesce(max(version), 0) from velora_schema")).toInt())
-            continue;
-        step.apply(*this);
-        exec(QStringLiteral("delete from velora_schema"));
-        exec(QStringLiteral("insert into velora_schema (version) values (?)"), {step.version});
-        scope.commit();
+        // Two workstations upgrading at once: the second waits here, then finds the step done.
+        // The lock is taken before the transaction, whose snapshot then sees the other's work.
+        const bool pg = spec_.backend == Backend::PostgreSQL;
+        if (pg) exec(QStringLiteral("select pg_advisory_lock(%1)").arg(kSchemaLockKey));
+        try {
+            PostingScope scope(*this);
+            if (step.version > scalar(QStringLiteral("select coalesce(max(version), 0) from velora_schema")).toInt()) {
+                step.apply(*this);
+                exec(QStringLiteral("delete from velora_schema"));
+                exec(QStringLiteral("insert into velora_schema (version) values (?)"), {step.version});
+                scope.commit();
+            }
+        } catch (...) {
+            if (pg) QSqlQuery(connection()).exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kSchemaLockKey));
+            throw;
+        }
+        if (pg) exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kSchemaLockKey));
     }
 }
 
@@ -148,7 +176,13 @@ QString Database::expand(const QString& sql) const {
     return out;
 }
 
-void Database::fail(const QSqlQuery& q, const QString& what) const {
+void Database::holdFailed(const QSqlQuery& q) {
+    if (spec_.backend == Backend::PostgreSQL && depth_ > 0) failed_ << q;
+}
+
+void Database::fail(const QSqlQuery& q, const QString& what) {
+    // The statement is freed once its transaction has ended (see holdFailed()).
+    holdFailed(q);
     const QSqlError err = q.lastError();
     const QString code = err.nativeErrorCode();
     const QString text = what + QStringLiteral(": ") + err.text();
@@ -175,12 +209,60 @@ void Database::fail(const QSqlQuery& q, const QString& what) const {
     throw DbError(kind, text);
 }
 
+void Database::checkText(const QVariant& value, const QString& subject) {
+    if (value.metaType().id() != QMetaType::QString) return;
+    const QString text = value.toString();
+    if (text.contains(QChar(0)) || !text.isValidUtf16())
+        throw DbError(ErrorKind::BadValue,
+                      subject.isEmpty() ? QStringLiteral("a text holds a character the database cannot keep")
+                                        : QStringLiteral("%1 holds a character the database cannot keep").arg(subject),
+                      subject);
+}
+
+void Database::countStatement(const QString& what) {
+    if (depth_ == 0) return;
+    ++statementCount_;
+    if (failAt_ > 0 && statementCount_ == failAt_) {
+        failAt_ = 0;
+        failFired_ = true;
+        throw DbError(ErrorKind::Sql, QStringLiteral("injected failure at statement %1: %2").arg(statementCount_).arg(what));
+    }
+}
+
+void Database::failStatementAt(int n) {
+    failAt_ = n;
+    statementCount_ = 0;
+    failFired_ = false;
+}
+
+void Database::noteWritten(const QString& table) {
+    const TableDef* def = Schema::table(table);
+    const QString name = def ? def->name : table;
+    if (!written_.contains(name)) written_ << name;
+}
+
+namespace {
+// The table a statement written by code inserts into, updates or deletes from.
+QString writtenTable(const QString& sql) {
+    static const QRegularExpression write(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+\\{?\"?([A-Za-z0-9_]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = write.match(sql);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+} // namespace
+
 QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
     QSqlDatabase db = connection();
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
+    for (const QVariant& p : params) checkText(p);
+    const QString text = expand(sql);
+    countStatement(text);
+    if (depth_ > 0) {
+        const QString table = writtenTable(sql);
+        if (!table.isEmpty()) noteWritten(table);
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QString text = expand(sql);
     if (params.isEmpty()) {
         // Statements without values run as they are (PostgreSQL cannot prepare "set" or "begin").
         if (!q.exec(text)) fail(q, text);
@@ -198,9 +280,17 @@ QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params) {
     constexpr qsizetype kKeptLimit = 200;
     QSqlDatabase db = connection();
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
+    for (const QVariant& p : params) checkText(p);
+    countStatement(sql);
+    if (depth_ > 0) {
+        const QString table = writtenTable(sql);
+        if (!table.isEmpty()) noteWritten(table);
+    }
     auto it = kept_.find(sql);
     if (it == kept_.end()) {
-        if (kept_.size() >= kKeptLimit) kept_.clear();
+        // Freeing statements inside a transaction is left for later: one that failed may
+        // have aborted it.
+        if (kept_.size() >= kKeptLimit && depth_ == 0) kept_.clear();
         QSqlQuery q(db);
         q.setForwardOnly(true);
         const QString text = expand(sql);
@@ -300,6 +390,7 @@ void Database::checkValues(const TableDef& def, const Values& values, bool forIn
         if (!f) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, name), name);
         if (f->required && f->type != FieldType::AutoInc && isEmptyValue(value))
             throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name), f->name);
+        checkText(value, def.name + QLatin1Char('.') + f->name);
         if (f->type == FieldType::Text && !value.isNull() && value.toString().size() > f->width)
             throw DbError(ErrorKind::TooLong,
                           QStringLiteral("%1.%2 holds at most %3 characters").arg(def.name, f->name).arg(f->width),
@@ -334,9 +425,11 @@ QList<QSqlRecord> Database::select(const QString& table, const Where& where, con
 }
 
 std::optional<QSqlRecord> Database::first(const QString& table, const Where& where, const QStringList& orderBy) {
-    QSqlQuery q = exec(selectSql(table, where, orderBy) + QStringLiteral(" limit 1"), where.params);
-    if (!q.next()) return std::nullopt;
-    return q.record();
+    QSqlQuery& q = execKept(selectSql(table, where, orderBy) + QStringLiteral(" limit 1"), where.params);
+    std::optional<QSqlRecord> out;
+    if (q.next()) out = q.record();
+    q.finish();
+    return out;
 }
 
 std::optional<QSqlRecord> Database::locate(const QString& table, const Values& keys) {
@@ -346,6 +439,7 @@ std::optional<QSqlRecord> Database::locate(const QString& table, const Values& k
 }
 
 QVariant Database::insert(const QString& table, const Values& values) {
+    if (!inTransaction()) return post([&] { return insert(table, values); });
     const TableDef& def = tableDef(table);
     checkValues(def, values, true);
     QStringList cols, marks;
@@ -364,20 +458,36 @@ QVariant Database::insert(const QString& table, const Values& values) {
                           : QStringLiteral(" (%1) values (%2)").arg(cols.join(QStringLiteral(", ")),
                                                                     marks.join(QStringLiteral(", ")));
     if (autoField) sql += QStringLiteral(" returning ") + quote(autoField->name);
-    QSqlQuery q = exec(sql, params);
-    const QVariant id = (autoField && q.next()) ? q.value(0) : QVariant();
-    q.finish();
+    noteWritten(def.name);
+    QVariant id;
+    if (params.isEmpty()) {
+        QSqlQuery q = exec(sql);
+        if (autoField && q.next()) id = q.value(0);
+    } else {
+        QSqlQuery& q = execKept(sql, params);
+        if (autoField && q.next()) id = q.value(0);
+        q.finish();
+    }
     if (explicitAutoInc && spec_.backend == Backend::PostgreSQL) {
         // An identity column does not move past values written explicitly; keep it ahead.
-        exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), (select max(%2) from %1))")
-                 .arg(quote(def.name), quote(autoField->name)),
-             {Schema::sqlName(def.name), Schema::sqlName(autoField->name)});
+        scalar(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), (select max(%2) from %1))")
+                   .arg(quote(def.name), quote(autoField->name)),
+               {Schema::sqlName(def.name), Schema::sqlName(autoField->name)});
     }
     return id;
 }
 
+namespace {
+void refuseEveryRow(const Where& where, const QString& what, const QString& table) {
+    if (where.isEmpty() && !where.everyRow)
+        throw DbError(ErrorKind::Sql, QStringLiteral("%1 of every row of %2 needs Where::all()").arg(what, table), table);
+}
+} // namespace
+
 int Database::update(const QString& table, const Values& values, const Where& where) {
+    if (!inTransaction()) return post([&] { return update(table, values, where); });
     const TableDef& def = tableDef(table);
+    refuseEveryRow(where, QStringLiteral("update"), def.name);
     checkValues(def, values, false);
     if (values.isEmpty()) return 0;
     QStringList sets;
@@ -387,20 +497,32 @@ int Database::update(const QString& table, const Values& values, const Where& wh
         params << value;
     }
     params << where.params;
-    QSqlQuery q = exec(QStringLiteral("update ") + quote(def.name) + QStringLiteral(" set ") +
-                           sets.join(QStringLiteral(", ")) + whereClause(where),
-                       params);
-    return q.numRowsAffected();
+    noteWritten(def.name);
+    QSqlQuery& q = execKept(QStringLiteral("update ") + quote(def.name) + QStringLiteral(" set ") +
+                                sets.join(QStringLiteral(", ")) + whereClause(where),
+                            params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 int Database::remove(const QString& table, const Where& where) {
+    if (!inTransaction()) return post([&] { return remove(table, where); });
     const TableDef& def = tableDef(table);
-    QSqlQuery q = exec(QStringLiteral("delete from ") + quote(def.name) + whereClause(where), where.params);
-    return q.numRowsAffected();
+    refuseEveryRow(where, QStringLiteral("delete"), def.name);
+    noteWritten(def.name);
+    const QString sql = QStringLiteral("delete from ") + quote(def.name) + whereClause(where);
+    if (where.params.isEmpty()) return exec(sql).numRowsAffected();
+    QSqlQuery& q = execKept(sql, where.params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 bool Database::removeOne(const QString& table, const Where& where) {
+    if (!inTransaction()) return post([&] { return removeOne(table, where); });
     const TableDef& def = tableDef(table);
+    noteWritten(def.name);
     const QString rowId = spec_.backend == Backend::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
     QSqlQuery q = exec(QStringLiteral("delete from %1 where %2 = (select %2 from %1%3 limit 1)")
                            .arg(quote(def.name), rowId, whereClause(where)),
@@ -408,7 +530,7 @@ bool Database::removeOne(const QString& table, const Where& where) {
     return q.numRowsAffected() > 0;
 }
 
-void Database::empty(const QString& table) { remove(table, {}); }
+void Database::empty(const QString& table) { remove(table, Where::all()); }
 
 QVariant Database::aggregate(const QString& function, const QString& table, const QString& field, const Where& where) {
     static const QStringList allowed = {QStringLiteral("sum"), QStringLiteral("max"), QStringLiteral("min"),
@@ -508,43 +630,85 @@ void Database::addField(const QString& table, const FieldDef& field) {
 
 // ---------------------------------------------------------------- transactions
 
+bool Database::control(const QString& sql) {
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) return false;
+    QSqlQuery q(db);
+    const bool ok = q.exec(sql);
+    if (!ok && !sql.startsWith(QLatin1String("rollback"))) fail(q, sql);
+    return ok;
+}
+
 void Database::begin() {
-    if (depth_++ > 0) return;
-    rollbackOnly_ = false;
-    try {
-        // IMMEDIATE takes the write lock up front, so a reader-turned-writer never dead-ends
-        // in SQLITE_BUSY half-way through a posting.
-        exec(spec_.backend == Backend::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
-    } catch (...) {
-        depth_ = 0;
-        throw;
+    if (!isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
+    if (depth_ == 0) {
+        written_.clear();
+        savedMarks_.clear();
+        // SQLite: IMMEDIATE takes the write lock up front, so a reader-turned-writer never
+        // dead-ends in SQLITE_BUSY half-way through a posting. PostgreSQL: see the posting rule.
+        control(spec_.backend == Backend::SQLite ? QStringLiteral("begin immediate")
+                                                 : QStringLiteral("begin isolation level serializable"));
+    } else {
+        control(QStringLiteral("savepoint velora_%1").arg(depth_));
+        savedMarks_ << written_.size();
     }
+    ++depth_;
 }
 
 void Database::commit() {
     if (depth_ == 0) return;
-    if (--depth_ > 0) return;
-    if (rollbackOnly_) {
-        exec(QStringLiteral("rollback"));
-        rollbackOnly_ = false;
-        throw DbError(ErrorKind::Sql, QStringLiteral("an inner step failed; nothing was written"));
+    --depth_;
+    if (depth_ > 0) {
+        savedMarks_.removeLast();
+        try {
+            control(QStringLiteral("release savepoint velora_%1").arg(depth_));
+        } catch (...) {
+            // The savepoint is gone with its writes: the caller sees the failure.
+            control(QStringLiteral("rollback to savepoint velora_%1").arg(depth_));
+            throw;
+        }
+        return;
     }
     try {
-        exec(QStringLiteral("commit"));
+        control(QStringLiteral("commit"));
     } catch (...) {
-        QSqlQuery(connection()).exec(QStringLiteral("rollback"));
+        control(QStringLiteral("rollback"));
+        failed_.clear();
+        written_.clear();
         throw;
     }
+    failed_.clear();
+    const QStringList tables = std::exchange(written_, {});
+    if (!tables.isEmpty()) Q_EMIT tablesChanged(tables);
 }
 
 void Database::rollback() {
     if (depth_ == 0) return;
-    if (--depth_ > 0) {
-        rollbackOnly_ = true;
-        return;
+    --depth_;
+    if (depth_ > 0) {
+        written_.resize(savedMarks_.takeLast());
+        control(QStringLiteral("rollback to savepoint velora_%1").arg(depth_));
+        control(QStringLiteral("release savepoint velora_%1").arg(depth_));
+    } else {
+        control(QStringLiteral("rollback"));
+        written_.clear();
     }
-    rollbackOnly_ = false;
-    QSqlQuery(connection()).exec(QStringLiteral("rollback"));
+    // The transaction is usable again: failed statements can be freed now.
+    failed_.clear();
+}
+
+bool Database::retryable(const DbError& e, Backend backend, int attempt) {
+    if (backend != Backend::PostgreSQL || attempt >= kPostingAttempts) return false;
+    // A key clash at SERIALIZABLE after the posting found the key free means a concurrent
+    // posting took it and committed: running again sees it.
+    return e.kind() == ErrorKind::Busy || e.kind() == ErrorKind::KeyClash;
+}
+
+void Database::pauseBeforeRetry(int attempt) {
+    // A short random pause, growing with the attempts, lets the racers fall apart.
+    static thread_local std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<int> spread(0, std::min(2 * attempt, 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + spread(rng)));
 }
 
 BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& fields)
@@ -564,6 +728,8 @@ void BulkInsert::add(const QVariantList& values) {
     Values pairs;
     for (int i = 0; i < fields_.size(); ++i) pairs << std::pair{fields_[i], values.value(i)};
     db_.checkValues(def_, pairs, true);
+    db_.countStatement(QStringLiteral("bulk insert into ") + def_.name);
+    db_.noteWritten(def_.name);
     for (int i = 0; i < fields_.size(); ++i) query_.bindValue(i, values.value(i));
     if (!query_.exec()) db_.fail(query_, QStringLiteral("bulk insert into ") + def_.name);
 }

@@ -2,6 +2,7 @@
 #include "store/schema.h"
 
 #include <QHash>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace store {
@@ -30,7 +32,10 @@ enum class ErrorKind {
     TooLong,     // a text is wider than its field
     UnknownName, // a table or field that the schema does not have
     KeyClash,    // a unique or primary key already holds the value
-    Busy,        // another workstation holds the database too long
+    Busy,        // another workstation holds the database too long, or a posting met a
+                 // concurrent one and was retried as often as it may be
+    BadValue,    // a text the field cannot keep (a NUL character, broken UTF-16)
+    TooNew,      // the database was written by a newer version of the program
     Sql          // anything else the backend reports
 };
 
@@ -58,12 +63,45 @@ struct Where {
     QString sql;
     QVariantList params;
 
+    // Set by all(): an update or a delete without a condition must say so.
+    bool everyRow = false;
+
     // Every pair as "field = value" joined by "and"; a null value matches an empty field.
     static Where eq(const Values& pairs);
+    // Every row of the table: the only way update() and remove() take no condition.
+    static Where all();
     bool isEmpty() const { return sql.isEmpty(); }
 };
 
-class Database {
+// ------------------------------------------------------------------ the posting rule
+//
+// Every write to the shared tables is part of a posting: `db.post([&] { ...; return r; })`.
+// A posting is one transaction, durable when post() returns, and nothing of it lands when
+// the function throws. Checks and the writes that depend on them belong in the same posting
+// ("largest ID + 1", a name that must be unique, the stock that must be there, the newest
+// running balance): no other workstation can come between them.
+//
+// - SQLite: the posting holds the database's write lock from its first statement
+//   (BEGIN IMMEDIATE), so postings of all workstations run one after another.
+// - PostgreSQL: the posting runs at SERIALIZABLE. When the server finds that it met a
+//   concurrent posting (a serialization failure, a deadlock, or a unique key taken by a
+//   posting that committed in the meantime) the whole function is run again from the start,
+//   at most kPostingAttempts times. The function may therefore run more than once: it reads
+//   what it needs from the database and its arguments, changes no captured state and shows
+//   nothing; the window shows what the returned value says.
+// - A post() inside another is a savepoint: when the inner function throws, only its own
+//   writes are undone and the exception reaches the caller, which decides (catch it to go
+//   on). A refusal a Part defines is a return value, not an exception.
+// - insert(), update(), remove() called outside a posting run as a posting of their own.
+// - After the outermost posting commits, tablesChanged() names the tables it wrote.
+// - A dialog never waits for the user inside a posting.
+//
+// PostingScope (below) is the same transaction without the retry, for work that runs alone
+// (schema upgrades, loading demo data).
+inline constexpr int kPostingAttempts = 30;
+
+class Database : public QObject {
+    Q_OBJECT
 public:
     explicit Database(ConnectionSpec spec);
     ~Database();
@@ -71,7 +109,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the connection and brings the schema up to the latest version (or to
-    // `upToVersion` when given: tests use it to make an older database).
+    // `upToVersion` when given: tests use it to make an older database). A database written
+    // by a newer version of the program is refused (ErrorKind::TooNew).
     void open(int upToVersion = -1);
     void close();
     bool isOpen() const;
@@ -111,7 +150,8 @@ public:
     void empty(const QString& table);
     // sum, max, min, count or avg of one field over the rows matching the condition.
     QVariant aggregate(const QString& function, const QString& table, const QString& field, const Where& where = {});
-    // Largest value of an integer key + 1 (1 for an empty table).
+    // Largest value of an integer key + 1 (1 for an empty table). Inside a posting the
+    // number cannot be taken by another workstation before the posting commits.
     int nextId(const QString& table, const QString& field);
 
     // --- schema ---
@@ -125,21 +165,50 @@ public:
     // Quoted SQL identifier of a table or field.
     QString quote(const QString& name) const;
 
-    // Transactions: nested scopes join the outermost one.
+    // Runs `fn` as a posting under the rule above and returns what it returns.
+    template <class F>
+    auto post(F&& fn) -> std::invoke_result_t<F&>;
+
+    // The transaction levels under post() and PostingScope: the outermost begins a
+    // transaction, the inner ones savepoints.
     void begin();
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
 
+    // Test hook: the n-th statement run inside a posting from now on fails with a DbError
+    // (ErrorKind::Sql); 0 disarms it. Transaction control statements are not counted.
+    void failStatementAt(int n);
+    bool failureFired() const { return failFired_; }
+    // Statements run inside postings since the hook was last set.
+    int statementsCounted() const { return statementCount_; }
+
     // Turns a failed query into a DbError.
-    [[noreturn]] void fail(const QSqlQuery& q, const QString& what) const;
+    [[noreturn]] void fail(const QSqlQuery& q, const QString& what);
 
     // The schema entry of a table (throws UnknownName).
     const TableDef& tableDef(const QString& table) const;
     // Refuses unknown fields, empty required fields and texts wider than their field.
     void checkValues(const TableDef& def, const Values& values, bool forInsert) const;
+    // Refuses a bound text the backends cannot keep alike (NUL, broken UTF-16).
+    static void checkText(const QVariant& value, const QString& subject = {});
+    // Counts a statement of a posting for the failure hook (and fails it when armed).
+    void countStatement(const QString& what);
+    // Notes a table written by the current posting, for tablesChanged().
+    void noteWritten(const QString& table);
+
+Q_SIGNALS:
+    // After the outermost posting commits: the schema names of the tables it wrote.
+    void tablesChanged(const QStringList& tables);
 
 private:
+    static bool retryable(const DbError& e, Backend backend, int attempt);
+    static void pauseBeforeRetry(int attempt);
+    // Transaction control: never counted, failures of a rollback ignored.
+    bool control(const QString& sql);
+    // Keeps a failed statement alive until its transaction has ended: PostgreSQL refuses to
+    // free a prepared statement inside an aborted transaction.
+    void holdFailed(const QSqlQuery& q);
     QString fieldSql(const TableDef& def, const QString& field) const;
     QString selectSql(const QString& table, const Where& where, const QStringList& orderBy) const;
     QString columnDdl(const FieldDef& f, bool isPrimaryAutoinc) const;
@@ -152,9 +221,15 @@ private:
     ConnectionSpec spec_;
     QString connectionName_;
     int depth_ = 0;
-    bool rollbackOnly_ = false;
     QHash<QString, QSqlQuery> kept_;
+    QList<QSqlQuery> failed_;
+    QStringList written_;       // tables written by the open posting, in order
+    QList<qsizetype> savedMarks_; // size of written_ at each savepoint
+    int failAt_ = 0;
+    int statementCount_ = 0;
+    bool failFired_ = false;
 };
+
 
 // Many rows into one table through one prepared statement (loading, restoring, demo data).
 // The fields are fixed at construction; each add() binds one row's values in that order.
@@ -173,6 +248,8 @@ private:
 
 // Everything done between construction and commit() lands as one durable transaction;
 // leaving the scope without commit() (an exception, an early return) rolls it all back.
+// Inside another scope or posting it is a savepoint. It is never retried: new postings use
+// Database::post().
 class PostingScope {
 public:
     explicit PostingScope(Database& db);
@@ -185,5 +262,28 @@ private:
     Database& db_;
     bool done_ = false;
 };
+
+template <class F>
+auto Database::post(F&& fn) -> std::invoke_result_t<F&> {
+    using R = std::invoke_result_t<F&>;
+    for (int attempt = 1;; ++attempt) {
+        const bool outermost = !inTransaction();
+        try {
+            PostingScope scope(*this);
+            if constexpr (std::is_void_v<R>) {
+                fn();
+                scope.commit();
+                return;
+            } else {
+                R result = fn();
+                scope.commit();
+                return result;
+            }
+        } catch (const DbError& e) {
+            if (!outermost || !retryable(e, spec_.backend, attempt)) throw;
+        }
+        pauseBeforeRetry(attempt);
+    }
+}
 
 } // namespace store

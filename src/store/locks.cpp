@@ -48,21 +48,22 @@ const QString kPresencePrefix = QStringLiteral("prefs_con.");
 
 ShopLockResult lockShop(Database& db, int shopId) {
     const QString mark = QString::fromLatin1(kShopLockMark);
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    // The check, the number and the row are one posting; the unique key on the locked shop
+    // stands behind it.
+    return db.post([&]() -> ShopLockResult {
         if (isShopLocked(db, shopId)) return {false, 0};
-        const int number = kFirstShopLockNumber + attempt;
-        try {
-            db.insert(QStringLiteral("Prefs"), {{QStringLiteral("ClerkID"), number},
-                                                {QStringLiteral("ShopID"), shopId},
-                                                {QStringLiteral("LNum"), mark}});
-            return {true, number};
-        } catch (const DbError& e) {
-            if (e.kind() != ErrorKind::KeyClash) throw;
-            // Either the shop was taken a moment ago (seen at the top of the loop) or
-            // the number is in use: try the next one.
+        int number = kFirstShopLockNumber;
+        for (const QSqlRecord& r : db.select(QStringLiteral("Prefs"), Where{QStringLiteral("{ClerkID} >= ?"), {number}},
+                                             {QStringLiteral("ClerkID")})) {
+            const int taken = r.value(0).toInt();
+            if (taken > number) break;
+            if (taken == number) ++number;
         }
-    }
-    throw DbError(ErrorKind::Sql, QStringLiteral("no free number for a shop lock row"));
+        db.insert(QStringLiteral("Prefs"), {{QStringLiteral("ClerkID"), number},
+                                            {QStringLiteral("ShopID"), shopId},
+                                            {QStringLiteral("LNum"), mark}});
+        return {true, number};
+    });
 }
 
 bool isShopLocked(Database& db, int shopId) {

@@ -191,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(r.refusal->text, QStringLiteral("Не можете да деактивирате избрания артикул,\rзащото има наличности в магазините"));
         QCOMPARE(r.refusal->field, ModelField::Active);
         QVERIFY(loadModel(*db, m.id)->active);
-        db->remove("Stocks", {});
+        db->remove("Stocks", store::Where::all());
         QVERIFY(!saveModelFromEditor(*db, m, true).refusal);
         QVERIFY(!loadModel(*db, m.id)->active);
         // And back: the editor may activate it again.

@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
         QCOMPARE(listBrands(*f.db).size(), 2);
         // Emptying the list disables editing and deleting.
-        f.db->remove("Model", {});
+        f.db->remove("Model", store::Where::all());
         for (int i = 0; i < 2; ++i) child<QPushButton>(&w, "btnDelete")->click();
         QVERIFY(listBrands(*f.db).isEmpty());
         QVERIFY(!child<QPushButton>(&w, "btnEdit")->isEnabled());

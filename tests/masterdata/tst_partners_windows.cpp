@@ -322,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text,
                  QStringLiteral("Не можете да изтриете този клиент, защото\rима данни за него в справките за продажаби!"));
         QCOMPARE(answers.last().icon, Icon::Error);
-        f.db->remove("Sales", {});
+        f.db->remove("Sales", store::Where::all());
         answers.pushButton(Button::No);
         child<QPushButton>(&list, "btnDelete")->click();
         QCOMPARE(answers.last().title, QStringLiteral("Изтриване"));

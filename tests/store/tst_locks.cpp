@@ -1,3 +1,4 @@
+#include "stockops/browse.h"
 #include "store/locks.h"
 #include "support/testenv.h"
 
@@ -19,12 +20,14 @@ public:
         proc_.start();
     }
     ~Workstation() { kill(); }
-    QString answer() {
-        if (answer_.isEmpty()) {
-            for (int i = 0; i < 300 && !proc_.canReadLine(); ++i) proc_.waitForReadyRead(100);
-            answer_ = QString::fromUtf8(proc_.readLine()).trimmed();
-        }
+    // The first line the helper printed (kept), waiting up to `msecs` for it.
+    QString answer(int msecs = 30000) {
+        if (answer_.isEmpty()) answer_ = nextLine(msecs);
         return answer_;
+    }
+    QString nextLine(int msecs = 30000) {
+        for (int i = 0; i < msecs / 100 && !proc_.canReadLine(); ++i) proc_.waitForReadyRead(100);
+        return QString::fromUtf8(proc_.readLine()).trimmed();
     }
     void kill() {
         if (proc_.state() == QProcess::NotRunning) return;
@@ -76,6 +79,85 @@ private Q_SLOTS:
         QVERIFY(!isShopLocked(*db, 1));
         const auto row = db->locate("Prefs", {{"ShopID", 2}});
         QCOMPARE(row->value("LNum").toString(), QStringLiteral("ABCDEF"));
+    }
+
+    // The store itself refuses a second lock row for a shop, whoever writes it.
+    void secondLockRowIsRefusedByTheStore() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        QVERIFY(lockShop(*db, 4).acquired);
+        try {
+            db->insert("Prefs", {{"ClerkID", 200000}, {"ShopID", 4}, {"LNum", QString::fromLatin1(kShopLockMark)}});
+            QFAIL("a second lock row for shop 4 was stored");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), ErrorKind::KeyClash);
+        }
+        // Rows that are not lock rows are not limited.
+        db->insert("Prefs", {{"ClerkID", 200001}, {"ShopID", 4}, {"LNum", "other"}});
+        db->insert("Prefs", {{"ClerkID", 200002}, {"ShopID", 4}, {"LNum", "other"}});
+    }
+
+    // A stock row arrives (its posting checked that the model is active and pauses) while
+    // another workstation deactivates the model: never an inactive model with stock.
+    void deactivationRacesArrivingStock() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        db->insert("Art", {{"Artikul", "Телефон"}});
+        db->insert("Marka", {{"Marka", "Вега"}});
+        const int model = db->insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", "X1"}, {"Active", true}}).toInt();
+        Workstation arrival(bases, {"slowstock", QString::number(model), "1", "700"});
+        QCOMPARE(arrival.answer(), QStringLiteral("checked"));
+        const stockops::DeactivateResult r = stockops::deactivateModel(*db, model);
+        QString outcome;
+        for (int i = 0; i < 100 && (outcome.isEmpty() || outcome == QLatin1String("checked")); ++i)
+            outcome = arrival.nextLine();
+        QVERIFY2(outcome == QLatin1String("inserted") || outcome == QLatin1String("skipped"), qPrintable(outcome));
+        const bool active = db->locate("Model", {{"IDmodel", model}})->value("Active").toBool();
+        const bool stock = stockops::hasStock(*db, model);
+        QVERIFY2(active || !stock, "an inactive model holds stock");
+        QCOMPARE(r == stockops::DeactivateResult::Deactivated, !active);
+        QCOMPARE(outcome == QLatin1String("inserted"), stock);
+    }
+
+    // Four workstations saving suppliers, end clients and clerks at once lose none.
+    void concurrentSavesAllLand() {
+        vt::TestBases bases(vt::currentBackend());
+        bases.open();
+        const int count = 200;
+        const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
+        std::vector<std::unique_ptr<Workstation>> stations;
+        for (const char* tag : {"w11", "w22", "w33", "w44"})
+            stations.push_back(std::make_unique<Workstation>(
+                bases, QStringList{"saves", QString::fromLatin1(tag), QString::number(count), startAt}));
+        for (auto& w : stations)
+            QCOMPARE(w->answer(120000), QStringLiteral("saved %1 %1 %1").arg(count));
+        auto db = bases.open();
+        QCOMPARE(db->aggregate("count", "Delivers", "ID").toInt(), 4 * count);
+        QCOMPARE(db->aggregate("count", "LClients", "ID").toInt(), 4 * count);
+        QCOMPARE(db->aggregate("count", "clerks", "ID").toInt(), 4 * count);
+    }
+
+    // Four workstations storing an end client with the same ЛК and ЕГН at the same instant:
+    // one is stored, the others are told why not.
+    void sameIdentityCardStoredOnce() {
+        vt::TestBases bases(vt::currentBackend());
+        bases.open();
+        for (int round = 0; round < 3; ++round) {
+            const QString lk = QStringLiteral("64000000%1").arg(round), egn = QStringLiteral("750101000%1").arg(round);
+            const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1200);
+            std::vector<std::unique_ptr<Workstation>> stations;
+            for (int i = 0; i < 4; ++i)
+                stations.push_back(std::make_unique<Workstation>(bases, QStringList{"sameclient", lk, egn, startAt}));
+            int saved = 0;
+            for (auto& w : stations) {
+                const QString a = w->answer();
+                if (a == QLatin1String("saved")) ++saved;
+                else QCOMPARE(a, QStringLiteral("refused Такъв номер на лична карта вече е въведен!"));
+            }
+            QCOMPARE(saved, 1);
+        }
+        auto db = bases.open();
+        QCOMPARE(db->aggregate("count", "LClients", "ID").toInt(), 3);
     }
 
     void racingWorkstationsOneWins() {

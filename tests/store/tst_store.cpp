@@ -2,8 +2,10 @@
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/rates.h"
+#include "support/postingsweep.h"
 #include "support/testenv.h"
 
+#include <QSignalSpy>
 #include <QSqlField>
 
 using namespace store;
@@ -127,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(kindOf([&] { db->insert("Art", {{"Artikul", QString(25, QChar(0x0416))}}); }), ErrorKind::Open);
         QCOMPARE(kindOf([&] { db->insert("Art", {{"Nosuch", 1}}); }), ErrorKind::UnknownName);
         QCOMPARE(kindOf([&] { db->select("NoSuchTable"); }), ErrorKind::UnknownName);
-        QCOMPARE(kindOf([&] { db->update("Art", {{"Artikul", ""}}, {}); }), ErrorKind::Required);
+        QCOMPARE(kindOf([&] { db->update("Art", {{"Artikul", ""}}, Where::all()); }), ErrorKind::Required);
         db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 1}});
         QCOMPARE(kindOf([&] { db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 5}}); }), ErrorKind::KeyClash);
         QCOMPARE(db->aggregate("sum", "Stocks", "Count").toInt(), 1);
@@ -175,7 +177,7 @@ private Q_SLOTS:
         try {
             PostingScope scope(*db);
             db->insert("Art", {{"Artikul", "first"}});
-            db->update("Currency", {{"Temp", 99.0}}, {});
+            db->update("Currency", {{"Temp", 99.0}}, Where::all());
             db->insert("Art", {{"Artikul", QString()}}); // fails half-way
             scope.commit();
             QFAIL("the posting should have failed");
@@ -184,20 +186,175 @@ private Q_SLOTS:
         }
         QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 0);
         QCOMPARE(db->aggregate("sum", "Currency", "Temp").toDouble(), 0.0);
-        {
-            PostingScope outer(*db);
-            db->insert("Art", {{"Artikul", "kept"}});
-            {
-                PostingScope inner(*db);
-                db->insert("Art", {{"Artikul", "inner"}});
-                inner.commit();
-            }
-            outer.commit();
-        }
-        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 2);
         // A committed posting is visible to another connection at once.
+        db->post([&] { db->insert("Art", {{"Artikul", "kept"}}); });
         auto other = bases.open();
-        QCOMPARE(other->aggregate("count", "Art", "IDart").toInt(), 2);
+        QCOMPARE(other->aggregate("count", "Art", "IDart").toInt(), 1);
+    }
+
+    // An inner posting is a savepoint: its failure undoes its own writes only, and the caller
+    // decides; the notice after the commit names what the posting wrote and nothing else.
+    void innerPostingsAreSavepoints() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        QSignalSpy changed(db.get(), &Database::tablesChanged);
+        const int kept = db->post([&] {
+            db->insert("Art", {{"Artikul", "outer"}});
+            bool refused = false;
+            try {
+                db->post([&] {
+                    db->insert("Marka", {{"Marka", "inner"}});
+                    db->insert("Art", {{"Artikul", "outer"}}); // a key clash: a real server error
+                });
+            } catch (const DbError& e) {
+                refused = e.kind() == ErrorKind::KeyClash;
+            }
+            if (!refused) throw DbError(ErrorKind::Sql, "the inner posting should have failed");
+            // The transaction goes on after the server's error.
+            db->post([&] { db->insert("Art", {{"Artikul", "second"}}); });
+            {
+                PostingScope early(*db); // left without commit: only its writes go
+                db->insert("Shops", {{"Name", "never"}});
+            }
+            return db->aggregate("count", "Art", "IDart").toInt();
+        });
+        QCOMPARE(kept, 2);
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 2);
+        QCOMPARE(db->aggregate("count", "Marka", "IDmarka").toInt(), 0);
+        QCOMPARE(db->aggregate("count", "Shops", "ID").toInt(), 1);
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toStringList(), QStringList{"Art"});
+        // A write outside a posting is a posting of its own, and is announced too.
+        db->update("Currency", {{"Temp", 0.0}}, Where::eq({{"IDcur", 1}}));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(1).at(0).toStringList(), QStringList{"Currency"});
+        // A posting that fails announces nothing.
+        QVERIFY_THROWS_EXCEPTION(DbError, db->post([&] {
+            db->insert("Art", {{"Artikul", "third"}});
+            db->insert("Art", {{"Artikul", QString()}});
+        }));
+        QCOMPARE(changed.size(), 2);
+    }
+
+    // The failure hook fails each statement of a posting in turn; every failed run leaves
+    // the tables as they were.
+    void failureHookSweep() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        db->insert("Art", {{"Artikul", "base"}});
+        const int statements = vt::sweepFailures(*db, [&] {
+            db->post([&] {
+                const int id = db->nextId("Marka", "IDmarka");
+                db->insert("Marka", {{"IDmarka", id}, {"Marka", "Вега"}});
+                db->update("Art", {{"Artikul", "changed"}}, Where::eq({{"IDart", 1}}));
+                db->remove("Currency", Where::eq({{"IDcur", 8}}));
+            });
+        });
+        QVERIFY(statements >= 4);
+        QCOMPARE(db->locate("Art", {{"IDart", 1}})->value("Artikul").toString(), QStringLiteral("changed"));
+        QVERIFY(!db->locate("Currency", {{"IDcur", 8}}));
+    }
+
+    // Texts the backends cannot keep alike are refused the same way on both; so is a change
+    // of every row that does not say so.
+    void storeRefusesWhatItCannotKeep() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        const struct {
+            const char* name;
+            QString text;
+        } bad[] = {{"nul", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")},
+                   {"lone surrogate", QStringLiteral("x") + QChar(0xD800)}};
+        for (const auto& b : bad) {
+            try {
+                db->insert("Art", {{"Artikul", b.text}});
+                QFAIL(b.name);
+            } catch (const DbError& e) {
+                QCOMPARE(e.kind(), ErrorKind::BadValue);
+            }
+            try {
+                db->rows("select * from {Art} where {Artikul} = ?", {b.text});
+                QFAIL(b.name);
+            } catch (const DbError& e) {
+                QCOMPARE(e.kind(), ErrorKind::BadValue);
+            }
+        }
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 0);
+        db->insert("Art", {{"Artikul", "a'b\\c%_"}}); // quotes and wildcards are plain text
+        QCOMPARE(db->first("Art", Where::eq({{"Artikul", "a'b\\c%_"}}))->value("IDart").toInt(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, db->update("Currency", {{"Temp", 1.0}}, {}));
+        QVERIFY_THROWS_EXCEPTION(DbError, db->remove("Art", {}));
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 1);
+        QCOMPARE(db->update("Currency", {{"Temp", 0.0}}, Where::all()), 8);
+        db->empty("Art");
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 0);
+    }
+
+    // A failed statement inside a posting leaves no prepared statement behind on the server
+    // and nothing on the console.
+    void failedStatementsAreFreed() {
+        if (vt::currentBackend() != QLatin1String("postgresql")) QSKIP("PostgreSQL keeps server-side statements");
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        db->insert("Art", {{"Artikul", "taken"}});
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            warnings << m;
+        });
+        const auto serverStatements = [&] {
+            return db->scalar("select count(*) from pg_prepared_statements").toInt();
+        };
+        const int before = serverStatements();
+        for (int i = 0; i < 100; ++i) {
+            try {
+                db->post([&] {
+                    try {
+                        db->post([&] { db->exec("insert into {Art} ({Artikul}) values (?)", {QStringLiteral("taken")}); });
+                    } catch (const DbError&) {
+                    }
+                    db->exec("insert into {Art} ({Artikul}) values (?)", {QStringLiteral("taken")});
+                });
+            } catch (const DbError&) {
+            }
+        }
+        const int after = serverStatements();
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        QVERIFY2(after - before <= 2, qPrintable(QStringLiteral("%1 statements left").arg(after - before)));
+    }
+
+    // A database written by a newer program is refused at open with a clear message.
+    void newerDatabaseIsRefused() {
+        vt::TestBases bases(vt::currentBackend());
+        bases.open()->exec(QStringLiteral("update velora_schema set version = %1").arg(Schema::latestVersion() + 1));
+        try {
+            bases.open();
+            QFAIL("a newer database opened");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), ErrorKind::TooNew);
+            QVERIFY(e.message().contains(QStringLiteral("по-нова версия")));
+        }
+    }
+
+    // Upgrading a database of every older version gives exactly the tables, fields and
+    // indexes of a new one.
+    void upgradeMatchesNewDatabase_data() {
+        QTest::addColumn<int>("from");
+        for (int v = 0; v < Schema::latestVersion(); ++v) QTest::addRow("from %d", v) << v;
+    }
+    void upgradeMatchesNewDatabase() {
+        QFETCH(int, from);
+        vt::TestBases fresh(vt::currentBackend());
+        const QStringList expected = vt::describeSchema(*fresh.open());
+        vt::TestBases old(vt::currentBackend());
+        QCOMPARE(old.open(from)->schemaVersion(), from);
+        auto upgraded = old.open();
+        QCOMPARE(upgraded->schemaVersion(), Schema::latestVersion());
+        const QStringList got = vt::describeSchema(*upgraded);
+        for (const QString& line : expected) QVERIFY2(got.contains(line), qPrintable("missing: " + line));
+        for (const QString& line : got) QVERIFY2(expected.contains(line), qPrintable("extra: " + line));
     }
 
     void explicitKeysKeepTheCounterAhead() {

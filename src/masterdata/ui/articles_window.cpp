@@ -155,8 +155,9 @@ void NameListWindow::saveRecord() {
     }
     try {
         const NameSaveResult result = saveName(*ctx_.db, kind_, editId_, trimmed);
-        if (result.outcome == NameSave::Duplicate) {
-            Messages::show(this, QStringLiteral("Внимание"), nomtext::kNameExists, Icon::Warning);
+        if (result.outcome == NameSave::Duplicate || result.outcome == NameSave::TooLong) {
+            Messages::show(this, QStringLiteral("Внимание"),
+                           result.outcome == NameSave::TooLong ? result.message : nomtext::kNameExists, Icon::Warning);
             edName_->selectAll();
             edName_->setFocus();
             return;

@@ -153,6 +153,7 @@ void ModelFormBase::applyRefusal(const ModelRefusal& refusal) {
     case ModelField::Brand: cbMarka_->setFocus(); break;
     case ModelField::Article: cbArt_->setFocus(); break;
     case ModelField::Model: edModel_->setFocus(); break;
+    case ModelField::Note: edNote_->setFocus(); break;
     case ModelField::Active:
         chkActive_->setChecked(true);
         cbArt_->setFocus();

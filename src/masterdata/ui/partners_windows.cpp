@@ -352,6 +352,7 @@ void PartnerRecordWindow::focusField(FirmField field) {
     case FirmField::Mol: edit = edMol_; break;
     case FirmField::Adres: edit = edAdres_; break;
     case FirmField::Name: edit = edName_; break;
+    case FirmField::Info: edit = edInfo_; break;
     }
     edit->setFocus();
     edit->selectAll();
@@ -588,8 +589,9 @@ void EndClientRecordWindow::save() {
         const ClientSaveResult result = saveEndClient(*ctx_.db, c);
         if (result.refusal) {
             Messages::show(this, QStringLiteral("Грешка"), result.refusal->text, Icon::Error);
-            QLineEdit* edit = edName_;
+            QWidget* edit = edName_;
             switch (result.refusal->field) {
+            case ClientField::Info: edit = edInfo_; break;
             case ClientField::Lk: edit = edLk_; break;
             case ClientField::Egn: edit = edEgn_; break;
             case ClientField::Adres: edit = edAdres_; break;

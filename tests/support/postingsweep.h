@@ -1,0 +1,25 @@
+#pragma once
+#include "store/database.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace vt {
+
+// Every row of every table of the schema that the database holds, as sorted text lines
+// ("table|value|value..."): two snapshots are equal exactly when no table changed.
+QStringList snapshot(store::Database& db);
+
+// Runs `posting` once for every statement it runs, making that statement fail through the
+// store's failure hook, and checks (QVERIFY) after each failed run that the database is
+// exactly as before. Stops at the first run that completes without reaching the armed
+// statement (that run's writes stay) and returns the number of statements it ran; -1 when
+// a check failed.
+int sweepFailures(store::Database& db, const std::function<void()>& posting);
+
+// The tables, fields (type, width, required, default) and indexes of the database as the
+// backend reports them, one sorted line each: two databases with the same lines have the
+// same schema.
+QStringList describeSchema(store::Database& db);
+
+} // namespace vt

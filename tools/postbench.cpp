@@ -1,0 +1,195 @@
+// Throughput of concurrent postings: 1, 2 and 4 workstation processes each run the same
+// small stock posting (read a stock row, take one piece if there is one, book its cash row)
+// on a fresh database, through the store's posting rule, beside the bare SQL of the same
+// statements in plain transactions without the rule. Prints postings per second and the
+// ratio store / bare for each number of workstations.
+//
+//   velora-postbench [--pg "<libpq connection string of a server>"] [--postings N] [--workers 1,2,4]
+//
+// With --pg a scratch database is created on that server and dropped afterwards; without
+// it the bases are a temporary SQLite directory.
+#include "store/database.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int kModels = 200;
+constexpr int kShops = 4;
+
+store::ConnectionSpec specOf(const QString& backend, const QString& dir, const QString& pg) {
+    store::ConnectionSpec spec;
+    spec.basesDir = dir;
+    if (backend == QLatin1String("pg")) {
+        spec.backend = store::Backend::PostgreSQL;
+        spec.pgConnInfo = pg;
+    }
+    return spec;
+}
+
+// One workstation: `count` postings, started at `startAt`; prints the milliseconds taken.
+int worker(const QStringList& a) {
+    const store::ConnectionSpec spec = specOf(a.value(2), a.value(3), a.value(4));
+    const bool bare = a.value(5) == QLatin1String("bare");
+    const int count = a.value(6).toInt();
+    const qint64 startAt = a.value(7).toLongLong();
+    store::Database db(spec);
+    db.open();
+    std::mt19937 rng(QCoreApplication::applicationPid());
+    std::uniform_int_distribution<int> model(1, kModels), shop(1, kShops);
+    while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) {
+        const int m = model(rng), s = shop(rng);
+        if (bare) {
+            // The same statements in a plain transaction, the decrement guarded in SQL.
+            db.exec(spec.backend == store::Backend::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
+            db.exec(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"), {m, s});
+            db.exec(QStringLiteral("update {Stocks} set {Count} = {Count} - 1 where {IDmodel} = ? and {IDshop} = ? "
+                                   "and {Count} > 0"),
+                    {m, s});
+            db.exec(QStringLiteral("insert into {Kasa} ({InSum}, {ValID}, {ShopID}, {Note}) values (?, ?, ?, ?)"),
+                    {1.0, 1, s, QStringLiteral("bench")});
+            db.exec(QStringLiteral("commit"));
+            continue;
+        }
+        db.post([&] {
+            const int left =
+                db.scalar(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"), {m, s})
+                    .toInt();
+            if (left <= 0) return;
+            db.update(QStringLiteral("Stocks"), {{QStringLiteral("Count"), left - 1}},
+                      store::Where::eq({{QStringLiteral("IDmodel"), m}, {QStringLiteral("IDshop"), s}}));
+            db.insert(QStringLiteral("Kasa"), {{QStringLiteral("InSum"), 1.0},
+                                               {QStringLiteral("ValID"), 1},
+                                               {QStringLiteral("ShopID"), s},
+                                               {QStringLiteral("Note"), QStringLiteral("bench")}});
+        });
+    }
+    std::printf("%lld\n", static_cast<long long>(t.elapsed()));
+    return 0;
+}
+
+void seed(const store::ConnectionSpec& spec) {
+    store::Database db(spec);
+    db.open();
+    store::PostingScope scope(db);
+    db.insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QStringLiteral("Bench")}});
+    db.insert(QStringLiteral("Marka"), {{QStringLiteral("Marka"), QStringLiteral("Bench")}});
+    for (int s = 2; s <= kShops; ++s) db.insert(QStringLiteral("Shops"), {{QStringLiteral("Name"), QString::number(s)}});
+    store::BulkInsert models(db, QStringLiteral("Model"),
+                             {QStringLiteral("IDart"), QStringLiteral("IDmarka"), QStringLiteral("Model")});
+    store::BulkInsert stock(db, QStringLiteral("Stocks"),
+                            {QStringLiteral("IDmodel"), QStringLiteral("IDshop"), QStringLiteral("Count")});
+    for (int m = 1; m <= kModels; ++m) {
+        models.add({1, 1, QString::number(m)});
+        for (int s = 1; s <= kShops; ++s) stock.add({m, s, 1000000});
+    }
+    scope.commit();
+}
+
+// Runs `workers` processes of one mode; returns postings per second over all of them.
+double run(const QString& backend, const store::ConnectionSpec& spec, const QString& mode, int workers, int postings) {
+    const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 800);
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (int w = 0; w < workers; ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--worker"), backend, spec.basesDir, spec.pgConnInfo.isEmpty() ? QStringLiteral("-") : spec.pgConnInfo,
+                  mode, QString::number(postings), startAt});
+        procs.push_back(std::move(p));
+    }
+    double slowest = 0;
+    for (auto& p : procs) {
+        p->waitForFinished(-1);
+        slowest = std::max(slowest, QString::fromUtf8(p->readAllStandardOutput()).trimmed().toDouble());
+    }
+    return slowest > 0 ? workers * postings / (slowest / 1000.0) : 0.0;
+}
+
+bool adminExec(const QString& conn, const QString& sql) {
+    const QString name = QStringLiteral("postbench-admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setConnectOptions(conn);
+        if (db.open()) ok = QSqlQuery(db).exec(sql);
+        else std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--worker")) return worker(app.arguments());
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"), QStringLiteral("conninfo"));
+    QCommandLineOption count(QStringLiteral("postings"), QStringLiteral("postings per workstation"), QStringLiteral("n"),
+                             QStringLiteral("500"));
+    QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"), QStringLiteral("list"),
+                            QStringLiteral("1,2,4"));
+    parser.addOptions({pg, count, list});
+    parser.process(app);
+
+    QTemporaryDir dir;
+    const QString backend = parser.isSet(pg) ? QStringLiteral("pg") : QStringLiteral("sqlite");
+    QString dbName;
+    QString conn;
+    if (parser.isSet(pg)) {
+        dbName = QStringLiteral("velora_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        if (!adminExec(parser.value(pg), QStringLiteral("create database ") + dbName)) return 1;
+        conn = parser.value(pg) + QStringLiteral(" dbname=") + dbName;
+    }
+    const int postings = parser.value(count).toInt();
+    std::printf("%s, %d postings per workstation (read a stock row, take one piece, book a cash row)\n",
+                qPrintable(backend == QLatin1String("pg") ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")),
+                postings);
+    int status = 0;
+    try {
+        for (const QString& w : parser.value(list).split(QLatin1Char(','))) {
+            const int workers = w.toInt();
+            if (workers <= 0) continue;
+            // A fresh database for each figure, so both modes start from the same rows.
+            const auto measure = [&](const QString& mode) {
+                if (!dbName.isEmpty()) {
+                    adminExec(parser.value(pg), QStringLiteral("drop database if exists %1 with (force)").arg(dbName));
+                    adminExec(parser.value(pg), QStringLiteral("create database ") + dbName);
+                } else {
+                    QFile::remove(store::Database::sqliteFile(dir.path()));
+                }
+                const store::ConnectionSpec spec = specOf(backend, dir.path(), conn);
+                seed(spec);
+                return run(backend, spec, mode, workers, postings);
+            };
+            const double posted = measure(QStringLiteral("post"));
+            const double bare = measure(QStringLiteral("bare"));
+            std::printf("%d workstation(s): postings %8.1f /s   bare SQL %8.1f /s   ratio %5.2f\n", workers, posted, bare,
+                        bare > 0 ? posted / bare : 0.0);
+            std::fflush(stdout);
+        }
+    } catch (const store::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        status = 1;
+    }
+    if (!dbName.isEmpty()) adminExec(parser.value(pg), QStringLiteral("drop database if exists %1 with (force)").arg(dbName));
+    return status;
+}
