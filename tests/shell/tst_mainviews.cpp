@@ -431,14 +431,29 @@ private Q_SLOTS:
         auto w = openMain(bases);
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
-                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint"})
+                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt"})
+        for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
+                                 "tbPrihod"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnNastr", "mnCreateAr", "mnSales", "mnDostavka", "mnIzdFact", "mnSprSales", "mnKasa"})
+        for (const char* name : {"mnNastr", "mnCreateAr", "mnSales", "mnDostavka", "mnIzdFact", "mnSprSales"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnSaleNow", "btnSales", "mnSndHand", "tbKasa", "TBItem1", "N13", "btnEditSN"})
+        for (const char* name : {"btnSaleNow", "btnSales", "mnSndHand", "TBItem1", "N13", "btnEditSN"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
+        // The cash register and the two books open from their commands.
+        for (const auto& [command, caption] : {std::pair{"mnKasa", "Наличности в каса"},
+                                               std::pair{"mnRazh", "Въвеждане на разходи"},
+                                               std::pair{"mnPrihod", "Въвеждане на приходи"}}) {
+            QString seen;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    seen = modal->windowTitle();
+                    modal->close();
+                }
+            });
+            child<QAction>(*w, command)->trigger();
+            QCOMPARE(seen, QString::fromUtf8(caption));
+        }
 
         QVERIFY(v.selectModel(1));
         v.N6Click();

@@ -1,0 +1,99 @@
+#include "finance/ui/financeui.h"
+
+#include "core/formats.h"
+#include "masterdata/ui/partners_common.h"
+#include "store/database.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace finance {
+
+QList<ShopChoice> activeShops(store::Database& db, int shopFilter, bool notAway) {
+    QString sql = QStringLiteral("select {ID}, {Name} from {Shops} where {Active} = ?");
+    QVariantList params{true};
+    if (shopFilter > 0) {
+        sql += QStringLiteral(" and {ID} = ?");
+        params << shopFilter;
+    }
+    if (notAway) {
+        sql += QStringLiteral(" and ({Away} is null or {Away} = ?)");
+        params << false;
+    }
+    QList<ShopChoice> out;
+    for (const QVariantList& r : db.valueRows(sql + QStringLiteral(" order by {Name}, {ID}"), params).rows)
+        out << ShopChoice{r.at(0).toInt(), r.at(1).toString()};
+    return out;
+}
+
+bool guardedRead(QWidget* parent, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const store::DbError& e) {
+        masterdata::showDbError(parent, e);
+        return false;
+    }
+}
+
+bool selectById(QComboBox* box, int id) {
+    const int i = box->findData(id);
+    if (i < 0) return false;
+    box->setCurrentIndex(i);
+    return true;
+}
+
+namespace {
+
+class MoneyEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override {
+        if (const auto v = core::fmt::parseNumber(text())) setText(core::fmt::number(*v, 2));
+        QLineEdit::focusOutEvent(e);
+    }
+};
+
+} // namespace
+
+QLineEdit* moneyEdit(QWidget* parent, const char* name) {
+    auto* e = new MoneyEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setMaxLength(15);
+    e->setText(core::fmt::number(0, 2));
+    return e;
+}
+
+QLabel* panelTitleBar(const QString& text, QWidget* panel) {
+    auto* title = new QLabel(text, panel);
+    title->setObjectName(QStringLiteral("lblPanelTitle"));
+    title->setStyleSheet(QStringLiteral("QLabel { background-color: #0a246a; color: white; font-weight: bold; "
+                                        "padding: 3px 6px; }"));
+    title->setCursor(Qt::SizeAllCursor);
+    return title;
+}
+
+bool dragPanel(QWidget* panel, QEvent* event, QPoint& pressedAt) {
+    auto* m = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+        pressedAt = m->globalPosition().toPoint() - panel->pos();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton)) {
+        const QWidget* area = panel->parentWidget();
+        QPoint to = m->globalPosition().toPoint() - pressedAt;
+        // Kept inside the window.
+        to.setX(std::clamp(to.x(), 0, std::max(0, area->width() - panel->width())));
+        to.setY(std::clamp(to.y(), 0, std::max(0, area->height() - panel->height())));
+        panel->move(to);
+        return true;
+    }
+    return false;
+}
+
+} // namespace finance

@@ -1,0 +1,49 @@
+#pragma once
+// Small pieces the finance windows share: the shop lists, guarded reads, the amount box,
+// and the floating panels with a title bar to drag them by.
+#include "masterdata/ui/widgets.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QEvent;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace store {
+class Database;
+}
+
+namespace finance {
+
+using masterdata::ui::makeButton;
+
+struct ShopChoice {
+    int id = 0;
+    QString name;
+};
+
+// Active shops by name; only `shopFilter` when it is set (a clerk bound to one shop); only
+// those not marked as away when `notAway`.
+QList<ShopChoice> activeShops(store::Database& db, int shopFilter, bool notAway);
+
+// Runs a read of the tables; a failure is shown and false returned.
+bool guardedRead(QWidget* parent, const std::function<void()>& read);
+
+// Selects the item whose data is `id`; false when there is none.
+bool selectById(QComboBox* box, int id);
+
+// An amount box: right-aligned, two decimals when it loses the focus.
+QLineEdit* moneyEdit(QWidget* parent, const char* name);
+
+// The title bar of a floating panel.
+QLabel* panelTitleBar(const QString& text, QWidget* panel);
+// Moves `panel` inside its parent while the mouse drags its title bar (watched through an
+// event filter); true when the event was a drag step.
+bool dragPanel(QWidget* panel, QEvent* event, QPoint& pressedAt);
+
+} // namespace finance
