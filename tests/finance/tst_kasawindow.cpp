@@ -112,8 +112,10 @@ private Q_SLOTS:
         QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("0.00 BGN"));
         QCOMPARE(w.balanceBox(2)->text(), QStringLiteral("0.00 USD"));
         QVERIFY(!w.balanceBox(4));
-        QCOMPARE(w.balanceBox(2)->geometry().topLeft(), QPoint(106, 0));
-        QCOMPARE(w.balanceBox(2)->width(), 100);
+        // Left to right from x = 2, each at least 100 pixels, 4 apart.
+        QCOMPARE(w.balanceBox(1)->geometry().topLeft(), QPoint(2, 0));
+        QVERIFY(w.balanceBox(1)->width() >= 100);
+        QCOMPARE(w.balanceBox(2)->x(), 2 + w.balanceBox(1)->width() + 4);
         QCOMPARE(w.period()->from(), kToday.addDays(-1));
         QCOMPARE(w.period()->to(), kToday);
         QCOMPARE(w.grid()->rowCount(), 0);
@@ -138,6 +140,9 @@ private Q_SLOTS:
         QVERIFY(cols[w.grid()->columnIndex("User")].groupable);
         QVERIFY(!cols[w.grid()->columnIndex("Note")].groupable);
         QCOMPARE(w.grid()->value(w.grid()->currentRow(), "User").toString(), QStringLiteral("Иван Петров"));
+        QCOMPARE(w.grid()->value(w.grid()->currentRow(), "Time").toTime(), QTime(9, 30));
+        const kit::GridLine top = w.grid()->lines().at(3);
+        QCOMPARE(w.grid()->lineText(top, w.grid()->columnIndex("Time")), QStringLiteral("09:30:00"));
         QCOMPARE(w.grid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване не селекция"));
         QCOMPARE(w.grid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване на селекция"));
         QVERIFY(w.findChild<QLabel*>("lblWarning")->text().contains("само за  текущата дата"));

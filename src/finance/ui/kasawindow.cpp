@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace finance {
@@ -76,9 +77,12 @@ void TfrmKasa::buildUi() {
     topRow->addWidget(balances_, 1);
     root->addWidget(top_);
 
+    // The period bar; the warning runs under it, the window is too narrow for one line.
     bar_ = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar_);
-    barRow->setContentsMargins(0, 0, 0, 0);
+    auto* barRows = new QVBoxLayout(bar_);
+    barRows->setContentsMargins(0, 0, 0, 0);
+    barRows->setSpacing(2);
+    auto* barRow = new QHBoxLayout;
     period_ = new kit::PeriodBar(QStringLiteral("От дата"), QStringLiteral("До дата"), bar_);
     barRow->addWidget(period_);
     btnSpr_ = makeButton(QStringLiteral("Справка"), "btnSpr", bar_);
@@ -86,16 +90,17 @@ void TfrmKasa::buildUi() {
     btnTransact_ = makeButton(QStringLiteral("Транзакция"), "btnTransact", bar_);
     barRow->addWidget(btnSpr_);
     barRow->addWidget(btnTransact_);
-    auto* warning = new QLabel(
-        QStringLiteral("ВНИМАНИЕ! Теглене или внасяне на пари в касата можете да направите само за  текущата дата"), bar_);
-    warning->setObjectName(QStringLiteral("lblWarning"));
-    warning->setWordWrap(true);
-    warning->setStyleSheet(QStringLiteral("color: darkred;"));
-    barRow->addWidget(warning, 1);
+    barRow->addStretch(1);
     auto* btnPrint = makeButton(QStringLiteral("Печат"), "btnPrint", bar_);
     auto* btnExit = makeButton(QStringLiteral("Изход"), "btnExit", bar_);
     barRow->addWidget(btnPrint);
     barRow->addWidget(btnExit);
+    barRows->addLayout(barRow);
+    auto* warning = new QLabel(
+        QStringLiteral("ВНИМАНИЕ! Теглене или внасяне на пари в касата можете да направите само за  текущата дата"), bar_);
+    warning->setObjectName(QStringLiteral("lblWarning"));
+    warning->setStyleSheet(QStringLiteral("color: darkred;"));
+    barRows->addWidget(warning);
     root->addWidget(bar_);
     connect(period_, &kit::PeriodBar::changed, this, [this] { btnSpr_->setEnabled(true); });
     connect(btnSpr_, &QPushButton::clicked, this, &TfrmKasa::btnSprClick);
@@ -110,7 +115,7 @@ void TfrmKasa::buildUi() {
         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
         {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
         {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = kit::ColumnType::Time,
-         .width = 70, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
+         .width = 160, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
         {.field = QStringLiteral("User"), .caption = QStringLiteral("Потребител"), .width = 180},
         {.field = QStringLiteral("InSum"), .caption = QStringLiteral("Внесени"), .type = kit::ColumnType::Money,
          .width = 100, .groupable = false},
@@ -213,8 +218,10 @@ QLineEdit* TfrmKasa::balanceBox(int currencyId) const {
 }
 
 void TfrmKasa::loadCurrencies() {
-    // One slot per active currency (at most eight: the ledgers know eight currencies).
+    // One slot per active currency (at most eight: the ledgers know eight currencies). A box
+    // is 100 pixels wide, or as wide as a balance of tens of millions needs.
     const QList<masterdata::CurrencyInfo> currencies = masterdata::activeCurrencies(*ctx_->db);
+    const int width = std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("-99 999 999.99 WWW")) + 12);
     for (const masterdata::CurrencyInfo& c : currencies) {
         if (slots_.size() == 8) break;
         auto* box = new QLineEdit(balances_);
@@ -222,8 +229,8 @@ void TfrmKasa::loadCurrencies() {
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box->setFixedWidth(100);
-        box->move(2 + 104 * int(slots_.size()), 0);
+        box->setFixedWidth(width);
+        box->move(2 + (width + 4) * int(slots_.size()), 0);
         box->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid gray; }")
                                .arg(palette().color(QPalette::ToolTipBase).name()));
         slots_ << Slot{c.id, c.code, box};
@@ -277,6 +284,7 @@ void TfrmKasa::showList(const QDate& from, const QDate& to) {
     if (grid_->rowCount() > 0) {
         grid_->expandAll();
         grid_->selectFirstRow();
+        grid_->view()->scrollToTop(); // the groups above the first row stay in sight
     }
     filling_ = false;
 }

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace finance {
@@ -137,7 +138,7 @@ void TRazhForm::buildUi() {
     grid_->setColumns({
         {.field = QStringLiteral("Shop"), .caption = QStringLiteral("За магазин"), .width = 180},
         {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date,
-         .width = 85, .groupable = false},
+         .width = 150, .groupable = false},
         {.field = QStringLiteral("Typ"), .caption = u(t.typesTitle), .width = 200},
         {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money,
          .width = 100, .groupable = false},
@@ -301,7 +302,10 @@ void TRazhForm::btnSearchClick() {
     shownFrom_ = from;
     shownTo_ = to;
     grid_->expandAll();
-    if (grid_->rowCount() > 0) grid_->selectFirstRow();
+    if (grid_->rowCount() > 0) {
+        grid_->selectFirstRow();
+        grid_->view()->scrollToTop(); // the groups above the first row stay in sight
+    }
     btnSearch_->setEnabled(false);
     if (!pRazh_->isVisible()) period_->fromEdit()->setFocus();
 }
