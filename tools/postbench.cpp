@@ -50,20 +50,36 @@ int worker(const QStringList& a) {
     std::mt19937 rng(QCoreApplication::applicationPid());
     std::uniform_int_distribution<int> model(1, kModels), shop(1, kShops);
     while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+    // The bare SQL: the same statements prepared once, in plain transactions, the decrement
+    // guarded in SQL; as little as a caller can do.
+    QSqlDatabase conn = db.connection();
+    QSqlQuery begin(conn), read(conn), take(conn), book(conn), commit(conn);
+    if (bare) {
+        read.prepare(db.expand(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?")));
+        take.prepare(db.expand(QStringLiteral("update {Stocks} set {Count} = {Count} - 1 where {IDmodel} = ? and "
+                                              "{IDshop} = ? and {Count} > 0")));
+        book.prepare(db.expand(QStringLiteral("insert into {Kasa} ({InSum}, {ValID}, {ShopID}, {Note}) values (?, ?, ?, ?)")));
+    }
+    const QString beginSql = spec.backend == store::Backend::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin");
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < count; ++i) {
         const int m = model(rng), s = shop(rng);
         if (bare) {
-            // The same statements in a plain transaction, the decrement guarded in SQL.
-            db.exec(spec.backend == store::Backend::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
-            db.exec(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"), {m, s});
-            db.exec(QStringLiteral("update {Stocks} set {Count} = {Count} - 1 where {IDmodel} = ? and {IDshop} = ? "
-                                   "and {Count} > 0"),
-                    {m, s});
-            db.exec(QStringLiteral("insert into {Kasa} ({InSum}, {ValID}, {ShopID}, {Note}) values (?, ?, ?, ?)"),
-                    {1.0, 1, s, QStringLiteral("bench")});
-            db.exec(QStringLiteral("commit"));
+            begin.exec(beginSql);
+            read.addBindValue(m);
+            read.addBindValue(s);
+            read.exec();
+            while (read.next()) {
+            }
+            take.addBindValue(m);
+            take.addBindValue(s);
+            take.exec();
+            for (const QVariant& v : QVariantList{1.0, 1, s, QStringLiteral("bench")}) book.addBindValue(v);
+            if (!book.exec() || !commit.exec(QStringLiteral("commit"))) {
+                std::fprintf(stderr, "%s\n", qPrintable(book.lastError().text() + commit.lastError().text()));
+                return 1;
+            }
             continue;
         }
         db.post([&] {

@@ -225,8 +225,12 @@ bool TvelMain::openDatabase() {
         if (!db_ || !sameConnection(db_->spec(), spec)) db_ = std::make_unique<store::Database>(spec);
         db_->open();
         presence_ = std::make_unique<store::WorkstationPresence>(*db_);
-    } catch (const store::DbError&) {
-        databaseMessage();
+    } catch (const store::DbError& e) {
+        // A database of a newer program says so; any other failure is the general message.
+        if (e.kind() == store::ErrorKind::TooNew)
+            kit::Messages::show(this, kDatabaseTitle, e.message(), kit::Icon::Error);
+        else
+            databaseMessage();
         closeDatabase();
         chkCancel = true;
         return false;

@@ -244,6 +244,8 @@ void Database::noteWritten(const QString& table) {
 namespace {
 // The table a statement written by code inserts into, updates or deletes from.
 QString writtenTable(const QString& sql) {
+    const QString head = sql.trimmed().left(1).toLower();
+    if (head != QLatin1String("i") && head != QLatin1String("u") && head != QLatin1String("d")) return {};
     static const QRegularExpression write(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+\\{?\"?([A-Za-z0-9_]+)"),
                                           QRegularExpression::CaseInsensitiveOption);
     const auto m = write.match(sql);
@@ -385,9 +387,13 @@ QString Database::fieldSql(const TableDef& def, const QString& field) const {
 }
 
 void Database::checkValues(const TableDef& def, const Values& values, bool forInsert) const {
+    QList<const FieldDef*> seen;
     for (const auto& [name, value] : values) {
         const FieldDef* f = def.field(name);
         if (!f) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, name), name);
+        if (seen.contains(f))
+            throw DbError(ErrorKind::UnknownName, QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
+        seen << f;
         if (f->required && f->type != FieldType::AutoInc && isEmptyValue(value))
             throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name), f->name);
         checkText(value, def.name + QLatin1Char('.') + f->name);
@@ -672,7 +678,8 @@ void Database::commit() {
     try {
         control(QStringLiteral("commit"));
     } catch (...) {
-        control(QStringLiteral("rollback"));
+        // A failed COMMIT ends the transaction on PostgreSQL; SQLite keeps it open.
+        if (spec_.backend == Backend::SQLite) control(QStringLiteral("rollback"));
         failed_.clear();
         written_.clear();
         throw;

@@ -1,5 +1,7 @@
 #include "store/schema.h"
 
+#include <QHash>
+
 #include "store/database.h"
 
 #include "core/money.h"
@@ -308,10 +310,13 @@ QString Schema::bareName(const QString& tableName) {
 }
 
 const TableDef* Schema::table(const QString& name) {
-    const QString bare = bareName(name);
-    for (const TableDef& t : tables())
-        if (t.name.compare(bare, Qt::CaseInsensitive) == 0) return &t;
-    return nullptr;
+    // Looked up for every statement: one hash of the lower-case names.
+    static const QHash<QString, const TableDef*> byName = [] {
+        QHash<QString, const TableDef*> h;
+        for (const TableDef& t : tables()) h.insert(t.name.toLower(), &t);
+        return h;
+    }();
+    return byName.value(bareName(name).toLower(), nullptr);
 }
 
 const QList<SchemaStep>& Schema::steps() { return registry().steps; }

@@ -152,6 +152,37 @@ private Q_SLOTS:
         QTest::newRow("no article") << 1 << 0 << "M" << "Изберете артикул!" << int(ModelField::Article);
         QTest::newRow("no brand nor article") << 0 << 0 << "" << "Изберете марка!" << int(ModelField::Brand);
         QTest::newRow("blank name") << 1 << 1 << "   " << "Въведете модел!" << int(ModelField::Model);
+        QTest::newRow("name too long") << 1 << 1 << QString(41, 'm')
+                                       << "Текстът е твърде дълъг: полето приема най-много 40 знака!" << int(ModelField::Model);
+    }
+
+    // A code the scanner and the labels cannot carry is refused for what it is, in both
+    // windows and whatever the goods-code option says.
+    void badCodesAreRefused_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("14 characters") << "12345678901234" << "Кодът може да е с максимална дължина 13 символа!";
+        QTest::newRow("percent") << "%" << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
+        QTest::newRow("cyrillic") << "АБВ" << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
+        QTest::newRow("quote") << "1'2" << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
+    }
+    void badCodesAreRefused() {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        const auto c = basics(*db);
+        for (bool fromEditor : {true, false})
+            for (bool viewArtcodes : {true, false}) {
+                const ModelData m = model(c, QStringLiteral("M"), code);
+                const ModelSaveResult r = fromEditor ? saveModelFromEditor(*db, m, viewArtcodes)
+                                                     : saveModelFromNewWindow(*db, m, viewArtcodes);
+                QVERIFY(r.refusal);
+                QCOMPARE(r.refusal->text, message);
+                QCOMPARE(r.refusal->field, ModelField::Code);
+                QVERIFY(r.refusal->error);
+            }
+        QCOMPARE(db->aggregate("count", "Model", "IDmodel").toInt(), 0);
     }
     void modelWindowRefusals() {
         QFETCH(int, marka);

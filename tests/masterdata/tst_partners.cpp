@@ -96,6 +96,22 @@ private Q_SLOTS:
         QVERIFY(stored.dds && stored.active);
     }
 
+    // A text too long for its field is refused on that field, saying so; never as a duplicate.
+    void tooLongTextsNameTheirField() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        Firm f = firm(*db, FirmKind::Suppliers, QString(31, QLatin1Char('N')));
+        FirmSaveResult r = saveFirm(*db, FirmKind::Suppliers, f);
+        QCOMPARE(r.refusal->field, FirmField::Name);
+        QCOMPARE(r.refusal->text, QStringLiteral("Текстът е твърде дълъг: полето приема най-много 30 знака!"));
+        f.name = QStringLiteral("Алфа");
+        f.info = QString(81, QLatin1Char('i'));
+        r = saveFirm(*db, FirmKind::Suppliers, f);
+        QCOMPARE(r.refusal->field, FirmField::Info);
+        QCOMPARE(r.refusal->text, QStringLiteral("Текстът е твърде дълъг: полето приема най-много 80 знака!"));
+        QCOMPARE(countFirms(*db, FirmKind::Suppliers), 0);
+    }
+
     void firmNamesAreUniqueAfterTrimming() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();

@@ -120,7 +120,7 @@ private Q_SLOTS:
             [](Database& db) { return !db.locate("Model", {{"IDmodel", 2}})->value("Active").toBool(); });
         add("rates of a day",
             [](Database& db) {
-                const auto currencies = activeCurrencies(db);
+                const auto currencies = rateCurrencies(db);
                 RateValues rates;
                 for (int i = 0; i < currencies.size(); ++i) rates << 1.5;
                 storeRates(db, QDate(2026, 12, 1), currencies, rates);

@@ -104,6 +104,20 @@ private Q_SLOTS:
         QVERIFY(store::isShopLocked(*w.database(), 2));
     }
 
+    // A database written by a newer program is not opened, and the message says why.
+    void newerDatabaseIsNotOpened() {
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        bases.open()->exec(
+            QStringLiteral("update velora_schema set version = %1").arg(store::Schema::latestVersion() + 1));
+        kit::ScriptedResponder answers;
+        TvelMain w;
+        QVERIFY(!w.openDatabase());
+        QVERIFY(!w.isDatabaseOpen());
+        QCOMPARE(answers.last().title, QStringLiteral("Базата данни не е активна"));
+        QVERIFY(answers.last().text.contains(QStringLiteral("по-нова версия на програмата")));
+    }
+
     void closeAsksAndSaves() {
         vt::TestBases bases(vt::currentBackend());
         st::useBases(bases);

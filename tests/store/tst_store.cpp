@@ -280,6 +280,8 @@ private Q_SLOTS:
                 QCOMPARE(e.kind(), ErrorKind::BadValue);
             }
         }
+        // A field given twice is refused by both (SQLite alone would keep one of them).
+        QVERIFY_THROWS_EXCEPTION(DbError, db->insert("Art", {{"Artikul", "x"}, {"artikul", "y"}}));
         QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 0);
         db->insert("Art", {{"Artikul", "a'b\\c%_"}}); // quotes and wildcards are plain text
         QCOMPARE(db->first("Art", Where::eq({{"Artikul", "a'b\\c%_"}}))->value("IDart").toInt(), 1);

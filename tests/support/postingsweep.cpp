@@ -24,15 +24,21 @@ int sweepFailures(store::Database& db, const std::function<void()>& posting) {
     for (int n = 1;; ++n) {
         const QStringList before = snapshot(db);
         db.failStatementAt(n);
+        QString error;
         try {
             posting();
-        } catch (const store::DbError&) {
+        } catch (const store::DbError& e) {
             // The injected failure, or what the posting made of it.
+            error = e.message();
         }
         const bool fired = db.failureFired();
         const int ran = db.statementsCounted();
         db.failStatementAt(0);
-        if (!fired) return ran;
+        if (!fired) {
+            if (error.isEmpty()) return ran;
+            QTest::qFail(qPrintable(QStringLiteral("the posting failed on its own: ") + error), __FILE__, __LINE__);
+            return -1;
+        }
         if (db.inTransaction()) {
             QTest::qFail(qPrintable(QStringLiteral("statement %1 failed and left a transaction open").arg(n)),
                          __FILE__, __LINE__);
