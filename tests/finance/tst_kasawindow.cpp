@@ -9,6 +9,7 @@
 #include "kit/periodbar.h"
 #include "support/pdftext.h"
 #include "support/testenv.h"
+#include "windowtexts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +23,9 @@
 #include <QTreeView>
 
 using namespace finance;
+using ft::groupTexts;
+using ft::items;
+using ft::notesShown;
 
 namespace {
 
@@ -62,25 +66,6 @@ struct Fixture {
     std::unique_ptr<store::Database> db;
     kit::AppContext ctx;
 };
-
-QStringList items(const QComboBox* box) {
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
-    return out;
-}
-
-QStringList notesShown(const kit::Grid* g) {
-    QStringList out;
-    for (int r : g->rowsInDisplayOrder()) out << g->value(r, "Note").toString();
-    return out;
-}
-
-QStringList groupTexts(const kit::Grid* g) {
-    QStringList out;
-    for (const kit::GridLine& l : g->lines(kit::GridRows::All))
-        if (l.kind == kit::GridLine::Group) out << g->lineText(l, g->shownColumns().first());
-    return out;
-}
 
 void openTransaction(TfrmKasa& w, int kind, const QString& amount, int currency, const QString& note) {
     w.btnTransactClick();

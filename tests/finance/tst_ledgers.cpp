@@ -5,6 +5,7 @@
 #include "finance/ledgers.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
+#include "support/workstation.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -38,29 +39,6 @@ void oldCashRow(store::Database& db, int shop, int currency, const QDate& date, 
                        {"UserID", 1},
                        {"ShopID", shop}});
 }
-
-class Workstation {
-public:
-    Workstation(const vt::TestBases& bases, const QStringList& command) {
-        proc_.setProgram(vt::helperPath(QStringLiteral("helper_ledgers")));
-        proc_.setArguments(bases.helperArgs() + command);
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start();
-    }
-    ~Workstation() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(5000);
-        }
-    }
-    QString answer() {
-        for (int i = 0; i < 1200 && !proc_.canReadLine(); ++i) proc_.waitForReadyRead(100);
-        return QString::fromUtf8(proc_.readLine()).trimmed();
-    }
-
-private:
-    QProcess proc_;
-};
 
 } // namespace
 
@@ -237,10 +215,10 @@ private Q_SLOTS:
         bases.open();
         const int rowsEach = 40;
         const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
-        Workstation a(bases, {"account", "9", "1", QString::number(rowsEach), startAt});
-        Workstation b(bases, {"account", "9", "1", QString::number(rowsEach), startAt});
-        QCOMPARE(a.answer(), QStringLiteral("done %1").arg(rowsEach));
-        QCOMPARE(b.answer(), QStringLiteral("done %1").arg(rowsEach));
+        vt::Workstation a("helper_ledgers", bases, {"account", "9", "1", QString::number(rowsEach), startAt});
+        vt::Workstation b("helper_ledgers", bases, {"account", "9", "1", QString::number(rowsEach), startAt});
+        QCOMPARE(a.answer(120000), QStringLiteral("done %1").arg(rowsEach));
+        QCOMPARE(b.answer(120000), QStringLiteral("done %1").arg(rowsEach));
         auto db = bases.open();
         QCOMPARE(db->aggregate("count", "Payments", "ID").toInt(), 2 * rowsEach);
         // 40 rows each: 20 × 1.00 taken and 20 × 0.25 paid.

@@ -8,6 +8,7 @@
 #include "kit/periodbar.h"
 #include "support/pdftext.h"
 #include "support/testenv.h"
+#include "windowtexts.h"
 #include "support/xlsxread.h"
 
 #include <QAction>
@@ -21,6 +22,9 @@
 #include <QShortcut>
 
 using namespace finance;
+using ft::groupTexts;
+using ft::items;
+using ft::notesShown;
 
 namespace {
 
@@ -54,18 +58,6 @@ struct Fixture {
     kit::AppContext ctx;
     int pathChecks = 0;
 };
-
-QStringList items(const QComboBox* box) {
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
-    return out;
-}
-
-QStringList notesShown(const kit::Grid* g) {
-    QStringList out;
-    for (int r : g->rowsInDisplayOrder()) out << g->value(r, "Note").toString();
-    return out;
-}
 
 void choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
 
@@ -220,10 +212,7 @@ private Q_SLOTS:
         QCOMPARE(cash.value("Note").toString(), QStringLiteral("Разход за Наем"));
         QCOMPARE(notesShown(w.grid()), (QStringList{"за март", "Русе, март"})); // Пловдив before Русе
         QCOMPARE(w.grid()->footerText("Sum"), QStringLiteral("380.40"));
-        QStringList groups;
-        for (const kit::GridLine& l : w.grid()->lines(kit::GridRows::All))
-            if (l.kind == kit::GridLine::Group) groups << w.grid()->lineText(l, w.grid()->shownColumns().first());
-        QCOMPARE(groups, (QStringList{"За магазин: Пловдив (Сума: 80.40)", "Видове разходи: Наем (Сума: 80.40)",
+        QCOMPARE(groupTexts(w.grid()), (QStringList{"За магазин: Пловдив (Сума: 80.40)", "Видове разходи: Наем (Сума: 80.40)",
                                       "За магазин: Русе (Сума: 300.00)", "Видове разходи: Наем (Сума: 300.00)"}));
         // Both ends of the period count.
         w.period()->fromEdit()->setDate(QDate(2026, 2, 28));

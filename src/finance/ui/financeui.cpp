@@ -5,9 +5,13 @@
 #include "store/database.h"
 
 #include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace finance {
 
@@ -69,13 +73,43 @@ QLineEdit* moneyEdit(QWidget* parent, const char* name) {
     return e;
 }
 
-QLabel* panelTitleBar(const QString& text, QWidget* panel) {
-    auto* title = new QLabel(text, panel);
-    title->setObjectName(QStringLiteral("lblPanelTitle"));
-    title->setStyleSheet(QStringLiteral("QLabel { background-color: #0a246a; color: white; font-weight: bold; "
-                                        "padding: 3px 6px; }"));
-    title->setCursor(Qt::SizeAllCursor);
-    return title;
+FloatingPanel floatingPanel(QWidget* window, const char* name, const QString& title) {
+    FloatingPanel p;
+    p.frame = new QFrame(window);
+    p.frame->setObjectName(QString::fromLatin1(name));
+    p.frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    p.frame->setLineWidth(2);
+    p.frame->setAutoFillBackground(true);
+    p.frame->hide();
+    p.body = new QVBoxLayout(p.frame);
+    p.body->setContentsMargins(0, 0, 0, 8);
+    p.title = new QLabel(title, p.frame);
+    p.title->setObjectName(QStringLiteral("lblPanelTitle"));
+    p.title->setStyleSheet(QStringLiteral("QLabel { background-color: #0a246a; color: white; font-weight: bold; "
+                                          "padding: 3px 6px; }"));
+    p.title->setCursor(Qt::SizeAllCursor);
+    p.body->addWidget(p.title);
+    return p;
+}
+
+QFormLayout* panelForm(const FloatingPanel& panel) {
+    auto* form = new QFormLayout;
+    form->setContentsMargins(10, 6, 10, 6);
+    panel.body->addLayout(form);
+    return form;
+}
+
+std::pair<QPushButton*, QPushButton*> panelButtons(const FloatingPanel& panel, const QString& saveCaption,
+                                                   const QString& cancelCaption) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 10, 0);
+    auto* save = makeButton(saveCaption, "btnSave", panel.frame);
+    auto* cancel = makeButton(cancelCaption, "btnCancel", panel.frame);
+    row->addStretch();
+    row->addWidget(save);
+    row->addWidget(cancel);
+    panel.body->addLayout(row);
+    return {save, cancel};
 }
 
 bool dragPanel(QWidget* panel, QEvent* event, QPoint& pressedAt) {

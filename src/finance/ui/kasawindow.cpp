@@ -157,18 +157,11 @@ void TfrmKasa::buildUi() {
     connect(help, &QShortcut::activated, this, [this] { kit::Help::open(QStringLiteral("kasa"), this); });
 
     // The transaction panel floats over the window, hidden until "Транзакция".
-    pTransact_ = new QFrame(this);
-    pTransact_->setObjectName(QStringLiteral("pTransact"));
-    pTransact_->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    pTransact_->setLineWidth(2);
-    pTransact_->setAutoFillBackground(true);
-    auto* panel = new QVBoxLayout(pTransact_);
-    panel->setContentsMargins(0, 0, 0, 8);
-    panelTitle_ = panelTitleBar(QStringLiteral("Транзакция"), pTransact_);
+    const FloatingPanel panel = floatingPanel(this, "pTransact", QStringLiteral("Транзакция"));
+    pTransact_ = panel.frame;
+    panelTitle_ = panel.title;
     panelTitle_->installEventFilter(this);
-    panel->addWidget(panelTitle_);
-    auto* form = new QFormLayout;
-    form->setContentsMargins(10, 6, 10, 6);
+    QFormLayout* form = panelForm(panel);
     PayType_ = new QComboBox(pTransact_);
     PayType_->setObjectName(QStringLiteral("PayType"));
     for (const char* k : kKinds) PayType_->addItem(QString::fromUtf8(k));
@@ -196,19 +189,11 @@ void TfrmKasa::buildUi() {
     noteRow->addWidget(EditNote_);
     noteRow->addWidget(cmbToShops_);
     form->addRow(lblNote_, noteCell);
-    panel->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(10, 0, 10, 0);
-    btnSave_ = makeButton(QStringLiteral("Запис"), "btnSave", pTransact_);
-    auto* btnCancel = makeButton(QStringLiteral("Отказ (Esc)"), "btnCancel", pTransact_);
-    buttons->addStretch();
-    buttons->addWidget(btnSave_);
-    buttons->addWidget(btnCancel);
-    panel->addLayout(buttons);
+    QPushButton* btnCancel = nullptr;
+    std::tie(btnSave_, btnCancel) = panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ (Esc)"));
     connect(btnSave_, &QPushButton::clicked, this, &TfrmKasa::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmKasa::btnCancelClick);
     pTransact_->setFixedSize(420, 210);
-    pTransact_->hide();
 }
 
 QLineEdit* TfrmKasa::balanceBox(int currencyId) const {

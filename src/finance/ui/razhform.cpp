@@ -57,16 +57,6 @@ const ModeTexts& texts(Book book) {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-QFrame* floatingPanel(QWidget* parent, const char* name) {
-    auto* p = new QFrame(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    p->setLineWidth(2);
-    p->setAutoFillBackground(true);
-    p->hide();
-    return p;
-}
-
 } // namespace
 
 TRazhForm::TRazhForm(kit::AppContext& ctx, Book book, QWidget* parent) : QDialog(parent), ctx_(&ctx), book_(book) {
@@ -178,15 +168,12 @@ void TRazhForm::buildUi() {
 }
 
 void TRazhForm::buildEntryPanel() {
-    pRazh_ = floatingPanel(this, "pRazh");
-    pRazh_->installEventFilter(this);
-    auto* layout = new QVBoxLayout(pRazh_);
-    layout->setContentsMargins(0, 0, 0, 8);
-    entryTitle_ = panelTitleBar(u(texts(book_).entryTitle), pRazh_);
+    const FloatingPanel panel = floatingPanel(this, "pRazh", u(texts(book_).entryTitle));
+    pRazh_ = panel.frame;
+    pRazh_->installEventFilter(this); // dragged by its body too
+    entryTitle_ = panel.title;
     entryTitle_->installEventFilter(this);
-    layout->addWidget(entryTitle_);
-    auto* form = new QFormLayout;
-    form->setContentsMargins(10, 6, 10, 6);
+    QFormLayout* form = panelForm(panel);
     editSum_ = moneyEdit(pRazh_, "editSum");
     form->addRow(QStringLiteral("Сума"), editSum_);
     cmbType_ = new QComboBox(pRazh_);
@@ -205,15 +192,7 @@ void TRazhForm::buildEntryPanel() {
     DateBox_->setDisplayFormat(QString::fromLatin1(core::fmt::kDateFormat));
     DateBox_->setCalendarPopup(true);
     form->addRow(QStringLiteral("Дата"), DateBox_);
-    layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(10, 0, 10, 0);
-    auto* save = makeButton(QStringLiteral("Запис"), "btnSave", pRazh_);
-    auto* cancel = makeButton(QStringLiteral("Отказ"), "btnCancel", pRazh_);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const auto [save, cancel] = panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ"));
     connect(save, &QPushButton::clicked, this, &TRazhForm::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &TRazhForm::btnCancelClick);
     pRazh_->setFixedSize(460, 240);
@@ -221,12 +200,10 @@ void TRazhForm::buildEntryPanel() {
 
 void TRazhForm::buildTypesPanel() {
     const QString title = u(texts(book_).typesTitle);
-    pType_ = floatingPanel(this, "pType");
-    auto* layout = new QVBoxLayout(pType_);
-    layout->setContentsMargins(0, 0, 0, 8);
-    typesTitle_ = panelTitleBar(title, pType_);
+    const FloatingPanel panel = floatingPanel(this, "pType", title);
+    pType_ = panel.frame;
+    typesTitle_ = panel.title;
     typesTitle_->installEventFilter(this);
-    layout->addWidget(typesTitle_);
     typesFrame_ = new QGroupBox(title, pType_);
     typesFrame_->setObjectName(QStringLiteral("gbTypes"));
     typesFrame_->installEventFilter(this);
@@ -252,7 +229,7 @@ void TRazhForm::buildTypesPanel() {
     btnExitTypes_ = makeButton(QStringLiteral("Изход (Esc)"), "btnExitTypes", typesFrame_);
     for (QPushButton* b : {btnNewType_, btnSaveType_, btnCancelType_, btnEditType_, btnExitTypes_}) buttons->addWidget(b);
     inner->addLayout(buttons);
-    layout->addWidget(typesFrame_, 1);
+    panel.body->addWidget(typesFrame_, 1);
     connect(btnNewType_, &QPushButton::clicked, this, &TRazhForm::btnNewTypeClick);
     connect(btnSaveType_, &QPushButton::clicked, this, &TRazhForm::btnSaveTypeClick);
     connect(btnCancelType_, &QPushButton::clicked, this, &TRazhForm::btnCancelTypeClick);
