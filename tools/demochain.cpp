@@ -1,10 +1,13 @@
 // Fills a bases directory (or a PostgreSQL database) with a realistic chain to measure and
 // to show: articles, brands, 50,000 models with codes and descriptions, 20 shops, 300,000
-// stock rows, 200,000 serial numbers and a year of deliveries, sales, turnover, profit and
-// cash. The numbers can be scaled down for quick looks.
+// stock rows, 200,000 serial numbers and a year of deliveries with the supplier accounts,
+// sales, turnover, profit, expenses, income and cash. The numbers can be scaled down for
+// quick looks.
 //
 //   velora-demo <bases directory> [--pg "<libpq connection string>"] [--scale 0.1] [--seed N]
 #include "core/money.h"
+#include "finance/books.h"
+#include "finance/ledgers.h"
 #include "store/database.h"
 
 #include <QCommandLineParser>
@@ -176,17 +179,53 @@ int main(int argc, char** argv) {
         }
         progress("stock and serials", timer);
 
-        // A year of deliveries and sales with their turnover, profit and cash.
+        // A year of deliveries and sales with their turnover, profit and cash; the supplier
+        // accounts of the deliveries; expenses and income of every shop.
+        struct CashRow {
+            QDate date;
+            QTime time;
+            double in, out;
+            int currency;
+            QString note;
+            int shop;
+        };
+        std::vector<CashRow> cash;
         {
+            struct Delivery {
+                QDate date;
+                int supplier, model, count, shop;
+                bool payed;
+            };
+            std::vector<Delivery> deliveries(n.deliveries);
+            for (Delivery& d : deliveries)
+                d = {first.addDays(pick(0, 364)), pick(1, 30), pick(1, n.models), pick(1, 20),
+                     chance(0.6) ? 1 : pick(2, shopCount), chance(0.3)};
+            std::stable_sort(deliveries.begin(), deliveries.end(),
+                             [](const Delivery& a, const Delivery& b) { return a.date < b.date; });
             store::BulkInsert dost(db, QStringLiteral("Dostavka"),
                                    {"DostID", "IDmodel", "Price", "ValuteID", "count", "Data", "ShopID", "UserID", "Payed"});
-            for (int i = 0; i < n.deliveries; ++i) {
-                const int m = pick(1, n.models);
-                dost.add({pick(1, 30), m, midPrice[m], valId[m], pick(1, 20), first.addDays(pick(0, 364)),
-                          chance(0.6) ? 1 : pick(2, shopCount), 1, chance(0.3)});
+            // Each supplier's account per currency as a running balance, in the order of the days.
+            store::BulkInsert pay(db, QStringLiteral("Payments"),
+                                  {"Date", "Time", "DostID", "Vzel", "Dal", "ValID", "Natr", "Note"});
+            std::map<std::pair<int, int>, double> owed;
+            for (const Delivery& d : deliveries) {
+                dost.add({d.supplier, d.model, midPrice[d.model], valId[d.model], d.count, d.date, d.shop, 1, d.payed});
+                const int c = valId[d.model];
+                const double total = core::roundMoney(midPrice[d.model] * d.count);
+                double& balance = owed[{d.supplier, c}];
+                balance += total;
+                pay.add({d.date, QTime(11, 0), d.supplier, total, QVariant(), c, balance, QStringLiteral("От доставка")});
+                if (!d.payed) continue;
+                balance -= total;
+                pay.add({d.date, QTime(11, 0), d.supplier, QVariant(), total, c, balance,
+                         QStringLiteral("Плащане на доставка")});
+                cash.push_back({d.date, QTime(11, 0), 0, total, c,
+                                finance::cashNote(QStringLiteral("Плащане доставка към "),
+                                                  QStringLiteral("Доставчик %1 ООД").arg(d.supplier)),
+                                d.shop});
             }
         }
-        progress("deliveries", timer);
+        progress("deliveries, supplier accounts", timer);
         {
             store::BulkInsert sales(db, QStringLiteral("Sales"),
                                     {"IDModel", "Price", "ValuteID", "count", "Sum", "Data", "ShopID", "UserID", "Payed"});
@@ -209,23 +248,65 @@ int main(int argc, char** argv) {
             store::BulkInsert pe(db, QStringLiteral("Pech"), {"ShopID", "Pech", "ValID", "Date"});
             for (const auto& [key, profit] : pech)
                 pe.add({std::get<0>(key), core::roundMoney(profit), std::get<1>(key), std::get<2>(key)});
-            // One cash row per shop, day and currency with takings, kept as a running balance.
-            store::BulkInsert kasa(db, QStringLiteral("Kasa"),
-                                   {"Date", "Time", "InSum", "OutSum", "Nal", "ValID", "Note", "UserID", "ShopID"});
-            QList<QPair<QDate, int>> days = oborot.keys();
-            std::sort(days.begin(), days.end());
-            std::array<std::array<double, 9>, 21> balance{};
-            for (const auto& key : days)
+            // One cash row per shop, day and currency with the day's takings.
+            for (auto it = oborot.cbegin(); it != oborot.cend(); ++it)
                 for (int c : {1, 2, 4}) {
-                    const double in = core::roundMoney(oborot[key][c]);
+                    const double in = core::roundMoney(it.value()[c]);
                     if (in == 0.0) continue;
-                    balance[key.second][c] = core::roundMoney(balance[key.second][c] + in);
-                    kasa.add({key.first, QTime(19, 0), in, QVariant(), balance[key.second][c], c,
-                              QStringLiteral("Приход от продажби oт ") + key.first.toString(QStringLiteral("dd.MM.yyyy")), 1,
-                              key.second});
+                    cash.push_back({it.key().first, QTime(19, 0), in, 0, c,
+                                    QStringLiteral("Приход от продажби oт ") +
+                                        it.key().first.toString(QStringLiteral("dd.MM.yyyy")),
+                                    it.key().second});
                 }
         }
-        progress("sales, turnover, cash", timer);
+        {
+            // Monthly rent, utilities and wages, some consumables; services and a shop window
+            // let out as income.
+            struct Kind {
+                finance::Book book;
+                const char* type;
+                int day;       // 0: any day
+                double lo, hi; // the amount's range
+                double chance; // per shop and month
+            };
+            const Kind kinds[] = {{finance::Book::Expenses, "Наем", 1, 600, 2500, 1.0},
+                                  {finance::Book::Expenses, "Ток и вода", 15, 80, 400, 1.0},
+                                  {finance::Book::Expenses, "Заплати", 25, 1800, 6000, 1.0},
+                                  {finance::Book::Expenses, "Консумативи", 0, 10, 150, 0.8},
+                                  {finance::Book::Income, "Сервизни услуги", 0, 20, 300, 0.6},
+                                  {finance::Book::Income, "Наем на витрина", 5, 100, 100, 0.2}};
+            store::BulkInsert expenses(db, QStringLiteral("Expenses"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
+            store::BulkInsert income(db, QStringLiteral("Prihod"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
+            for (const Kind& k : kinds) {
+                const QString type = QString::fromUtf8(k.type);
+                const int typeId = finance::typeIdFor(db, k.book, type);
+                for (QDate month(first.year(), first.month(), 1); month <= last; month = month.addMonths(1))
+                    for (int s = 1; s <= shopCount; ++s) {
+                        if (!chance(k.chance)) continue;
+                        const QDate day = month.addDays((k.day ? k.day : pick(1, 28)) - 1);
+                        if (day < first || day > last) continue;
+                        const double sum = core::roundMoney(std::uniform_real_distribution<double>(k.lo, k.hi)(rng));
+                        const QString note = month.toString(QStringLiteral("MM.yyyy"));
+                        (k.book == finance::Book::Expenses ? expenses : income)
+                            .add({day, s, typeId, 1, sum, note});
+                        const bool out = k.book == finance::Book::Expenses;
+                        cash.push_back({day, QTime(pick(9, 18), pick(0, 59)), out ? 0 : sum, out ? sum : 0, 1,
+                                        finance::bookCashNote(k.book, type), s});
+                    }
+            }
+        }
+        {
+            // The cash ledger in the order of the days: one amount per row, no balance column.
+            std::stable_sort(cash.begin(), cash.end(), [](const CashRow& a, const CashRow& b) {
+                return std::tie(a.date, a.time) < std::tie(b.date, b.time);
+            });
+            store::BulkInsert kasa(db, QStringLiteral("Kasa"),
+                                   {"Date", "Time", "InSum", "OutSum", "ValID", "Note", "UserID", "ShopID"});
+            for (const CashRow& r : cash)
+                kasa.add({r.date, r.time, r.in > 0 ? QVariant(r.in) : QVariant(), r.out > 0 ? QVariant(r.out) : QVariant(),
+                          r.currency, r.note, 1, r.shop});
+        }
+        progress("sales, turnover, expenses, cash", timer);
         scope.commit();
         progress("committed", timer);
     } catch (const store::DbError& e) {

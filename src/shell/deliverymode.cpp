@@ -27,6 +27,8 @@ DeliveryMode::DeliveryMode(TvelMain& main, MainViews& views) : QObject(&views), 
         .add = [this](int modelId) {
             if (window_) window_->addLine(modelId);
         }});
+    // The delivery window gives its lock row back while the database is still there.
+    connect(&main_, &TvelMain::databaseClosing, this, &DeliveryMode::leave);
     views_.setSerialWindow([this](const SerialEdit& edit) {
         receipt::TInpSN w(main_.context(), receipt::TInpSN::Mode::StockRow, edit.modelId, edit.stockCount, edit.shopId,
                           &main_);

@@ -1,6 +1,8 @@
 #include "shell/mainviews.h"
 
 #include "core/login.h"
+#include "finance/ui/kasawindow.h"
+#include "finance/ui/razhform.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridmodel.h"
 #include "core/formats.h"
@@ -411,6 +413,12 @@ void MainViews::registerWindows() {
     modal.operator()<masterdata::LeasingCompaniesWindow>("mnLeasingComp");
     modal.operator()<masterdata::ArticlesWindow>("mnArticles");
     modal.operator()<masterdata::BrandsWindow>("mnMarki");
+    modal.operator()<finance::TfrmKasa>("mnKasa");
+    for (const auto& mode : {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
+        commands_->setOpener(QString::fromLatin1(mode.first), [&ctx, parent, book = mode.second] {
+            finance::TRazhForm w(ctx, book, parent);
+            w.exec();
+        });
     commands_->setOpener(QStringLiteral("mnDelivers"),
                          [&ctx, parent] { masterdata::PartnerListWindow::openSuppliers(ctx, parent); });
     commands_->setOpener(QStringLiteral("mnMyFirms"),

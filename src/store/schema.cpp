@@ -200,6 +200,24 @@ QList<TableDef> loginTables() {
                      {}}};
 }
 
+// The books of expenses and income and their user-defined types; the two pairs share one
+// layout. A type's name is unique in its table.
+QList<TableDef> bookTables() {
+    QList<TableDef> t;
+    for (const auto& [book, types] : {std::pair{"Expenses", "TypeExpense"}, std::pair{"Prihod", "TypePrihod"}}) {
+        t << TableDef{QString::fromLatin1(book),
+                      {autoinc("Id"), date("Date"), integer("ShopID"), integer("TypeID"), integer("ClerkID"), flt("Sum"),
+                       text("Note", 50)},
+                      {QStringLiteral("Id")},
+                      {index("idxDate", {QStringLiteral("Date")}), index("idxType", {QStringLiteral("TypeID")})}};
+        t << TableDef{QString::fromLatin1(types),
+                      {autoinc("ID"), text("type", 50, true)},
+                      {QStringLiteral("ID")},
+                      {index("idxType", {QStringLiteral("type")}, true)}};
+    }
+    return t;
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -217,7 +235,8 @@ const Registry& registry() {
         const QList<TableDef> delivery = deliveryTables();
         const QList<TableDef> login = loginTables();
         const QList<TableDef> partners = partnerTables();
-        reg.tables << core << exchange << delivery << login << partners;
+        const QList<TableDef> books = bookTables();
+        reg.tables << core << exchange << delivery << login << partners << books;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -262,6 +281,8 @@ const Registry& registry() {
                                         db.createTable(*def);
                                     }
                                 }};
+        reg.steps << SchemaStep{6, QStringLiteral("expenses and income with their types"),
+                                [books](Database& db) { createAll(db, books); }};
         return reg;
     }();
     return r;

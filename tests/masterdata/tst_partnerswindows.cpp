@@ -5,13 +5,13 @@
 #include "masterdata/ui/partnerswindows.h"
 #include "store/locks.h"
 #include "support/testenv.h"
+#include "support/workstation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeView>
@@ -85,30 +85,6 @@ int addFirm(store::Database& db, FirmKind kind, const QString& name) {
     f.adres = QStringLiteral("А");
     return saveFirm(db, kind, f).id;
 }
-
-// Another workstation: a helper process that takes a table write lock and waits.
-class Workstation {
-public:
-    Workstation(const vt::TestBases& bases, const QStringList& command) {
-        proc_.setProgram(vt::helperPath(QStringLiteral("helper_store")));
-        proc_.setArguments(bases.helperArgs() + command);
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start();
-    }
-    ~Workstation() { kill(); }
-    QString answer() {
-        for (int i = 0; i < 300 && !proc_.canReadLine(); ++i) proc_.waitForReadyRead(100);
-        return QString::fromUtf8(proc_.readLine()).trimmed();
-    }
-    void kill() {
-        if (proc_.state() == QProcess::NotRunning) return;
-        proc_.kill();
-        proc_.waitForFinished(5000);
-    }
-
-private:
-    QProcess proc_;
-};
 
 } // namespace
 
@@ -259,7 +235,7 @@ private Q_SLOTS:
         kit::ScriptedResponder answers;
         Runner runner;
         {
-            Workstation other(f.bases, {QStringLiteral("tablelock"), QStringLiteral("MyInfo")});
+            vt::Workstation other(QStringLiteral("helper_store"), f.bases, {QStringLiteral("tablelock"), QStringLiteral("MyInfo")});
             QCOMPARE(other.answer(), QStringLiteral("acquired"));
             QVERIFY(!PartnerListWindow::openOwnFirms(f.ctx, nullptr));
             QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));

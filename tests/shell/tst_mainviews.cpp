@@ -433,14 +433,30 @@ private Q_SLOTS:
         auto w = openMain(bases);
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
-                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint"})
+                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod",
+                                 "mnDostavka"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt"})
+        for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
+                                 "tbPrihod", "btnDostavki", "btnEditSN"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnNastr", "mnCreateAr", "mnSales", "mnDostavka", "mnIzdFact", "mnSprSales", "mnKasa"})
+        for (const char* name : {"mnNastr", "mnCreateAr", "mnSales", "mnIzdFact", "mnSprSales"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnSaleNow", "btnSales", "mnSndHand", "tbKasa", "TBItem1", "N13", "btnEditSN"})
+        for (const char* name : {"btnSaleNow", "btnSales", "mnSndHand", "TBItem1", "N13"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
+        // The cash register and the two books open from their commands.
+        for (const auto& [command, caption] : {std::pair{"mnKasa", "Наличности в каса"},
+                                               std::pair{"mnRazh", "Въвеждане на разходи"},
+                                               std::pair{"mnPrihod", "Въвеждане на приходи"}}) {
+            QString seen;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    seen = modal->windowTitle();
+                    modal->close();
+                }
+            });
+            child<QAction>(*w, command)->trigger();
+            QCOMPARE(seen, QString::fromUtf8(caption));
+        }
 
         QVERIFY(v.selectModel(1));
         v.N6Click();
@@ -503,7 +519,7 @@ private Q_SLOTS:
         MainViews& v = w->views();
         QPushButton* edit = child<QPushButton>(*w, "btnEditSN");
         QCOMPARE(edit->text(), QStringLiteral("Редакция / въвеждане"));
-        QVERIFY(!edit->isEnabled());
+        QVERIFY(edit->isEnabled()); // the serial window of the stock row
         QList<shell::SerialEdit> opened;
         bool lockedMeanwhile = false;
         v.setSerialWindow([&](const shell::SerialEdit& e) {

@@ -1,43 +1,19 @@
 #include "stockops/browse.h"
 #include "store/locks.h"
 #include "support/testenv.h"
+#include "support/workstation.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QProcess>
 
 using namespace store;
 
 namespace {
 
-// A helper workstation process; killed (as a crash would) when it goes out of scope.
-class Workstation {
-public:
-    Workstation(const vt::TestBases& bases, const QStringList& command) {
-        proc_.setProgram(vt::helperPath(QStringLiteral("helper_store")));
-        proc_.setArguments(bases.helperArgs() + command);
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start();
-    }
-    ~Workstation() { kill(); }
-    // The first line the helper printed (kept), waiting up to `msecs` for it.
-    QString answer(int msecs = 30000) {
-        if (answer_.isEmpty()) answer_ = nextLine(msecs);
-        return answer_;
-    }
-    QString nextLine(int msecs = 30000) {
-        for (int i = 0; i < msecs / 100 && !proc_.canReadLine(); ++i) proc_.waitForReadyRead(100);
-        return QString::fromUtf8(proc_.readLine()).trimmed();
-    }
-    void kill() {
-        if (proc_.state() == QProcess::NotRunning) return;
-        proc_.kill();
-        proc_.waitForFinished(5000);
-    }
-
-private:
-    QProcess proc_;
-    QString answer_;
+// A workstation running the store's helper.
+struct Workstation : vt::Workstation {
+    Workstation(const vt::TestBases& bases, const QStringList& command)
+        : vt::Workstation(QStringLiteral("helper_store"), bases, command) {}
 };
 
 // The server may need a moment to notice a killed client.

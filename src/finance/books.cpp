@@ -1,0 +1,57 @@
+#include "finance/books.h"
+
+#include "core/money.h"
+#include "store/database.h"
+
+#include <stdexcept>
+
+namespace finance {
+
+QString bookCashNote(Book book, const QString& typeName) {
+    return cashNote(book == Book::Expenses ? QStringLiteral("Разход за ") : QStringLiteral("Приход от "), typeName);
+}
+
+int postBookEntry(store::Database& db, const BookEntry& e) {
+    if (!(e.amount > 0.0)) throw std::invalid_argument("a book entry carries a positive amount");
+    return db.post([&] {
+        const QString type = typeName(db, e.book, e.typeId);
+        if (type.isEmpty())
+            throw store::DbError(store::ErrorKind::Sql, QStringLiteral("type %1 does not exist").arg(e.typeId));
+        const int id = db.insert(bookTable(e.book), {{QStringLiteral("Date"), e.date},
+                                                     {QStringLiteral("ShopID"), e.shopId},
+                                                     {QStringLiteral("TypeID"), e.typeId},
+                                                     {QStringLiteral("ClerkID"), e.clerkId},
+                                                     {QStringLiteral("Sum"), e.amount},
+                                                     {QStringLiteral("Note"), e.note}})
+                           .toInt();
+        appendCash(db, {.shopId = e.shopId,
+                        .currencyId = core::kHomeCurrency,
+                        .side = e.book == Book::Expenses ? CashSide::Out : CashSide::In,
+                        .amount = e.amount,
+                        .note = bookCashNote(e.book, type),
+                        .userId = e.clerkId});
+        return id;
+    });
+}
+
+TypeSaveResult saveType(store::Database& db, Book book, int typeId, const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return {TypeSaveStatus::Blank, typeId};
+    return db.post([&]() -> TypeSaveResult {
+        // The unique name is checked in the same posting as the write; a workstation that
+        // stores the same name at the same moment makes the store run this again.
+        if (const auto other = db.locate(typeTable(book), {{QStringLiteral("type"), trimmed}})) {
+            const int otherId = other->value(QStringLiteral("ID")).toInt();
+            if (otherId != typeId) return {TypeSaveStatus::Duplicate, typeId};
+            return {TypeSaveStatus::Stored, typeId}; // unchanged
+        }
+        if (typeId > 0) {
+            db.update(typeTable(book), {{QStringLiteral("type"), trimmed}},
+                      store::Where::eq({{QStringLiteral("ID"), typeId}}));
+            return {TypeSaveStatus::Stored, typeId};
+        }
+        return {TypeSaveStatus::Stored, db.insert(typeTable(book), {{QStringLiteral("type"), trimmed}}).toInt()};
+    });
+}
+
+} // namespace finance

@@ -1,0 +1,47 @@
+#pragma once
+// The books of expenses and income: a record in a book moves the shop's cash in the home
+// currency, and each record is classified by a user-defined type.
+#include "finance/ledgers.h"
+
+#include <QDate>
+#include <QString>
+
+namespace store {
+class Database;
+}
+
+namespace finance {
+
+struct BookEntry {
+    Book book = Book::Expenses;
+    QDate date{};     // chosen by the clerk; the cash row carries today's date
+    int shopId = 0;
+    int typeId = 0;
+    double amount = 0; // greater than 0, in the home currency
+    QString note{};
+    int clerkId = 0;
+};
+
+// The cash note of a book row: "Разход за " / "Приход от " + the type's name, cut to 50.
+QString bookCashNote(Book book, const QString& typeName);
+
+// Writes the book row and its cash row (OutSum for an expense, InSum for income, currency 1)
+// in one posting, or inside the caller's. Returns the book row's Id. A type that does not
+// exist throws DbError; an amount not greater than 0 throws std::invalid_argument.
+int postBookEntry(store::Database& db, const BookEntry& entry);
+
+enum class TypeSaveStatus {
+    Stored,
+    Blank,     // the name is empty after trimming: nothing stored
+    Duplicate, // another type of the book already has that name
+};
+
+struct TypeSaveResult {
+    TypeSaveStatus status = TypeSaveStatus::Stored;
+    int typeId = 0; // the stored type's ID
+};
+
+// Adds a type (typeId 0) or renames one, in one posting. The name is stored trimmed.
+TypeSaveResult saveType(store::Database& db, Book book, int typeId, const QString& name);
+
+} // namespace finance

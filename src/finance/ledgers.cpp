@@ -1,0 +1,175 @@
+#include "finance/ledgers.h"
+
+#include "core/clock.h"
+#include "core/money.h"
+#include "store/database.h"
+
+#include <stdexcept>
+
+namespace finance {
+
+namespace {
+
+void requireCurrency(int currencyId) {
+    if (!core::isCurrencyId(currencyId))
+        throw std::invalid_argument("currency ID outside 1..8: " + std::to_string(currencyId));
+}
+
+QVariant amountOrEmpty(double amount) { return amount == 0.0 ? QVariant() : QVariant(amount); }
+
+QString cut(const QString& text, int width) { return text.left(width); }
+
+} // namespace
+
+// ------------------------------------------------------------------ cash
+
+QString cashNote(const QString& prefix, const QString& name) { return cut(prefix + name, kCashNoteWidth); }
+
+int appendCash(store::Database& db, const CashEntry& e) {
+    requireCurrency(e.currencyId);
+    if (!(e.amount > 0.0)) throw std::invalid_argument("a cash row carries one positive amount");
+    const QDateTime now = e.at.isValid() ? e.at : core::Clock::now();
+    const bool in = e.side == CashSide::In;
+    return db
+        .insert(QStringLiteral("Kasa"), {{QStringLiteral("Date"), now.date()},
+                                         {QStringLiteral("Time"), now.time()},
+                                         {QStringLiteral("InSum"), in ? QVariant(e.amount) : QVariant()},
+                                         {QStringLiteral("OutSum"), in ? QVariant() : QVariant(e.amount)},
+                                         {QStringLiteral("ValID"), e.currencyId},
+                                         {QStringLiteral("Note"), cut(e.note, kCashNoteWidth)},
+                                         {QStringLiteral("UserID"), e.userId},
+                                         {QStringLiteral("ShopID"), e.shopId}})
+        .toInt();
+}
+
+double cashBalance(store::Database& db, int shopId, int currencyId) {
+    requireCurrency(currencyId);
+    return cashBalances(db, shopId)[currencyId];
+}
+
+std::array<double, 9> cashBalances(store::Database& db, int shopId) {
+    std::array<double, 9> out{};
+    const auto rows = db.valueRows(
+        QStringLiteral("select {ValID}, sum({InSum}), sum({OutSum}) from {Kasa} where {ShopID} = ? group by {ValID}"),
+        {shopId});
+    for (const QVariantList& r : rows.rows) {
+        const int c = r.at(0).toInt();
+        if (core::isCurrencyId(c)) out[c] = core::roundMoney(r.at(1).toDouble() - r.at(2).toDouble());
+    }
+    return out;
+}
+
+std::optional<QDate> lastCashDate(store::Database& db, int shopId, int currencyId) {
+    const QVariant date =
+        db.scalar(QStringLiteral("select {Date} from {Kasa} where {ShopID} = ? and {ValID} = ? order by {Id} desc limit 1"),
+                  {shopId, currencyId});
+    if (date.isNull()) return std::nullopt;
+    return date.toDate();
+}
+
+// ------------------------------------------------------------------ supplier accounts
+
+double supplierBalance(store::Database& db, int supplierId, int currencyId) {
+    return db
+        .scalar(QStringLiteral("select {Natr} from {Payments} where {DostID} = ? and {ValID} = ? "
+                               "order by {ID} desc limit 1"),
+                {supplierId, currencyId})
+        .toDouble();
+}
+
+double appendAccount(store::Database& db, const AccountEntry& e) {
+    requireCurrency(e.currencyId);
+    const double balance = supplierBalance(db, e.supplierId, e.currencyId) + e.taken - e.paid;
+    const QDateTime now = core::Clock::now();
+    db.insert(QStringLiteral("Payments"), {{QStringLiteral("Date"), e.date.isValid() ? e.date : now.date()},
+                                           {QStringLiteral("Time"), now.time()},
+                                           {QStringLiteral("DostID"), e.supplierId},
+                                           {QStringLiteral("Vzel"), amountOrEmpty(e.taken)},
+                                           {QStringLiteral("Dal"), amountOrEmpty(e.paid)},
+                                           {QStringLiteral("ValID"), e.currencyId},
+                                           {QStringLiteral("Natr"), balance},
+                                           {QStringLiteral("Note"), cut(e.note, 50)}});
+    return balance;
+}
+
+// ------------------------------------------------------------------ profit, turnover, stock value
+
+namespace {
+
+// Adds to one float field of the row the keys name, inserting the row when missing. The
+// sum is rounded to the cent when `money` (amounts of money, not differences of averages).
+void addToRow(store::Database& db, const QString& table, const store::Values& keys, const QString& field,
+              double amount, bool money) {
+    const store::Where where = store::Where::eq(keys);
+    if (const auto row = db.first(table, where)) {
+        const double sum = row->value(field).toDouble() + amount;
+        db.update(table, {{field, money ? core::roundMoney(sum) : sum}}, where);
+        return;
+    }
+    store::Values values = keys;
+    values << std::pair{field, QVariant(money ? core::roundMoney(amount) : amount)};
+    db.insert(table, values);
+}
+
+} // namespace
+
+void addProfit(store::Database& db, int shopId, int currencyId, const QDate& date, double amount) {
+    requireCurrency(currencyId);
+    addToRow(db, QStringLiteral("Pech"),
+             {{QStringLiteral("ShopID"), shopId}, {QStringLiteral("ValID"), currencyId}, {QStringLiteral("Date"), date}},
+             QStringLiteral("Pech"), amount, false);
+}
+
+void addTurnover(store::Database& db, int shopId, int currencyId, const QDate& date, double amount) {
+    requireCurrency(currencyId);
+    addToRow(db, QStringLiteral("Oborot"), {{QStringLiteral("Date"), date}, {QStringLiteral("IDshop"), shopId}},
+             QString::number(currencyId), amount, true);
+}
+
+void moveStockValue(store::Database& db, int shopId, int currencyId, double delta) {
+    requireCurrency(currencyId);
+    const QString column = QString::number(currencyId);
+    const store::Where where = store::Where::eq({{QStringLiteral("ID"), shopId}});
+    const auto row = db.first(QStringLiteral("Shops"), where);
+    if (!row) throw store::DbError(store::ErrorKind::Sql, QStringLiteral("shop %1 does not exist").arg(shopId));
+    db.update(QStringLiteral("Shops"), {{column, core::roundMoney(row->value(column).toDouble() + delta)}}, where);
+}
+
+// ------------------------------------------------------------------ per-currency totals
+
+void CurrencyTotals::add(int currencyId, double amount) {
+    requireCurrency(currencyId);
+    sums_[currencyId] += amount;
+}
+
+double CurrencyTotals::value(int currencyId) const {
+    return core::isCurrencyId(currencyId) ? sums_[currencyId] : 0.0;
+}
+
+QList<int> CurrencyTotals::nonZero() const {
+    QList<int> out;
+    for (int c = 1; c <= core::kCurrencyCount; ++c)
+        if (sums_[c] != 0.0) out << c;
+    return out;
+}
+
+// ------------------------------------------------------------------ types
+
+QString bookTable(Book book) { return book == Book::Expenses ? QStringLiteral("Expenses") : QStringLiteral("Prihod"); }
+
+QString typeTable(Book book) {
+    return book == Book::Expenses ? QStringLiteral("TypeExpense") : QStringLiteral("TypePrihod");
+}
+
+int typeIdFor(store::Database& db, Book book, const QString& name) {
+    if (const auto row = db.locate(typeTable(book), {{QStringLiteral("type"), name}}))
+        return row->value(QStringLiteral("ID")).toInt();
+    return db.insert(typeTable(book), {{QStringLiteral("type"), name}}).toInt();
+}
+
+QString typeName(store::Database& db, Book book, int typeId) {
+    const auto row = db.locate(typeTable(book), {{QStringLiteral("ID"), typeId}});
+    return row ? row->value(QStringLiteral("type")).toString() : QString();
+}
+
+} // namespace finance
