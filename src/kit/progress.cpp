@@ -72,7 +72,17 @@ QString TfrmBar::label() const {
     return label_->text();
 }
 
+void TfrmBar::start(int count, QWidget* owner, const QString& text) {
+    label_->setText(text);
+    setWindowTitle(text);
+    begin(count, owner);
+}
+
 void TfrmBar::start(int count, QWidget* owner) {
+    start(count, owner, QStringLiteral("Зареждане на данни, моля изчакайте"));
+}
+
+void TfrmBar::begin(int count, QWidget* owner) {
     bar_->setRange(0, qMax(count, 1));
     bar_->setValue(0);
     centreOver(this, owner);

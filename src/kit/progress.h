@@ -18,12 +18,15 @@ public:
     static TfrmBar& instance();
 
     void start(int count, QWidget* owner = nullptr);
+    // The same with a text of the window's own in place of the usual one (for this run only).
+    void start(int count, QWidget* owner, const QString& text);
     void step(int by = 1);
     void finish();
     QProgressBar* bar() const { return bar_; }
     QString label() const;
 
 private:
+    void begin(int count, QWidget* owner);
     QLabel* label_;
     QProgressBar* bar_;
 };

@@ -20,6 +20,7 @@
 #include "kit/scanner/scannerport.h"
 #include "printing/ui/nastrlabels.h"
 #include "printing/ui/nastrprint.h"
+#include "sales/ui/saleswindow.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
 #include "shell/mainwindow.h"
@@ -441,6 +442,10 @@ void MainViews::registerWindows() {
             loading_ = false;
             modelStep();
         }
+    });
+    // "Продажба": the sales window, modal; the stock browser shows what it sold.
+    commands_->setOpener(QStringLiteral("mnSales"), [this, &ctx, parent] {
+        if (sales::TfrmSales::btnSalesClick(ctx, parent)) refreshStock();
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);

@@ -1,0 +1,158 @@
+#include "sales/closing.h"
+
+#include "core/clock.h"
+#include "core/formats.h"
+#include "core/money.h"
+#include "finance/ledgers.h"
+#include "masterdata/rates.h"
+#include "store/database.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlRecord>
+
+namespace sales {
+
+using store::Database;
+using store::Where;
+
+double unitProfit(double price, int lineCurrency, double midPrice, int modelCurrency, const store::Rates& rates) {
+    if (lineCurrency == modelCurrency) return price - midPrice;
+    const double modelRate = rates.rate(modelCurrency);
+    return (price * rates.rate(lineCurrency) - midPrice * modelRate) / modelRate;
+}
+
+namespace {
+
+struct StockState {
+    int count = 0;
+    double price3 = 0;
+    int currencyId = 1;
+};
+
+QString names(const BasketLine& l) { return l.art + QLatin1Char(' ') + l.marka + QLatin1Char(' ') + l.model; }
+
+// The refusal when the stock or a serial of the basket is no longer there; reads them into
+// `stock` on the way.
+std::optional<QString> checkStock(Database& db, const Sale& sale, QHash<int, StockState>& stock) {
+    QHash<int, int> wanted;
+    for (const BasketLine& l : sale.lines) wanted[l.modelId] += l.count;
+    for (const BasketLine& l : sale.lines) {
+        if (stock.contains(l.modelId)) continue;
+        const auto row = db.locate(QStringLiteral("Stocks"),
+                                   {{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), sale.shopId}});
+        const StockState s = row ? StockState{row->value(QStringLiteral("Count")).toInt(),
+                                              row->value(QStringLiteral("Price3")).toDouble(),
+                                              row->value(QStringLiteral("CurrencyID")).toInt()}
+                                 : StockState{};
+        if (s.count < wanted.value(l.modelId))
+            return saletext::kStockGone.arg(l.art, l.marka, l.model).arg(s.count);
+        stock.insert(l.modelId, s);
+    }
+    QSet<QString> serials;
+    for (const BasketLine& l : sale.lines) {
+        if (l.serNo.isEmpty()) continue;
+        const QString key = QString::number(l.modelId) + QLatin1Char('\x1f') + l.serNo;
+        const bool there = !serials.contains(key) &&
+                           db.locate(QStringLiteral("Serials"), {{QStringLiteral("IDshop"), sale.shopId},
+                                                                 {QStringLiteral("IDArt"), l.modelId},
+                                                                 {QStringLiteral("SerNo"), l.serNo}});
+        if (!there) return saletext::kSerialGone.arg(l.serNo, l.art, l.marka, l.model);
+        serials.insert(key);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ClosingResult closeSale(Database& db, const Sale& sale) {
+    if (sale.lines.isEmpty()) return {};
+    return db.post([&]() -> ClosingResult {
+        ClosingResult out;
+        QHash<int, StockState> stock;
+        if (auto refusal = checkStock(db, sale, stock)) {
+            out.refusal = *refusal;
+            return out;
+        }
+        std::optional<store::Rates> rates;
+        const auto ratesOfDay = [&]() -> const store::Rates& {
+            if (!rates) rates = store::requireRatesOn(db, sale.date);
+            return *rates;
+        };
+        finance::CurrencyTotals totals;
+        for (const BasketLine& l : sale.lines) {
+            db.insert(QStringLiteral("Sales"),
+                      {{QStringLiteral("clientID"), l.idClient > 0 ? QVariant(l.idClient) : QVariant()},
+                       {QStringLiteral("IdLclient"), l.idLClient > 0 ? QVariant(l.idLClient) : QVariant()},
+                       {QStringLiteral("IDModel"), l.modelId},
+                       {QStringLiteral("Price"), l.price},
+                       {QStringLiteral("ValuteID"), l.valId},
+                       {QStringLiteral("count"), l.count},
+                       {QStringLiteral("Sum"), l.sum},
+                       {QStringLiteral("memo"), l.memo},
+                       {QStringLiteral("SerNo"), l.serNo},
+                       {QStringLiteral("Sis"), l.sis},
+                       {QStringLiteral("Num"), l.num != 0 ? QVariant(l.num) : QVariant()},
+                       {QStringLiteral("Note"), l.note},
+                       {QStringLiteral("ShopID"), sale.shopId},
+                       {QStringLiteral("UserID"), sale.userId},
+                       {QStringLiteral("Data"), sale.date},
+                       {QStringLiteral("Payed"), true}});
+
+            StockState& s = stock[l.modelId];
+            finance::moveStockValue(db, sale.shopId, s.currencyId, -s.price3 * l.count);
+            s.count -= l.count;
+            const Where stockRow =
+                Where::eq({{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), sale.shopId}});
+            db.update(QStringLiteral("Stocks"), {{QStringLiteral("Count"), s.count}, {QStringLiteral("LastSale"), sale.date}},
+                      stockRow);
+            if (s.count == 0) db.remove(QStringLiteral("Stocks"), stockRow);
+
+            if (!l.serNo.isEmpty())
+                db.removeOne(QStringLiteral("Serials"), Where::eq({{QStringLiteral("IDArt"), l.modelId},
+                                                                   {QStringLiteral("IDshop"), sale.shopId},
+                                                                   {QStringLiteral("SerNo"), l.serNo}}));
+
+            // The profit in the model's currency (the line's when the model names none).
+            const auto model = db.locate(QStringLiteral("Model"), {{QStringLiteral("IDmodel"), l.modelId}});
+            const double midPrice = model ? model->value(QStringLiteral("MidPrice")).toDouble() : 0.0;
+            int modelCurrency = model ? model->value(QStringLiteral("ValID")).toInt() : 0;
+            if (!core::isCurrencyId(modelCurrency)) modelCurrency = l.valId;
+            const double profit = modelCurrency == l.valId
+                                      ? l.price - midPrice
+                                      : unitProfit(l.price, l.valId, midPrice, modelCurrency, ratesOfDay());
+            finance::addProfit(db, sale.shopId, modelCurrency, sale.date, profit * l.count);
+
+            totals.add(l.valId, l.sum);
+        }
+
+        // The day's turnover: every active currency (its row made when missing), and a
+        // currency no longer active when the sale took an amount in it.
+        QList<int> currencies;
+        for (const masterdata::CurrencyInfo& c : masterdata::activeCurrencies(db)) currencies << c.id;
+        for (const int c : totals.nonZero())
+            if (!currencies.contains(c)) currencies << c;
+        std::sort(currencies.begin(), currencies.end());
+        for (const int c : currencies) finance::addTurnover(db, sale.shopId, c, sale.date, totals.value(c));
+
+        // The cash: one row per currency taken, dated now, naming the sale date.
+        const QDateTime now = core::Clock::now();
+        const QString note = finance::cashNote(saletext::kCashNotePrefix, core::fmt::date(sale.date));
+        for (const int c : totals.nonZero()) {
+            const double amount = core::roundMoney(totals.value(c));
+            out.taken[c] = amount;
+            if (amount <= 0) continue;
+            finance::appendCash(db, {.shopId = sale.shopId,
+                                     .currencyId = c,
+                                     .side = finance::CashSide::In,
+                                     .amount = amount,
+                                     .note = note,
+                                     .userId = sale.userId,
+                                     .at = now});
+        }
+        out.closed = true;
+        return out;
+    });
+}
+
+} // namespace sales

@@ -1,0 +1,55 @@
+#pragma once
+#include "sales/basket.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <array>
+
+namespace store {
+class Database;
+}
+
+// Closing a sale: the basket becomes Sales rows, the stock and its serials go down, the
+// shop's stock value, the day's profit and turnover and the cash of the shop follow. One
+// posting: it lands whole or not at all.
+namespace sales {
+
+namespace saletext {
+inline const QString kStocksLocked =
+    QStringLiteral("В момента друг потребител работи с базата данни за наличностите\rМоля, изчакайте и опитайте "
+                   "отново след няколко минути");
+inline const QString kAskClose = QStringLiteral("Желаете ли да приключите текущата продажба?");
+inline const QString kClosingProgress = QStringLiteral("Запис на справки за продажбата");
+inline const QString kCashNotePrefix = QStringLiteral("Приход от продажби oт ");
+// Refusals of the closing when another workstation sold the goods meanwhile.
+inline const QString kStockGone =
+    QStringLiteral("Наличността на %1 %2 %3 е само %4 бр.\rДруг потребител е продал от нея междувременно.\r"
+                   "Продажбата не е записана.");
+inline const QString kSerialGone = QStringLiteral("Сериен номер %1 (%2 %3 %4) вече не е в наличност.\r"
+                                                  "Продажбата не е записана.");
+} // namespace saletext
+
+struct Sale {
+    int shopId = kSellingShop;
+    QDate date;     // the sale date: Sales, LastSale, profit and turnover
+    int userId = 0; // the logged-in clerk
+    QList<BasketLine> lines;
+};
+
+struct ClosingResult {
+    bool closed = false;
+    QString refusal;               // set when nothing was written
+    std::array<double, 9> taken{}; // cash taken per currency
+};
+
+// Runs the closing as one posting. The stock rows and serials are read again inside it: a
+// count that another workstation has sold meanwhile, or a serial no longer there, refuses
+// the closing with nothing written.
+ClosingResult closeSale(store::Database& db, const Sale& sale);
+
+// Profit of one unit, in the model's currency: price − average when both are in one
+// currency, else (price × rate(line) − average × rate(model)) / rate(model).
+double unitProfit(double price, int lineCurrency, double midPrice, int modelCurrency, const store::Rates& rates);
+
+} // namespace sales
