@@ -434,14 +434,14 @@ private Q_SLOTS:
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod",
-                                 "mnDostavka"})
+                                 "mnDostavka", "mnSales"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
-                                 "tbPrihod", "btnDostavki", "btnEditSN"})
+                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnNastr", "mnCreateAr", "mnSales", "mnIzdFact", "mnSprSales"})
+        for (const char* name : {"mnNastr", "mnCreateAr", "mnIzdFact", "mnSprSales"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnSaleNow", "btnSales", "mnSndHand", "TBItem1", "N13"})
+        for (const char* name : {"btnSaleNow", "mnSndHand", "TBItem1", "N13"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
         // The cash register and the two books open from their commands.
         for (const auto& [command, caption] : {std::pair{"mnKasa", "Наличности в каса"},
