@@ -445,7 +445,7 @@ void MainViews::registerWindows() {
     });
     // "Продажба": the sales window, modal; the stock browser shows what it sold.
     commands_->setOpener(QStringLiteral("mnSales"), [this, &ctx, parent] {
-        if (sales::TfrmSales::btnSalesClick(ctx, parent)) refreshStock();
+        if (sales::TfrmSales::btnSalesClick(ctx, parent, main_.screenWidth())) refreshStock();
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);

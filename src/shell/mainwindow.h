@@ -87,6 +87,8 @@ public:
 
     // Width of the screen the size rules look at (tests set it).
     void setScreenWidth(std::function<int()> width) { screenWidth_ = std::move(width); }
+    // The width of the screen the main window is on (or what a test set).
+    int screenWidth() const;
     // The leasing program's path (the application folder's "velora-leasing" by default).
     QString leasingProgram() const { return leasingProgram_; }
     void setLeasingProgram(const QString& path) { leasingProgram_ = path; }
@@ -126,7 +128,6 @@ private:
     void closeSteps();
     void handOverLogin();
     void startLeasing();
-    int screenWidth() const;
 
     MainViews* views_ = nullptr;
     std::unique_ptr<store::Database> db_;

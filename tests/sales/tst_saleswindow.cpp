@@ -19,6 +19,7 @@
 #include "salesfixture.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -114,6 +115,8 @@ private Q_SLOTS:
         QVERIFY(runSales(*w, [&](TfrmSales& s) {
             shown = true;
             QCOMPARE(s.windowTitle(), QStringLiteral("Продажби"));
+            QCOMPARE(s.width(), 980); // beside the main window on a wide screen
+            QCOMPARE(s.height(), w->height());
             QVERIFY(store::isShopLocked(*w->database(), 1));
             QCOMPARE(s.stockGrid()->rowCount(), 3);
             QVERIFY(!s.invoiceButton()->isEnabled());

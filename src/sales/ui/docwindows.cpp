@@ -77,7 +77,7 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
     party(40, QStringLiteral("Получател:"), d.recipientName, d.recipientAddress);
 
     // Columns: article, brand, model, unit price, count, sum, currency.
-    const QList<std::pair<double, double>> cols = {{0, 45}, {45, 30}, {75, 35}, {110, 20}, {130, 12}, {142, 21}, {163, 12}};
+    const QList<std::pair<double, double>> cols = {{0, 40}, {40, 28}, {68, 32}, {100, 22}, {122, 12}, {134, 25}, {159, 16}};
     const QStringList heads = {QStringLiteral("Артикул"), QStringLiteral("Марка"), QStringLiteral("Модел"),
                                QStringLiteral("Ед.цена"), QStringLiteral("Брой"),  QStringLiteral("Сума"),
                                QStringLiteral("Валута")};
@@ -89,7 +89,7 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
     for (int i = 0; i < cols.size(); ++i) {
         const bool right = i >= 3 && i <= 5;
         const Qt::Alignment align = (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        const QRectF cell(cols[i].first, 0, cols[i].second - 1, 6);
+        const QRectF cell(cols[i].first, 0, cols[i].second - 1.5, 6);
         text(r.columnHeader, cell, heads[i], printFont(0, true), align);
         Text& t = r.detail.add(Text::field(cell, fields[i]));
         t.font = normal;

@@ -27,10 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -71,7 +71,7 @@ void TfrmSales::setDriver(Driver d) { driver() = std::move(d); }
 
 // ------------------------------------------------------------------ opening
 
-bool TfrmSales::btnSalesClick(kit::AppContext& ctx, QWidget* parent) {
+bool TfrmSales::btnSalesClick(kit::AppContext& ctx, QWidget* parent, int screenWidth) {
     if (!ctx.checkPath()) return false;
     try {
         if (!hasModels(*ctx.db)) {
@@ -105,13 +105,11 @@ bool TfrmSales::btnSalesClick(kit::AppContext& ctx, QWidget* parent) {
     wait.showOver(parent);
     TfrmSales w(ctx, *date, std::move(lock), parent);
     wait.hide();
-    if (QWidget* main = parent ? parent->window() : nullptr) {
-        const QScreen* screen = main->screen();
-        if (screen && screen->geometry().width() >= 1024)
-            w.setGeometry(main->geometry().left(), main->geometry().top(), 980, main->geometry().height());
-        else
-            w.setWindowState(Qt::WindowMaximized);
-    }
+    const QWidget* main = parent ? parent->window() : nullptr;
+    if (main && screenWidth >= 1024)
+        w.setGeometry(main->geometry().left(), main->geometry().top(), 980, main->geometry().height());
+    else
+        w.setWindowState(Qt::WindowMaximized);
     if (driver()) driver()(w);
     else w.exec();
     return true;
@@ -227,12 +225,15 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     btnDocs_->setMenu(mnDocs_);
     btnExit_ = button(QStringLiteral("Изход"), "btnExit", this);
     auto* basketButtons = new QHBoxLayout;
-    for (QPushButton* b : {btnDelete_, btnEnd_, btnInvoice_, btnDocument_, btnWarranty_, btnDocs_})
-        basketButtons->addWidget(b);
+    for (QPushButton* b : {btnDelete_, btnEnd_, btnInvoice_}) basketButtons->addWidget(b);
     basketButtons->addStretch();
+    auto* documentButtons = new QHBoxLayout;
+    for (QPushButton* b : {btnDocument_, btnWarranty_, btnDocs_}) documentButtons->addWidget(b);
+    documentButtons->addStretch();
     auto* basketLayout = new QVBoxLayout(basketBox);
     basketLayout->addWidget(grSales_, 1);
     basketLayout->addLayout(basketButtons);
+    basketLayout->addLayout(documentButtons);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setObjectName(QStringLiteral("Splitter1"));
@@ -245,7 +246,6 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     buildPanel();
     auto* body = new QHBoxLayout;
     body->addWidget(splitter_, 1);
-    body->addWidget(pnlData_);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(btnExit_);
@@ -365,7 +365,11 @@ void TfrmSales::buildPanel() {
     auto* layout = new QVBoxLayout(pnlData_);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
+    pnlData_->setAutoFillBackground(true);
     pnlData_->hide();
+    // The panel is dragged by its frame and its labels.
+    pnlData_->installEventFilter(this);
+    for (QLabel* l : pnlData_->findChildren<QLabel*>()) l->installEventFilter(this);
 
     connect(cbColona_, &QComboBox::activated, this, &TfrmSales::applyColona);
     connect(cbVal_, &QComboBox::activated, this, &TfrmSales::currencyChanged);
@@ -470,7 +474,9 @@ void TfrmSales::openPanel(bool withSerials) {
     lstSN_->setVisible(withSerials);
     pnlData_->setFixedWidth(withSerials ? 540 : 336);
     edCount_->setEnabled(!withSerials);
+    placePanel();
     pnlData_->show();
+    pnlData_->raise();
     mainArea_->setEnabled(false);
     mnDocs_->setEnabled(false);
     btnExit_->setEnabled(false);
@@ -484,6 +490,18 @@ void TfrmSales::openPanel(bool withSerials) {
         edPrice_->setFocus();
         edPrice_->selectAll();
     }
+}
+
+// The panel floats over the right part of the main area, where the basket is.
+void TfrmSales::placePanel() {
+    const QRect area = splitter_->geometry();
+    const int w = pnlData_->width();
+    pnlData_->setGeometry(std::max(area.left(), area.right() - w), area.top(), w, area.height());
+}
+
+void TfrmSales::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (pnlData_->isVisible()) placePanel();
 }
 
 void TfrmSales::closePanel() {
@@ -749,6 +767,19 @@ void TfrmSales::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TfrmSales::eventFilter(QObject* watched, QEvent* e) {
+    if ((watched == pnlData_ || qobject_cast<QLabel*>(watched)) &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint at = mapFromGlobal(m->globalPosition().toPoint());
+        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            dragFrom_ = at - pnlData_->pos();
+            return false;
+        }
+        if (m->buttons() & Qt::LeftButton) {
+            pnlData_->move(at - dragFrom_);
+            return true;
+        }
+    }
     if (watched == edOtst_) {
         if (e->type() == QEvent::FocusOut) applyDiscount();
         if (e->type() == QEvent::KeyPress) {

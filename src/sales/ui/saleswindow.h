@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPoint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,8 +37,9 @@ public:
     ~TfrmSales() override;
 
     // "Продажба" of the main window: date, stock, the shop's lock row, then the window
-    // (modal). Returns true when the window was shown.
-    static bool btnSalesClick(kit::AppContext& ctx, QWidget* parent);
+    // (modal) beside the main window on a screen of 1024 pixels or more, else maximized.
+    // Returns true when the window was shown.
+    static bool btnSalesClick(kit::AppContext& ctx, QWidget* parent, int screenWidth);
     // Tests take the window before it is shown (and drive it instead of exec()).
     using Driver = std::function<void(TfrmSales&)>;
     static void setDriver(Driver driver);
@@ -88,6 +90,7 @@ public Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -97,6 +100,7 @@ private:
     void stockChanged();
     void openPanel(bool withSerials);
     void closePanel();
+    void placePanel();
     void recomputeSum(bool fillEmpty);
     const StockRow* currentStock() const;
     std::optional<int> currentBasketIndex() const;
@@ -116,6 +120,7 @@ private:
     int remembered_ = 1;
     bool entering_ = false;
     bool serialsShown_ = false;
+    QPoint dragFrom_;
     std::function<int()> clientPicker_;
 
     QLabel* lbDate_;
