@@ -8,6 +8,7 @@
 #include "store/database.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QSqlRecord>
 
@@ -79,7 +80,10 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
             if (!rates) rates = store::requireRatesOn(db, sale.date);
             return *rates;
         };
-        finance::CurrencyTotals totals;
+        // The shop's stock value and the day's profit move once per currency, with the
+        // totals of the lines.
+        finance::CurrencyTotals totals, stockValue;
+        QMap<int, double> profits; // a profit of 0 still makes the day's row
         for (const BasketLine& l : sale.lines) {
             db.insert(QStringLiteral("Sales"),
                       {{QStringLiteral("clientID"), l.idClient > 0 ? QVariant(l.idClient) : QVariant()},
@@ -100,7 +104,7 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
                        {QStringLiteral("Payed"), true}});
 
             StockState& s = stock[l.modelId];
-            finance::moveStockValue(db, sale.shopId, s.currencyId, -s.price3 * l.count);
+            stockValue.add(s.currencyId, -s.price3 * l.count);
             s.count -= l.count;
             const Where stockRow =
                 Where::eq({{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), sale.shopId}});
@@ -121,10 +125,14 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
             const double profit = modelCurrency == l.valId
                                       ? l.price - midPrice
                                       : unitProfit(l.price, l.valId, midPrice, modelCurrency, ratesOfDay());
-            finance::addProfit(db, sale.shopId, modelCurrency, sale.date, profit * l.count);
+            profits[modelCurrency] += profit * l.count;
 
             totals.add(l.valId, l.sum);
         }
+
+        for (const int c : stockValue.nonZero()) finance::moveStockValue(db, sale.shopId, c, stockValue.value(c));
+        for (auto p = profits.cbegin(); p != profits.cend(); ++p)
+            finance::addProfit(db, sale.shopId, p.key(), sale.date, p.value());
 
         // The day's turnover: every active currency (its row made when missing), and a
         // currency no longer active when the sale took an amount in it.
