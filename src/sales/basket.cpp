@@ -67,8 +67,7 @@ UnitPrice priceFor(const StockRow& stock, PriceColumn column) {
 
 double convertPrice(double price, const store::Rates& rates, int fromCurrency, int toCurrency) {
     if (fromCurrency == toCurrency) return core::roundMoney(price);
-    const float factor = float(rates.rate(fromCurrency) / rates.rate(toCurrency));
-    return core::roundMoney(price * double(factor));
+    return core::roundMoney(price * rates.rate(fromCurrency) / rates.rate(toCurrency));
 }
 
 double discounted(double price, double percent) { return core::roundMoney(price * (100.0 - percent) / 100.0); }

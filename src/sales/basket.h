@@ -95,8 +95,8 @@ struct UnitPrice {
 // The unit price and currency a price column gives for a stock row.
 UnitPrice priceFor(const StockRow& stock, PriceColumn column);
 
-// A unit price moved from one currency to another through the rates of the sale date: the
-// factor rate(from) / rate(to) is taken in single precision, as the price always was.
+// A unit price moved from one currency to another through the rates of the sale date,
+// computed in double and rounded to the cent.
 double convertPrice(double price, const store::Rates& rates, int fromCurrency, int toCurrency);
 // The discount of `percent` off a unit price, rounded to the cent.
 double discounted(double price, double percent);

@@ -233,6 +233,10 @@ private Q_SLOTS:
             startLine(s, 3);
             QCOMPARE(s.serialList()->count(), 2);
             s.btnCancelClick();
+            // No own firm: the receipt offers to enter one.
+            answers.pushButton(kit::Button::No);
+            s.btnDocumentClick();
+            QCOMPARE(answers.last().text, saletext::kNoOwnFirms);
             // Leaving with a basket asks; No stays.
             answers.pushButton(kit::Button::No);
             s.btnExitClick();
@@ -322,6 +326,7 @@ private Q_SLOTS:
         kit::ScriptedResponder answers;
         QTemporaryDir dir;
         const QString pdf = dir.filePath("razpiska.pdf");
+        const QString listing = dir.filePath("opis.pdf");
         runSales(*w, [&](TfrmSales& s) {
             startLine(s, 2, "2", "12.50");
             s.btnSaveClick();
@@ -343,9 +348,15 @@ private Q_SLOTS:
             answers.pushButton(kit::Button::Yes);
             d.btnPrintClick();
             QCOMPARE(answers.last().text, QStringLiteral("Коректно ли се отпечата стоковата разписка?"));
+            // The sales listing: the basket grid under the sale date.
+            answers.pushText(listing);
+            s.mnOpisClick();
             answers.pushButton(kit::Button::Yes);
             s.btnExitClick();
         });
+        const QString printed = vt::pdfText(listing);
+        QVERIFY2(printed.contains(QStringLiteral("Продажба o") + QStringLiteral("т дата 10.12.2026")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("Сума: 25.00")));
         const QString text = vt::pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Складова разписка № 77")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("10.12.2026")));
