@@ -111,11 +111,26 @@ int main(int argc, char** argv) {
                                                 {QStringLiteral("Address"), QStringLiteral("ул. Търговска %1").arg(s + 2)},
                                                 {QStringLiteral("Away"), false}});
         const int shopCount = 20;
+        // Suppliers and an own firm that pass the application's own checks: a 9-digit
+        // Булстат, a 10-digit tax number, МОЛ, address and a name within its field.
         for (int d = 1; d <= 30; ++d)
             db.insert(QStringLiteral("Delivers"), {{QStringLiteral("ID"), d},
                                                    {QStringLiteral("Name"), QStringLiteral("Доставчик %1 ООД").arg(d)},
-                                                   {QStringLiteral("BULSTAT"), QStringLiteral("%1").arg(100000000 + d * 7919)},
+                                                   {QStringLiteral("BULSTAT"), QString::number(100000000 + d * 7919)},
+                                                   {QStringLiteral("DNUM"), QString::number(1000000000LL + d * 104729)},
+                                                   {QStringLiteral("MOL"), QStringLiteral("Управител %1").arg(d)},
+                                                   {QStringLiteral("Adres"), QStringLiteral("гр. София, ул. Индустриална %1").arg(d)},
+                                                   {QStringLiteral("Info"), QString()},
+                                                   {QStringLiteral("DDS"), true},
                                                    {QStringLiteral("Active"), true}});
+        db.insert(QStringLiteral("MyInfo"), {{QStringLiteral("ID"), 1},
+                                             {QStringLiteral("Name"), QStringLiteral("Велора Търговия ЕООД")},
+                                             {QStringLiteral("BULSTAT"), QStringLiteral("204918273")},
+                                             {QStringLiteral("DNUM"), QStringLiteral("2049182735")},
+                                             {QStringLiteral("MOL"), QStringLiteral("Петър Петров")},
+                                             {QStringLiteral("Adres"), QStringLiteral("гр. София, бул. Витоша 1")},
+                                             {QStringLiteral("DDS"), true},
+                                             {QStringLiteral("Active"), true}});
         progress("masters", timer);
 
         // Models: price in leva, dollars or euro; a 13-digit goods code for most.
@@ -178,12 +193,36 @@ int main(int argc, char** argv) {
 
         // A year of deliveries and sales with their turnover, profit and cash.
         {
+            // Delivery lines in date order; each one moves its supplier's account in its
+            // currency: "От доставка" raises the balance (Natr) by the line's value, a line
+            // paid at once is followed by "Плащане на доставка" lowering it by the same.
+            struct Line {
+                int supplier, model, count, shop;
+                QDate day;
+                bool paid;
+            };
+            std::vector<Line> lines;
+            lines.reserve(size_t(n.deliveries));
+            for (int i = 0; i < n.deliveries; ++i)
+                lines.push_back({pick(1, 30), pick(1, n.models), pick(1, 20), chance(0.6) ? 1 : pick(2, shopCount),
+                                 first.addDays(pick(0, 364)), chance(0.3)});
+            std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.day < b.day; });
             store::BulkInsert dost(db, QStringLiteral("Dostavka"),
                                    {"DostID", "IDmodel", "Price", "ValuteID", "count", "Data", "ShopID", "UserID", "Payed"});
-            for (int i = 0; i < n.deliveries; ++i) {
-                const int m = pick(1, n.models);
-                dost.add({pick(1, 30), m, midPrice[m], valId[m], pick(1, 20), first.addDays(pick(0, 364)),
-                          chance(0.6) ? 1 : pick(2, shopCount), 1, chance(0.3)});
+            store::BulkInsert pay(db, QStringLiteral("Payments"),
+                                  {"Date", "Time", "DostID", "Vzel", "Dal", "ValID", "Natr", "Note"});
+            std::map<std::pair<int, int>, double> natr;
+            for (const Line& l : lines) {
+                const int c = valId[l.model];
+                dost.add({l.supplier, l.model, midPrice[l.model], c, l.count, l.day, l.shop, 1, l.paid});
+                const double t = core::roundMoney(midPrice[l.model] * l.count);
+                double& b = natr[{l.supplier, c}];
+                b = core::roundMoney(b + t);
+                pay.add({l.day, QTime(10, 0), l.supplier, t, QVariant(), c, b, QStringLiteral("От доставка")});
+                if (l.paid) {
+                    b = core::roundMoney(b - t);
+                    pay.add({l.day, QTime(10, 0), l.supplier, QVariant(), t, c, b, QStringLiteral("Плащане на доставка")});
+                }
             }
         }
         progress("deliveries", timer);
@@ -209,23 +248,23 @@ int main(int argc, char** argv) {
             store::BulkInsert pe(db, QStringLiteral("Pech"), {"ShopID", "Pech", "ValID", "Date"});
             for (const auto& [key, profit] : pech)
                 pe.add({std::get<0>(key), core::roundMoney(profit), std::get<1>(key), std::get<2>(key)});
-            // One cash row per shop, day and currency with takings, kept as a running balance.
+            // One cash row per shop, day and currency with the day's takings as its one amount.
             store::BulkInsert kasa(db, QStringLiteral("Kasa"),
                                    {"Date", "Time", "InSum", "OutSum", "Nal", "ValID", "Note", "UserID", "ShopID"});
             QList<QPair<QDate, int>> days = oborot.keys();
             std::sort(days.begin(), days.end());
-            std::array<std::array<double, 9>, 21> balance{};
             for (const auto& key : days)
                 for (int c : {1, 2, 4}) {
                     const double in = core::roundMoney(oborot[key][c]);
-                    if (in == 0.0) continue;
-                    balance[key.second][c] = core::roundMoney(balance[key.second][c] + in);
-                    kasa.add({key.first, QTime(19, 0), in, QVariant(), balance[key.second][c], c,
+                    if (in <= 0.0) continue;
+                    kasa.add({key.first, QTime(19, 0), in, QVariant(), QVariant(), c,
                               QStringLiteral("Приход от продажби oт ") + key.first.toString(QStringLiteral("dd.MM.yyyy")), 1,
                               key.second});
                 }
         }
         progress("sales, turnover, cash", timer);
+        // The per-currency scratch sums rest at zero.
+        db.update(QStringLiteral("Currency"), {{QStringLiteral("Temp"), 0.0}}, store::Where::all());
         scope.commit();
         progress("committed", timer);
     } catch (const store::DbError& e) {
