@@ -246,6 +246,29 @@ private Q_SLOTS:
         QCOMPARE(ran, QList<Context>{handler});
     }
 
+    // A window of another area joins the dispatch with a context of its own, placed among
+    // the known ones; kit needs no change for it.
+    void contextDefinedByAnArea() {
+        const Context offer = scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery);
+        QCOMPARE(scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery), offer);
+        QCOMPARE(scan::Dispatch::contextName(offer), QStringLiteral("Offer"));
+        const QList<Context>& port = scan::Dispatch::order(Origin::Port);
+        QCOMPARE(port.indexOf(offer) + 1, port.indexOf(Context::MainWindow));
+        const QList<Context>& typed = scan::Dispatch::order(Origin::Typed);
+        QCOMPARE(typed.indexOf(offer) + 1, typed.indexOf(Context::Delivery));
+        QStringList ran;
+        QObject owner;
+        dispatch.add(Context::MainWindow, &owner, [] { return true; }, [&](scan::Event&) { ran << "main"; });
+        dispatch.add(offer, &owner, [] { return true; }, [&](scan::Event& e) {
+            ran << "offer:" + e.code;
+            e.clearAndClose();
+        });
+        GoodsCodeWindow window(&dispatch);
+        QCOMPARE(dispatch.dispatch(QStringLiteral("42"), Origin::Port, &window), std::optional<Context>(offer));
+        QCOMPARE(ran, QStringList{"offer:42"});
+        dispatch.remove(offer);
+    }
+
     void registrationEndsWithItsWindow() {
         GoodsCodeWindow window(&dispatch);
         auto* owner = new QObject;
