@@ -26,7 +26,12 @@ private Q_SLOTS:
             const QList<masterdata::Firm> firms = masterdata::listFirms(*db, kind);
             QVERIFY(!firms.isEmpty());
             for (const masterdata::Firm& f : firms) {
-                const auto result = masterdata::saveFirm(*db, kind, f);
+                masterdata::FirmSaveResult result;
+                try {
+                    result = masterdata::saveFirm(*db, kind, f);
+                } catch (const store::DbError& e) {
+                    QFAIL(qPrintable(f.name + QStringLiteral(": ") + e.message()));
+                }
                 QVERIFY2(!result.refusal, qPrintable(f.name + QStringLiteral(": ") + result.refusal->text));
             }
         }

@@ -463,6 +463,19 @@ bool Grid::setCurrentNode(int node) {
     return true;
 }
 
+bool Grid::editCell(int sourceRow, const QString& field) {
+    const int node = model_->nodeOfSourceRow(sourceRow);
+    const int c = columnIndex(field);
+    if (node < 0 || c < 0 || !columns().at(c).editable) return false;
+    const QModelIndex index = model_->indexOfNode(node, c);
+    view_->setCurrentIndex(index);
+    view_->setFocus();
+    view_->edit(index);
+    return true;
+}
+
+void Grid::commitEdit() { view_->commitOpenEditor(); }
+
 bool Grid::selectRow(int sourceRow) { return setCurrentNode(model_->nodeOfSourceRow(sourceRow)); }
 
 bool Grid::selectByKey(const QVariantList& key) { return selectRow(findRow(key)); }

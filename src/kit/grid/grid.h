@@ -128,6 +128,10 @@ public:
     QVariant value(int sourceRow, const QString& field) const;
     void setValue(int sourceRow, const QString& field, const QVariant& value);
     void appendRow(const QVariantList& row);
+    // In-place editing of an editable column: opens the cell's editor; commitEdit() hands
+    // the text of an open editor over (valueEdited follows) and closes it.
+    bool editCell(int sourceRow, const QString& field);
+    void commitEdit();
     void removeRows(const QList<int>& sourceRows);
     // Source rows in display order, after the filters (collapsed groups included).
     QList<int> rowsInDisplayOrder() const;
