@@ -463,6 +463,15 @@ bool Grid::setCurrentNode(int node) {
     return true;
 }
 
+int Grid::rowAtCurrent() const {
+    const int row = currentRow();
+    if (row >= 0) return row;
+    const int node = model_->nodeOf(view_->currentIndex());
+    if (node < 0) return -1;
+    const auto rows = model_->rowsOf(node);
+    return rows.empty() ? -1 : rows.front();
+}
+
 bool Grid::editCell(int sourceRow, const QString& field) {
     const int node = model_->nodeOfSourceRow(sourceRow);
     const int c = columnIndex(field);

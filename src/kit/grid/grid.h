@@ -146,6 +146,8 @@ public:
     QVariantList keyOf(int sourceRow) const;
     int findRow(const QVariantList& key) const; // -1 when absent
     int currentRow() const;                     // -1 when none or a group row
+    // The current row, or on a group line the group's first row in display order (-1: none).
+    int rowAtCurrent() const;
     bool isGroupCurrent() const;
     QVariantList currentKey() const;
     QVariant currentValue(const QString& field) const;
