@@ -621,6 +621,7 @@ void LeasingCompaniesWindow::reload(int selectId) {
 void LeasingCompaniesWindow::updateNavigator() {
     btnPost_->setEnabled(isEditing());
     btnCancel_->setEnabled(isEditing());
+    exitButton()->setEnabled(!isEditing()); // the window closes only when no row is edited
 }
 
 void LeasingCompaniesWindow::onCurrentRowChanged(int sourceRow) {
