@@ -299,7 +299,7 @@ void MainViews::buildDetails() {
     connect(stockGrid_, &kit::Grid::currentRowChanged, this, [this] {
         if (!loading_) stockRowStep();
     });
-    connect(stockGrid_->view(), &QTreeView::clicked, this, [this] { stockRowStep(); });
+    connect(stockGrid_, &kit::Grid::lineClicked, this, [this] { stockRowStep(); });
     noStock_ = new QLabel(kNoStock, stockArea_);
     noStock_->setObjectName(QStringLiteral("pNoStock"));
     noStock_->setAlignment(Qt::AlignCenter);
@@ -585,7 +585,7 @@ bool MainViews::selectModelByCode(const QString& code) {
 }
 
 void MainViews::focusNomenclature() {
-    if (main_.isVisible() && nomGrid_->isVisible()) nomGrid_->view()->setFocus();
+    if (main_.isVisible() && nomGrid_->isVisible()) nomGrid_->setFocus();
 }
 
 int MainViews::modelAtCurrent() const {
@@ -636,12 +636,7 @@ void MainViews::modelStep() {
         stockGrid_->setRecords(stock);
         // The grid keeps its groups open across fillings; after a model without stock they
         // are opened here.
-        const kit::GridModel* m = stockGrid_->model();
-        for (int node : m->roots())
-            if (!stockGrid_->view()->isExpanded(m->indexOfNode(node))) {
-                stockGrid_->expandAll();
-                break;
-            }
+        if (!stockGrid_->isAllExpanded()) stockGrid_->expandAll();
         stockGrid_->selectFirstRow();
         loading_ = false;
         stockRowStep();
@@ -909,7 +904,7 @@ void MainViews::btnEditSNClick() {
     guarded([&] { session.finish(); });
     shopId_ = shop;
     stockRowStep();
-    stockGrid_->view()->setFocus();
+    stockGrid_->setFocus();
 }
 
 void MainViews::btnDelAfterDostClick() {

@@ -91,6 +91,8 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
         const int r = model_->nodeSourceRow(model_->nodeOf(index));
         if (r >= 0) Q_EMIT rowActivated(r, keyOf(r));
     });
+    connect(view_, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { Q_EMIT lineClicked(model_->nodeSourceRow(model_->nodeOf(index))); });
 }
 
 Grid::~Grid() {
@@ -802,6 +804,13 @@ QStringList Grid::distinctTexts(const QString& field) const {
 // --- expanding ---
 
 void Grid::expandAll() { view_->expandAll(); }
+
+bool Grid::isAllExpanded() const {
+    for (int node = 0; node < model_->nodeCount(); ++node)
+        if (model_->kind(node) == GridModel::NodeKind::Group && !view_->isExpanded(model_->indexOfNode(node)))
+            return false;
+    return true;
+}
 
 void Grid::collapseAll() { view_->collapseAll(); }
 

@@ -191,6 +191,7 @@ public:
     // --- expanding ---
     void expandAll();
     void collapseAll();
+    bool isAllExpanded() const; // every group line open
     void expandCurrent();   // the current group (or the group of the current row), deeply
     void collapseCurrent();
 
@@ -250,6 +251,8 @@ Q_SIGNALS:
     void currentRowChanged(int sourceRow, const QVariantList& key);
     // Double click or Enter on a data row.
     void rowActivated(int sourceRow, const QVariantList& key);
+    // A click on a line (sourceRow -1 on a group line).
+    void lineClicked(int sourceRow);
     void groupingChanged();
     void columnChooserClosed();
     // An in-place edit changed a value.
