@@ -284,6 +284,27 @@ private Q_SLOTS:
         QCOMPARE(w->database()->select("Sales").size(), 0);
     }
 
+    // An empty nomenclature, and a warehouse without stock: the window does not open.
+    void nothingToSell() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        auto w = openMain(bases);
+        QVERIFY(w);
+        kit::ScriptedResponder answers;
+        bool shown = false;
+        QVERIFY(!runSales(*w, [&](TfrmSales&) { shown = true; }));
+        QCOMPARE(answers.last().text, saletext::kNoModels);
+        vt::seedSales(*db, kToday);
+        db->remove("Stocks", store::Where::all());
+        w.reset();
+        w = openMain(bases);
+        runSales(*w, [&](TfrmSales&) { shown = true; });
+        QVERIFY(!shown);
+        QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+        QCOMPARE(answers.last().text, saletext::kNoStock);
+        QVERIFY(!store::isShopLocked(*db, 1));
+    }
+
     // A scanned goods code starts a line; a serial scanned while the line is entered
     // chooses it; an unknown one says so.
     void scannedCodes() {
