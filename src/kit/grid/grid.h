@@ -76,6 +76,7 @@ struct GridPrintOptions {
     int fontSize = 0;         // 0: the run's print size
     GridRows rows = GridRows::Expanded;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    double topMargin = 10; // mm
 };
 
 struct GridExportOptions {

@@ -37,7 +37,7 @@ namespace {
 void setupPrinter(QPrinter& printer, const GridPrintOptions& options) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(options.orientation);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    printer.setPageMargins(QMarginsF(10, options.topMargin, 10, 10), QPageLayout::Millimeter);
 }
 } // namespace
 

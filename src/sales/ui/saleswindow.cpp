@@ -745,6 +745,7 @@ void TfrmSales::mnOpisClick() {
     grSales_->expandAll();
     kit::GridPrintOptions p;
     p.headerLines = {doctext::kListingHeader + core::fmt::date(date_)};
+    p.topMargin = 18;
     grSales_->printPreview(p);
 }
 
