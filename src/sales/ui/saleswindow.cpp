@@ -501,6 +501,8 @@ void TfrmSales::placePanel() {
 
 void TfrmSales::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
+    // The stock keeps 320 to 500 pixels and at most half of the main area.
+    if (QWidget* stock = splitter_->widget(0)) stock->setMaximumWidth(std::max(320, std::min(500, splitter_->width() / 2)));
     if (pnlData_->isVisible()) placePanel();
 }
 
