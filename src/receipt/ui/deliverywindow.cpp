@@ -157,11 +157,12 @@ void TfrmDost::addLine(int modelId) {
         kit::showDbError(this, e, kit::DbAction::Read);
         return;
     }
+    // Beside the main window, which it blocks while it is open (window-modal, not disabled:
+    // a disabled main window would disable its child windows too).
     lineDialog_ = new TDostavka(ctx_, start, header_.shopId, window());
-    lineDialog_->setWindowFlag(Qt::Window);
+    lineDialog_->setWindowModality(Qt::WindowModal);
     connect(lineDialog_, &TDostavka::saved, this, &TfrmDost::lineSaved);
     connect(lineDialog_, &QObject::destroyed, this, &TfrmDost::lineDialogClosed);
-    Q_EMIT lineDialogOpened();
     lineDialog_->show();
 }
 

@@ -211,6 +211,7 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
     QList<QVariantList> prev;
     for (const PreviousDelivery& p : start.previous) prev << QVariantList{p.date, p.price, p.currency, p.count};
     grPrev_->setRows(prev);
+    grPrev_->fitColumns();
     (new QVBoxLayout(prevBox))->addWidget(grPrev_);
 
     auto* infoBox = new QGroupBox(QStringLiteral("Информация"), this);

@@ -94,6 +94,7 @@ TInpSN::TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int s
                        {.field = QStringLiteral("Row"), .caption = QStringLiteral("Ред"), .type = kit::ColumnType::Int,
                         .visible = false}});
     grid_->setKeyFields({QStringLiteral("Row")});
+    grid_->setColumnWidth(QStringLiteral("SerNo"), 260);
     grid_->view()->installEventFilter(this);
     connect(grid_, &kit::Grid::rowActivated, this, &TInpSN::btnEditClick);
 
