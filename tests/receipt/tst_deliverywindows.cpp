@@ -52,20 +52,12 @@ void seed(store::Database& db, int models = 3) {
                          {"MOL", "М"}, {"Adres", "А"}});
 }
 
-core::Session admin() {
-    core::Session s;
-    s.userId = 1;
-    s.userName = QStringLiteral("Администратор");
-    s.rights = QString(66, '1');
-    return s;
-}
-
 std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases) {
     st::useBases(bases);
     auto w = std::make_unique<TvelMain>();
     w->setScreenWidth([] { return 1920; });
     if (!w->openDatabase()) return nullptr;
-    w->applyLogin(admin());
+    w->applyLogin(st::admin());
     w->resize(1100, 700);
     w->show();
     QCoreApplication::processEvents();
@@ -93,7 +85,8 @@ void addLine(TvelMain& w, int model, const QString& count, const QString& price,
     w.views().btnAddClick();
     TDostavka* d = deliveryOf(w)->lineDialog();
     QVERIFY(d);
-    QVERIFY(!w.isEnabled());
+    QCOMPARE(d->windowModality(), Qt::WindowModal); // the main window waits for it
+    QVERIFY(d->isEnabled());
     d->countBox()->setText(count);
     d->priceBox()->setText(price);
     if (!d->price3Box()->isReadOnly()) d->price3Box()->setText(p3);
@@ -259,7 +252,6 @@ private Q_SLOTS:
         line->btnSaveClick();
         QCoreApplication::processEvents();
         QVERIFY(!d->lineDialog());
-        QVERIFY(w->isEnabled());
         QCOMPARE(d->list().lines().size(), 1);
         QCOMPARE(d->list().lines().first().sum, 25.0);
         // The model's last retail price is stored at once.
