@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "kit/dberror.h"
 #include "kit/help.h"
+#include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "printing/printsetup.h"
@@ -42,13 +43,6 @@ Text& text(kit::report::Band& band, const QRectF& mm, const QString& literal, co
     t.font = font;
     t.alignment = align;
     return t;
-}
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -161,10 +155,10 @@ TfrmDocData::TfrmDocData(kit::AppContext& ctx, const QDate& date, const QList<Ba
     }
     if (cbFirm_->count() > 0) cbFirm_->setCurrentIndex(0);
 
-    auto* pickClient = button(QStringLiteral("Избор от списъка с клиенти"), "btnClient", this);
-    auto* settingsButton = button(QStringLiteral("Настройки печат"), "btnNastr", this);
-    auto* print = button(QStringLiteral("Печат"), "btnPrint", this);
-    auto* cancel = button(QStringLiteral("Отказ"), "btnCancel", this);
+    auto* pickClient = kit::makeButton(QStringLiteral("Избор от списъка с клиенти"), "btnClient", this);
+    auto* settingsButton = kit::makeButton(QStringLiteral("Настройки печат"), "btnNastr", this);
+    auto* print = kit::makeButton(QStringLiteral("Печат"), "btnPrint", this);
+    auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
     connect(pickClient, &QPushButton::clicked, this, &TfrmDocData::btnClientClick);
     connect(settingsButton, &QPushButton::clicked, this, [this] {
         printing::ui::TfrmNastrPrint w(this);

@@ -5,6 +5,7 @@
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
 #include "kit/scanner/scandispatch.h"
@@ -37,13 +38,6 @@
 namespace sales {
 
 namespace {
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit* numberBox(const char* name, const QString& pattern, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -175,7 +169,7 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     prices->addWidget(lbPrice2_, 2, 1);
     prices->addWidget(new QLabel(QStringLiteral("Валута"), stockBox), 3, 0);
     prices->addWidget(lbVal_, 3, 1);
-    btnSale_ = button(QStringLiteral("Продажба"), "btnSale", stockBox);
+    btnSale_ = kit::makeButton(QStringLiteral("Продажба"), "btnSale", stockBox);
     auto* stockLayout = new QVBoxLayout(stockBox);
     stockLayout->addWidget(grStock_, 1);
     stockLayout->addLayout(prices);
@@ -204,15 +198,15 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     grSales_->groupBy(QStringLiteral("Val"));
     grSales_->setSort({{QStringLiteral("Art")}, {QStringLiteral("Marka")}, {QStringLiteral("Model")}});
     grSales_->setGroupSummaries({{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}});
-    btnDelete_ = button(QStringLiteral("Изтриване"), "btnDelete", basketBox);
+    btnDelete_ = kit::makeButton(QStringLiteral("Изтриване"), "btnDelete", basketBox);
     btnDelete_->setEnabled(false);
-    btnEnd_ = button(QStringLiteral("Приключване"), "btnEnd", basketBox);
-    btnInvoice_ = button(QStringLiteral("Фактура"), "btnInvoice", basketBox);
+    btnEnd_ = kit::makeButton(QStringLiteral("Приключване"), "btnEnd", basketBox);
+    btnInvoice_ = kit::makeButton(QStringLiteral("Фактура"), "btnInvoice", basketBox);
     btnInvoice_->setEnabled(false); // issuing invoices comes with its own window
-    btnDocument_ = button(QStringLiteral("Документ за превоз"), "btnDocument", basketBox);
-    btnWarranty_ = button(QStringLiteral("Гаранционна карта"), "btnWarranty", basketBox);
+    btnDocument_ = kit::makeButton(QStringLiteral("Документ за превоз"), "btnDocument", basketBox);
+    btnWarranty_ = kit::makeButton(QStringLiteral("Гаранционна карта"), "btnWarranty", basketBox);
     btnWarranty_->setEnabled(false); // warranty cards come with their own window
-    btnDocs_ = button(QStringLiteral("  Печат документи "), "btnDocs", basketBox);
+    btnDocs_ = kit::makeButton(QStringLiteral("  Печат документи "), "btnDocs", basketBox);
     mnDocs_ = new QMenu(btnDocs_);
     mnDocs_->setObjectName(QStringLiteral("mnDocs"));
     QAction* opis = mnDocs_->addAction(QStringLiteral("Опис на продажбите"));
@@ -223,7 +217,7 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     warranty->setObjectName(QStringLiteral("mnWarranty"));
     warranty->setEnabled(false);
     btnDocs_->setMenu(mnDocs_);
-    btnExit_ = button(QStringLiteral("Изход"), "btnExit", this);
+    btnExit_ = kit::makeButton(QStringLiteral("Изход"), "btnExit", this);
     auto* basketButtons = new QHBoxLayout;
     for (QPushButton* b : {btnDelete_, btnEnd_, btnInvoice_}) basketButtons->addWidget(b);
     basketButtons->addStretch();
@@ -324,12 +318,12 @@ void TfrmSales::buildPanel() {
     edMemo_ = new QLineEdit(pnlData_);
     edMemo_->setObjectName(QStringLiteral("edMemo"));
     edMemo_->setMaxLength(35);
-    btnClient_ = button(QStringLiteral("Избор на клиент"), "btnClient", pnlData_);
+    btnClient_ = kit::makeButton(QStringLiteral("Избор на клиент"), "btnClient", pnlData_);
     lbSN_ = new QLabel(QStringLiteral("Сериен No"), pnlData_);
     lstSN_ = new QListWidget(pnlData_);
     lstSN_->setObjectName(QStringLiteral("lstSN"));
-    auto* save = button(QStringLiteral("Запис"), "btnSave", pnlData_);
-    auto* cancel = button(QStringLiteral("Отказ"), "btnCancel", pnlData_);
+    auto* save = kit::makeButton(QStringLiteral("Запис"), "btnSave", pnlData_);
+    auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", pnlData_);
 
     auto* form = new QGridLayout;
     int row = 0;
