@@ -31,7 +31,6 @@ struct StockState {
     int currencyId = 1;
 };
 
-QString names(const BasketLine& l) { return l.art + QLatin1Char(' ') + l.marka + QLatin1Char(' ') + l.model; }
 
 // The refusal when the stock or a serial of the basket is no longer there; reads them into
 // `stock` on the way.
