@@ -3,6 +3,7 @@
 #include "kit/grid/grid.h"
 #include "receipt/ui/deliverywindow.h"
 #include "receipt/ui/dostwindows.h"
+#include "receipt/ui/inpfactwindows.h"
 #include "receipt/ui/serialswindow.h"
 #include "shell/mainviews.h"
 #include "shell/mainwindow.h"
@@ -63,6 +64,8 @@ void DeliveryMode::start() {
 
 void DeliveryMode::leave() {
     if (!window_) return;
+    // A closed delivery may hand its lines over to the supplier's invoice.
+    const std::optional<receipt::InvoicePreset> invoice = window_->takeInvoice();
     views_.setDocument(nullptr);
     views_.setPickerVisible(false);
     // What the rights and the openers say, not "everything enabled".
@@ -71,6 +74,10 @@ void DeliveryMode::leave() {
     main_.setEnabled(true);
     views_.refreshStock();
     views_.focusNomenclature();
+    if (invoice) {
+        receipt::TInpFact::run(main_.context(), *invoice, &main_);
+        views_.focusNomenclature();
+    }
 }
 
 } // namespace shell

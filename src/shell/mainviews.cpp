@@ -1,5 +1,6 @@
 #include "shell/mainviews.h"
 
+#include "core/clock.h"
 #include "core/login.h"
 #include "finance/ui/kasawindow.h"
 #include "finance/ui/razhform.h"
@@ -20,6 +21,7 @@
 #include "kit/scanner/scannerport.h"
 #include "printing/ui/nastrlabels.h"
 #include "printing/ui/nastrprint.h"
+#include "receipt/ui/inpfactwindows.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
 #include "shell/mainwindow.h"
@@ -441,6 +443,10 @@ void MainViews::registerWindows() {
             loading_ = false;
             modelStep();
         }
+    });
+    // "Въвеждане на фактури": shop 1, today, no supplier and no lines yet.
+    commands_->setOpener(QStringLiteral("mnInpFact"), [&ctx, parent] {
+        receipt::TInpFact::run(ctx, receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today()}, parent);
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);

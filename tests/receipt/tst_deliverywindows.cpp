@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(d->findChild<QLabel*>("lbDost")->text(), QStringLiteral("Доставчик ООД"));
         QCOMPARE(d->findChild<QLabel*>("lbShop")->text(), QStringLiteral("Централен склад"));
         QCOMPARE(d->findChild<QLabel*>("lbDate")->text(), QStringLiteral("10.12.2026"));
-        QVERIFY(!d->closeButton()->isEnabled());
+        QVERIFY(d->closeButton()->isEnabled());
         QVERIFY(store::isShopLocked(*w->database(), 1));
         QVERIFY(w->views().pickerPanel()->isVisible());
         QVERIFY(!w->views().stockArea()->isVisible());
