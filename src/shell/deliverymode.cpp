@@ -1,6 +1,8 @@
 #include "shell/deliverymode.h"
 
 #include "kit/grid/grid.h"
+#include "kit/scanner/scandispatch.h"
+#include "masterdata/ui/modelswindow.h"
 #include "receipt/ui/deliverywindow.h"
 #include "receipt/ui/dostwindows.h"
 #include "receipt/ui/inpfactwindows.h"
@@ -30,6 +32,14 @@ DeliveryMode::DeliveryMode(TvelMain& main, MainViews& views) : QObject(&views), 
         }});
     // The delivery window gives its lock row back while the database is still there.
     connect(&main_, &TvelMain::databaseClosing, this, &DeliveryMode::leave);
+    // A scanned code while the delivery is shown: its model is added, an unknown code may
+    // become a new model carrying it.
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::Delivery, this, [this] { return active() && main_.isVisible(); },
+        kit::scan::delivery({.findModel = [this](const QString& code) { return views_.selectModelByCode(code); },
+                             .addSelectedModel = [this] { views_.btnAddClick(); },
+                             .createModel = [this](const QString& code) { newModelWithCode(code); },
+                             .focusNomenclature = [this] { views_.focusNomenclature(); }}));
     views_.setSerialWindow([this](const SerialEdit& edit) {
         receipt::TInpSN w(main_.context(), receipt::TInpSN::Mode::StockRow, edit.modelId, edit.stockCount, edit.shopId,
                           &main_);
@@ -41,6 +51,19 @@ DeliveryMode::DeliveryMode(TvelMain& main, MainViews& views) : QObject(&views), 
 DeliveryMode::~DeliveryMode() = default;
 
 receipt::TfrmDost* DeliveryMode::window() const { return window_.data(); }
+
+void DeliveryMode::newModelWithCode(const QString& code) {
+    masterdata::ModelData model;
+    model.active = true;
+    model.barkod = code;
+    auto* w = masterdata::NewModelWindow::start(main_.context(), &main_, model, true);
+    connect(w, &QDialog::finished, this, [this, w] {
+        const int saved = w->savedId();
+        views_.reloadNomenclature();
+        if (saved > 0) views_.selectModel(saved);
+        views_.focusNomenclature();
+    });
+}
 
 void DeliveryMode::start() {
     if (window_) return;

@@ -31,6 +31,9 @@ public:
     static const QStringList& suspendedItems();
 
 private:
+    // The new-model window for a scanned code no model carries (the code cannot be changed).
+    void newModelWithCode(const QString& code);
+
     TvelMain& main_;
     MainViews& views_;
     // Owned by the main window's splitter while shown.

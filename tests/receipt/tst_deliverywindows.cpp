@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
 #include "masterdata/ui/izbdatewindow.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/ui/deliverywindow.h"
@@ -293,6 +294,42 @@ private Q_SLOTS:
         QVERIFY(!store::isShopLocked(*w->database(), 1));
         // Nothing of the list was written.
         QCOMPARE(w->database()->aggregate("count", "Dostavka", "No").toInt(), 0);
+    }
+
+    // Scanned codes: into the delivery (the model's line dialog, or the offer of a new model)
+    // and into an open serial window.
+    void scannerFeedsDeliveryAndSerials() {
+        vt::TestBases bases(vt::currentBackend());
+        seed(*bases.open());
+        auto w = openMain(bases);
+        answerStart();
+        QVERIFY(w->views().commands().run("mnDostavka"));
+        TfrmDost* d = deliveryOf(*w);
+        using kit::scan::Dispatch;
+        QCOMPARE(Dispatch::instance().dispatch("C3", kit::scan::Origin::Port, nullptr), kit::scan::Context::Delivery);
+        QVERIFY(d->lineDialog());
+        QCOMPARE(d->lineDialog()->findChild<QLabel*>("lbModel")->text(), QStringLiteral("ВЕГА M003"));
+        TInpSN::setDriver([](TInpSN& sn) {
+            sn.btnCancelClick(); // the window starts a row of its own
+            QCOMPARE(Dispatch::instance().dispatch("SCAN-1", kit::scan::Origin::Port, nullptr),
+                     kit::scan::Context::SerialNumbers);
+            QCOMPARE(sn.serials(), QStringList{"SCAN-1"});
+            Dispatch::instance().dispatch("SCAN-2", kit::scan::Origin::Port, nullptr); // no room: count 1
+            QCOMPARE(sn.serials(), QStringList{"SCAN-1"});
+            sn.close();
+        });
+        d->lineDialog()->priceBox()->setText("3");
+        d->lineDialog()->price3Box()->setText("4");
+        d->lineDialog()->btnSNClick();
+        d->lineDialog()->btnSaveClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(d->list().serialsOf(3).size(), 1);
+        kit::ScriptedResponder answers;
+        answers.pushButton(kit::Button::No);
+        Dispatch::instance().dispatch("NOPE", kit::scan::Origin::Port, nullptr);
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
+        QVERIFY(!d->lineDialog());
     }
 
     // The serial window: duplicates against stock (exact text) and within the list, the

@@ -4,6 +4,7 @@
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
 #include "store/database.h"
 
 #include <QCloseEvent>
@@ -147,6 +148,17 @@ TInpSN::TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int s
     layout->addWidget(panels_);
     kit::Help::bindF1(this, QStringLiteral("inp_sn"));
     setEditing(false);
+
+    // A scanned serial: a line being entered is dropped, then the serial is added and saved
+    // as "Запис" does, while there is room for it.
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::SerialNumbers, this, [this] { return isVisible(); },
+        kit::scan::addSerial([this] { btnCancelClick(); }, [this] { return list_.size() < required_; },
+                             [this](const QString& code) {
+                                 btnNewClick();
+                                 edSerial_->setText(code);
+                                 btnSaveClick();
+                             }));
 }
 
 void TInpSN::setSerials(const QStringList& serials) {
