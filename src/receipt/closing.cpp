@@ -2,7 +2,6 @@
 
 #include "core/formats.h"
 #include "core/money.h"
-#include "receipt/serials.h"
 #include "store/database.h"
 #include "store/locks.h"
 #include "store/rates.h"
@@ -62,6 +61,29 @@ struct Refused {
     ClosingResult result;
 };
 
+// The first of the serials that is in stock for its model already, read in a few queries.
+std::optional<SerialRow> serialInStock(Database& db, const QList<SerialRow>& serials) {
+    constexpr int kChunk = 400;
+    for (qsizetype from = 0; from < serials.size(); from += kChunk) {
+        const QList<SerialRow> part = serials.mid(from, kChunk);
+        QStringList marks;
+        QVariantList params;
+        for (const SerialRow& s : part) {
+            marks << QStringLiteral("?");
+            params << s.serNo;
+        }
+        QSet<QString> found;
+        for (const QVariantList& r :
+             db.valueRows(QStringLiteral("select {IDArt}, {SerNo} from {Serials} where {SerNo} in (%1)").arg(marks.join(',')),
+                          params)
+                 .rows)
+            found.insert(r.at(0).toString() + QLatin1Char('|') + r.at(1).toString());
+        for (const SerialRow& s : part)
+            if (found.contains(QString::number(s.modelId) + QLatin1Char('|') + s.serNo)) return s;
+    }
+    return std::nullopt;
+}
+
 [[noreturn]] void refuse(ClosingOutcome outcome, const QString& message) {
     ClosingResult r;
     r.outcome = outcome;
@@ -94,6 +116,15 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
                 refuse(ClosingOutcome::NoRate, closetext::kNoRate.arg(core::currencyCode(c), core::fmt::date(h.date)));
             };
 
+            // A serial of the list that reached the stock of its model meanwhile (another
+            // workstation's delivery or serial window) would be there twice.
+            if (in.withSerials)
+                if (const std::optional<SerialRow> taken = serialInStock(db, in.list.serials())) {
+                    const std::optional<DeliveryLine> l = in.list.line(taken->modelId);
+                    refuse(ClosingOutcome::SerialTaken,
+                           closetext::kSerialTaken.arg(taken->serNo, l ? l->marka + QLatin1Char(' ') + l->model : QString()));
+                }
+
             int done = 0;
             for (const DeliveryLine& l : in.list.lines()) {
                 const QList<SerialRow> serials = in.withSerials ? in.list.serialsOf(l.modelId) : QList<SerialRow>();
@@ -101,13 +132,6 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
                 if (!model)
                     refuse(ClosingOutcome::NoModel,
                            closetext::kNoModel.arg(l.artikul + QLatin1Char(' ') + l.marka + QLatin1Char(' ') + l.model));
-                if (!serials.isEmpty()) {
-                    const QSet<QString> inStock = serialsInStock(db, l.modelId);
-                    for (const SerialRow& s : serials)
-                        if (inStock.contains(s.serNo))
-                            refuse(ClosingOutcome::SerialTaken,
-                                   closetext::kSerialTaken.arg(s.serNo, l.marka + QLatin1Char(' ') + l.model));
-                }
 
                 // The weighted average delivery price over the stock of all shops.
                 const double stockTotal =
