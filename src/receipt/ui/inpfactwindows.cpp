@@ -222,7 +222,7 @@ void TOpisInpF::btnSaveClick() {
 }
 
 void TOpisInpF::btnCancelClick() {
-    if (!ctx_.checkPath()) return;
+    ctx_.checkPath();
     reject();
 }
 
@@ -582,7 +582,11 @@ void TInpFact::btnSaveExitClick() {
         return;
     }
     if (!kit::Messages::ask(this, QStringLiteral("Приключване"), facttext::kAskFinish)) return;
-    if (!ctx_.checkPath()) return;
+    if (!ctx_.checkPath()) {
+        leaving_ = true;
+        QDialog::reject();
+        return;
+    }
     if (padFactNo(header_.factNo) == kEmptyFactNo) {
         kit::Messages::show(this, QStringLiteral("Внимание"), facttext::kBadNumber, kit::Icon::Warning);
         reopenNumber();
@@ -614,8 +618,10 @@ void TInpFact::btnSaveExitClick() {
 }
 
 void TInpFact::btnExitClick() {
-    if (!ctx_.checkPath()) return;
-    if (!lines_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход"), facttext::kAskLeaveTyped)) return;
+    // Without the bases directory the application is closing: the window goes with it.
+    const bool pathOk = ctx_.checkPath();
+    if (pathOk && !lines_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход"), facttext::kAskLeaveTyped))
+        return;
     leaving_ = true;
     QDialog::reject();
 }
