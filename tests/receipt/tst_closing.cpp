@@ -360,6 +360,8 @@ private Q_SLOTS:
             QCOMPARE(locks->refusal.value_or(QString()), message);
             QVERIFY(!locks->stocks && !locks->payments);
         }
+        // The server lets go of a killed workstation's lock when it notices the session end.
+        QTRY_VERIFY_WITH_TIMEOUT(!takeClosingLocks(*db)->refusal, 10000);
         const auto locks = takeClosingLocks(*db);
         QVERIFY(!locks->refusal);
         QVERIFY(locks->stocks && locks->payments);

@@ -274,12 +274,15 @@ private Q_SLOTS:
             QCOMPARE(vt::snapshot(db), before);
             QCOMPARE(deliveryOf(*w), d);
         }
+        // The server lets go of a killed workstation's lock when it notices the session end.
+        QTRY_VERIFY_WITH_TIMEOUT(!takeClosingLocks(db)->refusal, 10000);
 
         db.failStatementAt(9);
         d->btnCloseClick();
+        QVERIFY(db.failureFired());
         db.failStatementAt(0);
         QCOMPARE(answers.last().kind, QStringLiteral("message"));
-        QVERIFY(!answers.last().detail.isEmpty());
+        QVERIFY2(!answers.last().detail.isEmpty(), qPrintable(answers.last().text));
         QCOMPARE(vt::snapshot(db), before);
         QCOMPARE(deliveryOf(*w), d);
         QCOMPARE(d->list().lines().size(), 2);
