@@ -429,6 +429,43 @@ private Q_SLOTS:
         const QStringList before = vt::snapshot(db);
         QVERIFY(w->views().commands().run("mnInpFact"));
         QCOMPARE(vt::snapshot(db), before);
+
+        // Without own firms the command offers the own-firms register instead.
+        db.remove("MyInfo", store::Where::all());
+        runs = 0;
+        TInpFact::setDriver([&](TInpFact&) { ++runs; });
+        kit::ScriptedResponder answers;
+        answers.pushButton(kit::Button::No);
+        w->views().commands().run("mnInpFact");
+        QCOMPARE(runs, 0);
+        QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени собствени фирми!\rЖелаете ли да въведете фирми?"));
+    }
+
+    // The supplier chooser lists the active suppliers; "Да" takes the current one.
+    void supplierChooser() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        db->insert("Delivers", {{"ID", 2}, {"Name", "Спрял ООД"}, {"Active", false}});
+        db->insert("Delivers", {{"ID", 3}, {"Name", "Трети ЕООД"}, {"BULSTAT", "987654321"}, {"Active", true}});
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        TIzborDostForm f(ctx);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Избор на доставчик"));
+        QCOMPARE(f.rowCount(), 2);
+        int registers = 0;
+        f.setRegister([&] {
+            ++registers;
+            db->update("Delivers", {{"Active", true}}, store::Where::eq({{"ID", 2}}));
+        });
+        f.btnRegisterClick();
+        QCOMPARE(registers, 1);
+        QCOMPARE(f.rowCount(), 3); // read again after the register
+        QVERIFY(f.selectId(3));
+        f.findChild<QPushButton*>("btnYes")->click();
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(f.currentId(), 3);
     }
 };
 
