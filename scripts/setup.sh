@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libzint-dev libxlsxwriter-dev libsodium-dev zlib1g-dev
   postgresql socat poppler-utils zbar-tools xvfb xauth fonts-dejavu-core
+  qt6-translations-l10n
 )
 
 missing=()

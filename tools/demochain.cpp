@@ -114,11 +114,26 @@ int main(int argc, char** argv) {
                                                 {QStringLiteral("Address"), QStringLiteral("ул. Търговска %1").arg(s + 2)},
                                                 {QStringLiteral("Away"), false}});
         const int shopCount = 20;
+        // Suppliers and an own firm that pass the application's own checks: a 9-digit
+        // Булстат, a 10-digit tax number, МОЛ, address and a name within its field.
         for (int d = 1; d <= 30; ++d)
             db.insert(QStringLiteral("Delivers"), {{QStringLiteral("ID"), d},
                                                    {QStringLiteral("Name"), QStringLiteral("Доставчик %1 ООД").arg(d)},
-                                                   {QStringLiteral("BULSTAT"), QStringLiteral("%1").arg(100000000 + d * 7919)},
+                                                   {QStringLiteral("BULSTAT"), QString::number(100000000 + d * 7919)},
+                                                   {QStringLiteral("DNUM"), QString::number(1000000000LL + d * 104729)},
+                                                   {QStringLiteral("MOL"), QStringLiteral("Управител %1").arg(d)},
+                                                   {QStringLiteral("Adres"), QStringLiteral("гр. София, ул. Индустриална %1").arg(d)},
+                                                   {QStringLiteral("Info"), QString()},
+                                                   {QStringLiteral("DDS"), true},
                                                    {QStringLiteral("Active"), true}});
+        db.insert(QStringLiteral("MyInfo"), {{QStringLiteral("ID"), 1},
+                                             {QStringLiteral("Name"), QStringLiteral("Велора Търговия ЕООД")},
+                                             {QStringLiteral("BULSTAT"), QStringLiteral("204918273")},
+                                             {QStringLiteral("DNUM"), QStringLiteral("2049182735")},
+                                             {QStringLiteral("MOL"), QStringLiteral("Петър Петров")},
+                                             {QStringLiteral("Adres"), QStringLiteral("гр. София, бул. Витоша 1")},
+                                             {QStringLiteral("DDS"), true},
+                                             {QStringLiteral("Active"), true}});
         progress("masters", timer);
 
         // Models: price in leva, dollars or euro; a 13-digit goods code for most.
@@ -213,10 +228,10 @@ int main(int argc, char** argv) {
                 const int c = valId[d.model];
                 const double total = core::roundMoney(midPrice[d.model] * d.count);
                 double& balance = owed[{d.supplier, c}];
-                balance += total;
+                balance = core::roundMoney(balance + total);
                 pay.add({d.date, QTime(11, 0), d.supplier, total, QVariant(), c, balance, QStringLiteral("От доставка")});
                 if (!d.payed) continue;
-                balance -= total;
+                balance = core::roundMoney(balance - total);
                 pay.add({d.date, QTime(11, 0), d.supplier, QVariant(), total, c, balance,
                          QStringLiteral("Плащане на доставка")});
                 cash.push_back({d.date, QTime(11, 0), 0, total, c,
@@ -307,6 +322,8 @@ int main(int argc, char** argv) {
                           r.currency, r.note, 1, r.shop});
         }
         progress("sales, turnover, expenses, cash", timer);
+        // The per-currency scratch sums rest at zero.
+        db.update(QStringLiteral("Currency"), {{QStringLiteral("Temp"), 0.0}}, store::Where::all());
         scope.commit();
         progress("committed", timer);
     } catch (const store::DbError& e) {

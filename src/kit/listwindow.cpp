@@ -55,7 +55,7 @@ void ListWindow::setUp(const Setup& setup) {
         buttons_->insertWidget(2, btnDelete_);
     }
     btnExit_ = makeButton(setup.exitCaption, "btnExit", this);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::close);
+    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
     buttons_->addWidget(btnExit_);
 
     if (!setup.tables.isEmpty()) watchTables(this, ctx_.db, setup.tables, [this](const QStringList&) { reload(); });

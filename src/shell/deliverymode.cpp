@@ -74,11 +74,7 @@ void DeliveryMode::start() {
         // Not from inside the window's own handler: it goes away with the mode.
         QTimer::singleShot(0, this, &DeliveryMode::leave);
     });
-    connect(window_, &receipt::TfrmDost::lineDialogOpened, this, [this] { main_.setEnabled(false); });
-    connect(window_, &receipt::TfrmDost::lineDialogClosed, this, [this] {
-        main_.setEnabled(true);
-        views_.focusNomenclature();
-    });
+    connect(window_, &receipt::TfrmDost::lineDialogClosed, this, [this] { views_.focusNomenclature(); });
     views_.commands().setSuspended(suspendedItems(), true);
     views_.setPickerVisible(true);
     views_.setDocument(window_);
@@ -94,7 +90,6 @@ void DeliveryMode::leave() {
     // What the rights and the openers say, not "everything enabled".
     views_.commands().setSuspended(suspendedItems(), false);
     delete window_.data(); // gives the shop's lock row back
-    main_.setEnabled(true);
     views_.refreshStock();
     views_.focusNomenclature();
     if (invoice) {

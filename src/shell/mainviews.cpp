@@ -68,16 +68,6 @@ QPushButton* button(const QString& text, QWidget* parent, const QString& name) {
     return b;
 }
 
-// The source rows of the current line: the row itself, or every row of the current group.
-int firstRowAtCurrent(const kit::Grid* grid) {
-    const int row = grid->currentRow();
-    if (row >= 0) return row;
-    const kit::GridModel* model = grid->model();
-    const int node = model->nodeOf(grid->view()->currentIndex());
-    if (node < 0) return -1;
-    const auto rows = model->rowsOf(node);
-    return rows.empty() ? -1 : rows.front();
-}
 
 } // namespace
 
@@ -314,7 +304,7 @@ void MainViews::buildDetails() {
     connect(stockGrid_, &kit::Grid::currentRowChanged, this, [this] {
         if (!loading_) stockRowStep();
     });
-    connect(stockGrid_->view(), &QTreeView::clicked, this, [this] { stockRowStep(); });
+    connect(stockGrid_, &kit::Grid::lineClicked, this, [this] { stockRowStep(); });
     noStock_ = new QLabel(kNoStock, stockArea_);
     noStock_->setObjectName(QStringLiteral("pNoStock"));
     noStock_->setAlignment(Qt::AlignCenter);
@@ -446,7 +436,7 @@ void MainViews::registerWindows() {
     });
     // "Въвеждане на фактури": shop 1, today, no supplier and no lines yet.
     commands_->setOpener(QStringLiteral("mnInpFact"), [&ctx, parent] {
-        receipt::TInpFact::run(ctx, receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today()}, parent);
+        receipt::TInpFact::run(ctx, receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today(), .supplierId = 0, .lines = {}}, parent);
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);
@@ -582,20 +572,9 @@ void MainViews::loadNomenclature() {
     if (!db) return;
     loading_ = true;
     guarded([&] {
-        // Straight into the grid's column order: 50,000 models are read without records.
+        // Plain value rows: 50,000 models are read without records.
         store::Database::ValueRows read = stockops::activeNomenclatureValues(*db);
-        QList<int> from;
-        for (const kit::GridColumn& c : nomGrid_->columns()) from << read.column(c.field);
-        QList<QVariantList> rows;
-        rows.reserve(read.rows.size());
-        for (const QVariantList& r : std::as_const(read.rows)) {
-            QVariantList row(from.size());
-            for (int c = 0; c < from.size(); ++c)
-                if (from.at(c) >= 0) row[c] = r.at(from.at(c));
-            rows << std::move(row);
-        }
-        read.rows.clear();
-        nomGrid_->setRows(std::move(rows));
+        nomGrid_->setRows(read.fields, std::move(read.rows));
     });
     nomGrid_->findRow({0}); // builds the grid's key index now rather than at the first lookup
     loading_ = false;
@@ -627,24 +606,23 @@ bool MainViews::selectModel(int modelId) {
 
 bool MainViews::selectModelByCode(const QString& code) {
     if (code.isEmpty()) return false;
-    const int column = nomGrid_->columnIndex(QStringLiteral("Barkod"));
     for (int r = 0; r < nomGrid_->rowCount(); ++r)
-        if (nomGrid_->model()->sourceRow(r).at(column).toString() == code)
+        if (nomGrid_->value(r, QStringLiteral("Barkod")).toString() == code)
             return selectModel(nomGrid_->value(r, QStringLiteral("IDmodel")).toInt());
     return false;
 }
 
 void MainViews::focusNomenclature() {
-    if (main_.isVisible() && nomGrid_->isVisible()) nomGrid_->view()->setFocus();
+    if (main_.isVisible() && nomGrid_->isVisible()) nomGrid_->setFocus();
 }
 
 int MainViews::modelAtCurrent() const {
-    const int row = firstRowAtCurrent(nomGrid_);
+    const int row = nomGrid_->rowAtCurrent();
     return row < 0 ? 0 : nomGrid_->value(row, QStringLiteral("IDmodel")).toInt();
 }
 
 QVariant MainViews::nomValue(const QString& field) const {
-    const int row = firstRowAtCurrent(nomGrid_);
+    const int row = nomGrid_->rowAtCurrent();
     return row < 0 ? QVariant() : nomGrid_->value(row, field);
 }
 
@@ -686,12 +664,7 @@ void MainViews::modelStep() {
         stockGrid_->setRecords(stock);
         // The grid keeps its groups open across fillings; after a model without stock they
         // are opened here.
-        const kit::GridModel* m = stockGrid_->model();
-        for (int node : m->roots())
-            if (!stockGrid_->view()->isExpanded(m->indexOfNode(node))) {
-                stockGrid_->expandAll();
-                break;
-            }
+        if (!stockGrid_->isAllExpanded()) stockGrid_->expandAll();
         stockGrid_->selectFirstRow();
         loading_ = false;
         stockRowStep();
@@ -740,7 +713,7 @@ void MainViews::storeOpis() {
 
 // Selecting a stock row: the serials of (shop, model), only while serial numbers are in use.
 void MainViews::stockRowStep() {
-    const int row = firstRowAtCurrent(stockGrid_);
+    const int row = stockGrid_->rowAtCurrent();
     shopId_ = row < 0 ? 0 : stockGrid_->value(row, QStringLiteral("IDshop")).toInt();
     if (!state().options.serials) return;
     store::Database* db = main_.database();
@@ -959,7 +932,7 @@ void MainViews::btnEditSNClick() {
     guarded([&] { session.finish(); });
     shopId_ = shop;
     stockRowStep();
-    stockGrid_->view()->setFocus();
+    stockGrid_->setFocus();
 }
 
 void MainViews::btnDelAfterDostClick() {

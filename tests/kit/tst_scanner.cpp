@@ -4,6 +4,9 @@
 #include "kit/scanner/scannerpage.h"
 #include "kit/scanner/scannerport.h"
 #include "support/pty.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include "support/testenv.h"
 
 #include <QDialog>
@@ -85,6 +88,63 @@ private Q_SLOTS:
         QTRY_COMPARE(selected.size(), 4);
         QCOMPARE(selected.mid(1), (QStringList{QStringLiteral("ABC-1"), QStringLiteral("111"), QStringLiteral("222")}));
         QTRY_COMPARE(window.text(), QStringLiteral("33"));
+    }
+
+    // Codes come out whole and in the order the scanner sent them, also when characters
+    // arrive while a code is being handled (its message open); text without CR LF longer than
+    // any code is refused at once with the window's message and the rest of it dropped.
+    void portCodesWholeAndInOrder() {
+        PtyPair pty;
+        ScannerPort port;
+        port.setSettings(settingsFor(pty.reader));
+        QVERIFY(port.open());
+        GoodsCodeWindow window(&dispatch);
+        window.attach(&port);
+        QSignalSpy reads(&port, &ScannerPort::received);
+        QStringList selected;
+        QObject owner;
+        dispatch.add(Context::MainWindow, &owner, [] { return true; },
+                     scan::selectModel(
+                         [&](const QString& code) {
+                             selected << code;
+                             return false; // each code gives the "not found" message
+                         },
+                         {}));
+        struct WhileOpen : ScriptedResponder {
+            std::function<void()> step;
+            Button button(const kit::DialogRecord& asked) override {
+                if (step) std::exchange(step, nullptr)();
+                return ScriptedResponder::button(asked);
+            }
+        } answers;
+        answers.step = [&] {
+            const qsizetype before = reads.size();
+            pty.send("22\r\n");
+            QTRY_VERIFY(reads.size() > before); // received while 111 is being handled
+        };
+        pty.send("111\r\n22");
+        QTRY_COMPARE(selected.size(), 2);
+        pty.send("333\r\n");
+        QTRY_COMPARE(selected.size(), 3);
+        QCOMPARE(selected, (QStringList{"111", "2222", "333"}));
+
+        // 40,000 characters of junk: one message at once, nothing kept, the next scan works.
+        answers.clear();
+        selected.clear();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 40; ++i) { // in pieces the terminal's buffer takes
+            pty.send(QByteArray(1000, '7'));
+            QTest::qWait(2);
+        }
+        QTRY_COMPARE(answers.seen().size(), 1);
+        QCOMPARE(answers.last().text, QStringLiteral("Не е намерен артикул с този код"));
+        QTRY_VERIFY(window.text().isEmpty());
+        QVERIFY(selected.isEmpty()); // too long to be looked up
+        pty.send("\r\n555\r\n");
+        QTRY_COMPARE(selected, QStringList{QStringLiteral("555")});
+        QCOMPARE(answers.seen().size(), 2); // 555 is not found either; the junk said so once
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void portPauseAndSettings() {
@@ -184,6 +244,29 @@ private Q_SLOTS:
         GoodsCodeWindow window(&dispatch);
         QCOMPARE(dispatch.dispatch(QStringLiteral("1"), Origin(origin), &window), std::optional<Context>(handler));
         QCOMPARE(ran, QList<Context>{handler});
+    }
+
+    // A window of another area joins the dispatch with a context of its own, placed among
+    // the known ones; kit needs no change for it.
+    void contextDefinedByAnArea() {
+        const Context offer = scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery);
+        QCOMPARE(scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery), offer);
+        QCOMPARE(scan::Dispatch::contextName(offer), QStringLiteral("Offer"));
+        const QList<Context>& port = scan::Dispatch::order(Origin::Port);
+        QCOMPARE(port.indexOf(offer) + 1, port.indexOf(Context::MainWindow));
+        const QList<Context>& typed = scan::Dispatch::order(Origin::Typed);
+        QCOMPARE(typed.indexOf(offer) + 1, typed.indexOf(Context::Delivery));
+        QStringList ran;
+        QObject owner;
+        dispatch.add(Context::MainWindow, &owner, [] { return true; }, [&](scan::Event&) { ran << "main"; });
+        dispatch.add(offer, &owner, [] { return true; }, [&](scan::Event& e) {
+            ran << "offer:" + e.code;
+            e.clearAndClose();
+        });
+        GoodsCodeWindow window(&dispatch);
+        QCOMPARE(dispatch.dispatch(QStringLiteral("42"), Origin::Port, &window), std::optional<Context>(offer));
+        QCOMPARE(ran, QStringList{"offer:42"});
+        dispatch.remove(offer);
     }
 
     void registrationEndsWithItsWindow() {

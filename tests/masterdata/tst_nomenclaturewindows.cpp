@@ -456,6 +456,12 @@ private Q_SLOTS:
         w.onScannedCode(QStringLiteral("12345678901234"), true);
         QCOMPARE(answers.last().text, QStringLiteral("Кодът може да е с максимална дължина 13 символа!"));
         QCOMPARE(answers.last().icon, Icon::Error);
+        // A scanned code passes the field's character filter, as typing does.
+        for (const char* bad : {"%", "12 34", "АБВ"}) {
+            w.onScannedCode(QString::fromUtf8(bad));
+            QCOMPARE(answers.last().text, QStringLiteral("Кодът на стоката може да съдържа само цифри, латински букви и тире!"));
+            QCOMPARE(child<QLineEdit>(&w, "edBarkod")->text(), QString());
+        }
         w.onScannedCode(QStringLiteral("ABC"));
         child<QLineEdit>(&w, "edModel")->setText(QStringLiteral("Нов модел"));
         child<QPushButton>(&w, "btnSave")->click();

@@ -13,10 +13,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTreeView>
 
 #include "kit/grid/grid.h"
+#include "kit/grid/gridmodel.h"
 
 using namespace masterdata;
 using kit::Button;
@@ -377,40 +377,47 @@ private Q_SLOTS:
         kit::ScriptedResponder answers;
         LeasingCompaniesWindow w(f.ctx);
         w.show();
-        auto* grid = child<QTableWidget>(&w, "grid");
-        QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Лизингови компании"));
+        auto* grid = child<kit::Grid>(&w, "grid");
+        // Typing into a cell, as the grid's editor hands it over.
+        auto type = [&](int row, const char* field, const QVariant& value) {
+            QAbstractItemModel* m = grid->view()->model();
+            const int node = grid->model()->nodeOfSourceRow(row);
+            QVERIFY(m->setData(grid->model()->indexOfNode(node, grid->columnIndex(field)), value));
+        };
+        QCOMPARE(grid->columns().at(0).caption, QStringLiteral("Лизингови компании"));
         child<QPushButton>(&w, "btnInsert")->click();
         QVERIFY(w.isEditing());
-        QCOMPARE(grid->item(0, 1)->checkState(), Qt::Checked);
-        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("0"));
+        QCOMPARE(grid->value(0, "LeasDog").toBool(), true);
+        QCOMPARE(grid->value(0, "Percent").toDouble(), 0.0);
         QVERIFY(!w.close()); // not while a row is edited
-        grid->item(0, 0)->setText(QStringLiteral("Лизинг АД"));
-        grid->item(0, 2)->setText(QStringLiteral("-4,5"));
+        type(0, "Creditor", QStringLiteral("Лизинг АД"));
+        type(0, "Percent", -4.5);
         child<QPushButton>(&w, "btnPost")->click();
         QVERIFY(!w.isEditing());
         QCOMPARE(listCreditors(*f.db).size(), 1);
         QCOMPARE(listCreditors(*f.db).first().percent, 0.0);
-        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("0"));
+        QCOMPARE(grid->value(0, "Percent").toDouble(), 0.0);
 
         // Another row; leaving it stores it, and a row with an empty name disappears.
         child<QPushButton>(&w, "btnInsert")->click();
-        grid->item(1, 0)->setText(QStringLiteral("EuroLine"));
-        grid->item(1, 1)->setCheckState(Qt::Unchecked);
-        grid->item(1, 2)->setText(QStringLiteral("1.75"));
-        grid->setCurrentCell(0, 0);
+        type(1, "Creditor", QStringLiteral("EuroLine"));
+        type(1, "LeasDog", false);
+        type(1, "Percent", 1.75);
+        grid->selectRow(0);
         QVERIFY(!w.isEditing());
         QCOMPARE(listCreditors(*f.db).last().name, QStringLiteral("EuroLine"));
         QCOMPARE(listCreditors(*f.db).last().percent, 1.75);
         QVERIFY(!listCreditors(*f.db).last().leasDog);
-        grid->item(1, 0)->setText(QStringLiteral("  "));
+        type(1, "Creditor", QStringLiteral("  "));
         child<QPushButton>(&w, "btnPost")->click();
         QCOMPARE(listCreditors(*f.db).size(), 1);
         QCOMPARE(grid->rowCount(), 1);
 
         // Cancel drops the edit.
-        grid->item(0, 0)->setText(QStringLiteral("Промяна"));
+        type(0, "Creditor", QStringLiteral("Промяна"));
+        QVERIFY(w.isEditing());
         child<QPushButton>(&w, "btnCancel")->click();
-        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("Лизинг АД"));
+        QCOMPARE(grid->value(0, "Creditor").toString(), QStringLiteral("Лизинг АД"));
         QVERIFY(w.close());
         QVERIFY(answers.seen().isEmpty());
     }

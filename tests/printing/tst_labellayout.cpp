@@ -124,6 +124,22 @@ private Q_SLOTS:
         QTest::newRow("no columns") << withInt(272, 0);
         QTest::newRow("negative columns") << withInt(272, -5);
         QTest::newRow("typeface of 41") << longFace;
+        // Values outside what a sheet can hold count like a record of the wrong size.
+        QTest::newRow("negative left margin") << withDouble(32, -5);
+        QTest::newRow("negative top margin") << withDouble(48, -0.1);
+        QTest::newRow("negative bottom margin") << withDouble(56, -10);
+        QTest::newRow("type size 0") << withInt(276, 0);
+        QTest::newRow("negative type size") << withInt(276, -6);
+        QTest::newRow("type size 100000") << withInt(276, 100000);
+        QTest::newRow("label wider than the sheet") << withDouble(0, 211);
+        QTest::newRow("label past the margin") << withDouble(0, 205);
+        QTest::newRow("label taller than the sheet") << withDouble(8, 400);
+        QTest::newRow("2147483647 columns") << withInt(272, 2147483647);
+        QTest::newRow("more columns than fit") << withInt(272, 7);
+        QTest::newRow("sheet of a kilometre") << withDouble(16, 1e6);
+        QTest::newRow("negative gap") << withDouble(256, -1);
+        QTest::newRow("negative field width") << withDouble(80, -33);
+        QTest::newRow("field larger than the sheet") << withDouble(88, 1e7);
     }
     void refused() {
         QFETCH(QByteArray, record);

@@ -93,7 +93,8 @@ void addLine(TvelMain& w, int model, const QString& count, const QString& price,
     w.views().btnAddClick();
     TDostavka* d = deliveryOf(w)->lineDialog();
     QVERIFY(d);
-    QVERIFY(!w.isEnabled());
+    QCOMPARE(d->windowModality(), Qt::WindowModal); // the main window waits for it
+    QVERIFY(d->isEnabled());
     d->countBox()->setText(count);
     d->priceBox()->setText(price);
     if (!d->price3Box()->isReadOnly()) d->price3Box()->setText(p3);
@@ -259,7 +260,6 @@ private Q_SLOTS:
         line->btnSaveClick();
         QCoreApplication::processEvents();
         QVERIFY(!d->lineDialog());
-        QVERIFY(w->isEnabled());
         QCOMPARE(d->list().lines().size(), 1);
         QCOMPARE(d->list().lines().first().sum, 25.0);
         // The model's last retail price is stored at once.

@@ -1,4 +1,5 @@
 #include "stockops/browse.h"
+#include "stockops/serialedit.h"
 #include "support/testenv.h"
 
 using namespace stockops;
@@ -30,6 +31,33 @@ class TestBrowse : public QObject {
 
 private Q_SLOTS:
     void initTestCase_data() { vt::addBackendRows(); }
+
+    // Editing the serials of a stock row: the shop's lock row is taken and the row's count
+    // and serials read; a shop another workstation holds is refused before anything is read.
+    void serialEditSession() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        fixture(*db);
+        QVERIFY(!shopIsRemote(*db, 1));
+        db->update("Shops", {{"Away", true}}, store::Where::eq({{"ID", 2}}));
+        QVERIFY(shopIsRemote(*db, 2));
+        {
+            SerialEditSession s = beginSerialEdit(*db, 2, 1);
+            QVERIFY(!s.locked());
+            QCOMPARE(s.stockCount, 2);
+            QCOMPARE(s.existing, (QStringList{"A1", "B2"}));
+            QVERIFY(store::isShopLocked(*db, 2));
+            auto other = bases.open();
+            SerialEditSession second = beginSerialEdit(*other, 2, 1);
+            QVERIFY(second.locked());
+            QVERIFY(second.existing.isEmpty());
+            s.finish();
+            QVERIFY(!store::isShopLocked(*db, 2));
+        }
+        // The lock goes with the session also without finish().
+        { SerialEditSession s = beginSerialEdit(*db, 1, 1); QVERIFY(!s.locked()); }
+        QVERIFY(!store::isShopLocked(*db, 1));
+    }
 
     void nomenclatureWithNames() {
         vt::TestBases bases(vt::currentBackend());

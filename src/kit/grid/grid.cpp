@@ -91,6 +91,8 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
         const int r = model_->nodeSourceRow(model_->nodeOf(index));
         if (r >= 0) Q_EMIT rowActivated(r, keyOf(r));
     });
+    connect(view_, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { Q_EMIT lineClicked(model_->nodeSourceRow(model_->nodeOf(index))); });
 }
 
 Grid::~Grid() {
@@ -463,6 +465,28 @@ bool Grid::setCurrentNode(int node) {
     return true;
 }
 
+int Grid::rowAtCurrent() const {
+    const int row = currentRow();
+    if (row >= 0) return row;
+    const int node = model_->nodeOf(view_->currentIndex());
+    if (node < 0) return -1;
+    const auto rows = model_->rowsOf(node);
+    return rows.empty() ? -1 : rows.front();
+}
+
+bool Grid::editCell(int sourceRow, const QString& field) {
+    const int node = model_->nodeOfSourceRow(sourceRow);
+    const int c = columnIndex(field);
+    if (node < 0 || c < 0 || !columns().at(c).editable) return false;
+    const QModelIndex index = model_->indexOfNode(node, c);
+    view_->setCurrentIndex(index);
+    view_->setFocus();
+    view_->edit(index);
+    return true;
+}
+
+void Grid::commitEdit() { view_->commitOpenEditor(); }
+
 bool Grid::selectRow(int sourceRow) { return setCurrentNode(model_->nodeOfSourceRow(sourceRow)); }
 
 bool Grid::selectByKey(const QVariantList& key) { return selectRow(findRow(key)); }
@@ -780,6 +804,13 @@ QStringList Grid::distinctTexts(const QString& field) const {
 // --- expanding ---
 
 void Grid::expandAll() { view_->expandAll(); }
+
+bool Grid::isAllExpanded() const {
+    for (int node = 0; node < model_->nodeCount(); ++node)
+        if (model_->kind(node) == GridModel::NodeKind::Group && !view_->isExpanded(model_->indexOfNode(node)))
+            return false;
+    return true;
+}
 
 void Grid::collapseAll() { view_->collapseAll(); }
 

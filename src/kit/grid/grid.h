@@ -128,6 +128,10 @@ public:
     QVariant value(int sourceRow, const QString& field) const;
     void setValue(int sourceRow, const QString& field, const QVariant& value);
     void appendRow(const QVariantList& row);
+    // In-place editing of an editable column: opens the cell's editor; commitEdit() hands
+    // the text of an open editor over (valueEdited follows) and closes it.
+    bool editCell(int sourceRow, const QString& field);
+    void commitEdit();
     void removeRows(const QList<int>& sourceRows);
     // Source rows in display order, after the filters (collapsed groups included).
     QList<int> rowsInDisplayOrder() const;
@@ -142,6 +146,8 @@ public:
     QVariantList keyOf(int sourceRow) const;
     int findRow(const QVariantList& key) const; // -1 when absent
     int currentRow() const;                     // -1 when none or a group row
+    // The current row, or on a group line the group's first row in display order (-1: none).
+    int rowAtCurrent() const;
     bool isGroupCurrent() const;
     QVariantList currentKey() const;
     QVariant currentValue(const QString& field) const;
@@ -185,6 +191,7 @@ public:
     // --- expanding ---
     void expandAll();
     void collapseAll();
+    bool isAllExpanded() const; // every group line open
     void expandCurrent();   // the current group (or the group of the current row), deeply
     void collapseCurrent();
 
@@ -244,6 +251,8 @@ Q_SIGNALS:
     void currentRowChanged(int sourceRow, const QVariantList& key);
     // Double click or Enter on a data row.
     void rowActivated(int sourceRow, const QVariantList& key);
+    // A click on a line (sourceRow -1 on a group line).
+    void lineClicked(int sourceRow);
     void groupingChanged();
     void columnChooserClosed();
     // An in-place edit changed a value.

@@ -37,6 +37,8 @@ class GridTreeView : public QTreeView {
 public:
     explicit GridTreeView(Grid* grid);
     bool draggingOut() const { return draggingOut_; }
+    // An open cell editor hands its value over and closes.
+    void commitOpenEditor();
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

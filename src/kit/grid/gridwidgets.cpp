@@ -69,6 +69,15 @@ GridTreeView::GridTreeView(Grid* grid) : QTreeView(grid), grid_(grid) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
+void GridTreeView::commitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible()) continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const GridModel* m = grid_->model();
     const int node = m->nodeOf(index);

@@ -69,10 +69,19 @@ void GoodsCodeWindow::confirm() {
 
 void GoodsCodeWindow::receive(const QString& chars) {
     pending_ += chars;
-    // A message box of a code being handled runs its own loop: what arrives meanwhile
-    // waits behind the rest of the earlier reads and is taken up afterwards, in order.
-    if (dispatching_) return;
-    takePending();
+    popUp();
+    // Worked through once the port's own signal has returned, so that the port keeps
+    // reading while a code is being handled (a message box runs its own loop). What
+    // arrives meanwhile waits behind the rest of the earlier reads, in order.
+    if (dispatching_ || takeScheduled_) return;
+    takeScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            takeScheduled_ = false;
+            takePending();
+        },
+        Qt::QueuedConnection);
 }
 
 void GoodsCodeWindow::takePending() {

@@ -38,8 +38,8 @@ public:
     // Feeds this window from a port.
     void attach(ScannerPort* port);
 
-    // Characters received from a port: appended to the field; the window is shown and each
-    // complete code dispatched.
+    // Characters received from a port: the window is shown; once the event loop runs they
+    // are appended to the field and each complete code is dispatched.
     void receive(const QString& chars);
     // "Да": dispatches the field's text as a typed code.
     void confirm();
@@ -69,6 +69,7 @@ private:
     QPushButton* btnCancel_;
     bool pendingCr_ = false;
     bool dispatching_ = false;
+    bool takeScheduled_ = false;
     bool discarding_ = false; // the rest of a read that was too long is dropped up to its CR LF
     QString pending_;         // received characters not yet worked through, in arrival order
     QPointer<QWidget> homeParent_;

@@ -57,17 +57,41 @@ bool Dispatch::has(Context context) const {
     return it != entries_.constEnd() && (!it->owned || it->owner);
 }
 
-const QList<Context>& Dispatch::order(Origin origin) {
-    static const QList<Context> port{Context::DeliveryReport, Context::PriceRevision, Context::NomenclatureEditor,
+namespace {
+QList<Context>& orderList(Origin origin) {
+    static QList<Context> port{Context::DeliveryReport, Context::PriceRevision, Context::NomenclatureEditor,
                                      Context::ModelWindow,    Context::NewModelWindow, Context::SerialNumbers,
                                      Context::Delivery,       Context::SalesBasket,    Context::Scrapping,
                                      Context::MainWindow};
-    static const QList<Context> typed{Context::DeliveryReport, Context::PriceRevision, Context::NomenclatureEditor,
+    static QList<Context> typed{Context::DeliveryReport, Context::PriceRevision, Context::NomenclatureEditor,
                                       Context::ModelWindow,    Context::NewModelWindow, Context::SalesBasket,
                                       Context::Scrapping,      Context::SerialNumbers,  Context::Delivery,
                                       Context::MainWindow};
     return origin == Origin::Port ? port : typed;
 }
+
+QHash<QString, Context>& definedContexts() {
+    static QHash<QString, Context> defined;
+    return defined;
+}
+} // namespace
+
+const QList<Context>& Dispatch::order(Origin origin) { return orderList(origin); }
+
+Context Dispatch::defineContext(const QString& name, Context beforePort, Context beforeTyped) {
+    QHash<QString, Context>& defined = definedContexts();
+    if (const auto it = defined.constFind(name); it != defined.constEnd()) return *it;
+    const Context c = Context(int(Context::MainWindow) + 1 + int(defined.size()));
+    defined.insert(name, c);
+    for (auto [origin, before] : {std::pair{Origin::Port, beforePort}, std::pair{Origin::Typed, beforeTyped}}) {
+        QList<Context>& list = orderList(origin);
+        const qsizetype at = list.indexOf(before);
+        list.insert(at < 0 ? list.size() : at, c);
+    }
+    return c;
+}
+
+QString Dispatch::contextName(Context context) { return definedContexts().key(context); }
 
 std::optional<Context> Dispatch::dispatch(const QString& code, Origin origin, GoodsCodeWindow* window) {
     for (Context c : order(origin)) {

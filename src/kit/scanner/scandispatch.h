@@ -37,6 +37,14 @@ inline constexpr int kMaxSerialNumber = 25;
 // The "shown" test of each registration says whether that window is the one the user works
 // in (visible, and for the nomenclature editor: its model window is not visible). The first
 // shown context in order() handles the code.
+//
+// A window of another area takes part without a change here: its area defines a context of
+// its own, placed before one of the contexts above, and registers its handler for it:
+//
+//   static const auto kOffer = kit::scan::Dispatch::defineContext(
+//       "Offer", kit::scan::Context::MainWindow, kit::scan::Context::MainWindow);
+//   kit::scan::Dispatch::instance().add(kOffer, this, [this] { return isVisible(); },
+//                                       [this](kit::scan::Event& e) { ...; e.clearAndClose(); });
 enum class Context {
     DeliveryReport,
     PriceRevision,
@@ -86,6 +94,12 @@ public:
     // the main window. For typed codes the sales basket and scrapping come before the
     // serial numbers.
     static const QList<Context>& order(Origin origin);
+
+    // A new context tried just before `beforePort` for port codes and before `beforeTyped`
+    // for typed ones. Defining a name again returns the context it already has.
+    static Context defineContext(const QString& name, Context beforePort, Context beforeTyped);
+    // The name a context was defined with (empty for the contexts above).
+    static QString contextName(Context context);
 
     // Hands the code to the first registered context that is shown and returns it. When
     // none is, the goods-code window is cleared and closed and nullopt returned.

@@ -52,9 +52,4 @@ QValidator* digitsValidator(QObject* parent) {
 
 QValidator* goodsCodeValidator(QObject* parent) { return new QRegularExpressionValidator(goodsCodePattern(), parent); }
 
-bool goodsCodeAcceptable(const QString& code) {
-    static const QRegularExpression whole(QRegularExpression::anchoredPattern(goodsCodePattern().pattern()));
-    return whole.match(code).hasMatch();
-}
-
 } // namespace masterdata

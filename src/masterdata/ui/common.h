@@ -23,7 +23,5 @@ void capitalizeCyrillicWhileTyping(QLineEdit* edit);
 QValidator* digitsValidator(QObject* parent);
 // The characters a goods code may hold ('0'-'9', 'A'-'Z', 'a'-'z', '-'), at most 13.
 QValidator* goodsCodeValidator(QObject* parent);
-// True when the code passes goodsCodeValidator (the empty code included).
-bool goodsCodeAcceptable(const QString& code);
 
 } // namespace masterdata

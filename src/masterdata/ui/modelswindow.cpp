@@ -210,7 +210,7 @@ void ModelFormBase::onScannedCode(const QString& code, bool byHand) {
 
 void ModelFormBase::setScannedCode(const QString& code) {
     // A scanned code passes the field's own filter, as a typed one does.
-    if (!goodsCodeAcceptable(code)) {
+    if (!isValidGoodsCode(code)) {
         Messages::show(this, QStringLiteral("Грешка"), nomtext::kCodeBadChars, Icon::Warning);
         return;
     }

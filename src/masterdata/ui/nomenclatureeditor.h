@@ -2,7 +2,8 @@
 #include "masterdata/nomenclature.h"
 #include "masterdata/ui/modelswindow.h"
 
-#include <QDialog>
+#include "kit/listwindow.h"
+
 #include <QPointer>
 
 class QLabel;
@@ -18,7 +19,7 @@ namespace masterdata {
 // "Редакция/въвеждане на номенклатурата": all models, active and inactive, grouped by
 // article, with the model window for new and edited models. The grid's layout is kept
 // under "Grids/Nom" of the settings.
-class NomenclatureEditor : public QDialog {
+class NomenclatureEditor : public kit::ListWindow {
     Q_OBJECT
 public:
     explicit NomenclatureEditor(kit::AppContext& ctx, QWidget* parent = nullptr);
@@ -30,15 +31,14 @@ public:
     void reload(int selectId = 0);
     // The model window while it is open over the editor.
     ModelWindow* modelWindow() const { return modelWindow_; }
-    kit::Grid* grid() const { return grid_; }
 
     // The grid's layout name: settings group "Grids/Nom".
     static constexpr const char* kLayoutName = "Nom";
 
 public Q_SLOTS:
-    void newRecord();
-    void editRecord();
-    void deleteRecord();
+    void newRecord() override;
+    void editRecord() override;
+    void deleteRecord() override;
     // A code from the scanner or confirmed by hand: with the model window open it goes
     // there; otherwise the model carrying it is selected. The editor and its model window
     // also take codes through the scanner dispatch while they are shown.
@@ -61,17 +61,10 @@ private:
     void runModelWindow(const ModelData& model);
     void onCurrentChanged();
 
-    kit::AppContext& ctx_;
-    kit::Grid* grid_;
     QLabel* lblMarka_;
     QLabel* lblModel_;
     QLabel* lblArt_;
-    QPushButton* btnNew_;
-    QPushButton* btnEdit_;
-    QPushButton* btnDelete_;
-    QPushButton* btnExit_;
     QPointer<ModelWindow> modelWindow_;
-    int modelCount_ = 0;
 };
 
 } // namespace masterdata

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,19 +52,6 @@ bool askNoDefault(QWidget* parent, const QString& title, const QString& text) {
     return Messages::choose(parent, title, text, Icon::Question, {Button::No, Button::Yes}) == Button::Yes;
 }
 
-// A table whose open cell editor can be made to hand its text over.
-class EditGrid : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-    void commitOpenEditor() {
-        if (state() != QAbstractItemView::EditingState) return;
-        for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisible()) continue;
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
-};
 
 void setYesNoCaption(QCheckBox* box) {
     box->setText(box->isChecked() ? QStringLiteral("Да") : QStringLiteral("Не"));
@@ -578,9 +564,23 @@ bool PartnerPicker::eventFilter(QObject* watched, QEvent* event) {
 
 // ================================================================== leasing companies
 
-LeasingCompaniesWindow::LeasingCompaniesWindow(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("LeasingCompaniesWindow"));
-    setWindowTitle(QStringLiteral("Лизингови компании"));
+LeasingCompaniesWindow::LeasingCompaniesWindow(kit::AppContext& ctx, QWidget* parent) : kit::ListWindow(ctx, parent) {
+    setUp({.name = QStringLiteral("LeasingCompaniesWindow"),
+           .title = QStringLiteral("Лизингови компании"),
+           .columns = {{.field = QStringLiteral("Creditor"), .caption = QStringLiteral("Лизингови компании"),
+                        .width = 300, .sortable = false, .editable = true},
+                       {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("С договори"),
+                        .type = kit::ColumnType::Bool, .sortable = false, .editable = true},
+                       {.field = QStringLiteral("Percent"), .caption = QStringLiteral("Процент"),
+                        .type = kit::ColumnType::Float, .format = QStringLiteral("0.##"), .sortable = false,
+                        .editable = true}},
+           .query =
+               [](store::Database& db) {
+                   return db.valueRows(
+                       QStringLiteral("select {Id}, {Creditor}, {LeasDog}, {Percent} from {creditors} order by {Id}"));
+               },
+           .keyField = QStringLiteral("Id"),
+           .recordButtons = false});
     auto* line1 = new QLabel(Messages::displayText(QStringLiteral(
                                  "Въведете компании или банки, чрез които осъществявате лизингови продажби\r\nЗа тях "
                                  "задължително отбележете изискване за номера на лизингови договори")),
@@ -590,69 +590,30 @@ LeasingCompaniesWindow::LeasingCompaniesWindow(kit::AppContext& ctx, QWidget* pa
                              this);
     line1->setWordWrap(true);
     line2->setWordWrap(true);
-    grid_ = new EditGrid(0, 3, this);
-    grid_->setObjectName(QStringLiteral("grid"));
-    grid_->setHorizontalHeaderLabels(
-        {QStringLiteral("Лизингови компании"), QStringLiteral("С договори"), QStringLiteral("Процент")});
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    connect(grid_, &QTableWidget::cellChanged, this, &LeasingCompaniesWindow::onCellChanged);
-    connect(grid_, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int previousRow, int) { onCurrentRowChanged(row, previousRow); });
+    body()->insertWidget(0, line1);
+    body()->insertWidget(1, line2);
 
-    btnInsert_ = makeButton(QStringLiteral("+"), "btnInsert", this);
+    btnInsert_ = addButton(QStringLiteral("+"), "btnInsert", [this] { insertRow(); });
     btnInsert_->setToolTip(QStringLiteral("insert"));
-    btnPost_ = makeButton(QStringLiteral("✓"), "btnPost", this);
+    btnPost_ = addButton(QStringLiteral("✓"), "btnPost", [this] { postRow(); });
     btnPost_->setToolTip(QStringLiteral("post"));
-    btnCancel_ = makeButton(QStringLiteral("✗"), "btnCancel", this);
+    btnCancel_ = addButton(QStringLiteral("✗"), "btnCancel", [this] { cancelRow(); });
     btnCancel_->setToolTip(QStringLiteral("cancel"));
-    btnExit_ = makeButton(QStringLiteral("Изход"), "btnExit", this);
-    connect(btnInsert_, &QPushButton::clicked, this, &LeasingCompaniesWindow::insertRow);
-    connect(btnPost_, &QPushButton::clicked, this, &LeasingCompaniesWindow::postRow);
-    connect(btnCancel_, &QPushButton::clicked, this, &LeasingCompaniesWindow::cancelRow);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::close);
-    auto* nav = new QHBoxLayout;
-    nav->addWidget(btnInsert_);
-    nav->addSpacing(12);
-    nav->addWidget(btnPost_);
-    nav->addWidget(btnCancel_);
-    nav->addStretch();
-    nav->addWidget(btnExit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(line1);
-    layout->addWidget(line2);
-    layout->addWidget(grid_);
-    layout->addLayout(nav);
+    connect(grid(), &kit::Grid::valueEdited, this, [this](int sourceRow) {
+        if (loading_) return;
+        editRow_ = sourceRow;
+        updateNavigator();
+    });
+    connect(grid(), &kit::Grid::currentRowChanged, this, [this](int sourceRow) { onCurrentRowChanged(sourceRow); });
     resize(620, 400);
-    reload();
+    reload(0);
 }
 
 void LeasingCompaniesWindow::reload(int selectId) {
     loading_ = true;
-    grid_->setRowCount(0);
-    QList<Creditor> rows;
-    try {
-        rows = listCreditors(*ctx_.db);
-    } catch (const store::DbError& e) {
-        kit::showDbError(this, e);
-    }
-    grid_->setRowCount(int(rows.size()));
-    int select = rows.isEmpty() ? -1 : 0;
-    for (int r = 0; r < rows.size(); ++r) {
-        auto* name = new QTableWidgetItem(rows[r].name);
-        name->setData(Qt::UserRole, rows[r].id);
-        grid_->setItem(r, 0, name);
-        auto* dog = new QTableWidgetItem();
-        dog->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        dog->setCheckState(rows[r].leasDog ? Qt::Checked : Qt::Unchecked);
-        grid_->setItem(r, 1, dog);
-        grid_->setItem(r, 2, new QTableWidgetItem(QString::number(rows[r].percent, 'g', 10)));
-        if (rows[r].id == selectId) select = r;
-    }
     editRow_ = -1;
-    if (select >= 0) grid_->setCurrentCell(select, 0);
+    ListWindow::reload();
+    if (selectId > 0) this->selectId(selectId);
     loading_ = false;
     updateNavigator();
 }
@@ -660,87 +621,59 @@ void LeasingCompaniesWindow::reload(int selectId) {
 void LeasingCompaniesWindow::updateNavigator() {
     btnPost_->setEnabled(isEditing());
     btnCancel_->setEnabled(isEditing());
+    exitButton()->setEnabled(!isEditing()); // the window closes only when no row is edited
 }
 
-void LeasingCompaniesWindow::onCellChanged(int row, int) {
-    if (loading_) return;
-    editRow_ = row;
-    updateNavigator();
-}
-
-void LeasingCompaniesWindow::onCurrentRowChanged(int row, int previousRow) {
-    if (loading_ || !isEditing() || row == previousRow || previousRow != editRow_) return;
+void LeasingCompaniesWindow::onCurrentRowChanged(int sourceRow) {
+    if (loading_ || !isEditing() || sourceRow == editRow_) return;
     // Leaving the edited row stores it, as a data grid does.
-    const QTableWidgetItem* target = row >= 0 ? grid_->item(row, 0) : nullptr;
-    const int targetId = target ? target->data(Qt::UserRole).toInt() : 0;
+    const int targetId = sourceRow >= 0 ? grid()->value(sourceRow, QStringLiteral("Id")).toInt() : 0;
     if (postRow() && targetId > 0) reload(targetId);
 }
 
 void LeasingCompaniesWindow::insertRow() {
     if (isEditing() && !postRow()) return;
     loading_ = true;
-    const int row = grid_->rowCount();
-    grid_->insertRow(row);
-    auto* name = new QTableWidgetItem();
-    name->setData(Qt::UserRole, 0);
-    grid_->setItem(row, 0, name);
-    auto* dog = new QTableWidgetItem();
-    dog->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    dog->setCheckState(Qt::Checked);
-    grid_->setItem(row, 1, dog);
-    grid_->setItem(row, 2, new QTableWidgetItem(QStringLiteral("0")));
-    grid_->setCurrentCell(row, 0);
+    grid()->appendRow({QString(), true, 0.0, 0});
+    const int row = grid()->rowCount() - 1;
+    grid()->selectRow(row);
     loading_ = false;
     editRow_ = row;
     updateNavigator();
-    grid_->setFocus();
-    grid_->editItem(name);
+    grid()->editCell(row, QStringLiteral("Creditor"));
 }
 
 bool LeasingCompaniesWindow::postRow() {
     if (!isEditing()) return true;
     // An open cell editor hands its text over first.
-    static_cast<EditGrid*>(grid_)->commitOpenEditor();
+    grid()->commitEdit();
     const int row = editRow_;
     Creditor c;
-    c.id = grid_->item(row, 0)->data(Qt::UserRole).toInt();
-    c.name = grid_->item(row, 0)->text();
-    c.leasDog = grid_->item(row, 1)->checkState() == Qt::Checked;
-    const QString percent = grid_->item(row, 2)->text().trimmed();
-    // An empty cell is 0; anything else must read as a number.
-    const std::optional<double> value = percent.isEmpty() ? std::optional<double>(0.0) : core::fmt::parseNumber(percent);
-    if (!value) {
-        Messages::show(this, QStringLiteral("Грешка"), core::fmt::kBadNumber, Icon::Error);
-        grid_->setCurrentCell(row, 2);
-        grid_->editItem(grid_->item(row, 2));
-        return false;
-    }
-    c.percent = *value;
-    try {
-        const int id = saveCreditor(*ctx_.db, c);
-        reload(id);
-        return true;
-    } catch (const store::DbError& e) {
-        kit::showDbError(this, e);
-        return false;
-    }
+    c.id = grid()->value(row, QStringLiteral("Id")).toInt();
+    c.name = grid()->value(row, QStringLiteral("Creditor")).toString();
+    c.leasDog = grid()->value(row, QStringLiteral("LeasDog")).toBool();
+    c.percent = grid()->value(row, QStringLiteral("Percent")).toDouble();
+    int id = 0;
+    if (!guarded([&] { id = saveCreditor(*ctx_.db, c); })) return false;
+    reload(id);
+    return true;
 }
 
 void LeasingCompaniesWindow::cancelRow() {
     if (!isEditing()) return;
-    const int id = grid_->item(editRow_, 0)->data(Qt::UserRole).toInt();
+    const int id = grid()->value(editRow_, QStringLiteral("Id")).toInt();
     reload(id);
 }
 
 void LeasingCompaniesWindow::closeEvent(QCloseEvent* e) {
     if (isEditing()) e->ignore();
-    else QDialog::closeEvent(e);
+    else ListWindow::closeEvent(e);
 }
 
 void LeasingCompaniesWindow::reject() {
     // Esc while a row is edited drops the edit, as in a data grid; otherwise it closes.
     if (isEditing()) cancelRow();
-    else QDialog::reject();
+    else ListWindow::reject();
 }
 
 } // namespace masterdata

@@ -11,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
 class QTreeWidget;
 
 namespace kit {
@@ -174,7 +173,7 @@ public:
 // Leasing and card-payment companies in an editable grid. A row being edited is stored
 // when another row is chosen or with "post"; the window closes only when no row is being
 // edited.
-class LeasingCompaniesWindow : public QDialog {
+class LeasingCompaniesWindow : public kit::ListWindow {
     Q_OBJECT
 public:
     explicit LeasingCompaniesWindow(kit::AppContext& ctx, QWidget* parent = nullptr);
@@ -191,17 +190,13 @@ protected:
     void reject() override;
 
 private:
-    void onCellChanged(int row, int column);
-    void onCurrentRowChanged(int row, int previousRow);
+    void onCurrentRowChanged(int sourceRow);
     void updateNavigator();
 
-    kit::AppContext& ctx_;
-    QTableWidget* grid_;
     QPushButton* btnInsert_;
     QPushButton* btnPost_;
     QPushButton* btnCancel_;
-    QPushButton* btnExit_;
-    int editRow_ = -1;
+    int editRow_ = -1; // the source row being edited
     bool loading_ = false;
 };
 

@@ -388,6 +388,12 @@ void TfrmNastrLabels::btnFontClick() {
 void TfrmNastrLabels::btnStandardClick() { applyLayout(LabelLayout::standard(viewArtcodes_)); }
 
 void TfrmNastrLabels::btnSaveClick() {
+    // A layout that no sheet holds would not load again: it is not written.
+    if (!lbs::withinSheet(layout_)) {
+        kit::Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Етикетът не се побира в листа!"),
+                            kit::Icon::Error);
+        return;
+    }
     auto path = kit::Messages::saveFile(this, QStringLiteral("Запис на настройки за етикет"),
                                         core::Settings::applicationFolder() + QStringLiteral("Etiket.lbs"), kFilter,
                                         QStringLiteral("lbs"));

@@ -49,8 +49,7 @@ public:
 Q_SIGNALS:
     // The delivery window is left: the main window leaves delivery mode.
     void left();
-    // The line dialog opened / closed: the main window is disabled meanwhile.
-    void lineDialogOpened();
+    // The line dialog closed (it blocks the main window while it is open).
     void lineDialogClosed();
 
 public Q_SLOTS:

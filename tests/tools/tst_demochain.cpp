@@ -1,0 +1,77 @@
+// The demo chain passes the application's own checks and its ledgers agree with its rows,
+// so that it can stand in for a real chain.
+#include "masterdata/partners.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QProcess>
+
+class TestDemoChain : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { vt::addBackendRows(); }
+
+    void consistentAndValid() {
+        vt::TestBases bases(vt::currentBackend());
+        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
+        if (bases.spec().backend == store::Backend::PostgreSQL) args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+        QProcess demo;
+        demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")), args);
+        QVERIFY(demo.waitForFinished(120000));
+        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        auto db = bases.open();
+
+        // Every supplier and own firm saves unchanged.
+        for (auto kind : {masterdata::FirmKind::Suppliers, masterdata::FirmKind::OwnFirms}) {
+            const QList<masterdata::Firm> firms = masterdata::listFirms(*db, kind);
+            QVERIFY(!firms.isEmpty());
+            for (const masterdata::Firm& f : firms) {
+                masterdata::FirmSaveResult result;
+                try {
+                    result = masterdata::saveFirm(*db, kind, f);
+                } catch (const store::DbError& e) {
+                    QFAIL(qPrintable(f.name + QStringLiteral(": ") + e.message()));
+                }
+                QVERIFY2(!result.refusal, qPrintable(f.name + QStringLiteral(": ") + result.refusal->text));
+            }
+        }
+        // Each shop's stock value per currency is the sum of its stock rows' count × Price3.
+        for (const QSqlRecord& shop : db->select(QStringLiteral("Shops")))
+            for (int c = 1; c <= 8; ++c) {
+                const double sum = db->scalar(QStringLiteral("select coalesce(sum({Count} * {Price3}), 0) from {Stocks} "
+                                                             "where {IDshop} = ? and {CurrencyID} = ?"),
+                                              {shop.value(QStringLiteral("ID")), c})
+                                       .toDouble();
+                QVERIFY(qAbs(shop.value(QString::number(c)).toDouble() - sum) < 0.005);
+            }
+        // Supplier balances follow their rows: Natr = previous Natr + Vzel − Dal.
+        QHash<QString, double> balance;
+        int payments = 0;
+        for (const QSqlRecord& r : db->select(QStringLiteral("Payments"), store::Where::all(), {QStringLiteral("ID")})) {
+            const QString key = r.value(QStringLiteral("DostID")).toString() + '/' + r.value(QStringLiteral("ValID")).toString();
+            const double expected = balance.value(key) + r.value(QStringLiteral("Vzel")).toDouble() -
+                                    r.value(QStringLiteral("Dal")).toDouble();
+            QVERIFY(qAbs(r.value(QStringLiteral("Natr")).toDouble() - expected) < 0.005);
+            balance[key] = r.value(QStringLiteral("Natr")).toDouble();
+            ++payments;
+        }
+        QVERIFY(payments > 0);
+        // Serials within the stock counts; cash rows with one positive amount and no balance.
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from (select {IDshop} as s, {IDArt} as m, count(*) as n "
+                                           "from {Serials} group by {IDshop}, {IDArt}) x left join {Stocks} t "
+                                           "on t.{IDshop} = x.s and t.{IDmodel} = x.m "
+                                           "where t.{Count} is null or x.n > t.{Count}"))
+                     .toInt(),
+                 0);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Kasa} where {Nal} is not null or "
+                                           "(coalesce({InSum}, 0) > 0) = (coalesce({OutSum}, 0) > 0) or "
+                                           "coalesce({InSum}, 0) < 0 or coalesce({OutSum}, 0) < 0"))
+                     .toInt(),
+                 0);
+        QVERIFY(db->scalar(QStringLiteral("select count(*) from {Kasa}")).toInt() > 0);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Currency} where coalesce({Temp}, 0) <> 0")).toInt(), 0);
+    }
+};
+
+VELORA_TEST_MAIN(TestDemoChain)
+#include "tst_demochain.moc"
