@@ -53,26 +53,6 @@ void seed(store::Database& db) {
                          {"MOL", "М"}, {"Adres", "А"}});
 }
 
-core::Session admin() {
-    core::Session s;
-    s.userId = 1;
-    s.userName = QStringLiteral("Администратор");
-    s.rights = QString(66, '1');
-    return s;
-}
-
-std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases) {
-    st::useBases(bases);
-    auto w = std::make_unique<TvelMain>();
-    w->setScreenWidth([] { return 1920; });
-    if (!w->openDatabase()) return nullptr;
-    w->applyLogin(admin());
-    w->resize(1100, 700);
-    w->show();
-    QCoreApplication::processEvents();
-    return w;
-}
-
 TfrmDost* deliveryOf(TvelMain& w) { return w.views().deliveryMode()->window(); }
 
 // A delivery from the supplier with model 1 (3 at 10.00, three serials) and model 2 (2 at 20.00).
@@ -187,7 +167,7 @@ private Q_SLOTS:
     void closeAndEnterInvoice() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         QVERIFY(w);
         TfrmDost* d = startDelivery(*w);
         QVERIFY(d);
@@ -259,7 +239,7 @@ private Q_SLOTS:
     void refusedAndFailedClosings() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         TfrmDost* d = startDelivery(*w);
         store::Database& db = *w->database();
         const QStringList before = vt::snapshot(db);
@@ -303,7 +283,7 @@ private Q_SLOTS:
     void invoiceFromMenu() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         QVERIFY(w->views().commands().action("mnInpFact")->isEnabled());
         store::Database& db = *w->database();
         int runs = 0;
