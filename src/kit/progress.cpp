@@ -12,6 +12,8 @@ namespace kit {
 
 namespace {
 
+const QString kLoading = QStringLiteral("Зареждане на данни, моля изчакайте");
+
 constexpr Qt::WindowFlags kBoxFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
 void centreOver(QWidget* box, QWidget* owner) {
@@ -49,9 +51,8 @@ void paintNow() {
 
 TfrmBar::TfrmBar(QWidget* parent) : QDialog(parent, kBoxFlags) {
     setObjectName(QStringLiteral("TfrmBar"));
-    const QString caption = QStringLiteral("Зареждане на данни, моля изчакайте");
-    setWindowTitle(caption);
-    QVBoxLayout* layout = boxedContent(this, caption, label_);
+    setWindowTitle(kLoading);
+    QVBoxLayout* layout = boxedContent(this, kLoading, label_);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
     bar_->setRange(0, 100);
@@ -72,17 +73,10 @@ QString TfrmBar::label() const {
     return label_->text();
 }
 
-void TfrmBar::start(int count, QWidget* owner, const QString& text) {
+void TfrmBar::start(int count, QWidget* owner, const QString& caption) {
+    const QString text = caption.isEmpty() ? kLoading : caption;
     label_->setText(text);
     setWindowTitle(text);
-    begin(count, owner);
-}
-
-void TfrmBar::start(int count, QWidget* owner) {
-    start(count, owner, QStringLiteral("Зареждане на данни, моля изчакайте"));
-}
-
-void TfrmBar::begin(int count, QWidget* owner) {
     bar_->setRange(0, qMax(count, 1));
     bar_->setValue(0);
     centreOver(this, owner);
@@ -93,6 +87,11 @@ void TfrmBar::begin(int count, QWidget* owner) {
 
 void TfrmBar::step(int by) {
     bar_->setValue(qMin(bar_->value() + by, bar_->maximum()));
+    paintNow();
+}
+
+void TfrmBar::setPosition(int done) {
+    bar_->setValue(qBound(0, done, bar_->maximum()));
     paintNow();
 }
 

@@ -17,16 +17,16 @@ public:
     // The one created at start-up and shared by every window.
     static TfrmBar& instance();
 
-    void start(int count, QWidget* owner = nullptr);
-    // The same with a text of the window's own in place of the usual one (for this run only).
-    void start(int count, QWidget* owner, const QString& text);
+    // `caption` replaces the loading text for this run (empty: the loading text).
+    void start(int count, QWidget* owner = nullptr, const QString& caption = {});
     void step(int by = 1);
+    // The number of items done so far.
+    void setPosition(int done);
     void finish();
     QProgressBar* bar() const { return bar_; }
     QString label() const;
 
 private:
-    void begin(int count, QWidget* owner);
     QLabel* label_;
     QProgressBar* bar_;
 };

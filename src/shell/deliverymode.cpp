@@ -5,6 +5,7 @@
 #include "masterdata/ui/modelswindow.h"
 #include "receipt/ui/deliverywindow.h"
 #include "receipt/ui/dostwindows.h"
+#include "receipt/ui/inpfactwindows.h"
 #include "receipt/ui/serialswindow.h"
 #include "shell/mainviews.h"
 #include "shell/mainwindow.h"
@@ -82,6 +83,8 @@ void DeliveryMode::start() {
 
 void DeliveryMode::leave() {
     if (!window_) return;
+    // A closed delivery may hand its lines over to the supplier's invoice.
+    const std::optional<receipt::InvoicePreset> invoice = window_->takeInvoice();
     views_.setDocument(nullptr);
     views_.setPickerVisible(false);
     // What the rights and the openers say, not "everything enabled".
@@ -89,6 +92,10 @@ void DeliveryMode::leave() {
     delete window_.data(); // gives the shop's lock row back
     views_.refreshStock();
     views_.focusNomenclature();
+    if (invoice) {
+        receipt::TInpFact::run(main_.context(), *invoice, &main_);
+        views_.focusNomenclature();
+    }
 }
 
 } // namespace shell

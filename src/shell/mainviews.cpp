@@ -1,5 +1,6 @@
 #include "shell/mainviews.h"
 
+#include "core/clock.h"
 #include "core/login.h"
 #include "finance/ui/kasawindow.h"
 #include "finance/ui/razhform.h"
@@ -21,6 +22,7 @@
 #include "printing/ui/nastrlabels.h"
 #include "printing/ui/nastrprint.h"
 #include "sales/ui/saleswindow.h"
+#include "receipt/ui/inpfactwindows.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
 #include "shell/mainwindow.h"
@@ -436,6 +438,10 @@ void MainViews::registerWindows() {
     // "Продажба": the sales window, modal; the stock browser shows what it sold.
     commands_->setOpener(QStringLiteral("mnSales"), [this, &ctx, parent] {
         if (sales::TfrmSales::btnSalesClick(ctx, parent, main_.screenWidth())) refreshStock();
+    });
+    // "Въвеждане на фактури": shop 1, today, no supplier and no lines yet.
+    commands_->setOpener(QStringLiteral("mnInpFact"), [&ctx, parent] {
+        receipt::TInpFact::run(ctx, receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today(), .supplierId = 0, .lines = {}}, parent);
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);

@@ -218,6 +218,32 @@ QList<TableDef> bookTables() {
     return t;
 }
 
+// The suppliers' invoices recorded for the own firms, their lines, and the goods counted by
+// invoice per shop, article and description. An invoice number is unique per supplier,
+// the supplier known by its BULSTAT.
+QList<TableDef> inputInvoiceTables() {
+    QList<TableDef> t;
+    t << TableDef{QStringLiteral("InFact"),
+                  {autoinc("RecNo"), text("FactNo", 10), text("Contragent", 60), text("Adres", 60, true),
+                   text("MOL", 50, true), text("Bulstat", 13, true), text("DanNo", 10, true), logical("Type"),
+                   text("Izvestie", 10), date("Date", true), integer("ShopID"), integer("FirmID", true), flt("Stojost"),
+                   flt("DDS"), flt("NoDDS"), text("Paym", 10)},
+                  {QStringLiteral("RecNo")},
+                  {index("idxFact", {QStringLiteral("FactNo"), QStringLiteral("Bulstat")}, true),
+                   index("idxDate", {QStringLiteral("Date")})}};
+    t << TableDef{QStringLiteral("OpisInpFact"),
+                  {integer("IDfact", true), integer("ArtID", true), text("Stoka", 60), flt("Cena", true),
+                   integer("Count", true), flt("SumPrice", true), flt("NoDDS"), flt("DDS")},
+                  {},
+                  {index("idxFact", {QStringLiteral("IDfact")})}};
+    t << TableDef{QStringLiteral("StocksFact"),
+                  {autoinc("ID"), integer("IDShop"), integer("IDArt"), text("Stoka", 60), integer("Count"), flt("Price")},
+                  {QStringLiteral("ID")},
+                  {index("idxArt", {QStringLiteral("IDArt")}),
+                   index("idxShopArt", {QStringLiteral("IDShop"), QStringLiteral("IDArt")})}};
+    return t;
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -236,7 +262,8 @@ const Registry& registry() {
         const QList<TableDef> login = loginTables();
         const QList<TableDef> partners = partnerTables();
         const QList<TableDef> books = bookTables();
-        reg.tables << core << exchange << delivery << login << partners << books;
+        const QList<TableDef> inputInvoices = inputInvoiceTables();
+        reg.tables << core << exchange << delivery << login << partners << books << inputInvoices;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -283,6 +310,8 @@ const Registry& registry() {
                                 }};
         reg.steps << SchemaStep{6, QStringLiteral("expenses and income with their types"),
                                 [books](Database& db) { createAll(db, books); }};
+        reg.steps << SchemaStep{7, QStringLiteral("input invoices and the goods by invoice"),
+                                [inputInvoices](Database& db) { createAll(db, inputInvoices); }};
         return reg;
     }();
     return r;

@@ -52,18 +52,6 @@ void seed(store::Database& db, int models = 3) {
                          {"MOL", "М"}, {"Adres", "А"}});
 }
 
-std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases) {
-    st::useBases(bases);
-    auto w = std::make_unique<TvelMain>();
-    w->setScreenWidth([] { return 1920; });
-    if (!w->openDatabase()) return nullptr;
-    w->applyLogin(st::admin());
-    w->resize(1100, 700);
-    w->show();
-    QCoreApplication::processEvents();
-    return w;
-}
-
 // Answers the date and supplier windows: today and the first supplier (or the initial loading).
 void answerStart(bool initialLoading = false) {
     masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
@@ -133,7 +121,7 @@ private Q_SLOTS:
     void startAndLeave() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         QVERIFY(w);
         shell::MainCommands& c = w->views().commands();
         const bool settingsBefore = c.action("mnNastr")->isEnabled();
@@ -146,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(d->findChild<QLabel*>("lbDost")->text(), QStringLiteral("Доставчик ООД"));
         QCOMPARE(d->findChild<QLabel*>("lbShop")->text(), QStringLiteral("Централен склад"));
         QCOMPARE(d->findChild<QLabel*>("lbDate")->text(), QStringLiteral("10.12.2026"));
-        QVERIFY(!d->closeButton()->isEnabled());
+        QVERIFY(d->closeButton()->isEnabled());
         QVERIFY(store::isShopLocked(*w->database(), 1));
         QVERIFY(w->views().pickerPanel()->isVisible());
         QVERIFY(!w->views().stockArea()->isVisible());
@@ -184,7 +172,7 @@ private Q_SLOTS:
         auto other = bases.open();
         store::WorkstationPresence presence(*other); // the other one is alive: its lock stands
         QVERIFY(store::lockShop(*other, 1).acquired);
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         QVERIFY(store::isShopLocked(*w->database(), 1));
         answerStart();
         kit::ScriptedResponder answers;
@@ -228,7 +216,7 @@ private Q_SLOTS:
     void linesThroughTheDialog() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         answerStart();
         QVERIFY(w->views().commands().run("mnDostavka"));
         TfrmDost* d = deliveryOf(*w);
@@ -293,7 +281,7 @@ private Q_SLOTS:
     void scannerFeedsDeliveryAndSerials() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         answerStart();
         QVERIFY(w->views().commands().run("mnDostavka"));
         TfrmDost* d = deliveryOf(*w);
@@ -385,7 +373,7 @@ private Q_SLOTS:
     void stockRowSerials() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         QVERIFY(w->views().selectModel(2));
         bool lockedMeanwhile = false;
         TInpSN::setDriver([&](TInpSN& sn) {
@@ -411,7 +399,7 @@ private Q_SLOTS:
     void hundredLinesPrintedAndExported() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open(), 100);
-        auto w = openMain(bases);
+        auto w = st::openMain(bases);
         answerStart();
         QVERIFY(w->views().commands().run("mnDostavka"));
         TfrmDost* d = deliveryOf(*w);

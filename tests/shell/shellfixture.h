@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 namespace st {
 
@@ -30,6 +31,19 @@ inline core::Session admin() {
     s.userName = QStringLiteral("Администратор");
     s.rights = QString(66, QLatin1Char('1'));
     return s;
+}
+
+// The main window on the test's bases, the administrator logged in, shown at a fixed size.
+inline std::unique_ptr<shell::TvelMain> openMain(const vt::TestBases& bases) {
+    useBases(bases);
+    auto w = std::make_unique<shell::TvelMain>();
+    w->setScreenWidth([] { return 1920; });
+    if (!w->openDatabase()) return nullptr;
+    w->applyLogin(admin());
+    w->resize(1100, 700);
+    w->show();
+    QCoreApplication::processEvents();
+    return w;
 }
 
 inline void addClerk(store::Database& db, int id, const QString& nick, const QString& password, int role,

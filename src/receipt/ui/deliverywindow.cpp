@@ -12,7 +12,9 @@
 #include "kit/progress.h"
 #include "masterdata/ui/izbdatewindow.h"
 #include "printing/ui/prnlabels.h"
+#include "receipt/closing.h"
 #include "receipt/ui/dostwindows.h"
+#include "receipt/ui/enddostwindow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -79,11 +81,12 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
     grid_->setFooterVisible(true);
 
     btnClose_ = kit::makeButton(QStringLiteral("Приключване"), "btnClose", this);
-    btnClose_->setEnabled(false); // closing a delivery comes with its own posting
-    auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
+    btnCancel_ = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
+    auto* cancel = btnCancel_;
     btnDelete_ = kit::makeButton(QStringLiteral("Изтриване на артикул от описа на доставката"), "btnDelete", this);
     btnPrint_ = kit::makeButton(QStringLiteral("Печат на доставката"), "btnPrint", this);
     btnExport_ = kit::makeButton(QStringLiteral("Експорт в Excel"), "btnExport", this);
+    connect(btnClose_, &QPushButton::clicked, this, &TfrmDost::btnCloseClick);
     connect(cancel, &QPushButton::clicked, this, &TfrmDost::btnCancelClick);
     connect(btnDelete_, &QPushButton::clicked, this, &TfrmDost::btnDeleteClick);
     connect(btnPrint_, &QPushButton::clicked, this, &TfrmDost::btnPrintClick);
@@ -172,6 +175,76 @@ void TfrmDost::btnCancelClick() {
     list_.clear();
     Q_EMIT left();
 }
+
+void TfrmDost::btnCloseClick() {
+    if (!ctx_.checkPath()) return;
+    if (list_.isEmpty()) {
+        btnCancelClick();
+        return;
+    }
+    if (lineDialog_) lineDialog_->close();
+    const std::optional<TfrmEndDost::Choice> how = TfrmEndDost::ask(header_.initSklad, this);
+    if (!how) return;
+
+    // Alone on the stock and the supplier payments until the delivery is posted.
+    std::unique_ptr<ClosingLocks> locks;
+    bool invoice = false;
+    try {
+        locks = takeClosingLocks(*ctx_.db);
+        invoice = how->invoice && !header_.initSklad && !ownFirms(*ctx_.db).isEmpty();
+    } catch (const store::DbError& e) {
+        kit::showDbError(this, e);
+        return;
+    }
+    if (locks->refusal) {
+        kit::Messages::show(this, QStringLiteral("Внимание"), *locks->refusal, kit::Icon::Warning);
+        return;
+    }
+    if (how->printList) btnPrintClick();
+    if (how->printLabels) showLabels();
+
+    ClosingInput in;
+    in.header = header_;
+    in.list = list_;
+    in.payNow = how->payNow;
+    in.withSerials = ctx_.options.serials;
+    in.invoice = invoice;
+    in.userId = ctx_.session.userId;
+    const QList<QPushButton*> hidden{btnClose_, btnCancel_, btnExport_, btnPrint_};
+    for (QPushButton* b : hidden) b->setVisible(false);
+    kit::TfrmBar& bar = kit::TfrmBar::instance();
+    bar.start(int(list_.lines().size()), this, QStringLiteral("Запис на доставка"));
+    ClosingResult result;
+    std::optional<store::DbError> failure;
+    try {
+        result = closeDelivery(*ctx_.db, in, [&bar](int done) { bar.setPosition(done); });
+    } catch (const store::DbError& e) {
+        failure = e;
+    }
+    bar.finish();
+    for (QPushButton* b : hidden) b->setVisible(true);
+    locks.reset();
+    if (failure) {
+        // Nothing was written: the delivery stays open with everything typed.
+        kit::showDbError(this, *failure);
+        return;
+    }
+    if (!result.posted()) {
+        kit::Messages::show(this, QStringLiteral("Внимание"), result.message, kit::Icon::Warning);
+        return;
+    }
+    if (invoice)
+        invoice_ = InvoicePreset{.shopId = header_.shopId,
+                                 .date = header_.date,
+                                 .supplierId = header_.supplierId,
+                                 .lines = result.invoiceLines};
+    // The delivery is in: the window is left without the question of "Отказ".
+    list_.clear();
+    refill(0);
+    btnCancelClick();
+}
+
+std::optional<InvoicePreset> TfrmDost::takeInvoice() { return std::exchange(invoice_, std::nullopt); }
 
 void TfrmDost::btnPrintClick() {
     TfrmDostPrint w(ctx_, header_, list_, this);

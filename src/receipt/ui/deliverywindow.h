@@ -1,6 +1,7 @@
 #pragma once
 #include "kit/appcontext.h"
 #include "receipt/delivery.h"
+#include "receipt/inpfact.h"
 #include "receipt/ui/dostwindows.h"
 #include "store/locks.h"
 
@@ -38,6 +39,8 @@ public:
     QPushButton* closeButton() const { return btnClose_; }
     // The label window with one row per unit of the lines marked for labels (modal).
     void showLabels();
+    // The input invoice a closed delivery hands over (once), when the clerk asked for it.
+    std::optional<InvoicePreset> takeInvoice();
 
     // Starts a delivery: the date, the supplier, the central warehouse's lock row. Null when
     // the clerk cancelled or the shop is locked (the message was shown).
@@ -50,6 +53,7 @@ Q_SIGNALS:
     void lineDialogClosed();
 
 public Q_SLOTS:
+    void btnCloseClick();
     void btnCancelClick();
     void btnDeleteClick();
     void btnPrintClick();
@@ -65,10 +69,12 @@ private:
     DeliveryList list_;
     kit::Grid* grid_;
     QPushButton* btnClose_;
+    QPushButton* btnCancel_;
     QPushButton* btnDelete_;
     QPushButton* btnPrint_;
     QPushButton* btnExport_;
     QPointer<TDostavka> lineDialog_;
+    std::optional<InvoicePreset> invoice_;
 };
 
 } // namespace receipt
