@@ -25,6 +25,7 @@
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
+#include "stockops/ui/stockwindows.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -431,6 +432,23 @@ void MainViews::registerWindows() {
             loading_ = false;
             modelStep();
         }
+    });
+    // The price change of the selected stock row and the return of one of its units.
+    // The views refresh from the tables-changed notice; the stock row of the shop stays selected.
+    commands_->setOpener(QStringLiteral("N13"), [this, &ctx, parent] {
+        if (stockRows_ == 0 || shopId_ <= 0 || modelId_ <= 0) return;
+        const int shop = shopId_;
+        stockops::TfrmChangePrice::open(ctx, shop, modelId_, parent);
+        shopId_ = shop;
+        refreshStock();
+        stockGrid_->setFocus();
+    });
+    commands_->setOpener(QStringLiteral("mnBackToDlv"), [this, &ctx, parent] {
+        if (stockRows_ == 0 || shopId_ <= 0 || modelId_ <= 0) return;
+        const int shop = shopId_;
+        stockops::TfrmBackToDeliver::open(ctx, shop, modelId_, parent);
+        shopId_ = shop;
+        refreshStock();
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);
