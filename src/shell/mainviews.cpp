@@ -25,6 +25,7 @@
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
+#include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
 #include "store/database.h"
 #include "store/locks.h"
@@ -449,6 +450,11 @@ void MainViews::registerWindows() {
         stockops::TfrmBackToDeliver::open(ctx, shop, modelId_, parent);
         shopId_ = shop;
         refreshStock();
+    });
+    commands_->setOpener(QStringLiteral("mnRevision"), [this, &ctx, parent] {
+        stockops::TfrmRevision::open(ctx, nomenclatureEmpty(), parent);
+        reloadNomenclature();
+        focusNomenclature();
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);

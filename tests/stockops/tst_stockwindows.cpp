@@ -2,11 +2,14 @@
 #include "kit/messages.h"
 #include "stockops/prices.h"
 #include "stockops/supplierreturn.h"
+#include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
+#include "kit/grid/grid.h"
 #include "store/locks.h"
 #include "support/testenv.h"
 #include "stockfixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +27,13 @@ private Q_SLOTS:
         core::Clock::reset();
         TfrmChangePrice::setDriver({});
         TfrmBackToDeliver::setDriver({});
+        TfrmRevision::setDriver({});
+    }
+
+    static bool selectModel(TfrmRevision& w, int modelId) {
+        for (int i = 0; i < w.rows().size(); ++i)
+            if (w.rows().at(i).modelId == modelId) return w.grid()->selectByKey({i});
+        return false;
     }
 
     // "Промяна цени": the dialog shows the row under the shop's lock row, refuses a retail
@@ -141,6 +151,128 @@ private Q_SLOTS:
         db->remove("Delivers", store::Where::all());
         QVERIFY(!TfrmBackToDeliver::open(ctx, 1, 1, nullptr));
         QCOMPARE(answers.last().text, QStringLiteral("Няма въведени доставчици!"));
+        QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+    }
+
+    // The revision under the warehouse's lock row: a row converted to leva and back, a
+    // negative retail price refused, the save under the stock lock with its two questions;
+    // the stock value stays.
+    void revisionWindow() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        bool ran = false;
+        TfrmRevision::setDriver([&](TfrmRevision& w) {
+            ran = true;
+            int finished = 0;
+            connect(&w, &QDialog::finished, &w, [&] { ++finished; });
+            QVERIFY(store::isShopLocked(*db, 1));
+            QCOMPARE(w.windowTitle(), QStringLiteral("Промяна на цени в магазин Централен склад"));
+            QCOMPARE(w.grid()->rowCount(), 3);
+            QVERIFY(!w.grid()->isColumnVisible("Info"));
+            w.infoColumn()->setChecked(true);
+            QVERIFY(w.grid()->isColumnVisible("Info"));
+
+            QVERIFY(selectModel(w, 2));
+            QCOMPARE(w.selection()->text(), QStringLiteral("Избор на стока - Телевизори Вега A-1"));
+            w.btnChangeClick();
+            TfrmChange* c = w.changeDialog();
+            QVERIFY(c);
+            QVERIFY(!w.grid()->isEnabled());
+            QCOMPARE(c->priceBox(1)->text(), QStringLiteral("5.38"));
+            c->currencyBox()->setCurrentIndex(c->currencyBox()->findText("BGN"));
+            QCOMPARE(c->priceBox(1)->text(), QStringLiteral("10.76"));
+            QCOMPARE(c->priceBox(3)->text(), QStringLiteral("15.00"));
+            c->priceBox(3)->setText("-1");
+            c->btnSaveClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"));
+            QVERIFY(w.changeDialog());
+            c->priceBox(3)->setText("16");
+            c->btnSaveClick();
+            QVERIFY(!w.changeDialog());
+            QVERIFY(w.grid()->isEnabled());
+            QCOMPARE(w.grid()->currentValue("p3").toDouble(), 16.0);
+            QCOMPARE(w.grid()->currentValue("npVal").toString(), QStringLiteral("BGN"));
+
+            // The Stocks lock held elsewhere: the message, the window and its changes stay.
+            auto other = bases.open();
+            {
+                auto lock = store::TableWriteLock::tryAcquire(*other, "Stocks");
+                QVERIFY(lock);
+                w.btnSaveClick();
+                QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с базата данни за "
+                                                             "наличностите\rМоля, изчакайте и опитайте отново след "
+                                                             "няколко минути"));
+                QCOMPARE(finished, 0);
+                QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 7.5);
+            }
+            answers.pushButton(kit::Button::No); // leave without saving? No
+            w.btnExitClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Изход"));
+            QCOMPARE(finished, 0);
+            answers.pushButton(kit::Button::Yes); // save
+            answers.pushButton(kit::Button::No);  // print
+            w.btnSaveClick();
+            QCOMPARE(answers.seen().at(answers.seen().size() - 2).text,
+                     QStringLiteral("Желаете ли да приключите с промените и новите цени и наличности да бъдат записани?"));
+            QCOMPARE(answers.last().title, QStringLiteral("Печат"));
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+            QCOMPARE(finished, 1);
+        });
+        TfrmRevision::open(ctx, false, nullptr);
+        QVERIFY(ran);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 16.0);
+        QCOMPARE(stock(*db, 1, 2).value("Price1").toDouble(), 10.76);
+        QCOMPARE(stock(*db, 1, 2).value("CurrencyID").toInt(), 1);
+        QCOMPARE(stock(*db, 1, 1).value("Price3").toDouble(), 10.0);
+        QCOMPARE(model(*db, 2).value("LastPrice").toDouble(), 16.0);
+        QCOMPARE(shopValue(*db, 1, 2), 22.5); // as written: the revision moves no stock value
+        verifyLedgers(*db);
+    }
+
+    // Without today's rates a currency change is refused and the prices stay; a retail
+    // price left at 0 falls back to the current one.
+    void revisionRowWithoutRates() {
+        kit::ScriptedResponder answers;
+        RevisionRow row;
+        row.modelId = 2;
+        row.current = {5.375, 6.125, 7.5, 2};
+        TfrmChange c(row, std::nullopt);
+        c.setCurrencies({{1, "BGN"}, {2, "USD"}});
+        c.currencyBox()->setCurrentIndex(0);
+        QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
+        QCOMPARE(c.currencyBox()->currentText(), QStringLiteral("USD"));
+        QCOMPARE(c.priceBox(1)->text(), QStringLiteral("5.38"));
+        Prices saved;
+        connect(&c, &TfrmChange::saved, this, [&](const Prices& p) { saved = p; });
+        c.priceBox(3)->setText("0");
+        c.btnSaveClick();
+        QCOMPARE(saved, (Prices{5.38, 6.12, 7.5, 2}));
+    }
+
+    // The command's refusals before the window opens.
+    void revisionRefusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TfrmRevision::setDriver([&](TfrmRevision&) { QFAIL("the window must not open"); });
+        TfrmRevision::open(ctx, true, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени стоки в номенклатурата!"));
+        auto other = bases.open();
+        {
+            store::ShopLockGuard elsewhere(*other, 1);
+            TfrmRevision::open(ctx, false, nullptr);
+            QCOMPARE(answers.last().text.left(30), QStringLiteral("В момента друг потребител рабо"));
+        }
+        db->remove("Serials", store::Where::all());
+        db->remove("Stocks", store::Where::eq({{"IDshop", 1}}));
+        TfrmRevision::open(ctx, false, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма наличности в магазина, в който желаете да правите ревизия"));
         QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
     }
 };
