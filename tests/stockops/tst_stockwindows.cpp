@@ -5,6 +5,8 @@
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
 #include "kit/grid/grid.h"
+#include "kit/scanner/goodscodewindow.h"
+#include "kit/scanner/scandispatch.h"
 #include "store/locks.h"
 #include "support/testenv.h"
 #include "stockfixture.h"
@@ -174,6 +176,17 @@ private Q_SLOTS:
             QVERIFY(!w.grid()->isColumnVisible("Info"));
             w.infoColumn()->setChecked(true);
             QVERIFY(w.grid()->isColumnVisible("Info"));
+
+            // A scanned goods code selects its line; an unknown one gives the message.
+            w.show();
+            kit::GoodsCodeWindow codes;
+            auto& dispatch = kit::scan::Dispatch::instance();
+            QCOMPARE(dispatch.dispatch("3800000000017", kit::scan::Origin::Port, &codes),
+                     std::optional(kit::scan::Context::PriceRevision));
+            QCOMPARE(w.selection()->text(), QStringLiteral("Избор на стока - Телевизори Орион T-100"));
+            dispatch.dispatch("3800000000099", kit::scan::Origin::Port, &codes);
+            QCOMPARE(answers.last().text, QStringLiteral("Този код не е намерен"));
+            w.hide();
 
             QVERIFY(selectModel(w, 2));
             QCOMPARE(w.selection()->text(), QStringLiteral("Избор на стока - Телевизори Вега A-1"));

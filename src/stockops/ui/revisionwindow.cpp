@@ -8,6 +8,7 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
 #include "masterdata/rates.h"
 #include "masterdata/ui/coursewindow.h"
 #include "store/database.h"
@@ -217,6 +218,16 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
     kit::Help::bindF1(this, QStringLiteral("revision"));
+    // A scanned goods code selects its line.
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::PriceRevision, this, [this] { return isVisible() && !change_; },
+        kit::scan::findRevisionLine(
+            [this](const QString& code) {
+                for (int i = 0; i < rows_.size(); ++i)
+                    if (!code.isEmpty() && rows_.at(i).barkod == code) return grid_->selectByKey({i});
+                return false;
+            },
+            [this] { grid_->setFocus(); }));
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && screen->size().width() >= 1024)
         resize(900, 690);
