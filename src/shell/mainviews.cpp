@@ -25,6 +25,7 @@
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
+#include "stockops/ui/brakwindow.h"
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
 #include "store/database.h"
@@ -454,6 +455,12 @@ void MainViews::registerWindows() {
     commands_->setOpener(QStringLiteral("mnRevision"), [this, &ctx, parent] {
         stockops::TfrmRevision::open(ctx, nomenclatureEmpty(), parent);
         reloadNomenclature();
+        focusNomenclature();
+    });
+    commands_->setOpener(QStringLiteral("mnBrak"), [this, &ctx, parent] {
+        stockops::TfrmBrak::open(ctx, nomenclatureEmpty(), parent);
+        reloadNomenclature();
+        nomGrid_->collapseAll();
         focusNomenclature();
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {

@@ -436,7 +436,7 @@ private Q_SLOTS:
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod",
-                                 "mnDostavka", "mnBackToDlv", "mnRevision"})
+                                 "mnDostavka", "mnBackToDlv", "mnRevision", "mnBrak"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
                                  "tbPrihod", "btnDostavki", "btnEditSN", "N13"})

@@ -2,6 +2,8 @@
 #include "kit/messages.h"
 #include "stockops/prices.h"
 #include "stockops/supplierreturn.h"
+#include "masterdata/ui/izbdatewindow.h"
+#include "stockops/ui/brakwindow.h"
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
 #include "kit/grid/grid.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace stockops;
@@ -30,6 +33,8 @@ private Q_SLOTS:
         TfrmChangePrice::setDriver({});
         TfrmBackToDeliver::setDriver({});
         TfrmRevision::setDriver({});
+        TfrmBrak::setDriver({});
+        masterdata::TIzbDate::setDriver({});
     }
 
     static bool selectModel(TfrmRevision& w, int modelId) {
@@ -286,6 +291,152 @@ private Q_SLOTS:
         db->remove("Stocks", store::Where::eq({{"IDshop", 1}}));
         TfrmRevision::open(ctx, false, nullptr);
         QCOMPARE(answers.last().text, QStringLiteral("Няма наличности в магазина, в който желаете да правите ревизия"));
+        QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+    }
+
+    // Scrapping through the window: the date, the warehouse's lock row, lines by count with
+    // the remaining-count checks, a serial line, a deleted line giving its serial back,
+    // scanned codes, the Stocks lock held elsewhere, and the posting.
+    void brakWindow() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        ctx.session.userId = 7;
+        kit::ScriptedResponder answers;
+        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+            d.setDate(kNow.date());
+            d.btnYesClick();
+        });
+        bool ran = false;
+        TfrmBrak::setDriver([&](TfrmBrak& w) {
+            ran = true;
+            int finished = 0;
+            connect(&w, &QDialog::finished, &w, [&] { ++finished; });
+            QVERIFY(store::isShopLocked(*db, 1));
+            QVERIFY(w.selectModel(1));
+            w.btnBrakClick();
+            QVERIFY(!w.linePanel()->isHidden());
+            QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 4"));
+            QVERIFY(w.serialList()->isHidden());
+            for (const auto& [typed, message] :
+                 {std::pair{"5", "Въвели сте по-голям брой за продажба от текущата наличност"},
+                  std::pair{"0", "Не можете да въведете отрицателни или нулеви количества"},
+                  std::pair{"-2", "Не можете да въведете отрицателни или нулеви количества"}}) {
+                w.countBox()->setText(typed);
+                w.btnLineSaveClick();
+                QCOMPARE(answers.last().text, QString::fromUtf8(message));
+                QCOMPARE(w.countBox()->text(), QStringLiteral("1"));
+                QVERIFY(!w.linePanel()->isHidden());
+            }
+            w.countBox()->setText("3");
+            w.btnLineSaveClick();
+            QVERIFY(w.linePanel()->isHidden());
+            w.btnBrakClick();
+            QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 1"));
+            w.btnLineSaveClick(); // 1
+            w.btnBrakClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Наличност"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Вече сте въвели цялото налично количество от този артикул в описа за бракуване!"));
+            QVERIFY(w.linePanel()->isHidden());
+
+            // A serial model: one unit per line, the chosen serial leaves the list.
+            QVERIFY(w.selectModel(3));
+            w.btnBrakClick();
+            QVERIFY(!w.serialList()->isHidden());
+            QVERIFY(!w.countBox()->isEnabled());
+            QCOMPARE(w.serialList()->count(), 2);
+            w.serialList()->setCurrentRow(1);
+            w.btnLineSaveClick();
+            QCOMPARE(w.lines().last().serNo, QStringLiteral("S2"));
+            w.btnBrakClick();
+            QCOMPARE(w.serialList()->count(), 1);
+            w.btnLineCancelClick();
+            // Deleting the serial line gives S2 back.
+            QVERIFY(w.listGrid()->selectByKey({2}));
+            w.btnDeleteClick();
+            QCOMPARE(w.lines().size(), 2);
+            w.btnBrakClick();
+            QCOMPARE(w.serialList()->count(), 2);
+            w.serialList()->setCurrentRow(0);
+            w.btnLineSaveClick();
+            QCOMPARE(w.lines().last().serNo, QStringLiteral("S1"));
+            QCOMPARE(w.lines().last().num, 4);
+
+            // Scanned codes: a listed-out model, an unknown code.
+            w.show();
+            kit::GoodsCodeWindow codes;
+            auto& dispatch = kit::scan::Dispatch::instance();
+            QCOMPARE(dispatch.dispatch("3800000000017", kit::scan::Origin::Port, &codes),
+                     std::optional(kit::scan::Context::Scrapping));
+            QCOMPARE(answers.last().title, QStringLiteral("Наличност"));
+            dispatch.dispatch("3800000000099", kit::scan::Origin::Port, &codes);
+            QCOMPARE(answers.last().text, QStringLiteral("Не е намерен артикул с този код"));
+            QVERIFY(w.linePanel()->isHidden());
+
+            answers.pushButton(kit::Button::No);
+            w.btnExitClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Изход без запис"));
+            QCOMPARE(finished, 0);
+            {
+                auto other = bases.open();
+                auto lock = store::TableWriteLock::tryAcquire(*other, "Stocks");
+                QVERIFY(lock);
+                w.btnCloseClick();
+                QVERIFY(answers.last().text.startsWith("В момента друг потребител работи с базата данни за наличностите\r"));
+                QCOMPARE(finished, 0);
+            }
+            w.btnCloseClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Приключване"));
+            QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да приключите текущата операция?"));
+            QCOMPARE(finished, 1);
+            w.hide();
+        });
+        TfrmBrak::open(ctx, false, nullptr);
+        QVERIFY(ran);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        QVERIFY(stock(*db, 1, 1).isEmpty());
+        QCOMPARE(stock(*db, 1, 3).value("Count").toInt(), 1);
+        QCOMPARE(db->select("Serials").size(), 1);
+        QCOMPARE(db->select("Serials").first().value("SerNo").toString(), QStringLiteral("S2"));
+        const auto sales = db->select("Sales", {}, {"IDSales"});
+        QCOMPARE(sales.size(), 3);
+        QCOMPARE(sales.last().value("UserID").toInt(), 7);
+        QCOMPARE(sales.last().value("Data").toDate(), kNow.date());
+        QCOMPARE(shopValue(*db, 1, 1), 300.0);
+        verifyLedgers(*db);
+    }
+
+    // The command's refusals before the date window, and a cancelled date giving the lock back.
+    void brakRefusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TfrmBrak::setDriver([&](TfrmBrak&) { QFAIL("the window must not open"); });
+        bool lockedAtDate = false;
+        masterdata::TIzbDate::setDriver([&](masterdata::TIzbDate& d) {
+            lockedAtDate = store::isShopLocked(*db, 1);
+            d.btnCancelClick();
+        });
+        TfrmBrak::open(ctx, false, nullptr);
+        QVERIFY(lockedAtDate);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        TfrmBrak::open(ctx, true, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени стоки в номенклатурата!"));
+        auto other = bases.open();
+        {
+            store::ShopLockGuard elsewhere(*other, 1);
+            TfrmBrak::open(ctx, false, nullptr);
+            QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+            QVERIFY(answers.last().text.endsWith("Моля, изчакайте и опитайте отново след няколко минути"));
+        }
+        db->remove("Serials", store::Where::all());
+        db->remove("Stocks", store::Where::eq({{"IDshop", 1}}));
+        TfrmBrak::open(ctx, false, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма наличности в избрания магазин"));
         QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
     }
 };
