@@ -52,20 +52,12 @@ void seed(store::Database& db, int models = 3) {
                          {"MOL", "М"}, {"Adres", "А"}});
 }
 
-core::Session admin() {
-    core::Session s;
-    s.userId = 1;
-    s.userName = QStringLiteral("Администратор");
-    s.rights = QString(66, '1');
-    return s;
-}
-
 std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases) {
     st::useBases(bases);
     auto w = std::make_unique<TvelMain>();
     w->setScreenWidth([] { return 1920; });
     if (!w->openDatabase()) return nullptr;
-    w->applyLogin(admin());
+    w->applyLogin(st::admin());
     w->resize(1100, 700);
     w->show();
     QCoreApplication::processEvents();

@@ -23,6 +23,15 @@ inline void useBases(const vt::TestBases& bases, const QString& basePath = {}) {
     s.sync();
 }
 
+// The administrator with every right, as a login hands him over.
+inline core::Session admin() {
+    core::Session s;
+    s.userId = 1;
+    s.userName = QStringLiteral("Администратор");
+    s.rights = QString(66, QLatin1Char('1'));
+    return s;
+}
+
 inline void addClerk(store::Database& db, int id, const QString& nick, const QString& password, int role,
                      int shop = 0) {
     db.insert("clerks", {{"ID", id},

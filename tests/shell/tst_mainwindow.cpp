@@ -14,14 +14,6 @@ using shell::TvelMain;
 
 namespace {
 
-core::Session admin() {
-    core::Session s;
-    s.userId = 1;
-    s.userName = QStringLiteral("Администратор");
-    s.rights = QString(66, '1');
-    return s;
-}
-
 double temp(store::Database& db, int currency) {
     return db.locate("Currency", {{"IDcur", currency}})->value("Temp").toDouble();
 }
@@ -125,7 +117,7 @@ private Q_SLOTS:
         settings.set(core::keys::AutoArchive, true);
         TvelMain w;
         QVERIFY(w.openDatabase());
-        w.applyLogin(admin());
+        w.applyLogin(st::admin());
         w.show();
         int archives = 0;
         w.setArchiveOffer([&] { ++archives; });
@@ -171,7 +163,7 @@ private Q_SLOTS:
         {
             TvelMain w;
             QVERIFY(w.openDatabase());
-            w.applyLogin(admin());
+            w.applyLogin(st::admin());
             w.show();
             w.context().panelWidth = 333;
             w.context().cancelled = true;
@@ -189,7 +181,7 @@ private Q_SLOTS:
         st::useBases(bases);
         TvelMain w;
         QVERIFY(w.openDatabase());
-        w.applyLogin(admin());
+        w.applyLogin(st::admin());
         w.show();
         QVERIFY(w.context().checkPath());
         QVERIFY(QDir(bases.basesDir()).removeRecursively());
@@ -217,7 +209,7 @@ private Q_SLOTS:
         core::Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 11, 12)));
         TvelMain w;
         QVERIFY(w.openDatabase());
-        w.applyLogin(admin());
+        w.applyLogin(st::admin());
         w.show();
         QCOMPARE(w.dateLabel()->text(), QStringLiteral("07.03.2026"));
         QCOMPARE(w.clockLabel()->text(), QStringLiteral("10:11:12"));

@@ -6,6 +6,7 @@
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "store/database.h"
 #include "kit/progress.h"
@@ -20,15 +21,6 @@
 #include <QVBoxLayout>
 
 namespace receipt {
-
-namespace {
-QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
 
 std::unique_ptr<TfrmDost> TfrmDost::start(kit::AppContext& ctx, QWidget* parent) {
     if (!ctx.checkPath()) return nullptr;
@@ -78,36 +70,20 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
     head->addRow(QStringLiteral("Дата"), value(header_.dateText, "lbDate"));
     head->addRow(QStringLiteral("Доставчик"), value(header_.supplierName, "lbDost"));
 
-    using kit::ColumnType;
-    const bool more = ctx_.options.morePrices;
     grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grDost"));
-    grid_->setColumns({
-        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = ctx_.options.barcode},
-        {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
-        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
-        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
-        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int},
-        {.field = QStringLiteral("Price"), .caption = QStringLiteral("Дост.цена"), .type = ColumnType::Money},
-        {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-        {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money},
-        {.field = QStringLiteral("Price1"), .caption = QStringLiteral("Дребно 1"), .type = ColumnType::Money, .visible = more},
-        {.field = QStringLiteral("Price2"), .caption = QStringLiteral("Дребно 2"), .type = ColumnType::Money, .visible = more},
-        {.field = QStringLiteral("drCur"), .caption = QStringLiteral("Валута (др.)"), .visible = more},
-        {.field = QStringLiteral("Price3"), .caption = QStringLiteral("Прод. цена"), .type = ColumnType::Money},
-        {.field = QStringLiteral("IDModel"), .caption = QStringLiteral("ID"), .type = ColumnType::Int, .visible = false},
-    });
+    grid_->setColumns(deliveryColumns(ctx_.options, false));
     grid_->setKeyFields({QStringLiteral("IDModel")});
     grid_->setSort({{QStringLiteral("Artikul")}, {QStringLiteral("Marka")}, {QStringLiteral("Model")}});
     grid_->setFooterSummaries({{.field = QStringLiteral("Count")}});
     grid_->setFooterVisible(true);
 
-    btnClose_ = button(QStringLiteral("Приключване"), "btnClose", this);
+    btnClose_ = kit::makeButton(QStringLiteral("Приключване"), "btnClose", this);
     btnClose_->setEnabled(false); // closing a delivery comes with its own posting
-    auto* cancel = button(QStringLiteral("Отказ"), "btnCancel", this);
-    btnDelete_ = button(QStringLiteral("Изтриване на артикул от описа на доставката"), "btnDelete", this);
-    btnPrint_ = button(QStringLiteral("Печат на доставката"), "btnPrint", this);
-    btnExport_ = button(QStringLiteral("Експорт в Excel"), "btnExport", this);
+    auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
+    btnDelete_ = kit::makeButton(QStringLiteral("Изтриване на артикул от описа на доставката"), "btnDelete", this);
+    btnPrint_ = kit::makeButton(QStringLiteral("Печат на доставката"), "btnPrint", this);
+    btnExport_ = kit::makeButton(QStringLiteral("Експорт в Excel"), "btnExport", this);
     connect(cancel, &QPushButton::clicked, this, &TfrmDost::btnCancelClick);
     connect(btnDelete_, &QPushButton::clicked, this, &TfrmDost::btnDeleteClick);
     connect(btnPrint_, &QPushButton::clicked, this, &TfrmDost::btnPrintClick);
@@ -130,9 +106,7 @@ TfrmDost::~TfrmDost() {
 
 void TfrmDost::refill(int selectModel) {
     QList<QVariantList> rows;
-    for (const DeliveryLine& l : list_.lines())
-        rows << QVariantList{l.barkod,  l.artikul,  l.marka,  l.model,  l.count,  l.price,  core::currencyCode(l.valId),
-                             l.sum,     l.price1,   l.price2, core::currencyCode(l.valIdDr), l.price3, l.modelId};
+    for (const DeliveryLine& l : list_.lines()) rows << deliveryRow(l, l.count, {}, false);
     grid_->setRows(rows);
     grid_->expandAll();
     if (selectModel > 0) grid_->selectByKey({selectModel});

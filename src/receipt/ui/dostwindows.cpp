@@ -5,6 +5,7 @@
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "store/database.h"
 #include "masterdata/rates.h"
@@ -31,12 +32,6 @@ namespace receipt {
 
 namespace {
 
-QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit* moneyBox(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -92,11 +87,11 @@ TDostForm::TDostForm(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), c
     cbDost_ = new QComboBox(this);
     cbDost_->setObjectName(QStringLiteral("cbDost"));
     cbDost_->installEventFilter(this);
-    btnAdd_ = button(QStringLiteral("Добавяне"), "btnAdd", this);
+    btnAdd_ = kit::makeButton(QStringLiteral("Добавяне"), "btnAdd", this);
     auto* hint = new QLabel(QStringLiteral("Ctrl+Ins - нов доставчик"), this);
-    auto* yes = button(QStringLiteral("Да"), "btnYes", this);
+    auto* yes = kit::makeButton(QStringLiteral("Да"), "btnYes", this);
     yes->setDefault(true);
-    auto* cancel = button(QStringLiteral("Отказ"), "btnCancel", this);
+    auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
     connect(yes, &QPushButton::clicked, this, &TDostForm::btnYesClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnAdd_, &QPushButton::clicked, this, &TDostForm::btnAddClick);
@@ -261,11 +256,11 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
     fields->addWidget(edP3_, 5, 1);
     fields->addWidget(cbValDr_, 5, 2);
 
-    btnSN_ = button(QStringLiteral("Серийни номера"), "btnSN", this);
+    btnSN_ = kit::makeButton(QStringLiteral("Серийни номера"), "btnSN", this);
     btnSN_->setVisible(ctx_.options.serials);
-    btnSave_ = button(QStringLiteral("Запис"), "btnSave", this);
+    btnSave_ = kit::makeButton(QStringLiteral("Запис"), "btnSave", this);
     btnSave_->setDefault(true);
-    btnCancel_ = button(QStringLiteral("Отказ"), "btnCancel", this);
+    btnCancel_ = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
     connect(btnSN_, &QPushButton::clicked, this, &TDostavka::btnSNClick);
     connect(btnSave_, &QPushButton::clicked, this, &TDostavka::btnSaveClick);
     connect(btnCancel_, &QPushButton::clicked, this, &TDostavka::btnCancelClick);
@@ -399,39 +394,55 @@ void TDostavka::closeEvent(QCloseEvent* e) {
 
 // ------------------------------------------------------------------ printing the list
 
+QList<kit::GridColumn> deliveryColumns(const core::Options& options, bool forPrint) {
+    using kit::ColumnType;
+    const bool more = options.morePrices;
+    QList<kit::GridColumn> c{
+        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = options.barcode},
+        {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
+        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
+        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")}};
+    if (forPrint)
+        c << kit::GridColumn{.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false}
+          << kit::GridColumn{.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен номер"),
+                             .visible = options.serials};
+    c << kit::GridColumn{.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int}
+      << kit::GridColumn{.field = QStringLiteral("Price"), .caption = QStringLiteral("Дост.цена"), .type = ColumnType::Money}
+      << kit::GridColumn{.field = QStringLiteral("Val"),
+                         .caption = forPrint ? QStringLiteral("Валута (дост.)") : QStringLiteral("Валута")}
+      << kit::GridColumn{.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money}
+      << kit::GridColumn{.field = QStringLiteral("Price1"), .caption = QStringLiteral("Дребно 1"), .type = ColumnType::Money,
+                         .visible = more}
+      << kit::GridColumn{.field = QStringLiteral("Price2"), .caption = QStringLiteral("Дребно 2"), .type = ColumnType::Money,
+                         .visible = more}
+      << kit::GridColumn{.field = QStringLiteral("drCur"), .caption = QStringLiteral("Валута (др.)"), .visible = more}
+      << kit::GridColumn{.field = QStringLiteral("Price3"),
+                         .caption = forPrint ? QStringLiteral("Прод.цена") : QStringLiteral("Прод. цена"),
+                         .type = ColumnType::Money}
+      << kit::GridColumn{.field = QStringLiteral("IDModel"), .caption = QStringLiteral("ID"), .type = ColumnType::Int,
+                         .visible = false};
+    return c;
+}
+
+QVariantList deliveryRow(const DeliveryLine& l, int count, const QString& serNo, bool forPrint) {
+    QVariantList row{l.barkod, l.artikul, l.marka, l.model};
+    if (forPrint) row << l.info << serNo;
+    row << count << l.price << core::currencyCode(l.valId) << l.sum << l.price1 << l.price2
+        << core::currencyCode(l.valIdDr) << l.price3 << l.modelId;
+    return row;
+}
+
 TfrmDostPrint::TfrmDostPrint(kit::AppContext& ctx, const DeliveryHeader& header, const DeliveryList& list,
                              QWidget* parent)
     : QDialog(parent), ctx_(ctx), header_(header), totals_(printTotals(list)) {
     setObjectName(QStringLiteral("TfrmDostPrint"));
     setWindowTitle(QStringLiteral("Печат на доставка"));
     resize(900, 560);
-    using kit::ColumnType;
-    const bool more = ctx_.options.morePrices;
     grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grPrint"));
-    grid_->setColumns({
-        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = ctx_.options.barcode},
-        {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
-        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
-        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
-        {.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false},
-        {.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен номер"), .visible = ctx_.options.serials},
-        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int},
-        {.field = QStringLiteral("Price"), .caption = QStringLiteral("Дост.цена"), .type = ColumnType::Money},
-        {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута (дост.)")},
-        {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money},
-        {.field = QStringLiteral("Price1"), .caption = QStringLiteral("Дребно 1"), .type = ColumnType::Money, .visible = more},
-        {.field = QStringLiteral("Price2"), .caption = QStringLiteral("Дребно 2"), .type = ColumnType::Money, .visible = more},
-        {.field = QStringLiteral("drCur"), .caption = QStringLiteral("Валута (др.)"), .visible = more},
-        {.field = QStringLiteral("Price3"), .caption = QStringLiteral("Прод.цена"), .type = ColumnType::Money},
-    });
+    grid_->setColumns(deliveryColumns(ctx_.options, true));
     QList<QVariantList> rows;
-    for (const PrintRow& r : printRows(list, ctx_.options.serials)) {
-        const DeliveryLine& l = r.line;
-        rows << QVariantList{l.barkod, l.artikul, l.marka, l.model, l.info, r.serNo, r.count, l.price,
-                             core::currencyCode(l.valId), l.sum, l.price1, l.price2, core::currencyCode(l.valIdDr),
-                             l.price3};
-    }
+    for (const PrintRow& r : printRows(list, ctx_.options.serials)) rows << deliveryRow(r.line, r.count, r.serNo, true);
     grid_->setRows(rows);
 
     chkDost_ = new QCheckBox(QStringLiteral("Доставни цени и сума на стоките по доставни цени"), this);
@@ -440,11 +451,11 @@ TfrmDostPrint::TfrmDostPrint(kit::AppContext& ctx, const DeliveryHeader& header,
     chkRetail_->setObjectName(QStringLiteral("chkRetail"));
     chkRetail_->setChecked(true);
     connect(chkDost_, &QCheckBox::toggled, this, &TfrmDostPrint::updateColumns);
-    auto* columns = button(QStringLiteral("  Видими колони  "), "btnColumns", this);
+    auto* columns = kit::makeButton(QStringLiteral("  Видими колони  "), "btnColumns", this);
     connect(columns, &QPushButton::clicked, this, [this] { grid_->setColumnChooserVisible(true); });
-    auto* print = button(QStringLiteral("Печат"), "btnPrint", this);
+    auto* print = kit::makeButton(QStringLiteral("Печат"), "btnPrint", this);
     connect(print, &QPushButton::clicked, this, &TfrmDostPrint::btnPrintClick);
-    auto* exit = button(QStringLiteral("Изход"), "btnExit", this);
+    auto* exit = kit::makeButton(QStringLiteral("Изход"), "btnExit", this);
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* options = new QHBoxLayout;
@@ -520,7 +531,7 @@ TfmListSN::TfmListSN(kit::AppContext& ctx, const QList<FoundSerial>& found, cons
     details->addRow(QStringLiteral("Доставна цена"), lbPrice_);
     details->addRow(QStringLiteral("За магазин"), lbShop_);
     details->addRow(QStringLiteral("Дата на доставка"), lbDate_);
-    auto* exit = button(QStringLiteral("Изход"), "btnExit", this);
+    auto* exit = kit::makeButton(QStringLiteral("Изход"), "btnExit", this);
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
     connect(grid_, &kit::Grid::rowActivated, this, &QDialog::accept);
     connect(grid_, &kit::Grid::currentRowChanged, this, &TfmListSN::showDelivery);

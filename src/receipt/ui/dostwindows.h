@@ -1,5 +1,6 @@
 #pragma once
 #include "kit/appcontext.h"
+#include "kit/grid/gridtypes.h"
 #include "receipt/delivery.h"
 #include "receipt/serials.h"
 
@@ -19,6 +20,12 @@ class Grid;
 }
 
 namespace receipt {
+
+// The columns of the delivery list (the delivery window) and of its print, which adds the
+// serial number and the info; the model's ID is the last, hidden column of both.
+QList<kit::GridColumn> deliveryColumns(const core::Options& options, bool forPrint);
+// A line as a row of those columns.
+QVariantList deliveryRow(const DeliveryLine& line, int count, const QString& serNo, bool forPrint);
 
 // "Избор на доставчик": a supplier from the active ones, or the initial loading of the shop.
 class TDostForm : public QDialog {

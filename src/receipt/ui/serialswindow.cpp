@@ -3,6 +3,7 @@
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
 #include "store/database.h"
@@ -31,12 +32,6 @@ TInpSN::GenerateDriver& generateDriver() {
     static TInpSN::GenerateDriver d;
     return d;
 }
-QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 // ------------------------------------------------------------------ the generator
@@ -55,8 +50,8 @@ TfmGenerate::TfmGenerate(int maximum, QWidget* parent) : QDialog(parent) {
     start_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), start_));
     form->addRow(QStringLiteral("Брой"), count_);
     form->addRow(QStringLiteral("Стартов номер"), start_);
-    auto* ok = button(QStringLiteral("Генерация"), "btnGenerate", this);
-    auto* cancel = button(QStringLiteral("Отказ"), "btnCancel", this);
+    auto* ok = kit::makeButton(QStringLiteral("Генерация"), "btnGenerate", this);
+    auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -109,10 +104,10 @@ TInpSN::TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int s
     countRow->addStretch();
     top->addLayout(countRow);
     auto* buttons = new QHBoxLayout;
-    btnNew_ = button(QStringLiteral("Нов запис"), "btnNew", browse);
-    auto* btnEdit = button(QStringLiteral("Редакция"), "btnEdit", browse);
-    auto* btnDelete = button(QStringLiteral("Изтриване"), "btnDelete", browse);
-    auto* btnGenerate = button(QStringLiteral("Генериране на поредни номера"), "btnGenerate", browse);
+    btnNew_ = kit::makeButton(QStringLiteral("Нов запис"), "btnNew", browse);
+    auto* btnEdit = kit::makeButton(QStringLiteral("Редакция"), "btnEdit", browse);
+    auto* btnDelete = kit::makeButton(QStringLiteral("Изтриване"), "btnDelete", browse);
+    auto* btnGenerate = kit::makeButton(QStringLiteral("Генериране на поредни номера"), "btnGenerate", browse);
     connect(btnNew_, &QPushButton::clicked, this, &TInpSN::btnNewClick);
     connect(btnEdit, &QPushButton::clicked, this, &TInpSN::btnEditClick);
     connect(btnDelete, &QPushButton::clicked, this, &TInpSN::btnDeleteClick);
@@ -133,8 +128,8 @@ TInpSN::TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int s
             edSerial_->setCursorPosition(pos);
         }
     });
-    auto* btnSave = button(QStringLiteral("Запис"), "btnSave", edit);
-    auto* btnCancel = button(QStringLiteral("Отказ"), "btnCancel", edit);
+    auto* btnSave = kit::makeButton(QStringLiteral("Запис"), "btnSave", edit);
+    auto* btnCancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", edit);
     connect(btnSave, &QPushButton::clicked, this, &TInpSN::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TInpSN::btnCancelClick);
     connect(edSerial_, &QLineEdit::returnPressed, this, &TInpSN::btnSaveClick);
