@@ -206,16 +206,20 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
     connect(grid_, &kit::Grid::rowActivated, this, [this] { btnChangeClick(); });
     connect(grid_, &kit::Grid::currentRowChanged, this, [this] { currentChanged(); });
 
-    auto* buttons = new QHBoxLayout;
+    auto* tools = new QHBoxLayout;
     for (QWidget* b : {static_cast<QWidget*>(btnChange_), static_cast<QWidget*>(printBlank),
-                       static_cast<QWidget*>(printChanges), static_cast<QWidget*>(cbInfo_)})
-        buttons->addWidget(b);
+                       static_cast<QWidget*>(printChanges)})
+        tools->addWidget(b);
+    tools->addStretch();
+    tools->addWidget(cbInfo_);
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave_);
     buttons->addWidget(exit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblSel_);
     layout->addWidget(grid_, 1);
+    layout->addLayout(tools);
     layout->addLayout(buttons);
     kit::Help::bindF1(this, QStringLiteral("revision"));
     // A scanned goods code selects its line.
@@ -248,6 +252,7 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
         btnSave_->setEnabled(false);
     }
     fillGrid();
+    grid_->fitColumns();
     grid_->collapseAll();
     grid_->selectFirst();
     currentChanged();
