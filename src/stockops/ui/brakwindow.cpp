@@ -74,6 +74,8 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent)
     grStock_->setKeyFields({QStringLiteral("Index")});
     grStock_->groupBy(QStringLiteral("Art"));
     grStock_->setLayoutName(QStringLiteral("Sales"));
+    grStock_->setSaveLayoutOnClose(true);
+    grStock_->restoreLayoutOrDefaults();
     lblInfo_ = new QLabel(this);
     lblInfo_->setObjectName(QStringLiteral("lblInfo"));
     grList_ = new kit::Grid(this);
