@@ -28,6 +28,9 @@
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
+#include "stockops/ui/brakwindow.h"
+#include "stockops/ui/revisionwindow.h"
+#include "stockops/ui/stockwindows.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -442,6 +445,34 @@ void MainViews::registerWindows() {
     // "Въвеждане на фактури": shop 1, today, no supplier and no lines yet.
     commands_->setOpener(QStringLiteral("mnInpFact"), [&ctx, parent] {
         receipt::TInpFact::run(ctx, receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today(), .supplierId = 0, .lines = {}}, parent);
+    });
+    // The price change of the selected stock row and the return of one of its units.
+    // The views refresh from the tables-changed notice; the stock row of the shop stays selected.
+    commands_->setOpener(QStringLiteral("N13"), [this, &ctx, parent] {
+        if (stockRows_ == 0 || shopId_ <= 0 || modelId_ <= 0) return;
+        const int shop = shopId_;
+        stockops::TfrmChangePrice::open(ctx, shop, modelId_, parent);
+        shopId_ = shop;
+        refreshStock();
+        stockGrid_->setFocus();
+    });
+    commands_->setOpener(QStringLiteral("mnBackToDlv"), [this, &ctx, parent] {
+        if (stockRows_ == 0 || shopId_ <= 0 || modelId_ <= 0) return;
+        const int shop = shopId_;
+        stockops::TfrmBackToDeliver::open(ctx, shop, modelId_, parent);
+        shopId_ = shop;
+        refreshStock();
+    });
+    commands_->setOpener(QStringLiteral("mnRevision"), [this, &ctx, parent] {
+        stockops::TfrmRevision::open(ctx, nomenclatureEmpty(), parent);
+        reloadNomenclature();
+        focusNomenclature();
+    });
+    commands_->setOpener(QStringLiteral("mnBrak"), [this, &ctx, parent] {
+        stockops::TfrmBrak::open(ctx, nomenclatureEmpty(), parent);
+        reloadNomenclature();
+        nomGrid_->collapseAll();
+        focusNomenclature();
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);

@@ -44,6 +44,16 @@ QString modelOpis(store::Database& db, int modelId) { return db.scalar(sql::mode
 
 QList<QSqlRecord> stockOfModel(store::Database& db, int modelId) { return db.rows(sql::stockOfModel(), {modelId}); }
 
+QList<QSqlRecord> stockOfShop(store::Database& db, int shopId) {
+    return db.rows(QStringLiteral("select s.{IDmodel}, s.{Count}, s.{Price1}, s.{Price2}, s.{Price3}, s.{CurrencyID}, "
+                                  "m.{Barkod}, a.{Artikul} as {Art}, b.{Marka} as {Marka}, m.{Model}, m.{Note} "
+                                  "from {Stocks} s join {Model} m on m.{IDmodel} = s.{IDmodel} "
+                                  "left join {Art} a on a.{IDart} = m.{IDart} "
+                                  "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
+                                  "where s.{IDshop} = ? order by a.{Artikul}, b.{Marka}, m.{Model}, s.{IDmodel}"),
+                   {shopId});
+}
+
 bool hasStock(store::Database& db, int modelId) {
     return db.scalar(QStringLiteral("select count(*) from {Stocks} where {IDmodel} = ?"), {modelId}).toInt() > 0;
 }

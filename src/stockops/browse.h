@@ -23,6 +23,10 @@ QString modelOpis(store::Database& db, int modelId);
 QList<QSqlRecord> stockOfModel(store::Database& db, int modelId);
 bool hasStock(store::Database& db, int modelId);
 
+// The stock rows of one shop with their model's names: IDmodel, Count, Price1, Price2, Price3,
+// CurrencyID, Barkod, Art, Marka, Model, Note, ordered by article, brand and model.
+QList<QSqlRecord> stockOfShop(store::Database& db, int shopId);
+
 // SerNo, Sis, Num, Note of the serials of one stock row, by serial number.
 QList<QSqlRecord> serialsOf(store::Database& db, int shopId, int modelId);
 

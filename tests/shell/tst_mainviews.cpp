@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include "stockops/ui/stockwindows.h"
+
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -434,14 +436,14 @@ private Q_SLOTS:
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod",
-                                 "mnDostavka", "mnSales"})
+                                 "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
-                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales"})
+                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
         for (const char* name : {"mnNastr", "mnCreateAr", "mnIzdFact", "mnSprSales"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnSaleNow", "mnSndHand", "TBItem1", "N13"})
+        for (const char* name : {"btnSaleNow", "mnSndHand", "TBItem1"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
         // The cash register and the two books open from their commands.
         for (const auto& [command, caption] : {std::pair{"mnKasa", "Наличности в каса"},
@@ -512,6 +514,40 @@ private Q_SLOTS:
 
     // Serial editing holds the shop's lock while its window is open; another workstation's
     // lock refuses; a remote shop asks first, with No as the default.
+    // "Промяна цени" and "Връщане на стока към доставчик" open on the selected stock row and
+    // the stock shows what they wrote.
+    void stockRowCommands() {
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        auto w = openMain(bases);
+        MainViews& v = w->views();
+        w->database()->insert("Delivers", {{"ID", 5}, {"Name", "Доставчик"}, {"Active", true}});
+        w->database()->insert("Dostavka", {{"DostID", 5}, {"IDmodel", 1}, {"Price", 62.0}, {"ValuteID", 1},
+                                           {"count", 1}, {"Data", QDate(2026, 2, 1)}, {"ShopID", 1}});
+        QVERIFY(v.selectModel(1));
+        QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
+        kit::ScriptedResponder answers;
+        QList<int> shops;
+        stockops::TfrmChangePrice::setDriver([&](stockops::TfrmChangePrice& d) {
+            shops << v.currentShopId();
+            d.price3Box()->setText("99.50");
+            d.btnSaveClick();
+        });
+        child<QPushButton>(*w, "N13")->click();
+        stockops::TfrmChangePrice::setDriver({});
+        QCOMPARE(shops, QList<int>{1});
+        QCOMPARE(v.stockGrid()->value(stockRowOf(v, 1), "Price3").toDouble(), 99.5);
+
+        stockops::TfrmBackToDeliver::setDriver([&](stockops::TfrmBackToDeliver& d) { d.btnBackClick(); });
+        QVERIFY(v.commands().run("mnBackToDlv"));
+        stockops::TfrmBackToDeliver::setDriver({});
+        QCOMPARE(answers.last().title, QStringLiteral("Връщане"));
+        QCOMPARE(v.stockGrid()->value(stockRowOf(v, 1), "Count").toInt(), 2);
+        QCOMPARE(serials(v).size(), 1);
+        QCOMPARE(w->database()->select("Payments").first().value("Dal").toDouble(), 62.0);
+        w->context().cancelled = true;
+    }
+
     void serialEditing() {
         vt::TestBases bases(vt::currentBackend());
         st::useBases(bases);

@@ -1,0 +1,136 @@
+#include "stockops/prices.h"
+
+#include "core/money.h"
+#include "finance/ledgers.h"
+#include "stockops/browse.h"
+#include "store/database.h"
+
+#include <stdexcept>
+
+namespace stockops {
+
+using store::Database;
+using store::Where;
+
+namespace pricetext {
+QString missingStockRowText(int modelId, int shopId) {
+    return QStringLiteral("Error: idModel=%1 and idShop=%2not found!").arg(modelId).arg(shopId);
+}
+} // namespace pricetext
+
+namespace {
+
+Where stockKey(int shopId, int modelId) {
+    return Where::eq({{QStringLiteral("IDmodel"), modelId}, {QStringLiteral("IDshop"), shopId}});
+}
+
+store::Values priceValues(const Prices& p) {
+    return {{QStringLiteral("Price1"), p.price1},
+            {QStringLiteral("Price2"), p.price2},
+            {QStringLiteral("Price3"), p.price3},
+            {QStringLiteral("CurrencyID"), p.currencyId}};
+}
+
+void setLastPrice(Database& db, int modelId, const Prices& p) {
+    db.update(QStringLiteral("Model"), {{QStringLiteral("LastPrice"), p.price3}, {QStringLiteral("LpID"), p.currencyId}},
+              Where::eq({{QStringLiteral("IDmodel"), modelId}}));
+}
+
+void requireCurrency(int currencyId) {
+    if (!core::isCurrencyId(currencyId))
+        throw std::invalid_argument("currency ID outside 1..8: " + std::to_string(currencyId));
+}
+
+} // namespace
+
+std::optional<StockRow> stockRow(Database& db, int shopId, int modelId) {
+    const auto r = db.first(QStringLiteral("Stocks"), stockKey(shopId, modelId));
+    if (!r) return std::nullopt;
+    return StockRow{shopId, modelId, r->value(QStringLiteral("Count")).toInt(),
+                    Prices{r->value(QStringLiteral("Price1")).toDouble(), r->value(QStringLiteral("Price2")).toDouble(),
+                           r->value(QStringLiteral("Price3")).toDouble(),
+                           r->value(QStringLiteral("CurrencyID")).toInt()}};
+}
+
+PriceChangeStatus changeStockPrices(Database& db, int shopId, int modelId, const Prices& prices) {
+    if (!(prices.price3 > 0)) return PriceChangeStatus::ZeroPrice;
+    requireCurrency(prices.currencyId);
+    return db.post([&] {
+        const auto old = stockRow(db, shopId, modelId);
+        if (!old) return PriceChangeStatus::StockRowGone;
+        db.update(QStringLiteral("Stocks"), priceValues(prices), stockKey(shopId, modelId));
+        setLastPrice(db, modelId, prices);
+        // An old row without a valid currency had no value booked to move out.
+        if (core::isCurrencyId(old->prices.currencyId))
+            finance::moveStockValue(db, shopId, old->prices.currencyId, -old->prices.price3 * old->count);
+        finance::moveStockValue(db, shopId, prices.currencyId, old->count * prices.price3);
+        return PriceChangeStatus::Changed;
+    });
+}
+
+// ------------------------------------------------------------------ the revision
+
+QList<RevisionRow> loadRevision(Database& db, int shopId) {
+    QList<RevisionRow> out;
+    for (const QSqlRecord& r : stockOfShop(db, shopId)) {
+        RevisionRow row;
+        row.modelId = r.value(QStringLiteral("IDmodel")).toInt();
+        row.current = Prices{r.value(QStringLiteral("Price1")).toDouble(), r.value(QStringLiteral("Price2")).toDouble(),
+                             r.value(QStringLiteral("Price3")).toDouble(), r.value(QStringLiteral("CurrencyID")).toInt()};
+        row.barkod = r.value(QStringLiteral("Barkod")).toString();
+        row.art = r.value(QStringLiteral("Art")).toString();
+        row.marka = r.value(QStringLiteral("Marka")).toString();
+        row.model = r.value(QStringLiteral("Model")).toString();
+        row.info = r.value(QStringLiteral("Note")).toString();
+        out << row;
+    }
+    return out;
+}
+
+Prices startChange(const RevisionRow& row) {
+    const Prices& c = row.current;
+    return Prices{core::roundMoney(c.price1), core::roundMoney(c.price2), core::roundMoney(c.price3), c.currencyId};
+}
+
+std::optional<Prices> convertPrices(const Prices& p, int toCurrency, const std::optional<store::Rates>& rates) {
+    if (toCurrency == p.currencyId) return p;
+    if (!rates) return std::nullopt;
+    double from = 0, to = 0;
+    try {
+        from = rates->rate(p.currencyId);
+        to = rates->rate(toCurrency);
+    } catch (const store::DbError&) {
+        return std::nullopt; // an unknown currency, or a rate missing or 0
+    }
+    if (!(from > 0) || !(to > 0)) return std::nullopt;
+    const auto conv = [&](double x) { return core::roundMoney(x * from / to); };
+    return Prices{conv(p.price1), conv(p.price2), conv(p.price3), toCurrency};
+}
+
+ChangeCheck finishChange(const RevisionRow& row, Prices& next) {
+    if (next.price3 < 0) return ChangeCheck::NegativePrice;
+    if (next.price3 == 0) next.price3 = row.current.price3;
+    return ChangeCheck::Ok;
+}
+
+RevisionSaved saveRevision(Database& db, int shopId, const QList<RevisionRow>& rows) {
+    for (const RevisionRow& r : rows) {
+        if (!r.changed()) continue;
+        if (!(r.next->price3 > 0)) throw std::invalid_argument("a revised retail price must be above 0");
+        requireCurrency(r.next->currencyId);
+    }
+    return db.post([&] {
+        RevisionSaved saved;
+        for (const RevisionRow& r : rows) {
+            if (!r.changed()) continue;
+            if (db.update(QStringLiteral("Stocks"), priceValues(*r.next), stockKey(shopId, r.modelId)) > 0)
+                ++saved.written;
+            else
+                saved.missingModels << r.modelId;
+            setLastPrice(db, r.modelId, *r.next);
+        }
+        return saved;
+    });
+}
+
+} // namespace stockops

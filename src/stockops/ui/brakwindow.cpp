@@ -1,0 +1,406 @@
+#include "stockops/ui/brakwindow.h"
+
+#include "core/formats.h"
+#include "kit/dberror.h"
+#include "kit/grid/grid.h"
+#include "kit/help.h"
+#include "kit/listwindow.h"
+#include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
+#include "masterdata/ui/izbdatewindow.h"
+#include "stockops/browse.h"
+#include "stockops/prices.h"
+#include "store/database.h"
+#include "store/locks.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace stockops {
+
+namespace {
+
+const QString kShopName = QStringLiteral("Централен склад");
+
+TfrmBrak::Driver& brakDriver() {
+    static TfrmBrak::Driver d;
+    return d;
+}
+
+bool guarded(QWidget* parent, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const store::DbError& e) {
+        kit::showDbError(parent, e, kit::DbAction::Read);
+        return false;
+    }
+}
+
+QList<kit::GridColumn> goodsColumns(bool codes) {
+    return {{.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = codes},
+            {.field = QStringLiteral("Art"), .caption = QStringLiteral("Артикул")},
+            {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
+            {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
+            {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int},
+            {.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №")},
+            {.field = QStringLiteral("Index"), .caption = QStringLiteral("#"), .type = kit::ColumnType::Int,
+             .visible = false}};
+}
+
+} // namespace
+
+void TfrmBrak::setDriver(Driver d) { brakDriver() = std::move(d); }
+
+TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), date_(date) {
+    setObjectName(QStringLiteral("TfrmBrak"));
+    setWindowTitle(QStringLiteral("Бракуване на стоки"));
+    auto* header = new QLabel(kShopName + QStringLiteral("   ") + core::fmt::date(date_), this);
+    header->setObjectName(QStringLiteral("lblHeader"));
+    grStock_ = new kit::Grid(this);
+    grStock_->setObjectName(QStringLiteral("grStock"));
+    grStock_->setColumns(goodsColumns(ctx_.options.barcode));
+    grStock_->setColumnVisible(QStringLiteral("SerNo"), false);
+    grStock_->setKeyFields({QStringLiteral("Index")});
+    grStock_->groupBy(QStringLiteral("Art"));
+    grStock_->setLayoutName(QStringLiteral("Sales"));
+    grStock_->setSaveLayoutOnClose(true);
+    grStock_->restoreLayoutOrDefaults();
+    lblInfo_ = new QLabel(this);
+    lblInfo_->setObjectName(QStringLiteral("lblInfo"));
+    grList_ = new kit::Grid(this);
+    grList_->setObjectName(QStringLiteral("grList"));
+    grList_->setColumns(goodsColumns(ctx_.options.barcode));
+    grList_->setKeyFields({QStringLiteral("Index")});
+    grList_->groupBy(QStringLiteral("Art"));
+
+    auto* brak = kit::makeButton(QStringLiteral("Брак"), "btnBrak", this);
+    brak->setDefault(true);
+    btnDelete_ = kit::makeButton(QStringLiteral("Изтриване"), "btnDelete", this);
+    btnDelete_->setEnabled(false);
+    auto* close = kit::makeButton(QStringLiteral("Приключване"), "btnClose", this);
+    auto* exit = kit::makeButton(QStringLiteral("Изход"), "btnExit", this);
+    connect(brak, &QPushButton::clicked, this, &TfrmBrak::btnBrakClick);
+    connect(btnDelete_, &QPushButton::clicked, this, &TfrmBrak::btnDeleteClick);
+    connect(close, &QPushButton::clicked, this, &TfrmBrak::btnCloseClick);
+    connect(exit, &QPushButton::clicked, this, &TfrmBrak::btnExitClick);
+    connect(grStock_, &kit::Grid::rowActivated, this, [this] { btnBrakClick(); });
+    connect(grStock_, &kit::Grid::currentRowChanged, this, [this] {
+        const int i = currentStock();
+        lblInfo_->setText(i < 0 ? QString()
+                                : stock_.at(i).art + QLatin1Char(' ') + stock_.at(i).marka + QLatin1Char(' ') +
+                                      stock_.at(i).model + QLatin1Char(' ') + stock_.at(i).info);
+    });
+    connect(grList_, &kit::Grid::lineClicked, this, [this](int row) { btnDelete_->setEnabled(row >= 0); });
+
+    // The line panel "Данни за брака".
+    pLine_ = new QFrame(this);
+    pLine_->setObjectName(QStringLiteral("pLine"));
+    pLine_->setFrameShape(QFrame::StyledPanel);
+    auto* title = new QLabel(QStringLiteral("Данни за брака"), pLine_);
+    edCount_ = new QLineEdit(pLine_);
+    edCount_->setObjectName(QStringLiteral("edCount"));
+    edCount_->setValidator(new QIntValidator(-999999, 999999, edCount_));
+    lblMax_ = new QLabel(pLine_);
+    lblMax_->setObjectName(QStringLiteral("lblMax"));
+    auto* note = new QLineEdit(scraptext::kMemo, pLine_);
+    note->setReadOnly(true);
+    lbSerials_ = new QListWidget(pLine_);
+    lbSerials_->setObjectName(QStringLiteral("lbSerials"));
+    lbSerials_->setSortingEnabled(true);
+    auto* lineSave = kit::makeButton(QStringLiteral("Запис"), "btnLineSave", pLine_);
+    auto* lineCancel = kit::makeButton(QStringLiteral("Отказ"), "btnLineCancel", pLine_);
+    connect(lineSave, &QPushButton::clicked, this, &TfrmBrak::btnLineSaveClick);
+    connect(lineCancel, &QPushButton::clicked, this, &TfrmBrak::btnLineCancelClick);
+    auto* panel = new QVBoxLayout(pLine_);
+    panel->addWidget(title);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(new QLabel(QStringLiteral("Брой"), pLine_));
+    countRow->addWidget(edCount_);
+    countRow->addWidget(lblMax_, 1);
+    panel->addLayout(countRow);
+    auto* noteRow = new QHBoxLayout;
+    noteRow->addWidget(new QLabel(QStringLiteral("Забележка"), pLine_));
+    noteRow->addWidget(note, 1);
+    panel->addLayout(noteRow);
+    panel->addWidget(lbSerials_);
+    auto* panelButtons = new QHBoxLayout;
+    panelButtons->addStretch();
+    panelButtons->addWidget(lineSave);
+    panelButtons->addWidget(lineCancel);
+    panel->addLayout(panelButtons);
+    pLine_->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(brak);
+    buttons->addWidget(btnDelete_);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    buttons->addWidget(exit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addWidget(grStock_, 3);
+    layout->addWidget(lblInfo_);
+    layout->addWidget(pLine_);
+    layout->addWidget(grList_, 2);
+    layout->addLayout(buttons);
+    kit::Help::bindF1(this, QStringLiteral("brakuvane"));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && screen->size().width() >= 1024)
+        resize(900, 690);
+    else
+        setWindowState(Qt::WindowMaximized);
+
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::Scrapping, this, [this] { return isVisible(); },
+        kit::scan::stockWindow({.linePanelShown = [this] { return !pLine_->isHidden(); },
+                                .serialListShown = [this] { return !lbSerials_->isHidden(); },
+                                .findStockRow = [this](const QString& code) { return findByCode(code); },
+                                .take = [this] { btnBrakClick(); },
+                                .findSerial = [this](const QString& s) { return findSerial(s); }}));
+
+    guarded(this, [&] {
+        for (const QSqlRecord& r : stockOfShop(*ctx_.db, kScrapShop))
+            stock_ << StockItem{r.value(QStringLiteral("IDmodel")).toInt(), r.value(QStringLiteral("Count")).toInt(),
+                                r.value(QStringLiteral("CurrencyID")).toInt(), r.value(QStringLiteral("Barkod")).toString(),
+                                r.value(QStringLiteral("Art")).toString(), r.value(QStringLiteral("Marka")).toString(),
+                                r.value(QStringLiteral("Model")).toString(), r.value(QStringLiteral("Note")).toString()};
+        if (ctx_.options.serials)
+            for (const QSqlRecord& r : ctx_.db->select(QStringLiteral("Serials"),
+                                                        store::Where::eq({{QStringLiteral("IDshop"), kScrapShop}}),
+                                                        {QStringLiteral("SerNo")}))
+                serials_ << Serial{r.value(QStringLiteral("IDArt")).toInt(), r.value(QStringLiteral("SerNo")).toString(),
+                                   r.value(QStringLiteral("Sis")).toString(), r.value(QStringLiteral("Note")).toString(),
+                                   r.value(QStringLiteral("Num")).toInt()};
+    });
+    QList<QVariantList> rows;
+    for (int i = 0; i < stock_.size(); ++i) {
+        const StockItem& s = stock_.at(i);
+        rows << QVariantList{s.barkod, s.art, s.marka, s.model, s.count, QVariant(), i};
+    }
+    grStock_->setRows(rows);
+    grStock_->collapseAll();
+    grStock_->selectFirst();
+    grStock_->setFocus();
+}
+
+TfrmBrak::~TfrmBrak() = default;
+
+int TfrmBrak::currentStock() const {
+    const int row = grStock_->currentRow();
+    return row < 0 ? -1 : grStock_->value(row, QStringLiteral("Index")).toInt();
+}
+
+bool TfrmBrak::selectModel(int modelId) {
+    for (int i = 0; i < stock_.size(); ++i)
+        if (stock_.at(i).modelId == modelId) return grStock_->selectByKey({i});
+    return false;
+}
+
+QList<TfrmBrak::Serial> TfrmBrak::serialsOf(int modelId) const {
+    QList<Serial> out;
+    for (const Serial& s : serials_)
+        if (s.modelId == modelId) out << s;
+    return out;
+}
+
+bool TfrmBrak::findByCode(const QString& code) {
+    for (int i = 0; i < stock_.size(); ++i)
+        if (!code.isEmpty() && stock_.at(i).barkod == code) return grStock_->selectByKey({i});
+    return false;
+}
+
+bool TfrmBrak::findSerial(const QString& serial) {
+    const auto found = lbSerials_->findItems(serial, Qt::MatchExactly);
+    if (found.isEmpty()) return false;
+    lbSerials_->setCurrentItem(found.first());
+    return true;
+}
+
+void TfrmBrak::showPanel(bool on) {
+    pLine_->setVisible(on);
+    grStock_->setEnabled(!on);
+    grList_->setEnabled(!on);
+    for (const char* name : {"btnBrak", "btnDelete", "btnClose", "btnExit"})
+        findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(!on);
+    if (!on) {
+        btnDelete_->setEnabled(false);
+        grStock_->setFocus();
+    }
+}
+
+void TfrmBrak::btnBrakClick() {
+    if (!pLine_->isHidden()) return;
+    const int i = currentStock();
+    if (i < 0) return;
+    const StockItem& s = stock_.at(i);
+    const int left = remainingCount(s.count, lines_, s.modelId);
+    lblMax_->setText(QStringLiteral("Максимално количество: ") + QString::number(left));
+    if (left <= 0) {
+        kit::Messages::show(this, QStringLiteral("Наличност"), scraptext::kWholeCountListed, kit::Icon::Warning);
+        grStock_->setFocus();
+        return;
+    }
+    lineStock_ = i;
+    edCount_->setText(QStringLiteral("1"));
+    lbSerials_->clear();
+    for (const Serial& ser : serialsOf(s.modelId)) lbSerials_->addItem(ser.serNo);
+    const bool withSerials = lbSerials_->count() > 0;
+    lbSerials_->setVisible(withSerials);
+    edCount_->setEnabled(!withSerials);
+    showPanel(true);
+    if (withSerials) {
+        lbSerials_->setCurrentRow(0);
+        lbSerials_->setFocus();
+    } else {
+        edCount_->setFocus();
+        edCount_->selectAll();
+    }
+}
+
+void TfrmBrak::btnLineSaveClick() {
+    if (lineStock_ < 0) return;
+    const StockItem& s = stock_.at(lineStock_);
+    const int count = core::fmt::parseInteger(edCount_->text()).value_or(0);
+    const LineCheck check = checkScrapCount(count, remainingCount(s.count, lines_, s.modelId));
+    if (check != LineCheck::Ok) {
+        kit::Messages::show(this, QStringLiteral("Внимание"),
+                            check == LineCheck::TooMany ? scraptext::kTooMany : scraptext::kNotPositive,
+                            kit::Icon::Warning);
+        edCount_->setText(QStringLiteral("1"));
+        edCount_->setFocus();
+        edCount_->selectAll();
+        return;
+    }
+    ScrapLine line{.modelId = s.modelId, .count = count, .currencyId = s.currencyId};
+    if (!lbSerials_->isHidden() && lbSerials_->currentItem()) {
+        const QString serNo = lbSerials_->currentItem()->text();
+        for (qsizetype k = 0; k < serials_.size(); ++k)
+            if (serials_.at(k).modelId == s.modelId && serials_.at(k).serNo == serNo) {
+                line.serNo = serNo;
+                line.sis = serials_.at(k).sis;
+                line.num = serials_.at(k).num;
+                line.note = serials_.at(k).note;
+                serials_.removeAt(k);
+                break;
+            }
+    }
+    lines_ << line;
+    lineStock_ = -1;
+    fillList();
+    showPanel(false);
+}
+
+void TfrmBrak::btnLineCancelClick() {
+    lineStock_ = -1;
+    showPanel(false);
+}
+
+void TfrmBrak::fillList() {
+    QList<QVariantList> rows;
+    for (int i = 0; i < lines_.size(); ++i) {
+        const ScrapLine& l = lines_.at(i);
+        StockItem s;
+        for (const StockItem& item : stock_)
+            if (item.modelId == l.modelId) s = item;
+        rows << QVariantList{s.barkod, s.art, s.marka, s.model, l.count, l.serNo, i};
+    }
+    grList_->setRows(rows);
+    grList_->expandAll();
+}
+
+void TfrmBrak::btnDeleteClick() {
+    const int row = grList_->currentRow();
+    if (row < 0) return;
+    const int i = grList_->value(row, QStringLiteral("Index")).toInt();
+    const ScrapLine l = lines_.takeAt(i);
+    if (!l.serNo.isEmpty()) serials_ << Serial{l.modelId, l.serNo, l.sis, l.note, l.num};
+    fillList();
+    btnDelete_->setEnabled(false);
+}
+
+void TfrmBrak::btnCloseClick() {
+    if (lines_.isEmpty() || !pLine_->isHidden()) return;
+    if (!ctx_.checkPath()) return;
+    std::unique_ptr<store::TableWriteLock> lock;
+    if (!guarded(this, [&] { lock = store::TableWriteLock::tryAcquire(*ctx_.db, QStringLiteral("Stocks")); })) return;
+    if (!lock) {
+        kit::Messages::show(this, QStringLiteral("Внимание"), pricetext::kStocksLocked, kit::Icon::Warning);
+        return;
+    }
+    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), scraptext::kAskClose)) return;
+    ScrapStatus status{};
+    try {
+        status = postScrapping(*ctx_.db, {date_, ctx_.session.userId, lines_});
+    } catch (const store::DbError& e) {
+        kit::showDbError(this, e);
+        return;
+    }
+    if (status == ScrapStatus::StockChanged) {
+        kit::Messages::show(this, QStringLiteral("Внимание"), scraptext::kStockChanged, kit::Icon::Warning);
+        return;
+    }
+    lock.reset();
+    leaving_ = true;
+    accept();
+}
+
+void TfrmBrak::btnExitClick() {
+    if (!pLine_->isHidden()) return;
+    if (!lines_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход без запис"), scraptext::kAskLeave)) return;
+    if (!ctx_.checkPath()) return;
+    leaving_ = true;
+    reject();
+}
+
+void TfrmBrak::closeEvent(QCloseEvent* e) {
+    if (leaving_) {
+        QDialog::closeEvent(e);
+        return;
+    }
+    e->ignore();
+    btnExitClick();
+}
+
+void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent) {
+    if (nomenclatureEmpty) {
+        kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kNoNomenclature, kit::Icon::Warning);
+        return;
+    }
+    bool stock = false;
+    if (!guarded(parent, [&] {
+            stock = ctx.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kScrapShop})
+                        .toInt() > 0;
+        }))
+        return;
+    if (!stock) {
+        kit::Messages::show(parent, QStringLiteral("Съобщение"), scraptext::kNoStock, kit::Icon::Warning);
+        return;
+    }
+    std::unique_ptr<store::ShopLockGuard> lock;
+    if (!guarded(parent, [&] { lock = std::make_unique<store::ShopLockGuard>(*ctx.db, kScrapShop); })) return;
+    if (!lock->acquired()) {
+        kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kShopLocked, kit::Icon::Warning);
+        return;
+    }
+    if (const std::optional<QDate> date = masterdata::TIzbDate::choose(ctx, parent)) {
+        TfrmBrak w(ctx, *date, parent);
+        if (brakDriver())
+            brakDriver()(w);
+        else
+            w.exec();
+    }
+    guarded(parent, [&] { lock->release(); });
+}
+
+} // namespace stockops

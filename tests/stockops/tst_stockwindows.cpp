@@ -1,0 +1,445 @@
+#include "core/clock.h"
+#include "kit/messages.h"
+#include "stockops/prices.h"
+#include "stockops/supplierreturn.h"
+#include "masterdata/ui/izbdatewindow.h"
+#include "stockops/ui/brakwindow.h"
+#include "stockops/ui/revisionwindow.h"
+#include "stockops/ui/stockwindows.h"
+#include "kit/grid/grid.h"
+#include "kit/scanner/goodscodewindow.h"
+#include "kit/scanner/scandispatch.h"
+#include "store/locks.h"
+#include "support/testenv.h"
+#include "stockfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace stockops;
+using namespace sf;
+
+class TestStockWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { vt::addBackendRows(); }
+    void init() { core::Clock::setFixed(kNow); }
+    void cleanup() {
+        core::Clock::reset();
+        TfrmChangePrice::setDriver({});
+        TfrmBackToDeliver::setDriver({});
+        TfrmRevision::setDriver({});
+        TfrmBrak::setDriver({});
+        masterdata::TIzbDate::setDriver({});
+    }
+
+    static bool selectModel(TfrmRevision& w, int modelId) {
+        for (int i = 0; i < w.rows().size(); ++i)
+            if (w.rows().at(i).modelId == modelId) return w.grid()->selectByKey({i});
+        return false;
+    }
+
+    // "Промяна цени": the dialog shows the row under the shop's lock row, refuses a retail
+    // price of 0 with its message and keeps what was typed, then saves; the lock goes with it.
+    void changePriceDialog() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        bool lockedMeanwhile = false;
+        TfrmChangePrice::setDriver([&](TfrmChangePrice& w) {
+            lockedMeanwhile = store::isShopLocked(*db, 1);
+            QCOMPARE(w.heading()->text(), QStringLiteral("Промяна в магазин Централен склад"));
+            QCOMPARE(w.price3Box()->text(), QStringLiteral("10.00"));
+            QCOMPARE(w.currencyBox()->currentText(), QStringLiteral("BGN"));
+            w.price3Box()->setText("0");
+            w.btnSaveClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
+            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"));
+            QCOMPARE(answers.last().icon, kit::Icon::Error);
+            QCOMPARE(w.result(), int(QDialog::Rejected));
+            QCOMPARE(w.price1Box()->text(), QStringLiteral("8.00"));
+            w.price3Box()->setText("6.25");
+            w.currencyBox()->setCurrentIndex(w.currencyBox()->findText("USD"));
+            w.btnSaveClick();
+        });
+        QVERIFY(TfrmChangePrice::open(ctx, 1, 1, nullptr));
+        QVERIFY(lockedMeanwhile);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        QCOMPARE(stock(*db, 1, 1).value("Price3").toDouble(), 6.25);
+        QCOMPARE(shopValue(*db, 1, 1), 600.0);
+        QCOMPARE(shopValue(*db, 1, 2), 47.5);
+        verifyLedgers(*db);
+    }
+
+    // The command's refusals: a remote shop, a shop another workstation holds.
+    void changePriceRefusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        int opened = 0;
+        TfrmChangePrice::setDriver([&](TfrmChangePrice&) { ++opened; });
+        db->update("Shops", {{"Away", true}}, store::Where::eq({{"ID", 2}}));
+        QVERIFY(!TfrmChangePrice::open(ctx, 2, 1, nullptr));
+        QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+        QVERIFY(answers.last().text.startsWith("Не можете да променяте цените в отдалечен магазин\r\rЗа да"));
+        QVERIFY(answers.last().text.contains("\r\"Операции / Ревизия на цени и наличности\". След приключване\r"));
+        QVERIFY(answers.last().text.endsWith("към\rотдалечения магазин"));
+        auto other = bases.open();
+        store::ShopLockGuard elsewhere(*other, 1);
+        QVERIFY(!TfrmChangePrice::open(ctx, 1, 1, nullptr));
+        QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с базата данни за избрания "
+                                                     "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
+        QCOMPARE(opened, 0);
+    }
+
+    // "Връщане": the suppliers who delivered the model with the last price, a supplier
+    // without a delivery disables the button, the confirmation's No keeps everything, Yes
+    // returns the chosen serial.
+    void backToDeliverDialog() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TfrmBackToDeliver::setDriver([&](TfrmBackToDeliver& w) {
+            QCOMPARE(w.suppliers()->count(), 1);
+            QCOMPARE(w.suppliers()->currentText(), QStringLiteral("Доставчик Б"));
+            QCOMPARE(w.priceLabel()->text(), QStringLiteral("150.00 USD"));
+            QVERIFY(w.serials()->isEnabled());
+            QCOMPARE(w.serials()->currentText(), QStringLiteral("S1"));
+            w.serials()->setCurrentIndex(1);
+            answers.pushButton(kit::Button::No);
+            w.btnBackClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Връщане"));
+            QVERIFY(answers.last().text.endsWith("към доставчик Доставчик Б\r\rЖелаете ли да продължите?"));
+            QCOMPARE(db->select("Payments").size(), 0);
+            w.btnBackClick(); // Yes
+        });
+        QVERIFY(TfrmBackToDeliver::open(ctx, 1, 3, nullptr));
+        QCOMPARE(db->select("Serials").size(), 1);
+        QCOMPARE(db->select("Serials").first().value("SerNo").toString(), QStringLiteral("S1"));
+        QCOMPARE(db->select("Payments").first().value("Natr").toDouble(), -150.0);
+        verifyLedgers(*db);
+
+        // A supplier who never delivered the model: no price, no return.
+        db->insert("Dostavka", {{"DostID", 3}, {"IDmodel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
+                                {"Data", QDate(2026, 1, 1)}, {"ShopID", 1}});
+        TfrmBackToDeliver w(ctx, 1, 1);
+        QCOMPARE(w.suppliers()->count(), 2);
+        QVERIFY(!w.serials()->isEnabled());
+        QCOMPARE(w.priceLabel()->text(), QStringLiteral("12.00 BGN"));
+        db->remove("Dostavka", store::Where{"{DostID} = 3", {}});
+        w.suppliers()->setCurrentIndex(1);
+        QCOMPARE(w.priceLabel()->text(), QStringLiteral("Няма доставка на този артикул от избрания доставчик!"));
+        QVERIFY(!w.backButton()->isEnabled());
+    }
+
+    // The command's refusals, in its order.
+    void backToDeliverRefusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TfrmBackToDeliver::setDriver([&](TfrmBackToDeliver&) { QFAIL("the dialog must not open"); });
+        QVERIFY(!TfrmBackToDeliver::open(ctx, 1, 2, nullptr));
+        QCOMPARE(answers.last().text, QStringLiteral("Няма данни за доставчици на тази стока!"));
+        db->update("Shops", {{"Away", true}}, store::Where::eq({{"ID", 2}}));
+        QVERIFY(!TfrmBackToDeliver::open(ctx, 2, 1, nullptr));
+        QCOMPARE(answers.last().text, QStringLiteral("Не може да върнете стока от отдалечен магазин!"));
+        db->remove("Delivers", store::Where::all());
+        QVERIFY(!TfrmBackToDeliver::open(ctx, 1, 1, nullptr));
+        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени доставчици!"));
+        QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+    }
+
+    // The revision under the warehouse's lock row: a row converted to leva and back, a
+    // negative retail price refused, the save under the stock lock with its two questions;
+    // the stock value stays.
+    void revisionWindow() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        bool ran = false;
+        TfrmRevision::setDriver([&](TfrmRevision& w) {
+            ran = true;
+            int finished = 0;
+            connect(&w, &QDialog::finished, &w, [&] { ++finished; });
+            QVERIFY(store::isShopLocked(*db, 1));
+            QCOMPARE(w.windowTitle(), QStringLiteral("Промяна на цени в магазин Централен склад"));
+            QCOMPARE(w.grid()->rowCount(), 3);
+            QVERIFY(!w.grid()->isColumnVisible("Info"));
+            w.infoColumn()->setChecked(true);
+            QVERIFY(w.grid()->isColumnVisible("Info"));
+
+            // A scanned goods code selects its line; an unknown one gives the message.
+            w.show();
+            kit::GoodsCodeWindow codes;
+            auto& dispatch = kit::scan::Dispatch::instance();
+            QCOMPARE(dispatch.dispatch("3800000000017", kit::scan::Origin::Port, &codes),
+                     std::optional(kit::scan::Context::PriceRevision));
+            QCOMPARE(w.selection()->text(), QStringLiteral("Избор на стока - Телевизори Орион T-100"));
+            dispatch.dispatch("3800000000099", kit::scan::Origin::Port, &codes);
+            QCOMPARE(answers.last().text, QStringLiteral("Този код не е намерен"));
+            w.hide();
+
+            QVERIFY(selectModel(w, 2));
+            QCOMPARE(w.selection()->text(), QStringLiteral("Избор на стока - Телевизори Вега A-1"));
+            w.btnChangeClick();
+            TfrmChange* c = w.changeDialog();
+            QVERIFY(c);
+            QVERIFY(!w.grid()->isEnabled());
+            QCOMPARE(c->priceBox(1)->text(), QStringLiteral("5.38"));
+            c->currencyBox()->setCurrentIndex(c->currencyBox()->findText("BGN"));
+            QCOMPARE(c->priceBox(1)->text(), QStringLiteral("10.76"));
+            QCOMPARE(c->priceBox(3)->text(), QStringLiteral("15.00"));
+            c->priceBox(3)->setText("-1");
+            c->btnSaveClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"));
+            QVERIFY(w.changeDialog());
+            c->priceBox(3)->setText("16");
+            c->btnSaveClick();
+            QVERIFY(!w.changeDialog());
+            QVERIFY(w.grid()->isEnabled());
+            QCOMPARE(w.grid()->currentValue("p3").toDouble(), 16.0);
+            QCOMPARE(w.grid()->currentValue("npVal").toString(), QStringLiteral("BGN"));
+
+            // The Stocks lock held elsewhere: the message, the window and its changes stay.
+            auto other = bases.open();
+            {
+                auto lock = store::TableWriteLock::tryAcquire(*other, "Stocks");
+                QVERIFY(lock);
+                w.btnSaveClick();
+                QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с базата данни за "
+                                                             "наличностите\rМоля, изчакайте и опитайте отново след "
+                                                             "няколко минути"));
+                QCOMPARE(finished, 0);
+                QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 7.5);
+            }
+            answers.pushButton(kit::Button::No); // leave without saving? No
+            w.btnExitClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Изход"));
+            QCOMPARE(finished, 0);
+            answers.pushButton(kit::Button::Yes); // save
+            answers.pushButton(kit::Button::No);  // print
+            w.btnSaveClick();
+            QCOMPARE(answers.seen().at(answers.seen().size() - 2).text,
+                     QStringLiteral("Желаете ли да приключите с промените и новите цени и наличности да бъдат записани?"));
+            QCOMPARE(answers.last().title, QStringLiteral("Печат"));
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+            QCOMPARE(finished, 1);
+        });
+        TfrmRevision::open(ctx, false, nullptr);
+        QVERIFY(ran);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 16.0);
+        QCOMPARE(stock(*db, 1, 2).value("Price1").toDouble(), 10.76);
+        QCOMPARE(stock(*db, 1, 2).value("CurrencyID").toInt(), 1);
+        QCOMPARE(stock(*db, 1, 1).value("Price3").toDouble(), 10.0);
+        QCOMPARE(model(*db, 2).value("LastPrice").toDouble(), 16.0);
+        QCOMPARE(shopValue(*db, 1, 2), 22.5); // as written: the revision moves no stock value
+        verifyLedgers(*db);
+    }
+
+    // Without today's rates a currency change is refused and the prices stay; a retail
+    // price left at 0 falls back to the current one.
+    void revisionRowWithoutRates() {
+        kit::ScriptedResponder answers;
+        RevisionRow row;
+        row.modelId = 2;
+        row.current = {5.375, 6.125, 7.5, 2};
+        TfrmChange c(row, std::nullopt);
+        c.setCurrencies({{1, "BGN"}, {2, "USD"}});
+        c.currencyBox()->setCurrentIndex(0);
+        QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
+        QCOMPARE(c.currencyBox()->currentText(), QStringLiteral("USD"));
+        QCOMPARE(c.priceBox(1)->text(), QStringLiteral("5.38"));
+        Prices saved;
+        connect(&c, &TfrmChange::saved, this, [&](const Prices& p) { saved = p; });
+        c.priceBox(3)->setText("0");
+        c.btnSaveClick();
+        QCOMPARE(saved, (Prices{5.38, 6.12, 7.5, 2}));
+    }
+
+    // The command's refusals before the window opens.
+    void revisionRefusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TfrmRevision::setDriver([&](TfrmRevision&) { QFAIL("the window must not open"); });
+        TfrmRevision::open(ctx, true, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени стоки в номенклатурата!"));
+        auto other = bases.open();
+        {
+            store::ShopLockGuard elsewhere(*other, 1);
+            TfrmRevision::open(ctx, false, nullptr);
+            QCOMPARE(answers.last().text.left(30), QStringLiteral("В момента друг потребител рабо"));
+        }
+        db->remove("Serials", store::Where::all());
+        db->remove("Stocks", store::Where::eq({{"IDshop", 1}}));
+        TfrmRevision::open(ctx, false, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма наличности в магазина, в който желаете да правите ревизия"));
+        QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+    }
+
+    // Scrapping through the window: the date, the warehouse's lock row, lines by count with
+    // the remaining-count checks, a serial line, a deleted line giving its serial back,
+    // scanned codes, the Stocks lock held elsewhere, and the posting.
+    void brakWindow() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        ctx.session.userId = 7;
+        kit::ScriptedResponder answers;
+        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+            d.setDate(kNow.date());
+            d.btnYesClick();
+        });
+        bool ran = false;
+        TfrmBrak::setDriver([&](TfrmBrak& w) {
+            ran = true;
+            int finished = 0;
+            connect(&w, &QDialog::finished, &w, [&] { ++finished; });
+            QVERIFY(store::isShopLocked(*db, 1));
+            QVERIFY(w.selectModel(1));
+            w.btnBrakClick();
+            QVERIFY(!w.linePanel()->isHidden());
+            QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 4"));
+            QVERIFY(w.serialList()->isHidden());
+            for (const auto& [typed, message] :
+                 {std::pair{"5", "Въвели сте по-голям брой за продажба от текущата наличност"},
+                  std::pair{"0", "Не можете да въведете отрицателни или нулеви количества"},
+                  std::pair{"-2", "Не можете да въведете отрицателни или нулеви количества"}}) {
+                w.countBox()->setText(typed);
+                w.btnLineSaveClick();
+                QCOMPARE(answers.last().text, QString::fromUtf8(message));
+                QCOMPARE(w.countBox()->text(), QStringLiteral("1"));
+                QVERIFY(!w.linePanel()->isHidden());
+            }
+            w.countBox()->setText("3");
+            w.btnLineSaveClick();
+            QVERIFY(w.linePanel()->isHidden());
+            w.btnBrakClick();
+            QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 1"));
+            w.btnLineSaveClick(); // 1
+            w.btnBrakClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Наличност"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Вече сте въвели цялото налично количество от този артикул в описа за бракуване!"));
+            QVERIFY(w.linePanel()->isHidden());
+
+            // A serial model: one unit per line, the chosen serial leaves the list.
+            QVERIFY(w.selectModel(3));
+            w.btnBrakClick();
+            QVERIFY(!w.serialList()->isHidden());
+            QVERIFY(!w.countBox()->isEnabled());
+            QCOMPARE(w.serialList()->count(), 2);
+            w.serialList()->setCurrentRow(1);
+            w.btnLineSaveClick();
+            QCOMPARE(w.lines().last().serNo, QStringLiteral("S2"));
+            w.btnBrakClick();
+            QCOMPARE(w.serialList()->count(), 1);
+            w.btnLineCancelClick();
+            // Deleting the serial line gives S2 back.
+            QVERIFY(w.listGrid()->selectByKey({2}));
+            w.btnDeleteClick();
+            QCOMPARE(w.lines().size(), 2);
+            w.btnBrakClick();
+            QCOMPARE(w.serialList()->count(), 2);
+            w.serialList()->setCurrentRow(0);
+            w.btnLineSaveClick();
+            QCOMPARE(w.lines().last().serNo, QStringLiteral("S1"));
+            QCOMPARE(w.lines().last().num, 4);
+
+            // Scanned codes: a listed-out model, an unknown code.
+            w.show();
+            kit::GoodsCodeWindow codes;
+            auto& dispatch = kit::scan::Dispatch::instance();
+            QCOMPARE(dispatch.dispatch("3800000000017", kit::scan::Origin::Port, &codes),
+                     std::optional(kit::scan::Context::Scrapping));
+            QCOMPARE(answers.last().title, QStringLiteral("Наличност"));
+            dispatch.dispatch("3800000000099", kit::scan::Origin::Port, &codes);
+            QCOMPARE(answers.last().text, QStringLiteral("Не е намерен артикул с този код"));
+            QVERIFY(w.linePanel()->isHidden());
+
+            answers.pushButton(kit::Button::No);
+            w.btnExitClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Изход без запис"));
+            QCOMPARE(finished, 0);
+            {
+                auto other = bases.open();
+                auto lock = store::TableWriteLock::tryAcquire(*other, "Stocks");
+                QVERIFY(lock);
+                w.btnCloseClick();
+                QVERIFY(answers.last().text.startsWith("В момента друг потребител работи с базата данни за наличностите\r"));
+                QCOMPARE(finished, 0);
+            }
+            w.btnCloseClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Приключване"));
+            QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да приключите текущата операция?"));
+            QCOMPARE(finished, 1);
+            w.hide();
+        });
+        TfrmBrak::open(ctx, false, nullptr);
+        QVERIFY(ran);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        QVERIFY(stock(*db, 1, 1).isEmpty());
+        QCOMPARE(stock(*db, 1, 3).value("Count").toInt(), 1);
+        QCOMPARE(db->select("Serials").size(), 1);
+        QCOMPARE(db->select("Serials").first().value("SerNo").toString(), QStringLiteral("S2"));
+        const auto sales = db->select("Sales", {}, {"IDSales"});
+        QCOMPARE(sales.size(), 3);
+        QCOMPARE(sales.last().value("UserID").toInt(), 7);
+        QCOMPARE(sales.last().value("Data").toDate(), kNow.date());
+        QCOMPARE(shopValue(*db, 1, 1), 300.0);
+        verifyLedgers(*db);
+    }
+
+    // The command's refusals before the date window, and a cancelled date giving the lock back.
+    void brakRefusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TfrmBrak::setDriver([&](TfrmBrak&) { QFAIL("the window must not open"); });
+        bool lockedAtDate = false;
+        masterdata::TIzbDate::setDriver([&](masterdata::TIzbDate& d) {
+            lockedAtDate = store::isShopLocked(*db, 1);
+            d.btnCancelClick();
+        });
+        TfrmBrak::open(ctx, false, nullptr);
+        QVERIFY(lockedAtDate);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        TfrmBrak::open(ctx, true, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени стоки в номенклатурата!"));
+        auto other = bases.open();
+        {
+            store::ShopLockGuard elsewhere(*other, 1);
+            TfrmBrak::open(ctx, false, nullptr);
+            QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+            QVERIFY(answers.last().text.endsWith("Моля, изчакайте и опитайте отново след няколко минути"));
+        }
+        db->remove("Serials", store::Where::all());
+        db->remove("Stocks", store::Where::eq({{"IDshop", 1}}));
+        TfrmBrak::open(ctx, false, nullptr);
+        QCOMPARE(answers.last().text, QStringLiteral("Няма наличности в избрания магазин"));
+        QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+    }
+};
+
+VELORA_TEST_MAIN(TestStockWindows)
+#include "tst_stockwindows.moc"
