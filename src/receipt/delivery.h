@@ -1,4 +1,5 @@
 #pragma once
+#include "store/locks.h"
 #include "printing/labellist.h"
 
 #include <QDate>
@@ -17,9 +18,7 @@ class Database;
 namespace receipt {
 
 namespace dosttext {
-inline const QString kShopLocked =
-    QStringLiteral("В момента друг потребител работи с базата данни за избрания магазин\rМоля, изчакайте и опитайте "
-                   "отново след няколко минути");
+inline const QString kShopLocked = store::kShopLockedText;
 inline const QString kNoSuppliers = QStringLiteral("Въведете  доставчици!");
 inline const QString kInitialLoading = QStringLiteral("Завеждане");
 inline const QString kModelInList = QStringLiteral("Този артикул вече е въведен в доставката");

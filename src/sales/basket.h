@@ -1,4 +1,5 @@
 #pragma once
+#include "store/locks.h"
 #include "store/rates.h"
 
 #include <QDate>
@@ -19,9 +20,7 @@ namespace sales {
 namespace saletext {
 inline const QString kNoModels = QStringLiteral("Няма въведени стоки в номенклатурата!");
 inline const QString kNoStock = QStringLiteral("Няма наличности в магазина, от който желаете да продавате стоки");
-inline const QString kShopLocked =
-    QStringLiteral("В момента друг потребител работи с базата данни за избрания магазин\rМоля, изчакайте и опитайте "
-                   "отново след няколко минути");
+inline const QString kShopLocked = store::kShopLockedText;
 inline const QString kAllTaken =
     QStringLiteral("Вече сте въвели цялото налично количество от този артикул в описа за продажба!");
 inline const QString kCountTooBig = QStringLiteral("Въвели сте по-голям брой за продажба от текущата наличност");

@@ -958,10 +958,7 @@ void MainViews::btnEditSNClick() {
     stockops::SerialEditSession session;
     if (!guarded([&] { session = stockops::beginSerialEdit(*db, shop, model); })) return;
     if (session.locked()) {
-        kit::Messages::show(&main_, QStringLiteral("Внимание"),
-                            QStringLiteral("В момента друг потребител работи с базата данни за избрания магазин\r"
-                                           "Моля, изчакайте и опитайте отново след няколко минути"),
-                            kit::Icon::Warning);
+        kit::Messages::show(&main_, QStringLiteral("Внимание"), store::kShopLockedText, kit::Icon::Warning);
         return;
     }
     serialWindow_({.shopId = shop, .modelId = model, .stockCount = session.stockCount, .existing = session.existing});

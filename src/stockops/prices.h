@@ -1,4 +1,5 @@
 #pragma once
+#include "store/locks.h"
 #include "store/rates.h"
 
 #include <QList>
@@ -17,9 +18,7 @@ class Database;
 namespace stockops {
 
 namespace pricetext {
-inline const QString kShopLocked =
-    QStringLiteral("В момента друг потребител работи с базата данни за избрания магазин\rМоля, изчакайте и опитайте "
-                   "отново след няколко минути");
+inline const QString kShopLocked = store::kShopLockedText;
 inline const QString kStocksLocked =
     QStringLiteral("В момента друг потребител работи с базата данни за наличностите\rМоля, изчакайте и опитайте "
                    "отново след няколко минути");
