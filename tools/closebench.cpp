@@ -7,6 +7,7 @@
 // With --pg a scratch database is created on that server and dropped afterwards; without
 // it the bases are a temporary SQLite directory.
 #include "receipt/closing.h"
+#include "scratchbases.h"
 #include "store/database.h"
 
 #include <QCommandLineParser>
@@ -21,20 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-bool adminExec(const QString& conn, const QString& sql) {
-    const QString name = QStringLiteral("closebench-admin");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setConnectOptions(conn);
-        if (db.open()) ok = QSqlQuery(db).exec(sql);
-        else std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
 
 void seed(store::Database& db, int lines) {
     store::PostingScope scope(db);
@@ -173,18 +160,10 @@ int main(int argc, char** argv) {
     const int runs = parser.value(runsOpt).toInt();
     const int lines = parser.value(linesOpt).toInt();
 
-    QTemporaryDir dir;
-    store::ConnectionSpec spec;
-    spec.basesDir = dir.path();
-    QString dbName;
-    if (parser.isSet(pg)) {
-        dbName = QStringLiteral("velora_closebench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        if (!adminExec(parser.value(pg), QStringLiteral("create database ") + dbName)) return 1;
-        spec.backend = store::Backend::PostgreSQL;
-        spec.pgConnInfo = parser.value(pg) + QStringLiteral(" dbname=") + dbName;
-    }
+    bench::ScratchBases bases(parser.value(pg), QStringLiteral("velora_closebench_"));
     int status = 0;
     try {
+        const store::ConnectionSpec spec = bases.fresh();
         store::Database db(spec);
         db.open();
         seed(db, lines);
@@ -211,6 +190,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         status = 1;
     }
-    if (!dbName.isEmpty()) adminExec(parser.value(pg), QStringLiteral("drop database if exists %1 with (force)").arg(dbName));
     return status;
 }

@@ -8,6 +8,7 @@
 //
 // With --pg a scratch database is created on that server and dropped afterwards; without
 // it the bases are a temporary SQLite directory.
+#include "scratchbases.h"
 #include "store/database.h"
 
 #include <QCommandLineParser>
@@ -29,19 +30,9 @@ namespace {
 constexpr int kModels = 200;
 constexpr int kShops = 4;
 
-store::ConnectionSpec specOf(const QString& backend, const QString& dir, const QString& pg) {
-    store::ConnectionSpec spec;
-    spec.basesDir = dir;
-    if (backend == QLatin1String("pg")) {
-        spec.backend = store::Backend::PostgreSQL;
-        spec.pgConnInfo = pg;
-    }
-    return spec;
-}
-
 // One workstation: `count` postings, started at `startAt`; prints the milliseconds taken.
 int worker(const QStringList& a) {
-    const store::ConnectionSpec spec = specOf(a.value(2), a.value(3), a.value(4));
+    const store::ConnectionSpec spec = bench::specOf(a.value(2), a.value(3), a.value(4));
     const bool bare = a.value(5) == QLatin1String("bare");
     const int count = a.value(6).toInt();
     const qint64 startAt = a.value(7).toLongLong();
@@ -118,15 +109,15 @@ void seed(const store::ConnectionSpec& spec) {
 }
 
 // Runs `workers` processes of one mode; returns postings per second over all of them.
-double run(const QString& backend, const store::ConnectionSpec& spec, const QString& mode, int workers, int postings) {
+double run(const store::ConnectionSpec& spec, const QString& mode, int workers, int postings) {
     const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 800);
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int w = 0; w < workers; ++w) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--worker"), backend, spec.basesDir, spec.pgConnInfo.isEmpty() ? QStringLiteral("-") : spec.pgConnInfo,
-                  mode, QString::number(postings), startAt});
+                 QStringList{QStringLiteral("--worker")} + bench::workerArgs(spec) +
+                     QStringList{mode, QString::number(postings), startAt});
         procs.push_back(std::move(p));
     }
     double slowest = 0;
@@ -135,20 +126,6 @@ double run(const QString& backend, const store::ConnectionSpec& spec, const QStr
         slowest = std::max(slowest, QString::fromUtf8(p->readAllStandardOutput()).trimmed().toDouble());
     }
     return slowest > 0 ? workers * postings / (slowest / 1000.0) : 0.0;
-}
-
-bool adminExec(const QString& conn, const QString& sql) {
-    const QString name = QStringLiteral("postbench-admin");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setConnectOptions(conn);
-        if (db.open()) ok = QSqlQuery(db).exec(sql);
-        else std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
 }
 
 } // namespace
@@ -166,18 +143,10 @@ int main(int argc, char** argv) {
     parser.addOptions({pg, count, list});
     parser.process(app);
 
-    QTemporaryDir dir;
-    const QString backend = parser.isSet(pg) ? QStringLiteral("pg") : QStringLiteral("sqlite");
-    QString dbName;
-    QString conn;
-    if (parser.isSet(pg)) {
-        dbName = QStringLiteral("velora_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        if (!adminExec(parser.value(pg), QStringLiteral("create database ") + dbName)) return 1;
-        conn = parser.value(pg) + QStringLiteral(" dbname=") + dbName;
-    }
+    bench::ScratchBases bases(parser.value(pg), QStringLiteral("velora_bench_"));
     const int postings = parser.value(count).toInt();
     std::printf("%s, %d postings per workstation (read a stock row, take one piece, book a cash row)\n",
-                qPrintable(backend == QLatin1String("pg") ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite")),
+                bases.isPostgreSQL() ? "PostgreSQL" : "SQLite",
                 postings);
     int status = 0;
     try {
@@ -186,15 +155,9 @@ int main(int argc, char** argv) {
             if (workers <= 0) continue;
             // A fresh database for each figure, so both modes start from the same rows.
             const auto measure = [&](const QString& mode) {
-                if (!dbName.isEmpty()) {
-                    adminExec(parser.value(pg), QStringLiteral("drop database if exists %1 with (force)").arg(dbName));
-                    adminExec(parser.value(pg), QStringLiteral("create database ") + dbName);
-                } else {
-                    QFile::remove(store::Database::sqliteFile(dir.path()));
-                }
-                const store::ConnectionSpec spec = specOf(backend, dir.path(), conn);
+                const store::ConnectionSpec spec = bases.fresh();
                 seed(spec);
-                return run(backend, spec, mode, workers, postings);
+                return run(spec, mode, workers, postings);
             };
             const double posted = measure(QStringLiteral("post"));
             const double bare = measure(QStringLiteral("bare"));
@@ -206,6 +169,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         status = 1;
     }
-    if (!dbName.isEmpty()) adminExec(parser.value(pg), QStringLiteral("drop database if exists %1 with (force)").arg(dbName));
     return status;
 }

@@ -10,6 +10,7 @@
 // it the bases are a temporary SQLite directory.
 #include "finance/ledgercheck.h"
 #include "sales/closing.h"
+#include "scratchbases.h"
 #include "store/database.h"
 
 #include <QCommandLineParser>
@@ -31,16 +32,6 @@
 namespace {
 
 constexpr int kModels = 40;
-
-store::ConnectionSpec specOf(const QString& backend, const QString& dir, const QString& pg) {
-    store::ConnectionSpec spec;
-    spec.basesDir = dir;
-    if (backend == QLatin1String("pg")) {
-        spec.backend = store::Backend::PostgreSQL;
-        spec.pgConnInfo = pg == QLatin1String("-") ? QString() : pg;
-    }
-    return spec;
-}
 
 void seed(const store::ConnectionSpec& spec) {
     store::Database db(spec);
@@ -163,7 +154,7 @@ private:
 // A workstation: `count` sales of 5 random lines from `startAt`; prints milliseconds and the
 // number of sales refused.
 int worker(const QStringList& a) {
-    const store::ConnectionSpec spec = specOf(a.value(2), a.value(3), a.value(4));
+    const store::ConnectionSpec spec = bench::specOf(a.value(2), a.value(3), a.value(4));
     const int count = a.value(5).toInt();
     const qint64 startAt = a.value(6).toLongLong();
     store::Database db(spec);
@@ -186,20 +177,6 @@ int worker(const QStringList& a) {
     return 0;
 }
 
-bool adminExec(const QString& conn, const QString& sql) {
-    const QString name = QStringLiteral("salebench-admin");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setConnectOptions(conn);
-        if (db.open()) ok = QSqlQuery(db).exec(sql);
-        else std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,26 +192,15 @@ int main(int argc, char** argv) {
     parser.addOptions({pg, count, list});
     parser.process(app);
 
-    QTemporaryDir dir;
-    const QString backend = parser.isSet(pg) ? QStringLiteral("pg") : QStringLiteral("sqlite");
-    QString dbName, conn;
-    const auto fresh = [&]() -> store::ConnectionSpec {
-        if (parser.isSet(pg)) {
-            if (!dbName.isEmpty())
-                adminExec(parser.value(pg), QStringLiteral("drop database if exists %1 with (force)").arg(dbName));
-            dbName = QStringLiteral("velora_salebench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-            adminExec(parser.value(pg), QStringLiteral("create database ") + dbName);
-            conn = parser.value(pg) + QStringLiteral(" dbname=") + dbName;
-        } else {
-            QFile::remove(store::Database::sqliteFile(dir.path()));
-        }
-        const store::ConnectionSpec spec = specOf(backend, dir.path(), conn);
+    bench::ScratchBases bases(parser.value(pg), QStringLiteral("velora_salebench_"));
+    const auto fresh = [&] {
+        const store::ConnectionSpec spec = bases.fresh();
         seed(spec);
         return spec;
     };
     const int salesEach = parser.value(count).toInt();
     int status = 0;
-    std::printf("%s\n", backend == QLatin1String("pg") ? "PostgreSQL" : "SQLite");
+    std::printf("%s\n", bases.isPostgreSQL() ? "PostgreSQL" : "SQLite");
     try {
         // One workstation: a 20-line sale through the posting and as bare SQL.
         {
@@ -267,9 +233,8 @@ int main(int argc, char** argv) {
                 auto p = std::make_unique<QProcess>();
                 p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 p->start(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--worker"), backend, spec.basesDir,
-                          spec.pgConnInfo.isEmpty() ? QStringLiteral("-") : spec.pgConnInfo, QString::number(salesEach),
-                          startAt});
+                         QStringList{QStringLiteral("--worker")} + bench::workerArgs(spec) +
+                             QStringList{QString::number(salesEach), startAt});
                 procs.push_back(std::move(p));
             }
             double slowest = 0;
@@ -294,6 +259,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;
     }
-    if (!dbName.isEmpty()) adminExec(parser.value(pg), QStringLiteral("drop database if exists %1 with (force)").arg(dbName));
     return status;
 }
