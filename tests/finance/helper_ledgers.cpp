@@ -14,10 +14,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const store::ConnectionSpec spec = vt::TestBases::specFromArgs(args, 1);
-    auto say = [](const QString& s) {
-        std::printf("%s\n", qPrintable(s));
-        std::fflush(stdout);
-    };
+    using vt::say;
     if (args.value(4) != QLatin1String("account")) {
         say(QStringLiteral("unknown command"));
         return 2;
@@ -29,7 +26,7 @@ int main(int argc, char** argv) {
     try {
         store::Database db(spec);
         db.open();
-        while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+        vt::waitUntil(startAt);
         for (int i = 1; i <= count; ++i) {
             db.post([&] {
                 finance::appendAccount(db, {.supplierId = supplier,

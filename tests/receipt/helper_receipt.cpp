@@ -16,10 +16,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const store::ConnectionSpec spec = vt::TestBases::specFromArgs(args, 1);
-    auto say = [](const QString& s) {
-        std::printf("%s\n", qPrintable(s));
-        std::fflush(stdout);
-    };
+    using vt::say;
     if (args.value(4) != QLatin1String("close")) {
         say(QStringLiteral("unknown command"));
         return 2;
@@ -44,7 +41,7 @@ int main(int argc, char** argv) {
         l.price3 = 9.0;
         l.valIdDr = 1;
         in.list.add(l, {});
-        while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+        vt::waitUntil(startAt);
         for (int i = 1; i <= count; ++i) {
             in.payNow = i % 2 == 0;
             const receipt::ClosingResult r = receipt::closeDelivery(db, in);

@@ -16,10 +16,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const store::ConnectionSpec spec = vt::TestBases::specFromArgs(args, 1);
-    auto say = [](const QString& s) {
-        std::printf("%s\n", qPrintable(s));
-        std::fflush(stdout);
-    };
+    using vt::say;
     if (args.value(4) != QLatin1String("sell")) {
         say(QStringLiteral("unknown command"));
         return 2;
@@ -43,7 +40,7 @@ int main(int argc, char** argv) {
         l.sum = 10.0;
         l.serNo = serial;
         sale.lines << l;
-        while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+        vt::waitUntil(startAt);
         int closed = 0, refused = 0;
         for (int i = 0; i < count; ++i) {
             if (sales::closeSale(db, sale).closed) ++closed;

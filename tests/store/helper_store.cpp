@@ -24,10 +24,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const store::ConnectionSpec spec = vt::TestBases::specFromArgs(args, 1);
     const QString command = args.value(4);
-    auto say = [](const QString& s) {
-        std::printf("%s\n", qPrintable(s));
-        std::fflush(stdout);
-    };
+    using vt::say;
     try {
         store::Database db(spec);
         db.open();
@@ -37,7 +34,7 @@ int main(int argc, char** argv) {
             say(QStringLiteral("ready"));
         } else if (command == QLatin1String("lockshop")) {
             const qint64 startAt = args.value(6).toLongLong();
-            while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+            vt::waitUntil(startAt);
             const store::ShopLockResult r = store::lockShop(db, args.value(5).toInt());
             say(r.acquired ? QStringLiteral("acquired %1").arg(r.clerkId) : QStringLiteral("held"));
         } else if (command == QLatin1String("slowstock")) {
@@ -58,7 +55,7 @@ int main(int argc, char** argv) {
             const QString tag = args.value(5);
             const int count = args.value(6).toInt();
             const qint64 startAt = args.value(7).toLongLong();
-            while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+            vt::waitUntil(startAt);
             int firms = 0, clients = 0, clerks = 0;
             QStringList refusals;
             for (int i = 0; i < count; ++i) {
@@ -95,7 +92,7 @@ int main(int argc, char** argv) {
             c.egn = args.value(6);
             c.adres = QStringLiteral("Варна");
             c.phones = QStringLiteral("052");
-            while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+            vt::waitUntil(startAt);
             const auto r = masterdata::saveEndClient(db, c);
             say(r.refusal ? QStringLiteral("refused ") + r.refusal->text : QStringLiteral("saved"));
         } else if (command == QLatin1String("tablelock")) {

@@ -1,5 +1,9 @@
 #include "support/testenv.h"
 
+#include <QDateTime>
+#include <QThread>
+#include <cstdio>
+
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -84,6 +88,15 @@ std::unique_ptr<store::Database> TestBases::open(int upToVersion) const {
 QString helperPath(const QString& name) {
     const QString dir = qEnvironmentVariable("VELORA_TEST_BIN", QCoreApplication::applicationDirPath());
     return QDir(dir).filePath(name);
+}
+
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void waitUntil(qint64 msecsSinceEpoch) {
+    while (QDateTime::currentMSecsSinceEpoch() < msecsSinceEpoch) QThread::usleep(200);
 }
 
 } // namespace vt

@@ -40,6 +40,11 @@ private:
 // Path of a helper program built beside the tests.
 QString helperPath(const QString& name);
 
+// In a helper program: one line of its answer, on its way at once.
+void say(const QString& line);
+// In a helper program: waits for the agreed moment (msecs since the epoch) of a race.
+void waitUntil(qint64 msecsSinceEpoch);
+
 } // namespace vt
 
 #define VELORA_TEST_MAIN(TestObject)                                                                             \
