@@ -18,4 +18,14 @@ void showDbError(QWidget* parent, const store::DbError& e, DbAction action) {
     Messages::show(parent, QStringLiteral("Грешка"), dbErrorText(e, action), Icon::Error, detail);
 }
 
+bool guarded(QWidget* parent, const std::function<void()>& call, DbAction action) {
+    try {
+        call();
+        return true;
+    } catch (const store::DbError& e) {
+        showDbError(parent, e, action);
+        return false;
+    }
+}
+
 } // namespace kit

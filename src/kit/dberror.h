@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -17,5 +18,7 @@ enum class DbAction { Read, Write };
 // shown by the window itself, never through here.
 QString dbErrorText(const store::DbError& e, DbAction action);
 void showDbError(QWidget* parent, const store::DbError& e, DbAction action = DbAction::Write);
+// Runs a store call; a failure is shown (as above) and false returned.
+bool guarded(QWidget* parent, const std::function<void()>& call, DbAction action = DbAction::Read);
 
 } // namespace kit

@@ -91,13 +91,7 @@ void ListWindow::updateButtons() {
 }
 
 bool ListWindow::guarded(const std::function<void()>& call, DbAction action) {
-    try {
-        call();
-        return true;
-    } catch (const store::DbError& e) {
-        showDbError(this, e, action);
-        return false;
-    }
+    return kit::guarded(this, call, action);
 }
 
 } // namespace kit

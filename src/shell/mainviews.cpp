@@ -524,13 +524,7 @@ void MainViews::setModelWindow(std::function<void(int)> open) {
 // ------------------------------------------------------------------ database and show step
 
 bool MainViews::guarded(const std::function<void()>& read) {
-    try {
-        read();
-        return true;
-    } catch (const store::DbError& e) {
-        kit::showDbError(&main_, e);
-        return false;
-    }
+    return kit::guarded(&main_, read, kit::DbAction::Write);
 }
 
 void MainViews::onDatabaseOpened() {

@@ -32,16 +32,6 @@ QList<ShopChoice> activeShops(store::Database& db, int shopFilter, bool notAway)
     return out;
 }
 
-bool guardedRead(QWidget* parent, const std::function<void()>& read) {
-    try {
-        read();
-        return true;
-    } catch (const store::DbError& e) {
-        kit::showDbError(parent, e, kit::DbAction::Read);
-        return false;
-    }
-}
-
 bool selectById(QComboBox* box, int id) {
     const int i = box->findData(id);
     if (i < 0) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the finance windows share: the shop lists, guarded reads, the amount box,
 // and the floating panels with a title bar to drag them by.
+#include "kit/dberror.h"
 #include "kit/listwindow.h"
 
 #include <QList>
@@ -37,7 +38,7 @@ struct ShopChoice {
 QList<ShopChoice> activeShops(store::Database& db, int shopFilter, bool notAway);
 
 // Runs a read of the tables; a failure is shown and false returned.
-bool guardedRead(QWidget* parent, const std::function<void()>& read);
+inline bool guardedRead(QWidget* parent, const std::function<void()>& read) { return kit::guarded(parent, read); }
 
 // Selects the item whose data is `id`; false when there is none.
 bool selectById(QComboBox* box, int id);

@@ -36,15 +36,7 @@ TfrmBrak::Driver& brakDriver() {
     return d;
 }
 
-bool guarded(QWidget* parent, const std::function<void()>& read) {
-    try {
-        read();
-        return true;
-    } catch (const store::DbError& e) {
-        kit::showDbError(parent, e, kit::DbAction::Read);
-        return false;
-    }
-}
+using kit::guarded;
 
 QList<kit::GridColumn> goodsColumns(bool codes) {
     return {{.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = codes},

@@ -40,15 +40,7 @@ TfrmRevision::Driver& revisionDriver() {
     return d;
 }
 
-bool guarded(QWidget* parent, const std::function<void()>& read) {
-    try {
-        read();
-        return true;
-    } catch (const store::DbError& e) {
-        kit::showDbError(parent, e, kit::DbAction::Read);
-        return false;
-    }
-}
+using kit::guarded;
 
 QString currencyCode(const QList<std::pair<int, QString>>& currencies, int id) {
     for (const auto& [cid, code] : currencies)

@@ -50,15 +50,7 @@ TfrmBackToDeliver::Driver& backDriver() {
 }
 
 // Runs a read; a failure is shown and false returned.
-bool guarded(QWidget* parent, const std::function<void()>& read) {
-    try {
-        read();
-        return true;
-    } catch (const store::DbError& e) {
-        kit::showDbError(parent, e, kit::DbAction::Read);
-        return false;
-    }
-}
+using kit::guarded;
 
 } // namespace
 
