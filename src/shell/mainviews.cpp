@@ -4,6 +4,7 @@
 #include "core/login.h"
 #include "finance/ui/kasawindow.h"
 #include "finance/ui/razhform.h"
+#include "invoices/ui/outfactwindows.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridmodel.h"
 #include "core/formats.h"
@@ -446,6 +447,8 @@ void MainViews::registerWindows() {
     commands_->setOpener(QStringLiteral("mnInpFact"), [&ctx, parent] {
         receipt::TInpFact::run(ctx, receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today(), .supplierId = 0, .lines = {}}, parent);
     });
+    // "Издаване на фактури": modal, no lines yet.
+    commands_->setOpener(QStringLiteral("mnIzdFact"), [&ctx, parent] { invoices::TOutFact::open(ctx, parent); });
     // The price change of the selected stock row and the return of one of its units.
     // The views refresh from the tables-changed notice; the stock row of the shop stays selected.
     commands_->setOpener(QStringLiteral("N13"), [this, &ctx, parent] {

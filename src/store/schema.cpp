@@ -244,6 +244,26 @@ QList<TableDef> inputInvoiceTables() {
     return t;
 }
 
+// The invoices and notices issued by the own firms, and their lines. A number is unique per
+// issuing firm; the lines keep the order they were typed in.
+QList<TableDef> outputInvoiceTables() {
+    QList<TableDef> t;
+    t << TableDef{QStringLiteral("OutFact"),
+                  {text("FactNo", 10), text("Contragent", 60), autoinc("RecNo"), text("Adres", 60, true),
+                   text("MOL", 50, true), text("Bulstat", 13, true), text("DanNo", 10, true), logical("Type"),
+                   text("Izvestie", 10), text("Paym", 10), date("Date", true), integer("FirmID", true), flt("Stojost"),
+                   flt("DDS"), flt("NoDDS")},
+                  {QStringLiteral("RecNo")},
+                  {index("idxFactFirm", {QStringLiteral("FactNo"), QStringLiteral("FirmID")}, true),
+                   index("idxFirmDate", {QStringLiteral("FirmID"), QStringLiteral("Date")})}};
+    t << TableDef{QStringLiteral("OpisOutFact"),
+                  {integer("IDfact", true), text("Stoka", 60), flt("Cena", true), integer("Count", true),
+                   flt("CenaDDS", true), flt("DDS"), flt("Sum"), integer("MemRec"), autoinc("ID")},
+                  {QStringLiteral("ID")},
+                  {index("idxFact", {QStringLiteral("IDfact")})}};
+    return t;
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -263,7 +283,8 @@ const Registry& registry() {
         const QList<TableDef> partners = partnerTables();
         const QList<TableDef> books = bookTables();
         const QList<TableDef> inputInvoices = inputInvoiceTables();
-        reg.tables << core << exchange << delivery << login << partners << books << inputInvoices;
+        const QList<TableDef> outputInvoices = outputInvoiceTables();
+        reg.tables << core << exchange << delivery << login << partners << books << inputInvoices << outputInvoices;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -312,6 +333,8 @@ const Registry& registry() {
                                 [books](Database& db) { createAll(db, books); }};
         reg.steps << SchemaStep{7, QStringLiteral("input invoices and the goods by invoice"),
                                 [inputInvoices](Database& db) { createAll(db, inputInvoices); }};
+        reg.steps << SchemaStep{8, QStringLiteral("issued invoices and their lines"),
+                                [outputInvoices](Database& db) { createAll(db, outputInvoices); }};
         return reg;
     }();
     return r;

@@ -119,7 +119,7 @@ private Q_SLOTS:
             QCOMPARE(s.height(), w->height());
             QVERIFY(store::isShopLocked(*w->database(), 1));
             QCOMPARE(s.stockGrid()->rowCount(), 3);
-            QVERIFY(!s.invoiceButton()->isEnabled());
+            QVERIFY(s.invoiceButton()->isEnabled());
             // Model 1 at its currency price ("Валутна/едрова цена 2"): 19.00 USD.
             startLine(s, 1, "2");
             QVERIFY(s.countBox()->isEnabled());

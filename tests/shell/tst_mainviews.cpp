@@ -436,12 +436,12 @@ private Q_SLOTS:
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod",
-                                 "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak"})
+                                 "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
                                  "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnNastr", "mnCreateAr", "mnIzdFact", "mnSprSales"})
+        for (const char* name : {"mnNastr", "mnCreateAr", "mnSprSales"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnSaleNow", "mnSndHand", "TBItem1"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "invoices/ui/outfactwindows.h"
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
@@ -202,7 +203,6 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     btnDelete_->setEnabled(false);
     btnEnd_ = kit::makeButton(QStringLiteral("Приключване"), "btnEnd", basketBox);
     btnInvoice_ = kit::makeButton(QStringLiteral("Фактура"), "btnInvoice", basketBox);
-    btnInvoice_->setEnabled(false); // issuing invoices comes with its own window
     btnDocument_ = kit::makeButton(QStringLiteral("Документ за превоз"), "btnDocument", basketBox);
     btnWarranty_ = kit::makeButton(QStringLiteral("Гаранционна карта"), "btnWarranty", basketBox);
     btnWarranty_->setEnabled(false); // warranty cards come with their own window
@@ -257,6 +257,7 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     connect(btnEnd_, &QPushButton::clicked, this, &TfrmSales::btnEndClick);
     connect(btnExit_, &QPushButton::clicked, this, &TfrmSales::btnExitClick);
     connect(btnDocument_, &QPushButton::clicked, this, &TfrmSales::btnDocumentClick);
+    connect(btnInvoice_, &QPushButton::clicked, this, &TfrmSales::btnInvoiceClick);
     connect(doc, &QAction::triggered, this, &TfrmSales::btnDocumentClick);
     connect(opis, &QAction::triggered, this, &TfrmSales::mnOpisClick);
     kit::Help::bindF1(this, [this] { return entering_ ? QStringLiteral("data_sale") : QStringLiteral("begin_sale"); });
@@ -734,6 +735,32 @@ void TfrmSales::btnDocumentClick() {
     const QString memo = index ? basket_.lines().at(*index).memo : QString();
     TfrmDocData w(ctx_, date_, basket_.lines(), memo, this);
     w.exec();
+}
+
+void TfrmSales::btnInvoiceClick() {
+    if (entering_) return;
+    bool noFirms = false, noInvoiceStock = false;
+    if (!kit::guarded(this, [&] {
+            noFirms = ctx_.db->scalar(QStringLiteral("select count(*) from {MyInfo}")).toInt() == 0;
+            noInvoiceStock = ctx_.db->scalar(QStringLiteral("select count(*) from {StocksFact}")).toInt() == 0;
+        }))
+        return;
+    if (noFirms) {
+        if (kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kNoOwnFirms))
+            masterdata::PartnerListWindow::openOwnFirms(ctx_, this);
+        return;
+    }
+    if (noInvoiceStock || basket_.isEmpty()) {
+        kit::Messages::show(this, QStringLiteral("Съобщение"), noInvoiceStock ? saletext::kNoInvoiceStock : saletext::kEmptyBasket,
+                            kit::Icon::Warning);
+        return;
+    }
+    bool cut = false;
+    QList<invoices::FactLine> lines;
+    if (!kit::guarded(this, [&] { lines = invoices::basketLines(basket_.lines(), rates(), &cut); })) return;
+    if (cut)
+        kit::Messages::show(this, QStringLiteral("Внимание"), invoices::outtext::kTooManyLines, kit::Icon::Warning);
+    invoices::TOutFact::openFromSale(ctx_, lines, this);
 }
 
 void TfrmSales::mnOpisClick() {

@@ -81,6 +81,7 @@ public Q_SLOTS:
     void btnExitClick();
     void btnClientClick();
     void btnDocumentClick();
+    void btnInvoiceClick();
     void mnOpisClick();
     void applyColona();
     void currencyChanged();

@@ -1,0 +1,401 @@
+// Issued invoices without windows: the amount in words, the VAT arithmetic, the numbering per
+// firm, the posting of a document with its lines (refusals, clashes, failures) and two
+// workstations issuing for one firm at once.
+#include "core/money.h"
+#include "invoices/amountwords.h"
+#include "invoices/outfact.h"
+#include "sales/basket.h"
+#include "store/rates.h"
+#include "support/postingsweep.h"
+#include "support/testenv.h"
+#include "support/workstation.h"
+
+#include <QDateTime>
+#include <QSqlRecord>
+
+using namespace invoices;
+using store::Database;
+using store::Where;
+
+namespace {
+
+const QDate kDate(2026, 12, 10);
+
+// Two own firms: 1 registered for VAT, 2 not.
+void seed(Database& db) {
+    db.insert("MyInfo", {{"ID", 1}, {"Name", "Велора ЕООД"}, {"BULSTAT", "204918273"}, {"DNUM", "2049182735"},
+                         {"MOL", "Петър Петров"}, {"Adres", "София"}, {"DDS", true}, {"Active", true}});
+    db.insert("MyInfo", {{"ID", 2}, {"Name", "Малка фирма"}, {"BULSTAT", "111222333"}, {"DNUM", "1112223334"},
+                         {"MOL", "Мария Иванова"}, {"Adres", "Пловдив"}, {"DDS", false}, {"Active", true}});
+}
+
+OutInvoice document(int firm, const QString& number, DocKind kind = DocKind::Invoice) {
+    OutInvoice d;
+    d.factNo = number;
+    d.firmId = firm;
+    d.vatIssuer = firm == 1;
+    d.kind = kind;
+    d.date = kDate;
+    d.client = {"Клиент ООД", "София, ул. Шипка 3", "Иван Иванов", "123456789", "1234567890"};
+    return d;
+}
+
+FactLine line(const QString& stoka, int count, double price) {
+    FactLine l;
+    l.stoka = stoka;
+    l.count = count;
+    l.price = price;
+    return l;
+}
+
+QSqlRecord header(Database& db, int recNo) { return *db.locate("OutFact", {{"RecNo", recNo}}); }
+
+} // namespace
+
+class TestOutFact : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ------------------------------------------------------------------ without a database
+
+    void amountInWords_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("words");
+        const auto row = [](double a, const char* w) { QTest::addRow("%.2f", a) << a << QString::fromUtf8(w); };
+        row(1234.5, "Хиляда двеста тридесет и четири лв. 50 ст.");
+        row(2000, "Две хиляди лв. 00 ст.");
+        row(1005, "Хиляда и пет лв. 00 ст.");
+        row(125, "Сто двадесет и пет лв. 00 ст.");
+        row(120, "Сто и двадесет лв. 00 ст.");
+        row(0.07, "Нула лв. 07 ст.");
+        row(22000, "Двадесет и две хиляди лв. 00 ст.");
+        row(1000000, "Един милион лв. 00 ст.");
+        // The groups and their joints.
+        row(0, "Нула лв. 00 ст.");
+        row(0.5, "Нула лв. 50 ст.");
+        row(1.999, "Един лв. 99 ст."); // stotinki are cut, not rounded
+        row(10, "Десет лв. 00 ст.");
+        row(36, "Тридесет и шест лв. 00 ст.");
+        row(101, "Сто и един лв. 00 ст.");
+        row(110, "Сто и десет лв. 00 ст.");
+        row(999, "Деветстотин деветдесет и девет лв. 00 ст.");
+        row(1000, "Хиляда лв. 00 ст.");
+        row(1001, "Хиляда и един лв. 00 ст.");
+        row(1100, "Хиляда сто лв. 00 ст.");
+        row(12000, "Дванадесет хиляди лв. 00 ст.");
+        row(32000, "Тридесет и две хиляди лв. 00 ст.");
+        row(212000, "Двеста и дванадесет хиляди лв. 00 ст.");
+        row(999999.99, "Деветстотин деветдесет и девет хиляди деветстотин деветдесет и девет лв. 99 ст.");
+        row(1000001, "Един милион и един лв. 00 ст.");
+        row(2000000, "Два милиона лв. 00 ст.");
+        row(2002002, "Два милиона две хиляди и два лв. 00 ст.");
+        row(999999999.99, "Деветстотин деветдесет и девет милиона деветстотин деветдесет и девет хиляди "
+                          "деветстотин деветдесет и девет лв. 99 ст.");
+        row(-12, "Минус дванадесет лв. 00 ст.");
+        // A thousand million has no words: the caller refuses it.
+        row(1e9, "");
+        row(1234567890.12, "");
+    }
+    void amountInWords() {
+        QFETCH(double, amount);
+        QFETCH(QString, words);
+        QCOMPARE(invoices::amountInWords(amount), words);
+    }
+
+    // A price with VAT divided by 1.2 lands on a half cent for these: the half goes to the
+    // even cent.
+    void vatHalves_data() {
+        QTest::addColumn<double>("gross");
+        QTest::addColumn<double>("net");
+        QTest::newRow("0.03") << 0.03 << 0.02;
+        QTest::newRow("0.09") << 0.09 << 0.08;
+        QTest::newRow("0.15") << 0.15 << 0.12;
+        QTest::newRow("0.21") << 0.21 << 0.18;
+        QTest::newRow("0.39") << 0.39 << 0.32;
+        QTest::newRow("12.00") << 12.0 << 10.0;
+    }
+    void vatHalves() {
+        QFETCH(double, gross);
+        QFETCH(double, net);
+        QCOMPARE(withoutVat(gross), net);
+        // The document totals split the same way.
+        const Totals t = documentTotals(gross, true);
+        QCOMPARE(t.stojost, gross);
+        QCOMPARE(t.noDds, net);
+        QCOMPARE(t.dds, core::roundMoney(gross - net));
+        QCOMPARE(documentTotals(gross, false).noDds, 0.0);
+    }
+
+    // The stored line of a VAT issuer and of one without VAT.
+    void lineArithmetic_data() {
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("cena");
+        QTest::addColumn<double>("cenaDds");
+        QTest::addColumn<double>("dds");
+        QTest::addColumn<double>("sum");
+        QTest::newRow("VAT: 3 at 10.00") << true << 3 << 10.0 << 10.0 << 12.0 << 6.0 << 36.0;
+        QTest::newRow("VAT: 8.33 rounds up to 10.00") << true << 1 << 8.33 << 8.33 << 10.0 << 1.67 << 10.0;
+        QTest::newRow("VAT: 5 at 0.04") << true << 5 << 0.04 << 0.04 << 0.05 << 0.05 << 0.25;
+        QTest::newRow("VAT: a discount of 10.00") << true << 1 << -10.0 << -10.0 << -12.0 << -2.0 << -12.0;
+        QTest::newRow("no VAT: 3 at 12.00") << false << 3 << 12.0 << 0.0 << 12.0 << 0.0 << 36.0;
+    }
+    void lineArithmetic() {
+        QFETCH(bool, vat);
+        QFETCH(int, count);
+        QFETCH(double, price);
+        const StoredLine s = storedLine(line("x", count, price), vat);
+        QTEST(s.cena, "cena");
+        QTEST(s.cenaDds, "cenaDds");
+        QTEST(s.dds, "dds");
+        QTEST(s.sum, "sum");
+        QTEST(lineValue(line("x", count, price), vat), "sum");
+    }
+
+    // A discount comes off the total; switching the issuer moves the prices across VAT and
+    // keeps the total the value with VAT.
+    void totalsAndConversion() {
+        QList<FactLine> lines{line("Стока", 3, 10.0)};
+        QCOMPARE(documentTotal(lines, true), 36.0);
+        lines << line(outtext::kDiscount, 1, -10.0);
+        QVERIFY(hasDiscount(lines));
+        QCOMPARE(documentTotal(lines, true), 24.0);
+        convertPrices(lines, false);
+        QCOMPARE(lines.at(0).price, 12.0);
+        QCOMPARE(lines.at(1).price, -12.0);
+        QCOMPARE(documentTotal(lines, false), 24.0);
+        convertPrices(lines, true);
+        QCOMPARE(lines.at(0).price, 10.0);
+        QCOMPARE(lines.at(0).suma(), 30.0);
+    }
+
+    void kindsAndData() {
+        QCOMPARE(kindTexts(true).at(1), QStringLiteral("Данъчно кредитно известие"));
+        QCOMPARE(kindTexts(false).at(0), QStringLiteral("Опростена фактура"));
+        QCOMPARE(izvestieText(DocKind::Credit), QStringLiteral("Кредедитно"));
+        QCOMPARE(izvestieText(DocKind::Invoice), QString());
+        QCOMPARE(padNumber("42"), QStringLiteral("0000000042"));
+        OutInvoice d = document(1, "1");
+        QVERIFY(!badData(d));
+        d.client.bulstat = "1234567890123";
+        QVERIFY(!badData(d));
+        for (const auto& spoil : std::initializer_list<std::function<void(OutInvoice&)>>{
+                 [](OutInvoice& x) { x.client.bulstat = "12345678"; },
+                 [](OutInvoice& x) { x.client.bulstat = "1234567890"; },
+                 [](OutInvoice& x) { x.client.danNo = "123456789"; },
+                 [](OutInvoice& x) { x.client.name = "  "; },
+                 [](OutInvoice& x) { x.client.adres.clear(); },
+                 [](OutInvoice& x) { x.client.mol.clear(); },
+                 [](OutInvoice& x) { x.factNo = "0"; }}) {
+            OutInvoice bad = document(1, "1");
+            spoil(bad);
+            QVERIFY(badData(bad));
+        }
+    }
+
+    // The basket's lines in leva with VAT: one line per model and price, at most 25.
+    void basketLines() {
+        store::Rates rates;
+        rates.date = kDate;
+        rates.byCurrency.fill(0);
+        rates.byCurrency[1] = 1;
+        rates.byCurrency[2] = 1.8;
+        QList<sales::BasketLine> basket;
+        const auto add = [&](int model, int count, double price, int val) {
+            sales::BasketLine b;
+            b.modelId = model;
+            b.count = count;
+            b.price = price;
+            b.valId = val;
+            b.art = "Телефони";
+            b.marka = "ВЕГА";
+            b.model = QStringLiteral("M%1").arg(model);
+            basket << b;
+        };
+        add(1, 1, 50, 1);
+        add(1, 1, 50, 1); // a second unit with its serial: the same line
+        add(2, 2, 10.555, 2);
+        add(1, 1, 45, 1); // the same model at another price: a line of its own
+        bool cut = true;
+        QList<FactLine> lines = invoices::basketLines(basket, rates, &cut);
+        QVERIFY(!cut);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0).stoka, QStringLiteral("Телефони ВЕГА M1"));
+        QCOMPARE(lines.at(0).count, 2);
+        QCOMPARE(lines.at(0).price, 50.0);
+        QCOMPARE(lines.at(1).price, 19.0); // 10.555 USD × 1.8 = 18.999 leva
+        QCOMPARE(lines.at(2).price, 45.0);
+        for (int m = 10; m < 40; ++m) add(m, 1, 1, 1);
+        lines = invoices::basketLines(basket, rates, &cut);
+        QVERIFY(cut);
+        QCOMPARE(lines.size(), kMaxLines);
+    }
+
+    // ------------------------------------------------------------------ with a database
+
+    void initTestCase_data() { vt::addBackendRows(); }
+
+    // Each firm numbers its own documents: the first is 0000000001, after 0000000041 comes
+    // 0000000042, another firm's numbers do not count.
+    void numbering() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000001"));
+        QCOMPARE(saveInvoice(*db, document(1, "41"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
+        QCOMPARE(saveInvoice(*db, document(2, "7"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
+        QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000042"));
+        QCOMPARE(nextNumber(*db, 2), QStringLiteral("0000000008"));
+        QVERIFY(numberTaken(*db, 1, "0000000041"));
+        QVERIFY(!numberTaken(*db, 2, "0000000041"));
+        // The same number in another firm is no clash.
+        QCOMPARE(saveInvoice(*db, document(2, "41"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
+    }
+
+    // A VAT issuer's invoice with a discount, then an issuer without VAT: the header's
+    // totals and every line as stored; the stored invoice reads back whole.
+    void savesDocumentAndLines() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        const SaveResult r = saveInvoice(*db, document(1, "1"),
+                                         {line("Стока", 3, 10.0), line(outtext::kDiscount, 1, -10.0)});
+        QCOMPARE(r.outcome, SaveOutcome::Saved);
+        QSqlRecord h = header(*db, r.recNo);
+        QCOMPARE(h.value("FactNo").toString(), QStringLiteral("0000000001"));
+        QCOMPARE(h.value("Contragent").toString(), QStringLiteral("Клиент ООД"));
+        QCOMPARE(h.value("Bulstat").toString(), QStringLiteral("123456789"));
+        QCOMPARE(h.value("DanNo").toString(), QStringLiteral("1234567890"));
+        QCOMPARE(h.value("Type").toBool(), true);
+        QCOMPARE(h.value("Izvestie").toString(), QString());
+        QCOMPARE(h.value("Paym").toString(), QStringLiteral("в брой"));
+        QCOMPARE(h.value("Date").toDate(), kDate);
+        QCOMPARE(h.value("Stojost").toDouble(), 24.0);
+        QCOMPARE(h.value("NoDDS").toDouble(), 20.0);
+        QCOMPARE(h.value("DDS").toDouble(), 4.0);
+        const std::optional<StoredInvoice> back = loadInvoice(*db, r.recNo);
+        QVERIFY(back);
+        QCOMPARE(back->lines.size(), 2);
+        QCOMPARE(back->lines.at(0).stoka, QStringLiteral("Стока"));
+        QCOMPARE(back->lines.at(0).cenaDds, 12.0);
+        QCOMPARE(back->lines.at(0).dds, 6.0);
+        QCOMPARE(back->lines.at(0).sum, 36.0);
+        QCOMPARE(back->lines.at(1).stoka, QStringLiteral("Отстъпка"));
+        QCOMPARE(back->lines.at(1).sum, -12.0);
+        QCOMPARE(back->totals.stojost, 24.0);
+
+        OutInvoice simple = document(2, "1");
+        simple.paym = outtext::kBank;
+        const SaveResult s = saveInvoice(*db, simple, {line("Услуга", 3, 12.0)});
+        QCOMPARE(s.outcome, SaveOutcome::Saved);
+        h = header(*db, s.recNo);
+        QCOMPARE(h.value("Type").toBool(), false);
+        QCOMPARE(h.value("Paym").toString(), QStringLiteral("по сметка"));
+        QCOMPARE(h.value("Stojost").toDouble(), 36.0);
+        QCOMPARE(h.value("NoDDS").toDouble(), 0.0);
+        QCOMPARE(h.value("DDS").toDouble(), 0.0);
+        const QSqlRecord l = db->select("OpisOutFact", Where::eq({{"IDfact", s.recNo}})).value(0);
+        QCOMPARE(l.value("Cena").toDouble(), 0.0);
+        QCOMPARE(l.value("CenaDDS").toDouble(), 12.0);
+        QCOMPARE(l.value("DDS").toDouble(), 0.0);
+        QCOMPARE(l.value("Sum").toDouble(), 36.0);
+        QVERIFY(!loadInvoice(*db, 999));
+    }
+
+    // A credit notice to an earlier invoice: its own number, the "Кредедитно" mark, one line
+    // naming the invoice.
+    void creditNotice() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        QCOMPARE(saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0)}).outcome, SaveOutcome::Saved);
+        const QString number = nextNumber(*db, 1);
+        QCOMPARE(number, QStringLiteral("0000000002"));
+        const FactLine notice = line(outtext::kCreditLine + outtext::kToInvoice + "0000000001", 1, 5.0);
+        const SaveResult r = saveInvoice(*db, document(1, number, DocKind::Credit), {notice});
+        QCOMPARE(r.outcome, SaveOutcome::Saved);
+        const QSqlRecord h = header(*db, r.recNo);
+        QCOMPARE(h.value("Izvestie").toString(), QStringLiteral("Кредедитно"));
+        QCOMPARE(h.value("Stojost").toDouble(), 6.0);
+        QCOMPARE(loadInvoice(*db, r.recNo)->lines.at(0).stoka,
+                 QStringLiteral("Увеличаване стойността на сделката по фактура 0000000001"));
+    }
+
+    // What the posting refuses leaves the tables as they were: a number the firm has used
+    // (with the next one proposed), no lines, a 26th line, a negative total, malformed client
+    // data, a total without words.
+    void refusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        QCOMPARE(saveInvoice(*db, document(1, "5"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
+        const QStringList before = vt::snapshot(*db);
+        const SaveResult dup = saveInvoice(*db, document(1, "0000000005"), {line("Стока", 1, 10)});
+        QCOMPARE(dup.outcome, SaveOutcome::Duplicate);
+        QCOMPARE(dup.nextNumber, QStringLiteral("0000000006"));
+        QList<FactLine> many;
+        for (int i = 0; i < kMaxLines + 1; ++i) many << line("Стока", 1, 1);
+        OutInvoice badClient = document(1, "6");
+        badClient.client.danNo = "123";
+        for (const auto& [doc, lines] : std::initializer_list<std::pair<OutInvoice, QList<FactLine>>>{
+                 {document(1, "6"), {}},
+                 {document(1, "6"), many},
+                 {document(1, "6"), {line("Стока", 1, 10), line(outtext::kDiscount, 1, -20)}},
+                 {badClient, {line("Стока", 1, 10)}},
+                 {document(2, "6"), {line("Стока", 1, 1e9)}}})
+            QCOMPARE(saveInvoice(*db, doc, lines).outcome, SaveOutcome::Refused);
+        QCOMPARE(vt::snapshot(*db), before);
+        // 25 lines are allowed.
+        many.removeLast();
+        QCOMPARE(saveInvoice(*db, document(1, "6"), many).outcome, SaveOutcome::Saved);
+    }
+
+    // The header and its lines land together or not at all.
+    void failureSweep() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        const int statements = vt::sweepFailures(*db, [&] {
+            saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0), line("Услуга", 1, 5.0)});
+        });
+        QVERIFY(statements >= 4); // the check, the header, two lines
+        QCOMPARE(db->select("OutFact").size(), 1);
+        QCOMPARE(db->select("OpisOutFact").size(), 2);
+    }
+
+    // Two workstations: the same number at the same moment is stored once, the other is told
+    // and offered the next; then both issue with the next number as fast as they can and
+    // every number is used exactly once.
+    void twoWorkstations() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        {
+            const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
+            vt::Workstation a("helper_invoices", bases, {"same", "0000000100", startAt});
+            vt::Workstation b("helper_invoices", bases, {"same", "0000000100", startAt});
+            const QStringList answers{a.answer(60000), b.answer(60000)};
+            QVERIFY2(answers.contains("saved") && answers.contains("duplicate 0000000101"),
+                     qPrintable(answers.join(" / ")));
+        }
+        db->remove("OpisOutFact", Where::all());
+        db->remove("OutFact", Where::all());
+        const int each = 8;
+        {
+            const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
+            vt::Workstation a("helper_invoices", bases, {"issue", QString::number(each), startAt});
+            vt::Workstation b("helper_invoices", bases, {"issue", QString::number(each), startAt});
+            QVERIFY2(a.answer(120000).startsWith("done"), qPrintable(a.answer()));
+            QVERIFY2(b.answer(120000).startsWith("done"), qPrintable(b.answer()));
+        }
+        QStringList numbers;
+        for (const QSqlRecord& r : db->select("OutFact", {}, {"FactNo"})) numbers << r.value("FactNo").toString();
+        QStringList expected;
+        for (int i = 1; i <= 2 * each; ++i) expected << padNumber(QString::number(i));
+        QCOMPARE(numbers, expected);
+        QCOMPARE(db->select("OpisOutFact").size(), 2 * each);
+    }
+};
+
+VELORA_TEST_MAIN(TestOutFact)
+#include "tst_outfact.moc"

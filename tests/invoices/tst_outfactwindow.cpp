@@ -1,0 +1,555 @@
+// Issuing invoices through the windows: "Издаване на фактури" of the main menu and "Фактура"
+// of the sales window, the data panel's checks, the line, discount and notice dialogs, the
+// 25-line limit, saving with its failures and clashes, the preview and the two printed
+// copies read back from the PDF, and printing a stored invoice again.
+#include "core/clock.h"
+#include "core/settings.h"
+#include "invoices/outfact.h"
+#include "invoices/ui/outfactwindows.h"
+#include "invoices/ui/printoutf.h"
+#include "kit/grid/grid.h"
+#include "kit/help.h"
+#include "kit/messages.h"
+#include "masterdata/ui/izbdatewindow.h"
+#include "sales/ui/saleswindow.h"
+#include "shell/maincommands.h"
+#include "shell/mainviews.h"
+#include "shell/shellfixture.h"
+#include "support/pdftext.h"
+#include "support/postingsweep.h"
+#include "../sales/salesfixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+using namespace invoices;
+using store::Database;
+using store::Where;
+
+namespace {
+
+const QDate kToday(2026, 12, 10);
+
+// Own firm 1 registered for VAT, own firm 2 not; end client 1; goods bought on invoice.
+void seed(Database& db) {
+    db.insert("MyInfo", {{"ID", 1}, {"Name", "Велора ЕООД"}, {"BULSTAT", "204918273"}, {"DNUM", "2049182735"},
+                         {"MOL", "Петър Петров"}, {"Adres", "гр. София, бул. Витоша 1"}, {"DDS", true}, {"Active", true}});
+    db.insert("MyInfo", {{"ID", 2}, {"Name", "Малка фирма"}, {"BULSTAT", "111222333"}, {"DNUM", "1112223334"},
+                         {"MOL", "Мария Иванова"}, {"Adres", "Пловдив"}, {"DDS", false}, {"Active", true}});
+    db.insert("LClients", {{"ID", 1}, {"Name", "Иван Иванов"}, {"EGN", "7501011234"}, {"LK", "123456789"},
+                           {"Adres", "гр. Русе, Дунав 5"}, {"Phones", "0888"}});
+}
+
+// The client's boxes of the panel.
+void typeClient(TOutFact& f) {
+    f.box("edContragent")->setText("Клиент ООД");
+    f.box("edAdres")->setText("гр. Варна, ул. Морска 2");
+    f.box("edMOL")->setText("Георги Георгиев");
+    emit f.box("edMOL")->editingFinished();
+    f.box("edDanNo")->setText("1234567890");
+    f.box("edBulstat")->setText("987654321");
+}
+
+// The line dialog answered with these values (the gross price typed when `gross`).
+TOpisOutF::Driver typeLine(const QString& stoka, const QString& count, const QString& price, bool gross = false) {
+    return [=](TOpisOutF& d) {
+        d.descriptionBox()->setText(stoka);
+        d.countBox()->setText(count);
+        QLineEdit* box = gross ? d.grossBox() : d.netBox();
+        box->setText(price);
+        box->setModified(true);
+        d.btnSaveClick();
+    };
+}
+
+void addLine(TOutFact& f, const TOpisOutF::Driver& driver) {
+    TOpisOutF::setDriver(driver);
+    f.btnNewClick();
+    TOpisOutF::setDriver({});
+}
+
+void printTo(const QString& pdf) {
+    setPrinterSetup([pdf](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    });
+}
+
+// The remembered place, author and bank data.
+void remember() {
+    core::Settings s;
+    s.set(core::keys::FactPlace, "София");
+    s.set(core::keys::FactSystavil, "Анна Петрова");
+    s.set(core::keys::Smetka, "BG80BNBG96611020345678");
+    s.set(core::keys::Kod, "BNBGBGSD");
+    s.set(core::keys::Banka, "Банка ДСК");
+}
+
+int pages(const QString& pdfText) { return int(pdfText.count(QLatin1Char('\f'))); }
+
+} // namespace
+
+class TestOutFactWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { vt::addBackendRows(); }
+    void init() {
+        core::Clock::setFixed(QDateTime(kToday, QTime(11, 0)));
+        remember();
+    }
+    void cleanup() {
+        core::Clock::reset();
+        TOutFact::setDriver({});
+        TOpisOutF::setDriver({});
+        TOutFotst::setDriver({});
+        TIzvestieForm::setDriver({});
+        masterdata::TIzbDate::setDriver({});
+        sales::TfrmSales::setDriver({});
+        setPrinterSetup({});
+    }
+
+    // From the main menu: the panel's defaults and checks, the client from the list, the bank
+    // data, lines through their dialog with its refusals, the 25-line limit, one discount,
+    // the preview, saving and the two printed copies.
+    void invoiceFromMenu() {
+        vt::TestBases bases(vt::currentBackend());
+        seed(*bases.open());
+        auto w = st::openMain(bases);
+        QVERIFY(w);
+        remember();
+        QVERIFY(w->views().commands().action("mnIzdFact")->isEnabled());
+        Database& db = *w->database();
+        QTemporaryDir dir;
+        const QString preview = dir.filePath("preview.pdf"), printed = dir.filePath("printed.pdf");
+        bool ran = false;
+        TOutFact::setDriver([&](TOutFact& f) {
+            ran = true;
+            kit::ScriptedResponder answers;
+            QCOMPARE(f.windowTitle(), QStringLiteral("Издаване на фактури"));
+            QVERIFY(f.panelOpen());
+            QCOMPARE(f.firmBox()->currentText(), QStringLiteral("Велора ЕООД"));
+            QCOMPARE(f.kindBox()->currentText(), QStringLiteral("Данъчна фактура"));
+            QCOMPARE(f.kindBox()->count(), 3);
+            QCOMPARE(f.numberBox()->text(), QStringLiteral("0000000001"));
+            QCOMPARE(f.dateBox()->date(), kToday);
+            QCOMPARE(f.box("edDanNo")->text(), QStringLiteral("000000000"));
+            QCOMPARE(f.box("edBulstat")->text(), QStringLiteral("000000000"));
+            QCOMPARE(f.box("edPlace")->text(), QStringLiteral("София"));
+            QCOMPARE(f.box("edSystavil")->text(), QStringLiteral("Анна Петрова"));
+            QCOMPARE(f.box("edOtgFirm")->text(), QStringLiteral("Петър Петров"));
+            QCOMPARE(f.paymentBox()->currentText(), QStringLiteral("в брой"));
+            QVERIFY(f.bankBox()->isHidden());
+            QVERIFY(!f.button("btnSavePrint")->isEnabled());
+            QTest::keyClick(&f, Qt::Key_F1);
+            QCOMPARE(kit::Help::lastTopic(), QStringLiteral("outfact_data"));
+
+            // The number takes digits only, pasted text included.
+            f.numberBox()->clear();
+            f.numberBox()->insert("12a4");
+            QCOMPARE(f.numberBox()->text(), QString());
+            f.numberBox()->setText("1");
+            // No client yet.
+            f.btnSaveDataClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Проблем"));
+            QCOMPARE(answers.last().text, QStringLiteral("Грешно въведени данни"));
+            QCOMPARE(answers.last().icon, kit::Icon::Warning);
+            QVERIFY(f.panelOpen());
+            // The client from the list: name, address, personal number and ID card.
+            f.setClientPicker([] { return 1; });
+            f.btnClientsClick();
+            QCOMPARE(f.box("edContragent")->text(), QStringLiteral("Иван Иванов"));
+            QCOMPARE(f.box("edAdres")->text(), QStringLiteral("гр. Русе, Дунав 5"));
+            QCOMPARE(f.box("edDanNo")->text(), QStringLiteral("7501011234"));
+            QCOMPARE(f.box("edBulstat")->text(), QStringLiteral("123456789"));
+            QCOMPARE(f.box("edPoluchil")->text(), QStringLiteral("Иван Иванов"));
+            QCOMPARE(f.box("edOtgClient")->text(), QStringLiteral("Иван Иванов"));
+            // Payment by account shows the remembered bank data.
+            f.paymentBox()->setCurrentIndex(1);
+            QVERIFY(!f.bankBox()->isHidden());
+            QCOMPARE(f.box("edSmetka")->text(), QStringLiteral("BG80BNBG96611020345678"));
+            f.box("edBanka")->setText("Пощенска банка");
+            f.btnSaveDataClick();
+            QVERIFY(!f.panelOpen());
+            QCOMPARE(core::Settings().text(core::keys::Banka), QStringLiteral("Пощенска банка"));
+            QCOMPARE(f.numberBox()->text(), QStringLiteral("0000000001"));
+            QTest::keyClick(&f, Qt::Key_F1);
+            QCOMPARE(kit::Help::lastTopic(), QStringLiteral("outfact_stocks"));
+            QVERIFY(!f.button("btnOtst")->isEnabled());
+
+            // The line dialog: its three refusals, then 3 units at 12.00 with VAT.
+            int dialogs = 0;
+            TOpisOutF::setDriver([&](TOpisOutF& d) {
+                ++dialogs;
+                QCOMPARE(d.windowTitle(), QStringLiteral("Въвждане на стоки в описа на фактурата"));
+                QVERIFY(d.netBox()->isEnabled());
+                d.btnSaveClick();
+                QCOMPARE(answers.last().text, QStringLiteral("ВНИМАНИЕ - не сте въвели описание на стоката"));
+                QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+                d.descriptionBox()->setText("  Телефон ВЕГА А1  ");
+                d.countBox()->setText("0");
+                d.btnSaveClick();
+                QCOMPARE(answers.last().text, QStringLiteral("ВНИМАНИЕ - въвели сте нулев брой"));
+                d.countBox()->setText("3");
+                d.btnSaveClick();
+                QCOMPARE(answers.last().text, QStringLiteral("ВНИМАНИЕ - въвели сте нулева цена"));
+                d.grossBox()->setText("12");
+                d.prices().grossLeft();
+                QCOMPARE(d.netBox()->text(), QStringLiteral("10.00"));
+                QCOMPARE(d.sumBox()->text(), QStringLiteral("30.00"));
+                QCOMPARE(d.valueBox()->text(), QStringLiteral("36.00"));
+                d.btnSaveClick();
+                QCOMPARE(d.result(), int(QDialog::Accepted));
+            });
+            f.btnNewClick();
+            QCOMPARE(dialogs, 1);
+            QCOMPARE(f.lines().size(), 1);
+            QCOMPARE(f.lines().at(0).stoka, QStringLiteral("Телефон ВЕГА А1"));
+            QCOMPARE(f.lines().at(0).price, 10.0);
+            QCOMPARE(f.totalLabel()->text(), QStringLiteral("Oбща стойност:   36.00 лв"));
+            QVERIFY(!f.kindBox()->isEnabled());
+            // 24 services at 1.00 without VAT make 25 lines; a 26th line and a discount are refused.
+            for (int i = 1; i <= 24; ++i) addLine(f, typeLine(QStringLiteral("Услуга %1").arg(i), "1", "1"));
+            QCOMPARE(f.lines().size(), kMaxLines);
+            QCOMPARE(f.total(), 36.0 + 24 * 1.2);
+            answers.clear();
+            addLine(f, [](TOpisOutF&) { QFAIL("no dialog for a 26th line"); });
+            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
+            TOutFotst::setDriver([](TOutFotst&) { QFAIL("no discount at 25 lines"); });
+            f.btnOtstClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
+            // Deleting the last two services makes room for a discount of 12.00 with VAT and a
+            // second one that is refused for being the second.
+            QVERIFY(f.selectLine(24));
+            answers.pushButton(kit::Button::No);
+            f.btnDeleteClick();
+            QCOMPARE(answers.last().title, QStringLiteral("Потвърдете"));
+            QCOMPARE(f.lines().size(), kMaxLines);
+            f.btnDeleteClick();
+            QCOMPARE(f.lines().size(), kMaxLines - 1);
+            QVERIFY(f.selectLine(23));
+            f.btnDeleteClick();
+            TOutFotst::setDriver([](TOutFotst& d) {
+                QCOMPARE(d.windowTitle(), QStringLiteral("Въвеждане на отстъпка"));
+                d.grossBox()->setText("12");
+                d.grossBox()->setModified(true);
+                d.btnSaveClick();
+            });
+            f.btnOtstClick();
+            QCOMPARE(f.lines().last().stoka, QStringLiteral("Отстъпка"));
+            QCOMPARE(f.lines().last().price, -10.0);
+            QCOMPARE(f.totalLabel()->text(), QStringLiteral("Oбща стойност:   50.40 лв"));
+            f.btnOtstClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Вече сте въвели отстъпка за тази фактура!"));
+            QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+            // With a discount no line is edited.
+            QVERIFY(f.selectLine(0));
+            TOpisOutF::setDriver([](TOpisOutF&) { QFAIL("no editing beside a discount"); });
+            f.btnEditClick();
+            TOpisOutF::setDriver({});
+
+            // The preview, then saving and both copies.
+            answers.pushText(preview);
+            f.btnPreviewClick();
+            QVERIFY(f.isEnabled());
+            printTo(printed);
+            answers.clear();
+            f.btnSavePrintClick();
+            QCOMPARE(answers.seen().at(0).title, QStringLiteral("Коректност на данните"));
+            QCOMPARE(answers.seen().at(1).title, QStringLiteral("ВНИМАНИЕ!"));
+            QCOMPARE(answers.seen().at(2).kind, QStringLiteral("print"));
+            QVERIFY(f.savedRecNo() > 0);
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+        });
+        QVERIFY(w->views().commands().run("mnIzdFact"));
+        QVERIFY(ran);
+
+        const QSqlRecord h = db.select("OutFact").value(0);
+        QCOMPARE(h.value("FactNo").toString(), QStringLiteral("0000000001"));
+        QCOMPARE(h.value("Contragent").toString(), QStringLiteral("Иван Иванов"));
+        QCOMPARE(h.value("Paym").toString(), QStringLiteral("по сметка"));
+        QCOMPARE(h.value("Stojost").toDouble(), 50.4);
+        QCOMPARE(h.value("NoDDS").toDouble(), 42.0);
+        QCOMPARE(h.value("DDS").toDouble(), 8.4);
+        QCOMPARE(db.select("OpisOutFact").size(), kMaxLines - 1);
+
+        const QString seen = vt::pdfText(preview);
+        QVERIFY2(seen.contains("Преглед"), qPrintable(seen));
+        QCOMPARE(pages(seen), 1);
+        const QString text = vt::pdfText(printed);
+        QCOMPARE(pages(text), 2); // the copy and the original, one page each
+        const QStringList copies = text.split(QLatin1Char('\f'));
+        QVERIFY(!copies.at(0).contains("ОРИГИНАЛ"));
+        QVERIFY(copies.at(1).contains("ОРИГИНАЛ"));
+        for (const QString& page : copies.mid(0, 2)) {
+            for (const char* expected : {"Данъчна фактура", "№ 0000000001", "10.12.2026", "ПОЛУЧАТЕЛ:", "ИЗПЪЛНИТЕЛ:",
+                                         "Иван Иванов", "Велора ЕООД", "2049182735", "Телефон ВЕГА А1", "Услуга 22",
+                                         "Отстъпка", "42.00", "8.40", "50.40", "Петдесет лв. 40 ст.",
+                                         "BG80BNBG96611020345678", "Пощенска банка", "по сметка", "Анна Петрова",
+                                         "София", "Печат"})
+                QVERIFY2(page.contains(QString::fromUtf8(expected)), expected);
+        }
+        QVERIFY(!copies.at(0).contains("Услуга 23"));
+    }
+
+    // A credit notice to the earlier invoice: the notice dialog's checks, one line and no line
+    // buttons; cancelling the dialog closes the window.
+    void creditNotice() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        OutInvoice first;
+        first.factNo = "1";
+        first.firmId = 1;
+        first.date = kToday;
+        first.client = {"Клиент ООД", "Варна", "Георги Георгиев", "987654321", "1234567890"};
+        FactLine l;
+        l.stoka = "Стока";
+        l.count = 3;
+        l.price = 10;
+        QCOMPARE(saveInvoice(*db, first, {l}).outcome, SaveOutcome::Saved);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        {
+            TOutFact f(ctx);
+            f.kindBox()->setCurrentIndex(1);
+            QCOMPARE(f.numberBox()->text(), QStringLiteral("0000000002"));
+            typeClient(f);
+            TIzvestieForm::setDriver([](TIzvestieForm& d) { d.reject(); });
+            f.btnSaveDataClick();
+            QCOMPARE(f.result(), int(QDialog::Rejected));
+            QVERIFY(f.lines().isEmpty());
+        }
+        TOutFact f(ctx);
+        f.kindBox()->setCurrentIndex(1);
+        typeClient(f);
+        TIzvestieForm::setDriver([&](TIzvestieForm& d) {
+            QCOMPARE(d.windowTitle(), QStringLiteral("Известие"));
+            d.btnSaveClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Въведете номер на коректен фактура!"));
+            QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+            d.numberBox()->setText("1");
+            d.numberLeft();
+            QCOMPARE(d.numberBox()->text(), QStringLiteral("0000000001"));
+            QCOMPARE(d.line().stoka, QStringLiteral("Увеличаване стойността на сделката по фактура 0000000001"));
+            d.btnSaveClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Въведете положителна стойност"));
+            QCOMPARE(answers.last().title, QStringLiteral("ВНИМАНИЕ"));
+            d.grossBox()->setText("6");
+            d.grossBox()->setModified(true);
+            d.btnSaveClick();
+            QCOMPARE(d.netBox()->text(), QStringLiteral("5.00"));
+        });
+        f.btnSaveDataClick();
+        QVERIFY(!f.panelOpen());
+        QCOMPARE(f.lines().size(), 1);
+        QCOMPARE(f.total(), 6.0);
+        QVERIFY(f.button("btnNew")->isHidden());
+        QVERIFY(!f.button("btnData")->isEnabled());
+        answers.pushButton(kit::Button::Yes);
+        answers.pushButton(kit::Button::No); // no print now
+        f.btnSavePrintClick();
+        QVERIFY(f.savedRecNo() > 0);
+        const QSqlRecord h = *db->locate("OutFact", {{"RecNo", f.savedRecNo()}});
+        QCOMPARE(h.value("FactNo").toString(), QStringLiteral("0000000002"));
+        QCOMPARE(h.value("Izvestie").toString(), QStringLiteral("Кредедитно"));
+        QCOMPARE(h.value("Stojost").toDouble(), 6.0);
+
+        // Printed again later, as the register does it.
+        QTemporaryDir dir;
+        printTo(dir.filePath("again.pdf"));
+        ReprintData extra;
+        extra.systavil = "Администратор";
+        extra.place = "София";
+        QVERIFY(reprintInvoice(ctx, f.savedRecNo(), extra, nullptr));
+        const QString text = vt::pdfText(dir.filePath("again.pdf"));
+        QCOMPARE(pages(text), 2);
+        for (const char* expected : {"Данъчнo", "Кредедитно", "№ 0000000002", "Увеличаване стойността на сделката",
+                                     "5.00", "1.00", "6.00", "Шест лв. 00 ст.", "ОРИГИНАЛ", "Администратор"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    // Switching between an issuer without VAT and one with it moves the lines' prices across
+    // VAT: 12.00 with VAT is 10.00 without; each firm proposes its own next number.
+    void issuerSwitch() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        FactLine basket;
+        basket.stoka = "Телефон";
+        basket.count = 2;
+        basket.price = 12; // with VAT, as a basket hands it over
+        TOutFact f(ctx, {basket});
+        QVERIFY(f.vatIssuer());
+        QCOMPARE(f.lines().at(0).price, 10.0);
+        QCOMPARE(f.total(), 24.0);
+        f.firmBox()->setCurrentIndex(1);
+        QVERIFY(!f.vatIssuer());
+        QCOMPARE(f.kindBox()->currentText(), QStringLiteral("Опростена фактура"));
+        QCOMPARE(f.lines().at(0).price, 12.0);
+        QCOMPARE(f.total(), 24.0);
+        f.firmBox()->setCurrentIndex(0);
+        QCOMPARE(f.lines().at(0).price, 10.0);
+        QVERIFY(!f.kindBox()->isEnabled()); // the kind stays an invoice while lines exist
+    }
+
+    // Saving: an empty document offers to leave, a negative total and a total without words
+    // are refused, a failed write leaves nothing and keeps the window open, a number taken
+    // meanwhile by another workstation proposes the next one.
+    void savingRefusalsAndFailures() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TOutFact f(ctx);
+        f.show();
+        typeClient(f);
+        f.btnSaveDataClick();
+        QVERIFY(!f.panelOpen());
+        answers.pushButton(kit::Button::No);
+        f.btnSavePrintClick();
+        QCOMPARE(answers.last().title, QStringLiteral("Изход"));
+        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени данни в описа за стоки\rЖелаете ли изход без запис?"));
+        QVERIFY(f.isVisible());
+
+        addLine(f, typeLine("Стока", "1", "999999999"));
+        f.btnSavePrintClick();
+        QCOMPARE(answers.last().text, outtext::kTooLarge);
+        QVERIFY(f.selectLine(0));
+        f.btnDeleteClick();
+        addLine(f, typeLine("Стока", "1", "10"));
+        TOutFotst::setDriver([](TOutFotst& d) {
+            d.netBox()->setText("20");
+            d.netBox()->setModified(true);
+            d.btnSaveClick();
+        });
+        f.btnOtstClick();
+        f.btnSavePrintClick();
+        QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
+        QCOMPARE(answers.last().text, QStringLiteral("Не може стойността на фактурата да е отрицателно число!"));
+        QCOMPARE(answers.last().icon, kit::Icon::Error);
+        QVERIFY(f.selectLine(1));
+        f.btnDeleteClick();
+
+        // The second statement of the posting fails: nothing stored, the window stays.
+        const QStringList before = vt::snapshot(*db);
+        db->failStatementAt(2);
+        answers.clear();
+        f.btnSavePrintClick();
+        db->failStatementAt(0);
+        QCOMPARE(answers.last().text, QStringLiteral("Фактурата НЕ е записана!"));
+        QVERIFY(!answers.last().detail.isEmpty());
+        QCOMPARE(f.savedRecNo(), 0);
+        QCOMPARE(vt::snapshot(*db), before);
+        QVERIFY(std::none_of(answers.seen().begin(), answers.seen().end(),
+                             [](const kit::DialogRecord& r) { return r.title == QStringLiteral("ВНИМАНИЕ!"); }));
+
+        // Another workstation takes the number first.
+        OutInvoice other;
+        other.factNo = "1";
+        other.firmId = 1;
+        other.date = kToday;
+        other.client = {"Друг", "Бургас", "Друг", "111111111", "1111111111"};
+        FactLine l;
+        l.stoka = "Друго";
+        l.price = 1;
+        QCOMPARE(saveInvoice(*db, other, {l}).outcome, SaveOutcome::Saved);
+        f.btnSavePrintClick();
+        QCOMPARE(answers.last().text, QStringLiteral("Има издадена фактура с този номер"));
+        QCOMPARE(answers.last().title, QStringLiteral("Проблем"));
+        QVERIFY(f.panelOpen());
+        QCOMPARE(f.numberBox()->text(), QStringLiteral("0000000002"));
+        f.btnSaveDataClick();
+        answers.pushButton(kit::Button::Yes);
+        answers.pushButton(kit::Button::No);
+        f.btnSavePrintClick();
+        QVERIFY(f.savedRecNo() > 0);
+        QCOMPARE(db->select("OutFact").size(), 2);
+    }
+
+    // "Фактура" of the sales window: refused without goods bought on invoice, then the
+    // window, not modal, with the basket's lines in leva; saved and printed.
+    void fromSalesWindow() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            vt::seedSales(*db, kToday);
+            seed(*db);
+        }
+        auto w = st::openMain(bases);
+        QVERIFY(w);
+        Database& db = *w->database();
+        QTemporaryDir dir;
+        const QString printed = dir.filePath("sale.pdf");
+        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+            d.setDate(kToday);
+            d.btnYesClick();
+        });
+        bool issued = false;
+        sales::TfrmSales::setDriver([&](sales::TfrmSales& s) {
+            kit::ScriptedResponder answers;
+            QVERIFY(s.invoiceButton()->isEnabled());
+            s.btnInvoiceClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Няма фактурни наличности"));
+            QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+            db.insert("StocksFact", {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефони"}, {"Count", 5}, {"Price", 10.0}});
+            s.btnInvoiceClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Няма описани стоки за продажба"));
+            // Two units of B2 at 10.00 leva and one of A1 at its final price of 20.00 leva.
+            QVERIFY(s.selectStock(2));
+            s.btnSaleClick();
+            s.countBox()->setText("2");
+            emit s.countBox()->editingFinished();
+            s.btnSaveClick();
+            QVERIFY(s.selectStock(1));
+            s.btnSaleClick();
+            s.btnSaveClick();
+            QCOMPARE(s.basket().lines().size(), 2);
+            TOutFact::setDriver([&](TOutFact& f) {
+                issued = true;
+                QVERIFY(!f.isModal());
+                QVERIFY(f.isVisible());
+                QCOMPARE(f.lines().size(), 2);
+                QCOMPARE(f.lines().at(0).stoka, QStringLiteral("Телефони ВЕГА B2"));
+                QCOMPARE(f.lines().at(0).count, 2);
+                QCOMPARE(f.lines().at(0).price, 8.33);
+                QCOMPARE(f.lines().at(1).price, 16.67);
+                QCOMPARE(f.total(), 40.0);
+                typeClient(f);
+                f.btnSaveDataClick();
+                printTo(printed);
+                f.btnSavePrintClick();
+                QVERIFY(f.savedRecNo() > 0);
+            });
+            s.btnInvoiceClick();
+            TOutFact::setDriver({});
+            QCoreApplication::processEvents();
+            // The sale itself is still open.
+            QCOMPARE(s.basket().lines().size(), 2);
+            answers.pushButton(kit::Button::Yes);
+            s.btnExitClick();
+        });
+        QVERIFY(w->views().commands().run("mnSales"));
+        QVERIFY(issued);
+        QCOMPARE(db.select("OutFact").value(0).value("Stojost").toDouble(), 40.0);
+        const QString text = vt::pdfText(printed);
+        QCOMPARE(pages(text), 2);
+        for (const char* expected : {"Телефони ВЕГА B2", "Телефони ВЕГА A1", "8.33", "16.66", "16.67", "33.33", "6.67",
+                                     "40.00", "Четиридесет лв. 00 ст.", "Клиент ООД", "Георги Георгиев"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+};
+
+VELORA_TEST_MAIN(TestOutFactWindow)
+#include "tst_outfactwindow.moc"
