@@ -371,6 +371,7 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
          {.field = QStringLiteral("Suma"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money},
          {.field = QStringLiteral("Line"), .caption = QStringLiteral("№"), .type = kit::ColumnType::Int, .visible = false}});
     grid_->setKeyFields({QStringLiteral("Line")});
+    grid_->setColumnWidth(QStringLiteral("Stoka"), 460);
     btnNew_ = kit::makeButton(QStringLiteral("Въвеждане"), "btnNew", linesArea_);
     btnOtst_ = kit::makeButton(QStringLiteral("Отстъпки"), "btnOtst", linesArea_);
     btnEdit_ = kit::makeButton(QStringLiteral("Редакция"), "btnEdit", linesArea_);
