@@ -30,7 +30,7 @@ QString izvestieText(DocKind kind) {
     return {};
 }
 
-QString padNumber(const QString& digits) { return digits.trimmed().rightJustified(kNumberWidth, QLatin1Char('0')); }
+QString padNumber(const QString& digits) { return receipt::padFactNo(digits.trimmed()); }
 
 double withVat(double net) { return core::roundMoney(net * kVatFactor); }
 double withoutVat(double gross) { return core::roundMoney(gross / kVatFactor); }

@@ -1,4 +1,6 @@
 #pragma once
+#include "receipt/inpfact.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -59,13 +61,13 @@ inline const QString kDebitLine = QStringLiteral("Намаляване стой�
 inline const QString kToInvoice = QStringLiteral(" по фактура ");
 inline const QString kIzvestieCredit = QStringLiteral("Кредедитно");
 inline const QString kIzvestieDebit = QStringLiteral("Дебитно");
-inline const QString kZeroNumber = QStringLiteral("0000000000");
+inline const QString kZeroNumber = receipt::kEmptyFactNo;
 inline const QString kZeroId = QStringLiteral("000000000");
 } // namespace outtext
 
 inline constexpr int kMaxLines = 25;
-inline constexpr int kNumberWidth = 10;
-inline constexpr double kVatFactor = 1.2; // the fixed 20 % VAT
+inline constexpr int kNumberWidth = receipt::kFactNoWidth;
+inline constexpr double kVatFactor = receipt::kTaxFactor; // the fixed 20 % VAT
 
 // The kind of a document: the position in the "Вид на документа" list.
 enum class DocKind { Invoice = 0, Credit = 1, Debit = 2 };

@@ -471,11 +471,29 @@ private Q_SLOTS:
         QVERIFY(f.panelOpen());
         QCOMPARE(f.numberBox()->text(), QStringLiteral("0000000002"));
         f.btnSaveDataClick();
+        // Saved; the print dialog is cancelled: nothing printed.
+        QTemporaryDir dir;
+        printTo(dir.filePath("never.pdf"));
         answers.pushButton(kit::Button::Yes);
-        answers.pushButton(kit::Button::No);
+        answers.pushButton(kit::Button::Yes);
+        answers.pushButton(kit::Button::Cancel);
         f.btnSavePrintClick();
         QVERIFY(f.savedRecNo() > 0);
+        QCOMPARE(answers.last().kind, QStringLiteral("print"));
+        QVERIFY(!QFile::exists(dir.filePath("never.pdf")));
         QCOMPARE(db->select("OutFact").size(), 2);
+
+        // Saved, then the printer fails: the document stays saved and the message says so.
+        TOutFact g(ctx);
+        typeClient(g);
+        g.btnSaveDataClick();
+        addLine(g, typeLine("Стока", "1", "10"));
+        printTo(dir.filePath("no-such-folder/x.pdf"));
+        g.btnSavePrintClick();
+        QVERIFY(g.savedRecNo() > 0);
+        QCOMPARE(answers.last().text, outtext::kPrintFailedSaved);
+        QCOMPARE(answers.last().icon, kit::Icon::Error);
+        QCOMPARE(db->select("OutFact").size(), 3);
     }
 
     // "Фактура" of the sales window: refused without goods bought on invoice, then the

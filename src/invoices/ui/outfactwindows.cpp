@@ -507,43 +507,29 @@ void TOutFact::buildPanel() {
     bank->addWidget(new QLabel(QStringLiteral("Банка"), bankBox_));
     bank->addWidget(edBanka_, 3);
 
-    // Issuer and document on the left, the client on the right.
+    // Issuer and document on the left, the client on the right: caption and box on each side.
     auto* g = new QGridLayout(pnlData_);
     int row = 0;
-    const auto label = [this](const QString& t) { return new QLabel(t, pnlData_); };
-    g->addWidget(label(QStringLiteral("Фирма издател")), row, 0);
-    g->addWidget(cbFirm_, row, 1);
-    g->addWidget(label(QStringLiteral("Получател")), row, 2);
-    g->addWidget(edContragent_, row, 3);
-    g->addWidget(clients, row++, 4);
+    const auto pair = [&](const char* leftCaption, QWidget* left, const char* rightCaption, QWidget* right,
+                          QWidget* rightButton = nullptr) {
+        if (leftCaption) g->addWidget(new QLabel(QString::fromUtf8(leftCaption), pnlData_), row, 0);
+        if (left) g->addWidget(left, row, 1);
+        if (rightCaption) g->addWidget(new QLabel(QString::fromUtf8(rightCaption), pnlData_), row, 2);
+        if (right) g->addWidget(right, row, 3, 1, rightButton ? 1 : 2);
+        if (rightButton) g->addWidget(rightButton, row, 4);
+        ++row;
+    };
+    pair("Фирма издател", cbFirm_, "Получател", edContragent_, clients);
     g->addWidget(lbFirm_, row, 0, 2, 2);
-    g->addWidget(label(QStringLiteral("Адрес")), row, 2);
-    g->addWidget(edAdres_, row++, 3, 1, 2);
-    g->addWidget(label(QStringLiteral("МОЛ")), row, 2);
-    g->addWidget(edMol_, row++, 3, 1, 2);
-    g->addWidget(label(QStringLiteral("Вид на документа")), row, 0);
-    g->addWidget(cbVid_, row, 1);
-    g->addWidget(label(QStringLiteral("Данъчен №")), row, 2);
-    g->addWidget(edDanNo_, row++, 3, 1, 2);
-    g->addWidget(label(QStringLiteral("Фактура №")), row, 0);
-    g->addWidget(edFactNo_, row, 1);
-    g->addWidget(label(QStringLiteral("БУЛСТАТ")), row, 2);
-    g->addWidget(edBulstat_, row++, 3, 1, 2);
-    g->addWidget(label(QStringLiteral("Дата")), row, 0);
-    g->addWidget(deDate_, row, 1);
-    g->addWidget(label(QStringLiteral("Плащане")), row, 2);
-    g->addWidget(cbPaym_, row++, 3, 1, 2);
+    pair(nullptr, nullptr, "Адрес", edAdres_);
+    pair(nullptr, nullptr, "МОЛ", edMol_);
+    pair("Вид на документа", cbVid_, "Данъчен №", edDanNo_);
+    pair("Фактура №", edFactNo_, "БУЛСТАТ", edBulstat_);
+    pair("Дата", deDate_, "Плащане", cbPaym_);
     g->addWidget(bankBox_, row++, 0, 1, 5);
-    g->addWidget(label(QStringLiteral("Място на сделката")), row, 0);
-    g->addWidget(edPlace_, row, 1);
-    g->addWidget(label(QStringLiteral("Получил стоката")), row, 2);
-    g->addWidget(edPoluchil_, row++, 3, 1, 2);
-    g->addWidget(label(QStringLiteral("Съставил")), row, 0);
-    g->addWidget(edSystavil_, row, 1);
-    g->addWidget(label(QStringLiteral("Отговорник по сделката")), row, 2);
-    g->addWidget(edOtgClient_, row++, 3, 1, 2);
-    g->addWidget(label(QStringLiteral("Отговорник по сделката")), row, 0);
-    g->addWidget(edOtgFirm_, row++, 1);
+    pair("Място на сделката", edPlace_, "Получил стоката", edPoluchil_);
+    pair("Съставил", edSystavil_, "Отговорник по сделката", edOtgClient_);
+    pair("Отговорник по сделката", edOtgFirm_, nullptr, nullptr);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
@@ -825,7 +811,7 @@ void TOutFact::btnPreviewClick() {
     if (panelOpen_) return;
     setEnabled(false);
     try {
-        previewFact(printData(), this);
+        TqrFact::preview(printData(), this);
     } catch (const std::exception&) {
         kit::Messages::show(this, QStringLiteral("Грешка"), outtext::kPrintFailed, kit::Icon::Error);
     }
@@ -881,7 +867,7 @@ void TOutFact::btnSavePrintClick() {
     recNo_ = saved.recNo;
     if (kit::Messages::ask(this, QStringLiteral("ВНИМАНИЕ!"), outtext::kAskPrint)) {
         try {
-            printFactCopies(printData(), this);
+            TqrFact::printCopies(printData(), this);
         } catch (const std::exception&) {
             kit::Messages::show(this, QStringLiteral("Грешка"), outtext::kPrintFailedSaved, kit::Icon::Error);
         }

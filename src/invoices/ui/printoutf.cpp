@@ -83,7 +83,7 @@ void signature(Band& band, double x, double y, double w) {
 
 QString printedMoney(double value) { return QString::asprintf("%11.2f", value).trimmed(); }
 
-kit::report::Report buildFactReport(const FactPrint& d) {
+kit::report::Report TqrFact::build(const FactPrint& d) {
     kit::report::Report r;
     r.documentName = d.kind + QStringLiteral(" № ") + d.factNo;
     r.pageSize = {210, 297};
@@ -199,17 +199,17 @@ kit::report::Report buildFactReport(const FactPrint& d) {
 
 void setPrinterSetup(std::function<void(QPrinter&)> setup) { printerSetup() = std::move(setup); }
 
-void previewFact(FactPrint data, QWidget* parent) {
+void TqrFact::preview(FactPrint data, QWidget* parent) {
     data.mark = kMarkPreview;
-    const kit::report::Report report = buildFactReport(data);
+    const kit::report::Report report = build(data);
     kit::report::preview(report, parent, QStringLiteral("Преглед на фактурата"));
 }
 
-bool printFactCopies(FactPrint data, QWidget* parent) {
+bool TqrFact::printCopies(FactPrint data, QWidget* parent) {
     data.mark.clear();
-    const kit::report::Report copy = buildFactReport(data);
+    const kit::report::Report copy = build(data);
     data.mark = kMarkOriginal;
-    const kit::report::Report original = buildFactReport(data);
+    const kit::report::Report original = build(data);
     QPrinter printer(QPrinter::HighResolution);
     copy.setUpPrinter(printer);
     printer.setOutputFileName({});
@@ -271,7 +271,7 @@ bool reprintInvoice(kit::AppContext& ctx, int recNo, const ReprintData& extra, Q
     if (!kit::guarded(parent, [&] { data = storedFactPrint(*ctx.db, recNo, extra); })) return false;
     if (!data) return false;
     try {
-        return printFactCopies(*data, parent);
+        return TqrFact::printCopies(*data, parent);
     } catch (const std::exception&) {
         kit::Messages::show(parent, QStringLiteral("Грешка"), outtext::kPrintFailed, kit::Icon::Error);
         return false;

@@ -57,14 +57,18 @@ inline const QString kMarkOriginal = QStringLiteral("ОРИГИНАЛ");
 // The money figures of the summary: two decimals, no grouping; empty without VAT.
 QString printedMoney(double value);
 
-kit::report::Report buildFactReport(const FactPrint& data);
+// The form and its two uses while a document is issued.
+class TqrFact {
+public:
+    static kit::report::Report build(const FactPrint& data);
+    // The preview of the document being edited (mark "Преглед").
+    static void preview(FactPrint data, QWidget* parent);
+    // The print dialog, then the two copies on the chosen printer: first with an empty mark,
+    // then "ОРИГИНАЛ". False when the dialog was cancelled; throws std::runtime_error when
+    // printing failed.
+    static bool printCopies(FactPrint data, QWidget* parent);
+};
 
-// The preview of the document being edited (mark "Преглед").
-void previewFact(FactPrint data, QWidget* parent);
-// The print dialog, then the two copies on the chosen printer: first with an empty mark,
-// then "ОРИГИНАЛ". False when the dialog was cancelled; throws std::runtime_error when
-// printing failed.
-bool printFactCopies(FactPrint data, QWidget* parent);
 // Tests point the printer somewhere (a PDF file) after the print dialog was confirmed.
 void setPrinterSetup(std::function<void(QPrinter&)> setup);
 
