@@ -377,8 +377,8 @@ private Q_SLOTS:
     }
 
     // Switching between an issuer without VAT and one with it moves the lines' prices across
-    // VAT: 12.00 with VAT is 10.00 without; each firm proposes its own next number.
-    void issuerSwitch() {
+    // VAT: 12.00 with VAT is 10.00 without. Leaving the window.
+    void issuerSwitchAndLeaving() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
@@ -400,6 +400,22 @@ private Q_SLOTS:
         f.firmBox()->setCurrentIndex(0);
         QCOMPARE(f.lines().at(0).price, 10.0);
         QVERIFY(!f.kindBox()->isEnabled()); // the kind stays an invoice while lines exist
+
+        // Leaving: not while the panel is open; with lines only after the question.
+        kit::ScriptedResponder answers;
+        f.show();
+        QVERIFY(!f.close());
+        QVERIFY(f.isVisible());
+        f.btnCancelDataClick();
+        QVERIFY(!f.panelOpen());
+        answers.pushButton(kit::Button::No);
+        QVERIFY(!f.close());
+        QCOMPARE(answers.last().title, QStringLiteral("Изход"));
+        QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да излезете без запис на данните?"));
+        QVERIFY(f.isVisible());
+        f.btnExitClick();
+        QVERIFY(!f.isVisible());
+        QVERIFY(db->select("OutFact").isEmpty());
     }
 
     // Saving: an empty document offers to leave, a negative total and a total without words
