@@ -47,6 +47,20 @@ void seed(Database& db) {
                            {"Adres", "гр. Русе, Дунав 5"}, {"Phones", "0888"}});
 }
 
+// An invoice of own firm 1 stored as another workstation would: one line.
+bool storeInvoice(Database& db, const QString& number, int count, double price) {
+    OutInvoice doc;
+    doc.factNo = number;
+    doc.firmId = 1;
+    doc.date = kToday;
+    doc.client = {"Клиент ООД", "Варна", "Георги Георгиев", "987654321", "1234567890"};
+    FactLine l;
+    l.stoka = "Стока";
+    l.count = count;
+    l.price = price;
+    return saveInvoice(db, doc, {l}).outcome == SaveOutcome::Saved;
+}
+
 // The client's boxes of the panel.
 void typeClient(TOutFact& f) {
     f.box("edContragent")->setText("Клиент ООД");
@@ -304,16 +318,7 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        OutInvoice first;
-        first.factNo = "1";
-        first.firmId = 1;
-        first.date = kToday;
-        first.client = {"Клиент ООД", "Варна", "Георги Георгиев", "987654321", "1234567890"};
-        FactLine l;
-        l.stoka = "Стока";
-        l.count = 3;
-        l.price = 10;
-        QCOMPARE(saveInvoice(*db, first, {l}).outcome, SaveOutcome::Saved);
+        QVERIFY(storeInvoice(*db, "1", 3, 10));
         kit::AppContext ctx;
         ctx.db = db.get();
         kit::ScriptedResponder answers;
@@ -472,15 +477,7 @@ private Q_SLOTS:
                              [](const kit::DialogRecord& r) { return r.title == QStringLiteral("ВНИМАНИЕ!"); }));
 
         // Another workstation takes the number first.
-        OutInvoice other;
-        other.factNo = "1";
-        other.firmId = 1;
-        other.date = kToday;
-        other.client = {"Друг", "Бургас", "Друг", "111111111", "1111111111"};
-        FactLine l;
-        l.stoka = "Друго";
-        l.price = 1;
-        QCOMPARE(saveInvoice(*db, other, {l}).outcome, SaveOutcome::Saved);
+        QVERIFY(storeInvoice(*db, "1", 1, 1));
         f.btnSavePrintClick();
         QCOMPARE(answers.last().text, QStringLiteral("Има издадена фактура с този номер"));
         QCOMPARE(answers.last().title, QStringLiteral("Проблем"));

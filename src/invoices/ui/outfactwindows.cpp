@@ -372,14 +372,15 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
          {.field = QStringLiteral("Line"), .caption = QStringLiteral("№"), .type = kit::ColumnType::Int, .visible = false}});
     grid_->setKeyFields({QStringLiteral("Line")});
     grid_->setColumnWidth(QStringLiteral("Stoka"), 460);
-    btnNew_ = kit::makeButton(QStringLiteral("Въвеждане"), "btnNew", linesArea_);
-    btnOtst_ = kit::makeButton(QStringLiteral("Отстъпки"), "btnOtst", linesArea_);
-    btnEdit_ = kit::makeButton(QStringLiteral("Редакция"), "btnEdit", linesArea_);
-    btnDelete_ = kit::makeButton(QStringLiteral("Изтриване"), "btnDelete", linesArea_);
-    connect(btnNew_, &QPushButton::clicked, this, &TOutFact::btnNewClick);
-    connect(btnOtst_, &QPushButton::clicked, this, &TOutFact::btnOtstClick);
-    connect(btnEdit_, &QPushButton::clicked, this, &TOutFact::btnEditClick);
-    connect(btnDelete_, &QPushButton::clicked, this, &TOutFact::btnDeleteClick);
+    const auto command = [this](const QString& caption, const char* name, QWidget* parent, void (TOutFact::*slot)()) {
+        QPushButton* b = kit::makeButton(caption, name, parent);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    btnNew_ = command(QStringLiteral("Въвеждане"), "btnNew", linesArea_, &TOutFact::btnNewClick);
+    btnOtst_ = command(QStringLiteral("Отстъпки"), "btnOtst", linesArea_, &TOutFact::btnOtstClick);
+    btnEdit_ = command(QStringLiteral("Редакция"), "btnEdit", linesArea_, &TOutFact::btnEditClick);
+    btnDelete_ = command(QStringLiteral("Изтриване"), "btnDelete", linesArea_, &TOutFact::btnDeleteClick);
     connect(grid_, &kit::Grid::rowActivated, this, &TOutFact::btnEditClick);
     lbTotal_ = new QLabel(linesArea_);
     lbTotal_->setObjectName(QStringLiteral("lbTotal"));
@@ -395,14 +396,10 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
     lineButtons->addWidget(lbTotal_);
     linesLayout->addLayout(lineButtons);
 
-    btnSavePrint_ = kit::makeButton(QStringLiteral("Запис и печат"), "btnSavePrint", this);
-    btnExit_ = kit::makeButton(QStringLiteral("Изход без запис"), "btnExit", this);
-    btnPreview_ = kit::makeButton(QStringLiteral("Преглед на фактурата"), "btnPreview", this);
-    btnData_ = kit::makeButton(QStringLiteral("Данни на фактурата"), "btnData", this);
-    connect(btnSavePrint_, &QPushButton::clicked, this, &TOutFact::btnSavePrintClick);
-    connect(btnExit_, &QPushButton::clicked, this, &TOutFact::btnExitClick);
-    connect(btnPreview_, &QPushButton::clicked, this, &TOutFact::btnPreviewClick);
-    connect(btnData_, &QPushButton::clicked, this, &TOutFact::btnDataClick);
+    btnSavePrint_ = command(QStringLiteral("Запис и печат"), "btnSavePrint", this, &TOutFact::btnSavePrintClick);
+    btnExit_ = command(QStringLiteral("Изход без запис"), "btnExit", this, &TOutFact::btnExitClick);
+    btnPreview_ = command(QStringLiteral("Преглед на фактурата"), "btnPreview", this, &TOutFact::btnPreviewClick);
+    btnData_ = command(QStringLiteral("Данни на фактурата"), "btnData", this, &TOutFact::btnDataClick);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnData_);
     bottom->addWidget(btnPreview_);
