@@ -61,6 +61,13 @@ void warn(QWidget* parent, const QString& title, const QString& text) {
     kit::Messages::show(parent, title, text, kit::Icon::Warning);
 }
 
+// A refusal that puts the focus on the box at fault with its text selected.
+void refuse(QWidget* parent, const QString& title, const QString& text, QLineEdit* box) {
+    warn(parent, title, text);
+    box->setFocus();
+    box->selectAll();
+}
+
 QHBoxLayout* saveCancel(QDialog* dialog, const std::function<void()>& save) {
     auto* ok = kit::makeButton(QStringLiteral("Запис"), "btnSave", dialog);
     auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", dialog);
@@ -109,6 +116,16 @@ void PricePair::setNet(double n) {
 
 double PricePair::net() const { return vat_ ? valueOf(net_) : 0.0; }
 double PricePair::gross() const { return valueOf(gross_); }
+
+void PricePair::commitTyped() {
+    if (net_->isModified()) {
+        net_->setModified(false);
+        netLeft();
+    } else if (gross_->isModified()) {
+        gross_->setModified(false);
+        grossLeft();
+    }
+}
 
 void PricePair::netLeft() {
     if (vat_) gross_->setText(moneyText(withVat(valueOf(net_))));
@@ -183,29 +200,17 @@ void TOpisOutF::follow() {
 
 void TOpisOutF::btnSaveClick() {
     if (!ctx_.checkPath()) return;
-    // A price box left by this click still computes its partner.
-    if (edNet_->isModified()) {
-        edNet_->setModified(false);
-        prices_->netLeft();
-    } else if (edGross_->isModified()) {
-        edGross_->setModified(false);
-        prices_->grossLeft();
-    }
+    prices_->commitTyped();
     if (edStoka_->text().trimmed().isEmpty()) {
-        warn(this, QStringLiteral("Внимание"), outtext::kNoDescription);
-        edStoka_->setFocus();
+        refuse(this, QStringLiteral("Внимание"), outtext::kNoDescription, edStoka_);
         return;
     }
     if (edCount_->text().toInt() <= 0) {
-        warn(this, QStringLiteral("Внимание"), outtext::kZeroCount);
-        edCount_->setFocus();
-        edCount_->selectAll();
+        refuse(this, QStringLiteral("Внимание"), outtext::kZeroCount, edCount_);
         return;
     }
     if (prices_->gross() <= 0) {
-        warn(this, QStringLiteral("Внимание"), outtext::kZeroPrice);
-        edGross_->setFocus();
-        edGross_->selectAll();
+        refuse(this, QStringLiteral("Внимание"), outtext::kZeroPrice, edGross_);
         return;
     }
     line_.stoka = edStoka_->text().trimmed();
@@ -251,13 +256,7 @@ FactLine TOutFotst::line() const {
 }
 
 void TOutFotst::btnSaveClick() {
-    if (edNet_->isModified()) {
-        edNet_->setModified(false);
-        prices_->netLeft();
-    } else if (edGross_->isModified()) {
-        edGross_->setModified(false);
-        prices_->grossLeft();
-    }
+    prices_->commitTyped();
     // A discount of nothing is no discount.
     if (prices_->linePrice() <= 0) {
         warn(this, QStringLiteral("ВНИМАНИЕ"), outtext::kNoticeNotPositive);
@@ -307,18 +306,10 @@ void TIzvestieForm::numberLeft() {
 
 void TIzvestieForm::btnSaveClick() {
     numberLeft();
-    if (edNet_->isModified()) {
-        edNet_->setModified(false);
-        prices_->netLeft();
-    } else if (edGross_->isModified()) {
-        edGross_->setModified(false);
-        prices_->grossLeft();
-    }
+    prices_->commitTyped();
     const QString number = edNomer_->text();
     if (number.size() != kNumberWidth || number == outtext::kZeroNumber) {
-        warn(this, QStringLiteral("Внимание"), outtext::kBadNoticeNumber);
-        edNomer_->setFocus();
-        edNomer_->selectAll();
+        refuse(this, QStringLiteral("Внимание"), outtext::kBadNoticeNumber, edNomer_);
         return;
     }
     if (prices_->linePrice() <= 0) {

@@ -35,6 +35,8 @@ public:
     double linePrice() const { return vat_ ? net() : gross(); }
     void netLeft();
     void grossLeft();
+    // "Запис" pressed while a price box was being typed in: that box counts as left.
+    void commitTyped();
 
 Q_SIGNALS:
     void changed();
