@@ -101,10 +101,11 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     party(head, 2, left - 4, QStringLiteral("ПОЛУЧАТЕЛ:"), d.recipient);
     party(head, right + 2, w - right - 4, QStringLiteral("ИЗПЪЛНИТЕЛ:"), d.issuer);
     const double mw = right - left - 2;
-    text(head, {left + 1, 3, mw, 11}, d.kind, arial(12, true), Qt::AlignCenter, true);
-    text(head, {left + 1, 15, mw, 6}, QStringLiteral("№ ") + d.factNo, arial(11, true), Qt::AlignCenter);
-    text(head, {left + 1, 21, mw, 6}, core::fmt::date(d.date), arial(11, true), Qt::AlignCenter);
-    text(head, {left + 1, 28, mw, 7}, d.mark, arial(12, true), Qt::AlignCenter);
+    // The kind takes up to three lines ("Данъчно кредитно известие").
+    text(head, {left + 1, 1.5, mw, 14.5}, d.kind, arial(11, true), Qt::AlignCenter, true);
+    text(head, {left + 1, 16.5, mw, 6}, QStringLiteral("№ ") + d.factNo, arial(11, true), Qt::AlignCenter);
+    text(head, {left + 1, 22.5, mw, 6}, core::fmt::date(d.date), arial(11, true), Qt::AlignCenter);
+    text(head, {left + 1, 29.5, mw, 7}, d.mark, arial(12, true), Qt::AlignCenter);
     text(head, {left + 1, 40, mw, 7.5}, QStringLiteral("Място на сделката / доставката"), arial(7, false, true),
          Qt::AlignCenter, true);
     text(head, {left + 1, 47.5, mw, 9}, d.place, arial(9, true), Qt::AlignHCenter | Qt::AlignTop, true);
