@@ -472,7 +472,7 @@ void MainViews::registerWindows() {
         focusNomenclature();
     });
     commands_->setOpener(QStringLiteral("mnBrak"), [this, &ctx, parent] {
-        stockops::TfrmBrak::open(ctx, nomenclatureEmpty(), parent);
+        stockops::TfrmBrak::open(ctx, nomenclatureEmpty(), parent, {.mainPort = port_, .codes = codeWindow_});
         reloadNomenclature();
         nomGrid_->collapseAll();
         focusNomenclature();

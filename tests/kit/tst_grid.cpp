@@ -391,6 +391,41 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 1);
     }
 
+    void bandsFollowTheColumns() {
+        Grid g;
+        setUpFixture(g);
+        g.setBands({{.caption = "Стока", .fields = {"Marka", "Model"}}, {.caption = "Цени", .fields = {"Count", "Price"}}});
+        g.resize(900, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QHeaderView* h = g.view()->header();
+        auto span = [&](const QString& first, const QString& last) {
+            const int a = g.columnIndex(first), b = g.columnIndex(last);
+            return std::pair{h->sectionViewportPosition(a), h->sectionViewportPosition(b) + h->sectionSize(b)};
+        };
+        auto captions = [&] {
+            QStringList out;
+            for (const auto& [caption, rect] : g.bandRuns()) out << caption;
+            return out;
+        };
+        QCOMPARE(captions(), QStringList({"Стока", "Цени"}));
+        const auto [x0, x1] = span("Marka", "Model");
+        auto* bar = g.findChild<QWidget*>("gridBands");
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(g.bandRuns().first().second.left(), bar->mapFrom(&g, g.view()->viewport()->mapTo(&g, QPoint(x0, 0))).x());
+        QCOMPARE(g.bandRuns().first().second.width(), x1 - x0);
+        QCOMPARE(g.bandRuns().at(1).second.width(), span("Count", "Price").second - span("Count", "Price").first);
+        // A column moved into another band splits it; a hidden one leaves its band.
+        g.moveColumn("Count", h->visualIndex(g.columnIndex("Model")));
+        QCOMPARE(captions(), QStringList({"Стока", "Цени", "Стока", "Цени"}));
+        g.setColumnVisible("Model", false);
+        QCOMPARE(captions(), QStringList({"Стока", "Цени"}));
+        g.setColumnWidth("Price", 200);
+        QCOMPARE(g.bandRuns().at(1).second.width(), h->sectionSize(g.columnIndex("Count")) + 200);
+        g.setBands({});
+        QVERIFY(!bar->isVisible());
+    }
+
     void layoutRestored() {
         {
             Grid g;

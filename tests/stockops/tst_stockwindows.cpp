@@ -9,6 +9,8 @@
 #include "kit/grid/grid.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scandispatch.h"
+#include "kit/scanner/scannerport.h"
+#include "support/pty.h"
 #include "store/locks.h"
 #include "support/testenv.h"
 #include "stockfixture.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 
 using namespace stockops;
@@ -181,6 +184,11 @@ private Q_SLOTS:
             QVERIFY(!w.grid()->isColumnVisible("Info"));
             w.infoColumn()->setChecked(true);
             QVERIFY(w.grid()->isColumnVisible("Info"));
+            w.show();
+            QStringList bands;
+            for (const auto& [caption, rect] : w.grid()->bandRuns()) bands << caption;
+            QCOMPARE(bands, QStringList({"Текущи цени и наличности", "Промени"}));
+            w.hide();
 
             // A scanned goods code selects its line; an unknown one gives the message.
             w.show();
@@ -406,6 +414,64 @@ private Q_SLOTS:
         QCOMPARE(sales.last().value("Data").toDate(), kNow.date());
         QCOMPARE(shopValue(*db, 1, 1), 300.0);
         verifyLedgers(*db);
+    }
+
+    // The scrapping window reads the scanner through its own port while the main window's port
+    // is closed; its line panel is dragged by the mouse and holds the window open.
+    void brakScannerAndPanel() {
+        if (vt::currentBackend() != QStringLiteral("sqlite")) QSKIP("the window's own port does not depend on the backend");
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        vt::PtyPair pty;
+        kit::PortSettings settings;
+        settings.port = pty.reader;
+        kit::ScannerPort mainPort;
+        mainPort.setSettings(settings);
+        QVERIFY(mainPort.open());
+        kit::GoodsCodeWindow codes;
+        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+            d.setDate(kNow.date());
+            d.btnYesClick();
+        });
+        bool ran = false;
+        TfrmBrak::setDriver([&](TfrmBrak& w) {
+            ran = true;
+            w.show();
+            QVERIFY(!mainPort.isOpen());
+            QVERIFY(w.ownPort()->isOpen());
+            pty.send("3800000000017\r\n");
+            QTRY_VERIFY(!w.linePanel()->isHidden());
+            QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 4"));
+
+            // Dragged by its title; a later line opens it where it was left.
+            QWidget* title = w.linePanelTitle();
+            const QPoint from = w.linePanel()->pos();
+            const QPoint grab = title->mapToGlobal(QPoint(5, 5));
+            auto mouse = [&](QEvent::Type type, const QPoint& global, Qt::MouseButtons held) {
+                QMouseEvent e(type, QPointF(title->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held,
+                              Qt::NoModifier);
+                QApplication::sendEvent(title, &e);
+            };
+            mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+            mouse(QEvent::MouseMove, grab + QPoint(-40, 30), Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, grab + QPoint(-40, 30), Qt::NoButton);
+            QCOMPARE(w.linePanel()->pos(), from + QPoint(-40, 30));
+            w.close();
+            QVERIFY(w.isVisible());
+            w.btnLineCancelClick();
+            w.btnBrakClick();
+            QCOMPARE(w.linePanel()->pos(), from + QPoint(-40, 30));
+            w.btnLineCancelClick();
+            w.btnExitClick();
+            QVERIFY(!w.isVisible());
+            QVERIFY(!w.ownPort()->isOpen());
+        });
+        TfrmBrak::open(ctx, false, nullptr, {.mainPort = &mainPort, .codes = &codes});
+        QVERIFY(ran);
+        QVERIFY(mainPort.isOpen());
     }
 
     // The command's refusals before the date window, and a cancelled date giving the lock back.

@@ -34,6 +34,8 @@ QStringList sortTokens(const QList<GridSort>& list) {
 Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
     panel_ = new GroupPanel(this);
     panel_->hide();
+    bandBar_ = new BandBar(this);
+    bandBar_->hide();
     view_ = new GridTreeView(this);
     view_->setModel(model_);
     footer_ = new FooterBar(this);
@@ -42,6 +44,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(panel_);
+    lay->addWidget(bandBar_);
     lay->addWidget(view_, 1);
     lay->addWidget(footer_);
     setFocusProxy(view_);
@@ -67,14 +70,17 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
     h->viewport()->installEventFilter(view_);
     connect(h, &QHeaderView::sectionClicked, this, &Grid::onHeaderClicked);
     connect(h, &QHeaderView::customContextMenuRequested, this, &Grid::showHeaderMenu);
-    auto repaintFooter = [this] { footer_->update(); };
-    connect(h, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    auto repaintFooter = [this] {
+        footer_->update();
+        bandBar_->update();
+    };
+    connect(h, &QHeaderView::sectionResized, this, [this, repaintFooter](int logical, int, int size) {
         if (size > 0 && logical < visible_.size()) widths_[logical] = size;
-        footer_->update();
+        repaintFooter();
     });
-    connect(h, &QHeaderView::sectionMoved, this, [this] {
+    connect(h, &QHeaderView::sectionMoved, this, [this, repaintFooter] {
         applySectionVisibility();
-        footer_->update();
+        repaintFooter();
     });
     connect(h, &QHeaderView::geometriesChanged, this, repaintFooter);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
@@ -216,6 +222,7 @@ void Grid::applySectionVisibility() {
     const QList<int> shown = shownColumns();
     const int tree = shown.isEmpty() ? 0 : shown.first();
     if (view_->treePosition() != tree) view_->setTreePosition(tree);
+    bandBar_->update();
     footer_->update();
 }
 
@@ -875,6 +882,16 @@ bool Grid::search(const QString& text, bool forward, bool fromNext) {
     }
     return false;
 }
+
+// --- bands ---
+
+void Grid::setBands(const QList<GridBand>& bands) {
+    bands_ = bands;
+    bandBar_->setVisible(!bands_.isEmpty());
+    bandBar_->update();
+}
+
+QList<std::pair<QString, QRect>> Grid::bandRuns() const { return bandBar_->runs(); }
 
 // --- layouts ---
 

@@ -62,6 +62,7 @@ class GridModel;
 class GridTreeView;
 class GroupPanel;
 class FooterBar;
+class BandBar;
 class ColumnChooser;
 
 struct GridPrintOptions {
@@ -113,6 +114,13 @@ public:
     QList<int> shownColumns() const;
     // Widths fitted to the captions and the texts of every row.
     void fitColumns();
+    // Band captions in a row above the column captions (an empty list removes the row). A
+    // band is drawn over each run of its shown columns in header order, so it follows moved,
+    // resized, hidden and scrolled columns.
+    void setBands(const QList<GridBand>& bands);
+    const QList<GridBand>& bands() const { return bands_; }
+    // The band captions as drawn: each with its rectangle in the band row's coordinates.
+    QList<std::pair<QString, QRect>> bandRuns() const;
 
     // --- rows ---
     void setRows(QList<QVariantList> rows); // values in column order
@@ -263,6 +271,7 @@ private:
     friend class GridTreeView;
     friend class GroupPanel;
     friend class ColumnChooser;
+    friend class BandBar;
 
     struct ViewState {
         int sourceRow = -1;
@@ -309,12 +318,14 @@ private:
     GridModel* model_;
     GridTreeView* view_;
     GroupPanel* panel_;
+    BandBar* bandBar_;
     FooterBar* footer_;
     ColumnChooser* chooser_ = nullptr;
     QMenu* menu_;
     QAction* actions_[4] = {};
     QList<bool> visible_; // the user's choice per column
     QList<int> widths_;   // per column, kept while a column is hidden
+    QList<GridBand> bands_;
     QStringList keyFields_;
     QString previewField_;
     QList<int> keyColumns_;

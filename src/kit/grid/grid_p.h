@@ -102,6 +102,21 @@ private:
     Grid* grid_;
 };
 
+// The row of band captions above the header, painted in line with the header's sections.
+class BandBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit BandBar(Grid* grid);
+    QSize sizeHint() const override;
+    QList<std::pair<QString, QRect>> runs() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Grid* grid_;
+};
+
 class ColumnChooser : public QWidget {
     Q_OBJECT
 public:

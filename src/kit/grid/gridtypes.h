@@ -34,6 +34,12 @@ struct GridColumn {
     std::function<QString(const QVariant&)> display{}; // overrides the text of a cell
 };
 
+// A caption over several columns, in a row of its own above the column captions.
+struct GridBand {
+    QString caption{};
+    QStringList fields{}; // the columns under it
+};
+
 enum class SummaryKind { Sum, Count, Min, Max, Avg, Text };
 
 // One summary under a column (footers) or in a group row's text.

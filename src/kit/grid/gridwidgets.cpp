@@ -457,6 +457,54 @@ void FooterBar::paintEvent(QPaintEvent*) {
     }
 }
 
+// --- BandBar ---
+
+BandBar::BandBar(Grid* grid) : QWidget(grid), grid_(grid) {
+    setObjectName(QStringLiteral("gridBands"));
+    setAutoFillBackground(true);
+}
+
+QSize BandBar::sizeHint() const { return {200, fontMetrics().height() + 8}; }
+
+QList<std::pair<QString, QRect>> BandBar::runs() const {
+    QList<std::pair<QString, QRect>> out;
+    const QTreeView* view = grid_->view();
+    const QHeaderView* h = view->header();
+    const int dx = view->viewport()->mapTo(grid_, QPoint(0, 0)).x() - x();
+    QString current;
+    bool open = false;
+    for (int c : grid_->shownColumns()) {
+        QString band;
+        const QString& field = grid_->columns().at(c).field;
+        for (const GridBand& b : grid_->bands())
+            if (b.fields.contains(field, Qt::CaseInsensitive)) band = b.caption;
+        const QRect r(h->sectionViewportPosition(c) + dx, 0, h->sectionSize(c), height());
+        if (open && band == current && !band.isEmpty()) {
+            out.last().second = out.last().second.united(r);
+            continue;
+        }
+        open = !band.isEmpty();
+        current = band;
+        if (open) out.append({band, r});
+    }
+    return out;
+}
+
+void BandBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    for (const auto& [caption, r] : runs()) {
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(r.adjusted(4, 0, -4, 0), int(Qt::AlignCenter),
+                   fontMetrics().elidedText(caption, Qt::ElideRight, r.width() - 8));
+    }
+}
+
 // --- ColumnChooser ---
 
 ColumnChooser::ColumnChooser(Grid* grid) : QWidget(grid, Qt::Tool), grid_(grid), list_(new QListWidget(this)) {

@@ -6,7 +6,9 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
+#include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scandispatch.h"
+#include "kit/scanner/scannerport.h"
 #include "masterdata/ui/izbdatewindow.h"
 #include "stockops/browse.h"
 #include "stockops/prices.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -53,8 +56,8 @@ QList<kit::GridColumn> goodsColumns(bool codes) {
 
 void TfrmBrak::setDriver(Driver d) { brakDriver() = std::move(d); }
 
-TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), date_(date) {
+TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Scanner scanner)
+    : QDialog(parent), ctx_(ctx), date_(date), scanner_(scanner), port_(new kit::ScannerPort(this)) {
     setObjectName(QStringLiteral("TfrmBrak"));
     setWindowTitle(QStringLiteral("Бракуване на стоки"));
     auto* header = new QLabel(kShopName + QStringLiteral("   ") + core::fmt::date(date_), this);
@@ -95,11 +98,17 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent)
     });
     connect(grList_, &kit::Grid::lineClicked, this, [this](int row) { btnDelete_->setEnabled(row >= 0); });
 
-    // The line panel "Данни за брака".
+    // The line panel "Данни за брака" floats over the window and is dragged by its body or title.
     pLine_ = new QFrame(this);
     pLine_->setObjectName(QStringLiteral("pLine"));
-    pLine_->setFrameShape(QFrame::StyledPanel);
+    pLine_->setFrameShape(QFrame::Panel);
+    pLine_->setFrameShadow(QFrame::Raised);
+    pLine_->setAutoFillBackground(true);
     auto* title = new QLabel(QStringLiteral("Данни за брака"), pLine_);
+    lblLineTitle_ = title;
+    title->setCursor(Qt::SizeAllCursor);
+    pLine_->installEventFilter(this);
+    title->installEventFilter(this);
     edCount_ = new QLineEdit(pLine_);
     edCount_->setObjectName(QStringLiteral("edCount"));
     edCount_->setValidator(new QIntValidator(-999999, 999999, edCount_));
@@ -143,7 +152,6 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent)
     layout->addWidget(header);
     layout->addWidget(grStock_, 3);
     layout->addWidget(lblInfo_);
-    layout->addWidget(pLine_);
     layout->addWidget(grList_, 2);
     layout->addLayout(buttons);
     kit::Help::bindF1(this, QStringLiteral("brakuvane"));
@@ -220,6 +228,14 @@ bool TfrmBrak::findSerial(const QString& serial) {
 }
 
 void TfrmBrak::showPanel(bool on) {
+    if (on) {
+        pLine_->adjustSize();
+        if (!panelPlaced_) {
+            const QRect area = grStock_->geometry();
+            pLine_->move(area.center() - QPoint(pLine_->width() / 2, pLine_->height() / 2));
+        }
+        pLine_->raise();
+    }
     pLine_->setVisible(on);
     grStock_->setEnabled(!on);
     grList_->setEnabled(!on);
@@ -355,6 +371,56 @@ void TfrmBrak::btnExitClick() {
     reject();
 }
 
+void TfrmBrak::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (pause_) return;
+    // The main window's port closes; this window's own port opens (a failure is ignored).
+    pause_ = std::make_unique<kit::PortPause>(scanner_.mainPort);
+    if (scanner_.mainPort)
+        port_->setSettings(scanner_.mainPort->settings());
+    else
+        port_->loadSettings();
+    if (scanner_.codes) scanner_.codes->attach(port_);
+    port_->open();
+}
+
+void TfrmBrak::hideEvent(QHideEvent* e) {
+    QDialog::hideEvent(e);
+    if (!pause_) return;
+    port_->close();
+    if (scanner_.codes) disconnect(port_, nullptr, scanner_.codes, nullptr);
+    pause_.reset(); // the main window's port opens again
+}
+
+bool TfrmBrak::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == pLine_ || watched == lblLineTitle_) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            if (m->button() != Qt::LeftButton) break;
+            dragOffset_ = m->globalPosition().toPoint() - pLine_->pos();
+            return true;
+        case QEvent::MouseMove:
+            if (!dragOffset_) break;
+            {
+                // Kept inside the window so that it can always be reached again.
+                const QPoint to = m->globalPosition().toPoint() - *dragOffset_;
+                pLine_->move(qBound(0, to.x(), qMax(0, width() - pLine_->width())),
+                             qBound(0, to.y(), qMax(0, height() - pLine_->height())));
+                panelPlaced_ = true;
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (!dragOffset_) break;
+            dragOffset_.reset();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
 void TfrmBrak::closeEvent(QCloseEvent* e) {
     if (leaving_) {
         QDialog::closeEvent(e);
@@ -364,7 +430,7 @@ void TfrmBrak::closeEvent(QCloseEvent* e) {
     btnExitClick();
 }
 
-void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent) {
+void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent, Scanner scanner) {
     if (nomenclatureEmpty) {
         kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kNoNomenclature, kit::Icon::Warning);
         return;
@@ -386,7 +452,7 @@ void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* paren
         return;
     }
     if (const std::optional<QDate> date = masterdata::TIzbDate::choose(ctx, parent)) {
-        TfrmBrak w(ctx, *date, parent);
+        TfrmBrak w(ctx, *date, parent, scanner);
         if (brakDriver())
             brakDriver()(w);
         else

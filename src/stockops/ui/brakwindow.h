@@ -4,7 +4,10 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPoint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -14,21 +17,32 @@ class QPushButton;
 
 namespace kit {
 class Grid;
+class GoodsCodeWindow;
+class PortPause;
+class ScannerPort;
 }
 
 namespace stockops {
+
+// The main window's scanner: while the scrapping window is shown that port is closed and the
+// window reads the scanner through a port of its own (same settings) that feeds `codes`.
+struct BrakScanner {
+    kit::ScannerPort* mainPort = nullptr;
+    kit::GoodsCodeWindow* codes = nullptr;
+};
 
 // "Бракуване на стоки": goods of the central warehouse gathered into a scrap list (a line per
 // model, or per serial) and written off at once by "Приключване".
 class TfrmBrak : public QDialog {
     Q_OBJECT
 public:
-    TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
+    using Scanner = BrakScanner;
+    TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent = nullptr, Scanner scanner = {});
     ~TfrmBrak() override;
 
     // The command: an empty nomenclature, a warehouse without stock or locked elsewhere are
     // refused; the date window asks for the date; the window runs under the warehouse's lock.
-    static void open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent);
+    static void open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent, Scanner scanner = {});
     using Driver = std::function<void(TfrmBrak&)>;
     static void setDriver(Driver driver);
 
@@ -38,6 +52,8 @@ public:
     QLineEdit* countBox() const { return edCount_; }
     QLabel* maxLabel() const { return lblMax_; }
     QListWidget* serialList() const { return lbSerials_; }
+    QLabel* linePanelTitle() const { return lblLineTitle_; }
+    kit::ScannerPort* ownPort() const { return port_; }
     const QList<ScrapLine>& lines() const { return lines_; }
     // Selects the stock row of a model.
     bool selectModel(int modelId);
@@ -52,6 +68,9 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     struct StockItem {
@@ -86,7 +105,13 @@ private:
     QLabel* lblMax_;
     QListWidget* lbSerials_;
     QPushButton* btnDelete_;
+    QLabel* lblLineTitle_;
     bool leaving_ = false;
+    Scanner scanner_;
+    kit::ScannerPort* port_;
+    std::unique_ptr<kit::PortPause> pause_;
+    bool panelPlaced_ = false; // the line panel stays where it was dragged to
+    std::optional<QPoint> dragOffset_;
 };
 
 } // namespace stockops

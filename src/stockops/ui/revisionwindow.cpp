@@ -171,12 +171,19 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
         {.field = QStringLiteral("Price2"), .caption = QStringLiteral("Цена 2"), .type = money},
         {.field = QStringLiteral("Price3"), .caption = QStringLiteral("Цена 3"), .type = money},
         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-        {.field = QStringLiteral("p1"), .caption = QStringLiteral("Нова цена 1"), .type = money},
-        {.field = QStringLiteral("p2"), .caption = QStringLiteral("Нова цена 2"), .type = money},
-        {.field = QStringLiteral("p3"), .caption = QStringLiteral("Нова цена 3"), .type = money},
-        {.field = QStringLiteral("npVal"), .caption = QStringLiteral("Нова валута")},
+        {.field = QStringLiteral("p1"), .caption = QStringLiteral("Цена 1"), .type = money},
+        {.field = QStringLiteral("p2"), .caption = QStringLiteral("Цена 2"), .type = money},
+        {.field = QStringLiteral("p3"), .caption = QStringLiteral("Цена 3"), .type = money},
+        {.field = QStringLiteral("npVal"), .caption = QStringLiteral("Валута")},
         {.field = QStringLiteral("Index"), .caption = QStringLiteral("#"), .type = kit::ColumnType::Int, .visible = false},
     });
+    grid_->setBands({{.caption = QStringLiteral("Текущи цени и наличности"),
+                      .fields = {QStringLiteral("Barkod"), QStringLiteral("Marka"), QStringLiteral("Model"),
+                                 QStringLiteral("Info"), QStringLiteral("Price1"), QStringLiteral("Price2"),
+                                 QStringLiteral("Price3"), QStringLiteral("Val")}},
+                     {.caption = QStringLiteral("Промени"),
+                      .fields = {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"),
+                                 QStringLiteral("npVal")}}});
     grid_->setKeyFields({QStringLiteral("Index")});
     grid_->groupBy(QStringLiteral("Art"));
     grid_->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Model")}});

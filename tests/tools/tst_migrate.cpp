@@ -1,0 +1,113 @@
+// Moving a chain from its bases directory to PostgreSQL: the copy is whole (every row, every
+// value in its type), a failed copy leaves the target as it was, and a target holding data or
+// a source with running workstations is refused.
+#include "finance/ledgercheck.h"
+#include "store/locks.h"
+#include "store/migrate.h"
+#include "store/schema.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+QString tool(const QString& name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/") + name);
+}
+
+// Every row of every table as text, each value read in its field's type, sorted.
+QStringList contents(store::Database& db) {
+    QStringList lines;
+    for (const store::TableDef& t : store::Schema::tables())
+        for (const QSqlRecord& r : db.rows(QStringLiteral("select * from {%1}").arg(t.name))) {
+            QStringList values{t.name};
+            for (const store::FieldDef& f : t.fields) {
+                const QVariant v = r.value(store::Schema::sqlName(f.name));
+                if (v.isNull())
+                    values << QStringLiteral("<null>");
+                else if (f.type == store::FieldType::Logical)
+                    values << (v.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
+                else if (f.type == store::FieldType::Float)
+                    values << QString::number(v.toDouble(), 'g', 15);
+                else if (f.type == store::FieldType::Date)
+                    values << v.toDate().toString(Qt::ISODate);
+                else
+                    values << v.toString();
+            }
+            lines << values.join(QLatin1Char('|'));
+        }
+    lines.sort();
+    return lines;
+}
+
+} // namespace
+
+class TestMigrate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void demoChainToPostgres() {
+        if (qEnvironmentVariableIsEmpty("VELORA_TEST_PG")) QSKIP("needs a PostgreSQL server (VELORA_TEST_PG)");
+        vt::TestBases source(QStringLiteral("sqlite"));
+        QProcess demo;
+        demo.start(tool(QStringLiteral("velora-demo")), {source.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")});
+        QVERIFY(demo.waitForFinished(120000));
+        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        vt::TestBases target(QStringLiteral("postgresql"));
+        auto from = source.open();
+        store::lockShop(*from, 2); // a lock row left by a workstation that stopped
+        const QStringList sourceRows = contents(*from);
+        auto to = target.open();
+        const store::RowCounts fresh = store::rowCounts(*to);
+
+        // A running workstation on the source: refused before anything is read.
+        {
+            store::WorkstationPresence running(*from);
+            QVERIFY_THROWS_EXCEPTION(store::MigrationRefused, store::migrate(*from, *to));
+        }
+        // A statement failing half-way leaves the target as it was.
+        to->failStatementAt(300);
+        QVERIFY_THROWS_EXCEPTION(store::DbError, store::migrate(*from, *to));
+        to->failStatementAt(0);
+        QCOMPARE(store::rowCounts(*to), fresh);
+
+        // The command: copied, counted and checked on both sides.
+        QProcess admin;
+        admin.start(tool(QStringLiteral("velora-admin")),
+                    {QStringLiteral("migrate"), source.basesDir(), target.spec().pgConnInfo});
+        QVERIFY(admin.waitForFinished(120000));
+        const QString out = QString::fromUtf8(admin.readAllStandardOutput());
+        QVERIFY2(admin.exitCode() == 0, qPrintable(out + QString::fromUtf8(admin.readAllStandardError())));
+        QVERIFY(out.contains(QStringLiteral("Ledger check: source in order, target in order.")));
+        QVERIFY(out.contains(QStringLiteral("Sales")));
+        from = source.open();
+        to = target.open();
+        QVERIFY(!store::isShopLocked(*to, 2));
+        QVERIFY(!store::isShopLocked(*from, 2)); // cleared as a start does, so the two sides match
+        QStringList expected = sourceRows;
+        expected.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("Prefs|")) && l.contains(QStringLiteral("|ABCDEF")); });
+        QCOMPARE(contents(*to), expected);
+        QVERIFY(finance::checkLedgers(*to).ok());
+        // Identity columns go on after the copied numbers.
+        const qint64 lastCash = to->scalar(QStringLiteral("select max({Id}) from {Kasa}")).toLongLong();
+        QVERIFY(lastCash > 0);
+        const QVariant id = to->insert(QStringLiteral("Kasa"), {{QStringLiteral("Date"), QDate(2026, 12, 1)},
+                                                                {QStringLiteral("InSum"), 1.0},
+                                                                {QStringLiteral("ValID"), 1},
+                                                                {QStringLiteral("ShopID"), 1}});
+        QCOMPARE(id.toLongLong(), lastCash + 1);
+
+        // A second run meets a target that holds data.
+        QProcess again;
+        again.start(tool(QStringLiteral("velora-admin")),
+                    {QStringLiteral("migrate"), source.basesDir(), target.spec().pgConnInfo});
+        QVERIFY(again.waitForFinished(60000));
+        QCOMPARE(again.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(again.readAllStandardError()).contains(QStringLiteral("already holds data")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMigrate)
+#include "tst_migrate.moc"
