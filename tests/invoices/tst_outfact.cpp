@@ -350,6 +350,28 @@ private Q_SLOTS:
         QCOMPARE(saveInvoice(*db, document(1, "6"), many).outcome, SaveOutcome::Saved);
     }
 
+    // Texts that look like SQL or the store's own syntax are stored as typed; a text the
+    // store cannot keep is refused and leaves nothing behind.
+    void hostileTexts() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        OutInvoice doc = document(1, "1");
+        doc.client.name = "x'); delete from OutFact; --";
+        doc.client.adres = "' or '1'='1 {OpisOutFact} ? :a $1";
+        const FactLine odd = line("100% _под_ [a-z]* C:\\Bases\\ \"Ко\"", 1, 10);
+        const SaveResult r = saveInvoice(*db, doc, {odd});
+        QCOMPARE(r.outcome, SaveOutcome::Saved);
+        const std::optional<StoredInvoice> back = loadInvoice(*db, r.recNo);
+        QCOMPARE(back->client.name, doc.client.name);
+        QCOMPARE(back->client.adres, doc.client.adres);
+        QCOMPARE(back->lines.at(0).stoka, odd.stoka);
+        const QStringList before = vt::snapshot(*db);
+        QVERIFY_THROWS_EXCEPTION(store::DbError,
+                                 saveInvoice(*db, document(1, "2"), {line(QStringLiteral("a") + QChar(0) + "b", 1, 1)}));
+        QCOMPARE(vt::snapshot(*db), before);
+    }
+
     // The header and its lines land together or not at all.
     void failureSweep() {
         vt::TestBases bases(vt::currentBackend());
