@@ -1,10 +1,10 @@
-// Throughput of concurrent postings: 1, 2 and 4 workstation processes each run the same
+// Throughput of concurrent postings: 1, 2, 4 and 8 workstation processes each run the same
 // small stock posting (read a stock row, take one piece if there is one, book its cash row)
 // on a fresh database, through the store's posting rule, beside the bare SQL of the same
 // statements in plain transactions without the rule. Prints postings per second and the
 // ratio store / bare for each number of workstations.
 //
-//   velora-postbench [--pg "<libpq connection string of a server>"] [--postings N] [--workers 1,2,4]
+//   velora-postbench [--pg "<libpq connection string of a server>"] [--postings N] [--workers 1,2,4,8]
 //
 // With --pg a scratch database is created on that server and dropped afterwards; without
 // it the bases are a temporary SQLite directory.
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     QCommandLineOption count(QStringLiteral("postings"), QStringLiteral("postings per workstation"), QStringLiteral("n"),
                              QStringLiteral("500"));
     QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"), QStringLiteral("list"),
-                            QStringLiteral("1,2,4"));
+                            QStringLiteral("1,2,4,8"));
     parser.addOptions({pg, count, list});
     parser.process(app);
 

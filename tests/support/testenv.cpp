@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -59,6 +60,20 @@ TestBases::TestBases(const QString& backend) {
         spec_.backend = store::Backend::PostgreSQL;
         // libpq takes the last value of a repeated keyword.
         spec_.pgConnInfo = qEnvironmentVariable("VELORA_TEST_PG") + QStringLiteral(" dbname=") + pgDatabase_;
+    }
+}
+
+TestBases::TestBases(CopyOf copy) {
+    spec_ = copy.source.spec_;
+    spec_.basesDir = basesDir();
+    if (spec_.backend == store::Backend::PostgreSQL) {
+        pgDatabase_ = QStringLiteral("velora_t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        adminExec(QStringLiteral("create database %1 template %2").arg(pgDatabase_, copy.source.pgDatabase_));
+        spec_.pgConnInfo = qEnvironmentVariable("VELORA_TEST_PG") + QStringLiteral(" dbname=") + pgDatabase_;
+    } else {
+        const QString from = store::Database::sqliteFile(copy.source.basesDir());
+        if (!QFile::copy(from, store::Database::sqliteFile(basesDir())))
+            qFatal("cannot copy %s", qPrintable(from));
     }
 }
 

@@ -23,6 +23,12 @@ QString currentBackend(); // inside a test function run by backend rows
 class TestBases {
 public:
     explicit TestBases(const QString& backend);
+    // A copy of another's database as it stands (no connection to it may be open on
+    // PostgreSQL, which copies through a template).
+    struct CopyOf {
+        const TestBases& source;
+    };
+    explicit TestBases(CopyOf copy);
     ~TestBases();
     const store::ConnectionSpec& spec() const { return spec_; }
     QString basesDir() const { return dir_.path() + QLatin1Char('/'); }
