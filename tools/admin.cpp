@@ -6,6 +6,7 @@
 // database (made with the same schema here) in one transaction, then compares the row
 // counts and runs the ledger check on both sides. Every workstation must be closed first.
 // Exit status: 0 done, 1 refused or failed (the target is left as it was), 2 bad arguments.
+#include "basesargs.h"
 #include "finance/ledgercheck.h"
 #include "store/database.h"
 #include "store/locks.h"
@@ -22,7 +23,7 @@ namespace {
 
 int migrateCommand(const QString& basesDir, const QString& conninfo) {
     store::ConnectionSpec source;
-    source.basesDir = QDir(basesDir).absolutePath() + QLatin1Char('/');
+    source.basesDir = tools::basesDirOf(basesDir);
     if (!QFileInfo::exists(store::Database::sqliteFile(source.basesDir))) {
         std::fprintf(stderr, "no database in %s\n", qPrintable(source.basesDir));
         return 1;

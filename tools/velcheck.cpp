@@ -5,6 +5,7 @@
 //   velora-check <bases directory> [--pg "<libpq connection string>"]
 //
 // Exit status: 0 when nothing is wrong, 1 when something is, 2 when the check cannot run.
+#include "basesargs.h"
 #include "finance/ledgercheck.h"
 #include "store/database.h"
 
@@ -19,18 +20,10 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Checks the ledgers and the stock of a bases directory."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("bases"), QStringLiteral("bases directory"));
-    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL connection string"), QStringLiteral("conninfo"));
-    parser.addOption(pg);
+    tools::addBasesArguments(parser);
     parser.process(app);
-    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
-
-    store::ConnectionSpec spec;
-    spec.basesDir = QDir(parser.positionalArguments().first()).absolutePath() + QLatin1Char('/');
-    if (parser.isSet(pg)) {
-        spec.backend = store::Backend::PostgreSQL;
-        spec.pgConnInfo = parser.value(pg);
-    } else if (!QFileInfo::exists(store::Database::sqliteFile(spec.basesDir))) {
+    const store::ConnectionSpec spec = tools::basesSpec(parser);
+    if (spec.backend == store::Backend::SQLite && !QFileInfo::exists(store::Database::sqliteFile(spec.basesDir))) {
         // Opening would create an empty database: there is nothing to check.
         std::fprintf(stderr, "no database in %s\n", qPrintable(spec.basesDir));
         return 2;

@@ -6,6 +6,7 @@
 //
 // --prepare readies the chain for workloads (the expense type and the day's rates) and stops.
 // --start-at waits for that moment first, so that several workstations start together.
+#include "basesargs.h"
 #include "store/database.h"
 #include "store/locks.h"
 #include "workload.h"
@@ -22,24 +23,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("bases"), QStringLiteral("bases directory"));
-    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL connection string"), QStringLiteral("conninfo"));
+    tools::addBasesArguments(parser);
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption tag(QStringLiteral("tag"), QStringLiteral("serial number tag"), QStringLiteral("t"), QStringLiteral("A"));
     const QCommandLineOption steps(QStringLiteral("steps"), QStringLiteral("postings to try"), QStringLiteral("n"), QStringLiteral("50"));
     const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("run for this long"), QStringLiteral("s"));
     const QCommandLineOption startAt(QStringLiteral("start-at"), QStringLiteral("start moment"), QStringLiteral("msecs"));
     const QCommandLineOption prepareOnly(QStringLiteral("prepare"), QStringLiteral("ready the chain and stop"));
-    parser.addOptions({pg, seed, tag, steps, seconds, startAt, prepareOnly});
+    parser.addOptions({seed, tag, steps, seconds, startAt, prepareOnly});
     parser.process(app);
-    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
-
-    store::ConnectionSpec spec;
-    spec.basesDir = QDir(parser.positionalArguments().first()).absolutePath() + QLatin1Char('/');
-    if (parser.isSet(pg)) {
-        spec.backend = store::Backend::PostgreSQL;
-        spec.pgConnInfo = parser.value(pg);
-    }
+    const store::ConnectionSpec spec = tools::basesSpec(parser);
     try {
         store::Database db(spec);
         db.open();

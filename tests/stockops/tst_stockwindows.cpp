@@ -26,6 +26,14 @@
 using namespace stockops;
 using namespace sf;
 
+// The date window of the scrapping command answers with today.
+void answerDateWithToday() {
+    masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+        d.setDate(kNow.date());
+        d.btnYesClick();
+    });
+}
+
 class TestStockWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -312,10 +320,7 @@ private Q_SLOTS:
         ctx.db = db.get();
         ctx.session.userId = 7;
         kit::ScriptedResponder answers;
-        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
-            d.setDate(kNow.date());
-            d.btnYesClick();
-        });
+        answerDateWithToday();
         bool ran = false;
         TfrmBrak::setDriver([&](TfrmBrak& w) {
             ran = true;
@@ -432,10 +437,7 @@ private Q_SLOTS:
         mainPort.setSettings(settings);
         QVERIFY(mainPort.open());
         kit::GoodsCodeWindow codes;
-        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
-            d.setDate(kNow.date());
-            d.btnYesClick();
-        });
+        answerDateWithToday();
         bool ran = false;
         TfrmBrak::setDriver([&](TfrmBrak& w) {
             ran = true;
