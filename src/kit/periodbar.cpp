@@ -30,6 +30,9 @@ QToolButton* todayButton(QWidget* parent, const char* name) {
     return b;
 }
 
+// The date an empty box holds (shown as blank).
+const QDate kEmptyDate(1900, 1, 1);
+
 } // namespace
 
 PeriodBar::PeriodBar(const QString& fromCaption, const QString& toCaption, QWidget* parent) : QWidget(parent) {
@@ -42,24 +45,46 @@ PeriodBar::PeriodBar(const QString& fromCaption, const QString& toCaption, QWidg
     row->addWidget(new QLabel(fromCaption, this));
     row->addWidget(from_);
     row->addWidget(fromToday_);
+    fromClear_ = todayButton(this, "btnFromClear");
+    fromClear_->setText(QStringLiteral("×"));
+    fromClear_->setToolTip(QStringLiteral("Без дата"));
+    fromClear_->hide();
+    row->addWidget(fromClear_);
     row->addSpacing(8);
     row->addWidget(new QLabel(toCaption, this));
     row->addWidget(to_);
     row->addWidget(toToday_);
+    toClear_ = todayButton(this, "btnToClear");
+    toClear_->setText(QStringLiteral("×"));
+    toClear_->setToolTip(QStringLiteral("Без дата"));
+    toClear_->hide();
+    row->addWidget(toClear_);
+    connect(fromClear_, &QToolButton::clicked, this, [this] { from_->setDate(kEmptyDate); });
+    connect(toClear_, &QToolButton::clicked, this, [this] { to_->setDate(kEmptyDate); });
     connect(from_, &QDateEdit::dateChanged, this, &PeriodBar::fromChanged);
     connect(to_, &QDateEdit::dateChanged, this, &PeriodBar::toChanged);
     connect(fromToday_, &QToolButton::clicked, this, [this] { from_->setDate(core::Clock::today()); });
     connect(toToday_, &QToolButton::clicked, this, [this] { to_->setDate(core::Clock::today()); });
 }
 
-QDate PeriodBar::from() const { return from_->date(); }
-QDate PeriodBar::to() const { return to_->date(); }
+QDate PeriodBar::from() const { return allowEmpty_ && from_->date() == kEmptyDate ? QDate() : from_->date(); }
+QDate PeriodBar::to() const { return allowEmpty_ && to_->date() == kEmptyDate ? QDate() : to_->date(); }
+
+void PeriodBar::setAllowEmpty(bool on) {
+    allowEmpty_ = on;
+    for (QDateEdit* e : {from_, to_}) {
+        e->setMinimumDate(on ? kEmptyDate : QDate(1752, 9, 14));
+        e->setSpecialValueText(on ? QStringLiteral(" ") : QString());
+    }
+    fromClear_->setVisible(on);
+    toClear_->setVisible(on);
+}
 
 void PeriodBar::setPeriod(const QDate& from, const QDate& to) {
     const QSignalBlocker blockThis(this);
     adjusting_ = true;
-    from_->setDate(from);
-    to_->setDate(to);
+    from_->setDate(from.isValid() || !allowEmpty_ ? from : kEmptyDate);
+    to_->setDate(to.isValid() || !allowEmpty_ ? to : kEmptyDate);
     adjusting_ = false;
     fromChanged();
     toChanged();
@@ -70,7 +95,7 @@ void PeriodBar::fromChanged() {
     adjusting_ = true;
     const QDate today = core::Clock::today();
     if (from_->date() > today) from_->setDate(today);
-    if (from_->date() > to_->date()) to_->setDate(from_->date());
+    if (from().isValid() && to().isValid() && from_->date() > to_->date()) to_->setDate(from_->date());
     adjusting_ = false;
     Q_EMIT changed();
 }
@@ -80,7 +105,7 @@ void PeriodBar::toChanged() {
     adjusting_ = true;
     const QDate today = core::Clock::today();
     if (to_->date() > today) to_->setDate(today);
-    if (to_->date() < from_->date()) from_->setDate(to_->date());
+    if (from().isValid() && to().isValid() && to_->date() < from_->date()) from_->setDate(to_->date());
     adjusting_ = false;
     Q_EMIT changed();
 }

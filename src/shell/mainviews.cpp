@@ -24,6 +24,7 @@
 #include "printing/ui/nastrprint.h"
 #include "sales/ui/saleswindow.h"
 #include "receipt/ui/inpfactwindows.h"
+#include "reports/ui/salesreportwindow.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
 #include "shell/mainwindow.h"
@@ -411,6 +412,7 @@ void MainViews::registerWindows() {
     modal.operator()<masterdata::ArticlesWindow>("mnArticles");
     modal.operator()<masterdata::BrandsWindow>("mnMarki");
     modal.operator()<finance::TfrmKasa>("mnKasa");
+    modal.operator()<reports::TsprSales>("mnSprSales");
     for (const auto& mode : {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
         commands_->setOpener(QString::fromLatin1(mode.first), [&ctx, parent, book = mode.second] {
             finance::TRazhForm w(ctx, book, parent);

@@ -161,6 +161,26 @@ QString Database::quote(const QString& name) const {
     return QLatin1Char('"') + Schema::sqlName(name) + QLatin1Char('"');
 }
 
+QString Database::containsSql(const QString& field) const {
+    // SQLite's upper() changes A-Z only; PostgreSQL's does the same under the "C" collation.
+    if (spec_.backend == Backend::PostgreSQL)
+        return QStringLiteral("upper((%1)::text collate \"C\") like upper((?)::text collate \"C\") escape '\\'")
+            .arg(expand(field));
+    return QStringLiteral("upper(%1) like upper(?) escape '\\'").arg(expand(field));
+}
+
+QString Database::containsPattern(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += QLatin1Char('%');
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\')) escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    escaped += QLatin1Char('%');
+    return escaped;
+}
+
 QString Database::expand(const QString& sql) const {
     static const QRegularExpression ident(QStringLiteral("\\{([A-Za-z0-9_.]+)\\}"));
     QString out;

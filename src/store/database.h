@@ -165,6 +165,12 @@ public:
     // Quoted SQL identifier of a table or field.
     QString quote(const QString& name) const;
 
+    // "The field contains the text", the same on both backends: the letters A-Z match
+    // without regard to case, every other character only itself; '%', '_' and '\' in the
+    // text are plain characters. `field` is SQL ("m.{Model}"); bind containsPattern(text).
+    QString containsSql(const QString& field) const;
+    static QString containsPattern(const QString& text);
+
     // Runs `fn` as a posting under the rule above and returns what it returns.
     template <class F>
     auto post(F&& fn) -> std::invoke_result_t<F&>;

@@ -3,6 +3,9 @@
 //   helper_sales <backend> <bases> <conninfo|-> sell <model> <serial|-> <sales> <start at msecs>
 // Each sale is one unit of the model at 10.00 leva (with the serial when one is named).
 // Prints "closed <n> refused <m>" or "error ...".
+//   helper_sales <backend> <bases> <conninfo|-> cancel <IDSales> <start at msecs>
+// Cancels one sold line at the agreed moment; prints "cancelled" or "refused <message>".
+#include "sales/cancellation.h"
 #include "sales/closing.h"
 #include "store/locks.h"
 #include "support/testenv.h"
@@ -17,6 +20,19 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const store::ConnectionSpec spec = vt::TestBases::specFromArgs(args, 1);
     using vt::say;
+    if (args.value(4) == QLatin1String("cancel")) {
+        try {
+            store::Database db(spec);
+            db.open();
+            vt::waitUntil(args.value(6).toLongLong());
+            const sales::CancelOutcome out = sales::cancelSale(db, args.value(5).toInt(), 1);
+            say(out.cancelled ? QStringLiteral("cancelled") : QStringLiteral("refused ") + out.message);
+            return 0;
+        } catch (const store::DbError& e) {
+            say(QStringLiteral("error ") + e.message());
+            return 1;
+        }
+    }
     if (args.value(4) != QLatin1String("sell")) {
         say(QStringLiteral("unknown command"));
         return 2;
