@@ -5,6 +5,7 @@
 // quick looks.
 //
 //   velora-demo <bases directory> [--pg "<libpq connection string>"] [--scale 0.1] [--seed N]
+//               [--sales N]   (sold lines over the year; default 200,000 × scale)
 #include "core/money.h"
 #include "finance/books.h"
 #include "finance/ledgers.h"
@@ -61,12 +62,15 @@ int main(int argc, char** argv) {
                              QStringLiteral("1"));
     QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
                             QStringLiteral("20261212"));
-    parser.addOptions({pg, scale, seed});
+    QCommandLineOption salesOpt(QStringLiteral("sales"), QStringLiteral("sold lines (default 200000 x scale)"),
+                                QStringLiteral("n"));
+    parser.addOptions({pg, scale, seed, salesOpt});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
 
     const double f = std::clamp(parser.value(scale).toDouble(), 0.001, 10.0);
-    const Counts n{int(50000 * f), int(300000 * f), int(200000 * f), int(100000 * f), int(200000 * f)};
+    const int salesCount = parser.isSet(salesOpt) ? std::clamp(parser.value(salesOpt).toInt(), 0, 20000000) : int(200000 * f);
+    const Counts n{int(50000 * f), int(300000 * f), int(200000 * f), int(100000 * f), salesCount};
 
     store::ConnectionSpec spec;
     spec.basesDir = QDir(parser.positionalArguments().first()).absolutePath() + QLatin1Char('/');

@@ -1,0 +1,131 @@
+// Measures the sales report on a demo chain and prints each search beside the bare SQL of the
+// same rows with their names, as a ratio: the report window (offscreen) searching the newest
+// month of sales and all time, from the click on "Търсене" until its grid shows the rows
+// grouped by date, fitted and collapsed.
+//
+//   velora-reportbench <bases directory> [--pg "<libpq connection string>"] [--rounds N]
+//
+// Make a chain with a million sold lines for it with
+//   velora-demo <dir> --sales 1000000
+#include "basesargs.h"
+#include "core/clock.h"
+#include "kit/grid/grid.h"
+#include "kit/messages.h"
+#include "kit/periodbar.h"
+#include "reports/ui/salesreportwindow.h"
+#include "store/database.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The rows of the period with their names, read value by value: as little as a caller can do.
+int bare(store::Database& db, const QDate& from, const QDate& to) {
+    QString sql = QStringLiteral(
+        "select s.*, a.{Artikul}, b.{Marka}, m.{Model}, m.{Barkod}, m.{Note}, v.{Currency}, k.{Name}, l.{Name}, "
+        "r.{Creditor} from {Sales} s "
+        "left join {Model} m on m.{IDmodel} = s.{IDModel} left join {Art} a on a.{IDart} = m.{IDart} "
+        "left join {Marka} b on b.{IDmarka} = m.{IDmarka} left join {Currency} v on v.{IDcur} = s.{ValuteID} "
+        "left join {clerks} k on k.{ID} = s.{UserID} left join {LClients} l on l.{ID} = s.{IdLclient} "
+        "left join {creditors} r on r.{Id} = s.{IdCreditor}");
+    QVariantList params;
+    if (from.isValid()) {
+        sql += QStringLiteral(" where s.{Data} >= ? and s.{Data} <= ?");
+        params << from << to;
+    }
+    QSqlQuery q = db.exec(sql, params);
+    const int columns = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Measures the sales report's search."));
+    parser.addHelpOption();
+    tools::addBasesArguments(parser);
+    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("rounds per figure"), QStringLiteral("n"),
+                                 QStringLiteral("3"));
+    parser.addOption(roundsOpt);
+    parser.process(app);
+    const store::ConnectionSpec spec = tools::basesSpec(parser);
+    const int rounds = std::max(1, parser.value(roundsOpt).toInt());
+
+    try {
+        store::Database db(spec);
+        db.open();
+        const QDate newest = db.scalar(QStringLiteral("select max({Data}) from {Sales}")).toDate();
+        if (!newest.isValid()) {
+            std::fprintf(stderr, "the chain has no sales\n");
+            return 1;
+        }
+        core::Clock::setFixed(QDateTime(newest, QTime(12, 0)));
+        const QDate monthStart(newest.year(), newest.month(), 1);
+        kit::ScriptedResponder silent; // no dialog waits for a person
+        kit::AppContext ctx;
+        ctx.db = &db;
+        reports::TsprSales window(ctx);
+        window.resize(980, 690);
+        window.show();
+        auto* period = window.findChild<QCheckBox*>(QStringLiteral("chkPeriod"));
+        auto* bar = window.findChild<kit::PeriodBar*>(QStringLiteral("period"));
+        auto* search = window.findChild<QPushButton*>(QStringLiteral("btnSearch"));
+
+        struct Case {
+            const char* name;
+            QDate from, to;
+        };
+        const Case cases[] = {{"one month", monthStart, newest}, {"all time", {}, {}}};
+        std::printf("sales rows in the chain: %d\n",
+                    db.scalar(QStringLiteral("select count(*) from {Sales}")).toInt());
+        for (const Case& c : cases) {
+            std::vector<double> report, plain;
+            int shown = 0, read = 0;
+            for (int r = 0; r < rounds; ++r) {
+                window.showCriteria(true);
+                period->setChecked(c.from.isValid());
+                if (c.from.isValid()) bar->setPeriod(c.from, c.to);
+                QElapsedTimer t;
+                t.start();
+                search->click();
+                QCoreApplication::processEvents();
+                report.push_back(msSince(t));
+                shown = window.grid()->rowCount();
+                t.restart();
+                read = bare(db, c.from, c.to);
+                plain.push_back(msSince(t));
+            }
+            const double ms = median(report), bareMs = median(plain);
+            const double ratio = bareMs > 0 ? ms / bareMs : 0.0;
+            std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL with names (%d rows) %10.1f ms   "
+                        "ratio %5.2f (goal <= 1.5: %s)\n",
+                        c.name, shown, ms, read, bareMs, ratio, ratio <= 1.5 ? "met" : "NOT MET");
+        }
+    } catch (const store::DbError& e) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
