@@ -254,8 +254,7 @@ private Q_SLOTS:
         db->insert("Sales", {{"IDModel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
                              {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"clientID", d4}});
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d4), FirmDelete::InUse);
-        db->exec(QStringLiteral("create table {PayDeal} ({DostID} integer)"));
-        db->exec(QStringLiteral("insert into {PayDeal} ({DostID}) values (?)"), {d1});
+        db->insert("PayDeal", {{"DostID", d1}, {"ValID", 1}, {"Vzel", 5.0}, {"Natr", 5.0}});
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d1), FirmDelete::InUse);
         QCOMPARE(firmInUseText(FirmKind::Dealers),
                  QStringLiteral("Не можете да изтриете този дилър,\rзащото има данни за него в справките"));
