@@ -11,6 +11,10 @@
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "support/workstation.h"
+#include "receipt/ui/dostwindows.h"
+#include "shell/maincommands.h"
+#include "shell/mainviews.h"
+#include "shell/shellfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +22,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace stockops;
 
@@ -96,6 +102,7 @@ private Q_SLOTS:
     void cleanup() {
         core::Clock::reset();
         finance::TfmNonPayed::setDriver({});
+        receipt::TDostForm::setDriver({});
     }
 
     // Opening on the first supplier by name: this month's rows grouped by currency with
@@ -315,6 +322,57 @@ private Q_SLOTS:
         QCOMPARE(opened, 1);
         QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("200.00 BGN"));
         QCOMPARE(notes(w.grid()).first(), QStringLiteral("Изплащане на консигнационни стоки"));
+        f.verifyLedgers();
+    }
+
+    // From the main window's menu: the consignment goods paid, then a payment and a loan on
+    // the account; the balances show them.
+    void fromTheMenu() {
+        Fixture f(vt::currentBackend());
+        f.db->insert("Art", {{"Artikul", "Телевизори"}});
+        f.db->insert("Marka", {{"Marka", "Орион"}});
+        f.db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Active", true}});
+        f.db->insert("Dostavka", {{"DostID", 1}, {"IDmodel", 1}, {"Price", 25.0}, {"ValuteID", 1}, {"count", 2},
+                                  {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"Payed", false}});
+        kit::ScriptedResponder answers;
+        auto main = st::openMain(f.bases);
+        QVERIFY(main);
+        shell::MainCommands& commands = main->views().commands();
+
+        receipt::TDostForm::setDriver([](receipt::TDostForm& d) {
+            QVERIFY(finance::selectById(d.suppliers(), 1));
+            d.btnYesClick();
+        });
+        finance::TfmNonPayed::setDriver([](finance::TfmNonPayed& n) {
+            n.btnSelectAllClick();
+            n.btnSaveClick();
+            QVERIFY(finance::selectById(n.shopBox(), 2));
+            n.btnChooseClick();
+        });
+        QVERIFY(commands.action("mnNonPayedDelivers")->isEnabled());
+        commands.action("mnNonPayedDelivers")->trigger();
+        QCOMPARE(f.db->first("Dostavka", {})->value("Payed").toBool(), true);
+
+        QStringList balances;
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<TTransactForm*>(QApplication::activeModalWidget());
+            if (!w) return;
+            finance::selectById(w->supplierBox(), 1);
+            enter(*w, 0, "30", 1, "", 2);
+            w->btnSaveClick();
+            enter(*w, 1, "15", 2, "", 2);
+            w->btnSaveClick();
+            balances << w->balanceBox(1)->text() << w->balanceBox(2)->text();
+            w->close();
+        });
+        QVERIFY(commands.button("tbPayDost")->isEnabled());
+        commands.action("mnPayDelivers")->trigger();
+        QCOMPARE(balances, (QStringList{"170.00 BGN", "45.00 USD"})); // 250 − 50 − 30; 30 + 15
+        const auto cash = f.db->select("Kasa", {}, {"Id"});
+        QCOMPARE(cash.size(), 3);
+        QCOMPARE(cash.at(0).value("OutSum").toDouble(), 50.0);
+        QCOMPARE(cash.at(1).value("OutSum").toDouble(), 30.0);
+        QCOMPARE(cash.at(2).value("InSum").toDouble(), 15.0);
         f.verifyLedgers();
     }
 
