@@ -41,7 +41,7 @@ TTransactForm::TTransactForm(kit::AppContext& ctx, QWidget* parent) : QDialog(pa
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     buildUi();
     setMinimumSize(693, 495);
-    resize(820, 560);
+    resize(900, 600);
     period_->setPeriod(QDate(core::Clock::today().year(), core::Clock::today().month(), 1), core::Clock::today());
     finance::guardedRead(this, [&] { loadLists(); });
     supplierChosen();
@@ -70,6 +70,7 @@ void TTransactForm::buildUi() {
     chkPeriod_->setChecked(true);
     topRow->addWidget(chkPeriod_);
     period_ = new kit::PeriodBar(QStringLiteral("От"), QStringLiteral("до"), top_);
+    period_->setMinimumWidth(period_->sizeHint().width());
     topRow->addWidget(period_);
     auto* btnPogas = makeButton(QStringLiteral("  Погасяване  "), "btnPogas", top_);
     auto* menu = new QMenu(btnPogas);
@@ -108,9 +109,9 @@ void TTransactForm::buildUi() {
     grid_->setColumns({
         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
         {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date,
-         .groupable = false},
+         .width = 120, .groupable = false},
         {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = kit::ColumnType::Time,
-         .format = QStringLiteral("HH:mm:ss"), .groupable = false},
+         .width = 80, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
         {.field = QStringLiteral("Vzel"), .caption = QStringLiteral("Взети"), .type = kit::ColumnType::Money,
          .width = 100, .groupable = false, .color = QColor(0x80, 0, 0)},
         {.field = QStringLiteral("Dal"), .caption = QStringLiteral("Изплатени"), .type = kit::ColumnType::Money,
