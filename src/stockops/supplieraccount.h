@@ -23,6 +23,7 @@ inline const QString kConfirm =
     QStringLiteral("ВНИМАНИЕ!  След запис няма да можете да изтриете\rтранзакцията! Желаете ли сумата да бъде записана?");
 inline const QString kNoShop =
     QStringLiteral("Няма избран магазин, от чиято каса да бъде направена транзакцията!");
+inline const QString kNoSupplier = QStringLiteral("Избраният доставчик вече не съществува!");
 inline const QString kPaymentNote = QStringLiteral("Плащане към доставчик ");
 inline const QString kLoanNote = QStringLiteral("Заем към доставчик ");
 } // namespace accounttext

@@ -254,6 +254,22 @@ private Q_SLOTS:
         QVERIFY(empty.entering());
         QCOMPARE(vt::snapshot(*f.db), held);
         empty.btnCancelClick();
+
+        // A supplier deleted meanwhile on another workstation: nothing written, the list
+        // of suppliers read again.
+        f.db->update("Shops", {{"Active", true}}, store::Where::all());
+        f.db->insert("Delivers", {{"ID", 9}, {"Name", "Изтрит"}, {"Active", true}});
+        TTransactForm gone(f.ctx);
+        QVERIFY(finance::selectById(gone.supplierBox(), 9));
+        enter(gone, 0, "5", 1, "", 2);
+        f.db->remove("Delivers", store::Where::eq({{"ID", 9}}));
+        const QStringList withoutIt = vt::snapshot(*f.db);
+        gone.btnSaveClick();
+        QCOMPARE(answers.last().text, accounttext::kNoSupplier);
+        QVERIFY(!gone.entering());
+        QCOMPARE(gone.supplierBox()->findData(9), -1);
+        QCOMPARE(vt::snapshot(*f.db), withoutIt);
+        QVERIFY(f.paymentsFree());
     }
 
     // Another process holds the supplier accounts: the panel does not open; once that

@@ -177,7 +177,7 @@ void TTransactForm::buildUi() {
     pTransact_->setFixedSize(420, 270);
 }
 
-void TTransactForm::loadLists() {
+void TTransactForm::loadSuppliers() {
     filling_ = true;
     cmbDost_->clear();
     // Every supplier, active or not, by name; the box keeps each one's ID.
@@ -186,6 +186,10 @@ void TTransactForm::loadLists() {
         cmbDost_->addItem(r.at(1).toString(), r.at(0).toInt());
     cmbDost_->setCurrentIndex(cmbDost_->count() > 0 ? 0 : -1);
     filling_ = false;
+}
+
+void TTransactForm::loadLists() {
+    loadSuppliers();
 
     cmShops_->clear();
     for (const finance::ShopChoice& s : finance::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
@@ -332,7 +336,15 @@ void TTransactForm::btnSaveClick() {
         kit::showDbError(this, e);
         return;
     }
-    if (r.status != MovementStatus::Recorded) {
+    if (r.status == MovementStatus::NoSupplier) {
+        // Deleted on another workstation: the list of suppliers is read again.
+        kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kNoSupplier, kit::Icon::Warning);
+        closePanel();
+        finance::guardedRead(this, [&] { loadSuppliers(); });
+        supplierChosen();
+        return;
+    }
+    if (r.status == MovementStatus::NoShop) {
         kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kNoShop, kit::Icon::Warning);
         finance::guardedRead(this, [&] {
             const int shop = cmShops_->currentData().toInt();

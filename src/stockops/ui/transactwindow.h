@@ -77,6 +77,7 @@ private:
 
     void buildUi();
     void loadLists();
+    void loadSuppliers();
     void supplierChosen();
     void refreshList();
     void computeBalances();
