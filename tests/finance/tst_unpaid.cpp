@@ -6,6 +6,7 @@
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "receipt/ui/dostwindows.h"
+#include "support/pdftext.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "windowtexts.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 using namespace finance;
 using ft::items;
@@ -115,6 +117,18 @@ private Q_SLOTS:
             QCOMPARE(w.totalBox(1)->text(), QStringLiteral("20.20 лв."));
             QCOMPARE(w.totalBox(2)->text(), QStringLiteral("5.55 USD"));
             QVERIFY(w.saveButton()->isEnabled());
+
+            // The print: the caption as its header, without the marks' column.
+            QTemporaryDir dir;
+            const QString pdf = dir.filePath("nonpayed.pdf");
+            answers.pushText(pdf);
+            w.btnPrintClick();
+            QCOMPARE(answers.last().kind, QStringLiteral("preview"));
+            const QString text = vt::pdfText(pdf);
+            for (const char* s : {"Неплатени стоки към доставчик Доставчик А", "T-100", "20.20", "5.55"})
+                QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+            QVERIFY(!text.contains(QStringLiteral("За плащане")));
+            QVERIFY(w.grid()->isColumnShown("Payed"));
 
             // "Приключване" answered No: nothing happens.
             answers.pushButton(kit::Button::No);

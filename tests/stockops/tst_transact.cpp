@@ -8,6 +8,7 @@
 #include "stockops/supplieraccount.h"
 #include "stockops/ui/transactwindow.h"
 #include "store/locks.h"
+#include "support/pdftext.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "support/workstation.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -110,7 +112,10 @@ private Q_SLOTS:
     // header.
     void browsing() {
         Fixture f(vt::currentBackend());
+        kit::ScriptedResponder answers;
         TTransactForm w(f.ctx);
+        w.btnPrintClick(); // an empty list prints nothing
+        QVERIFY(answers.seen().isEmpty());
         QCOMPARE(w.windowTitle(), QStringLiteral("Плащания към доставчици"));
         QCOMPARE(w.minimumSize(), QSize(693, 495));
         QCOMPARE(w.supplierBox()->count(), 3);
@@ -129,6 +134,15 @@ private Q_SLOTS:
         QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("250.00 BGN"));
         QCOMPARE(w.balanceBox(2)->text(), QStringLiteral("30.00 USD"));
         QCOMPARE(w.headerLines(), (QStringList{"Тарнзакции - Еднакъв", "От 01.03.2026 до 10.03.2026"}));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("transact.pdf");
+        answers.pushText(pdf);
+        w.btnPrintClick();
+        QCOMPARE(answers.last().kind, QStringLiteral("preview"));
+        const QString text = vt::pdfText(pdf);
+        for (const char* s : {"Тарнзакции - Еднакъв", "От 01.03.2026 до 10.03.2026", "Стр. 1 от 1", "плащане USD",
+                              "Взети 40.00, Изплатени 10.00"})
+            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
 
         w.periodCheck()->setChecked(false);
         QVERIFY(!w.period()->isEnabled());
