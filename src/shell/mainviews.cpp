@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/login.h"
 #include "finance/ui/kasawindow.h"
+#include "finance/ui/nonpayedwindow.h"
 #include "finance/ui/razhform.h"
 #include "invoices/ui/outfactwindows.h"
 #include "kit/grid/grid.h"
@@ -33,6 +34,7 @@
 #include "stockops/ui/brakwindow.h"
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
+#include "stockops/ui/transactwindow.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -413,6 +415,9 @@ void MainViews::registerWindows() {
     modal.operator()<masterdata::BrandsWindow>("mnMarki");
     modal.operator()<finance::TfrmKasa>("mnKasa");
     modal.operator()<reports::TsprSales>("mnSprSales");
+    modal.operator()<stockops::TTransactForm>("mnPayDelivers");
+    commands_->setOpener(QStringLiteral("mnNonPayedDelivers"),
+                         [&ctx, parent] { finance::TfmNonPayed::openFromMenu(ctx, parent); });
     for (const auto& mode : {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
         commands_->setOpener(QString::fromLatin1(mode.first), [&ctx, parent, book = mode.second] {
             finance::TRazhForm w(ctx, book, parent);

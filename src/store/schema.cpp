@@ -264,6 +264,15 @@ QList<TableDef> outputInvoiceTables() {
     return t;
 }
 
+// The account of each dealer per currency, kept like the supplier accounts.
+QList<TableDef> dealerAccountTables() {
+    return {TableDef{QStringLiteral("PayDeal"),
+                     {autoinc("ID"), date("Date"), time("Time"), integer("DostID"), flt("Vzel"), flt("Dal"),
+                      integer("ValID"), flt("Natr"), text("Note", 50)},
+                     {QStringLiteral("ID")},
+                     {index("idxDostVal", {QStringLiteral("DostID"), QStringLiteral("ValID"), QStringLiteral("ID")})}}};
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -284,7 +293,9 @@ const Registry& registry() {
         const QList<TableDef> books = bookTables();
         const QList<TableDef> inputInvoices = inputInvoiceTables();
         const QList<TableDef> outputInvoices = outputInvoiceTables();
-        reg.tables << core << exchange << delivery << login << partners << books << inputInvoices << outputInvoices;
+        const QList<TableDef> dealerAccounts = dealerAccountTables();
+        reg.tables << core << exchange << delivery << login << partners << books << inputInvoices << outputInvoices
+                   << dealerAccounts;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -335,6 +346,8 @@ const Registry& registry() {
                                 [inputInvoices](Database& db) { createAll(db, inputInvoices); }};
         reg.steps << SchemaStep{8, QStringLiteral("issued invoices and their lines"),
                                 [outputInvoices](Database& db) { createAll(db, outputInvoices); }};
+        reg.steps << SchemaStep{9, QStringLiteral("dealer accounts"),
+                                [dealerAccounts](Database& db) { createAll(db, dealerAccounts); }};
         return reg;
     }();
     return r;

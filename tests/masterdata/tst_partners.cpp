@@ -254,8 +254,7 @@ private Q_SLOTS:
         db->insert("Sales", {{"IDModel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
                              {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"clientID", d4}});
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d4), FirmDelete::InUse);
-        db->exec(QStringLiteral("create table {PayDeal} ({DostID} integer)"));
-        db->exec(QStringLiteral("insert into {PayDeal} ({DostID}) values (?)"), {d1});
+        db->insert("PayDeal", {{"DostID", d1}, {"ValID", 1}, {"Vzel", 5.0}, {"Natr", 5.0}});
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d1), FirmDelete::InUse);
         QCOMPARE(firmInUseText(FirmKind::Dealers),
                  QStringLiteral("Не можете да изтриете този дилър,\rзащото има данни за него в справките"));
@@ -264,10 +263,10 @@ private Q_SLOTS:
         const int f1 = addFirm(*db, FirmKind::OwnFirms, QStringLiteral("Фирма 1"));
         const int f2 = addFirm(*db, FirmKind::OwnFirms, QStringLiteral("Фирма 2"));
         const int f3 = addFirm(*db, FirmKind::OwnFirms, QStringLiteral("Фирма 3"));
-        db->exec(QStringLiteral("create table {OutFact} ({FirmID} integer)"));
         db->insert("InFact", {{"FactNo", "0000000001"}, {"Adres", "София"}, {"MOL", "МОЛ"}, {"Bulstat", "123456789"},
                               {"DanNo", "1234567890"}, {"Date", QDate(2026, 1, 5)}, {"FirmID", f1}});
-        db->exec(QStringLiteral("insert into {OutFact} ({FirmID}) values (?)"), {f2});
+        db->insert("OutFact", {{"FactNo", "0000000001"}, {"Adres", "София"}, {"MOL", "МОЛ"}, {"Bulstat", "123456789"},
+                               {"DanNo", "1234567890"}, {"Date", QDate(2026, 1, 6)}, {"FirmID", f2}});
         QCOMPARE(deleteFirm(*db, FirmKind::OwnFirms, f1), FirmDelete::InUse);
         QCOMPARE(deleteFirm(*db, FirmKind::OwnFirms, f2), FirmDelete::InUse);
         QCOMPARE(deleteFirm(*db, FirmKind::OwnFirms, f3), FirmDelete::Deleted);

@@ -171,8 +171,14 @@ bool TDostForm::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-std::optional<TDostForm::Choice> TDostForm::choose(kit::AppContext& ctx, QWidget* parent) {
+std::optional<TDostForm::Choice> TDostForm::choose(kit::AppContext& ctx, QWidget* parent, bool offerInitialLoading) {
     TDostForm w(ctx, parent);
+    if (!offerInitialLoading) {
+        // A supplier only: the initial loading is not offered.
+        w.rbInit_->hide();
+        w.rbDost_->setChecked(true);
+        w.updateEnabled();
+    }
     if (dostDriver()) {
         dostDriver()(w);
         return w.result() == QDialog::Accepted ? w.choice() : std::nullopt;

@@ -1,0 +1,56 @@
+#include "stockops/supplieraccount.h"
+
+#include "core/clock.h"
+#include "core/money.h"
+#include "finance/ledgers.h"
+#include "store/database.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace stockops {
+
+MovementResult postAccountMovement(store::Database& db, const AccountMovement& m) {
+    if (m.amount == 0.0 || !std::isfinite(m.amount)) throw std::invalid_argument("an account movement is not 0");
+    return db.post([&]() -> MovementResult {
+        const auto shop = db.first(QStringLiteral("Shops"),
+                                   {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),
+                                    {m.shopId, true, false}});
+        if (!shop) return {MovementStatus::NoShop};
+        const auto supplier = db.first(QStringLiteral("Delivers"), store::Where::eq({{QStringLiteral("ID"), m.supplierId}}));
+        if (!supplier) return {MovementStatus::NoSupplier};
+        const QString name = supplier->value(QStringLiteral("Name")).toString();
+        const bool payment = m.kind == AccountKind::Payment;
+        const QDateTime now = core::Clock::now();
+        MovementResult r;
+        r.balance = finance::appendAccount(db, {.supplierId = m.supplierId,
+                                                .currencyId = m.currencyId,
+                                                .taken = payment ? 0.0 : m.amount,
+                                                .paid = payment ? m.amount : 0.0,
+                                                .date = now.date(),
+                                                .note = m.note});
+        const bool out = payment == (m.amount > 0);
+        finance::appendCash(db, {.shopId = m.shopId,
+                                 .currencyId = m.currencyId,
+                                 .side = out ? finance::CashSide::Out : finance::CashSide::In,
+                                 .amount = std::abs(m.amount),
+                                 .note = finance::cashNote(payment ? accounttext::kPaymentNote : accounttext::kLoanNote, name),
+                                 .userId = m.userId,
+                                 .at = now});
+        return r;
+    });
+}
+
+std::array<double, 9> supplierBalances(store::Database& db, int supplierId) {
+    std::array<double, 9> out{};
+    const auto rows = db.valueRows(
+        QStringLiteral("select {ValID}, sum({Vzel}), sum({Dal}) from {Payments} where {DostID} = ? group by {ValID}"),
+        {supplierId});
+    for (const QVariantList& r : rows.rows) {
+        const int c = r.at(0).toInt();
+        if (core::isCurrencyId(c)) out[c] = core::roundMoney(r.at(1).toDouble() - r.at(2).toDouble());
+    }
+    return out;
+}
+
+} // namespace stockops
