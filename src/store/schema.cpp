@@ -264,6 +264,18 @@ QList<TableDef> outputInvoiceTables() {
     return t;
 }
 
+// The accounts of the leasing companies: the financed sale lines (negative), the clients'
+// down payments and the companies' payments (positive); a contract's rows are settled
+// together.
+QList<TableDef> leasingTables() {
+    return {TableDef{QStringLiteral("PayCreditors"),
+                     {autoinc("Id"), integer("IdCreditor", true), date("Data"), time("Chas"), flt("Suma"),
+                      text("Notes", 50), integer("IdShop"), text("LeasDog", 20), logical("Closed")},
+                     {QStringLiteral("Id")},
+                     {index("idxCreditorDog", {QStringLiteral("IdCreditor"), QStringLiteral("LeasDog")}),
+                      index("idxCreditorData", {QStringLiteral("IdCreditor"), QStringLiteral("Data")})}}};
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -284,7 +296,9 @@ const Registry& registry() {
         const QList<TableDef> books = bookTables();
         const QList<TableDef> inputInvoices = inputInvoiceTables();
         const QList<TableDef> outputInvoices = outputInvoiceTables();
-        reg.tables << core << exchange << delivery << login << partners << books << inputInvoices << outputInvoices;
+        const QList<TableDef> leasing = leasingTables();
+        reg.tables << core << exchange << delivery << login << partners << books << inputInvoices << outputInvoices
+                   << leasing;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -335,6 +349,8 @@ const Registry& registry() {
                                 [inputInvoices](Database& db) { createAll(db, inputInvoices); }};
         reg.steps << SchemaStep{8, QStringLiteral("issued invoices and their lines"),
                                 [outputInvoices](Database& db) { createAll(db, outputInvoices); }};
+        reg.steps << SchemaStep{10, QStringLiteral("leasing companies' accounts"),
+                                [leasing](Database& db) { createAll(db, leasing); }};
         return reg;
     }();
     return r;
