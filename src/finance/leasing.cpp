@@ -56,7 +56,7 @@ LeasingPaymentResult record(Database& db, int creditorId, double amount, const Q
                            .shopId = 1,
                            .typeId = type,
                            .amount = out.commission,
-                           .note = note.left(kLeasingNoteWidth),
+                           .note = note.left(kPaymentNoteWidth),
                            .clerkId = clerkId});
     }
     out.recorded = true;
@@ -65,7 +65,9 @@ LeasingPaymentResult record(Database& db, int creditorId, double amount, const Q
 
 } // namespace
 
-double leasingCommission(double amount, double percent) { return core::roundMoney(amount * percent / 100.0); }
+// amount × percent is the commission in cents: rounded there, so that an exact half (500.10
+// at 2.5 %) is not first blurred by the division.
+double leasingCommission(double amount, double percent) { return core::roundHalfEven(amount * percent, 0) / 100.0; }
 
 double leasingDebt(Database& db, int creditorId) {
     const QVariant sum = db.aggregate(QStringLiteral("sum"), kTable, QStringLiteral("Suma"),

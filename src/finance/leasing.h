@@ -31,7 +31,10 @@ inline const QString kContractGone =
     QStringLiteral("Договор %1 вече е отчетен от друг потребител.\rПлащането не е записано.");
 } // namespace leasingtext
 
-inline constexpr int kLeasingNoteWidth = 50;
+// The account's notes hold a financed line's whole article text and the longest down-payment
+// note; a payment's note is typed into 50 characters.
+inline constexpr int kLeasingNoteWidth = 80;
+inline constexpr int kPaymentNoteWidth = 50;
 inline constexpr int kLeasingContractWidth = 20;
 
 // The commission a company keeps back: amount × percent / 100, rounded to the cent (halves

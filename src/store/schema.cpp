@@ -270,7 +270,7 @@ QList<TableDef> outputInvoiceTables() {
 QList<TableDef> leasingTables() {
     return {TableDef{QStringLiteral("PayCreditors"),
                      {autoinc("Id"), integer("IdCreditor", true), date("Data"), time("Chas"), flt("Suma"),
-                      text("Notes", 50), integer("IdShop"), text("LeasDog", 20), logical("Closed")},
+                      text("Notes", 80), integer("IdShop"), text("LeasDog", 20), logical("Closed")},
                      {QStringLiteral("Id")},
                      {index("idxCreditorDog", {QStringLiteral("IdCreditor"), QStringLiteral("LeasDog")}),
                       index("idxCreditorData", {QStringLiteral("IdCreditor"), QStringLiteral("Data")})}}};
