@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace store {
 class Database;
@@ -58,6 +59,17 @@ struct DirectSale {
     bool contractUsed = false; // the company works with contract numbers
     QString contract{};      // the contract number as typed
 };
+
+// What F10 reads of the selected stock row: its shop, its count and price, its model.
+struct DirectStockRow {
+    QString shopName;
+    bool away = false;
+    int count = 0;
+    double price3 = 0;
+    int valId = 1; // the model's currency
+    QString art, marka, model;
+};
+std::optional<DirectStockRow> directStockRow(store::Database& db, int shopId, int modelId);
 
 double directSaleTotal(const QList<DirectSaleLine>& lines);
 

@@ -26,6 +26,8 @@
 #include "receipt/ui/inpfactwindows.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
+#include "shell/directsalemode.h"
+#include "finance/ui/paycreditwindow.h"
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
@@ -411,6 +413,8 @@ void MainViews::registerWindows() {
     modal.operator()<masterdata::ArticlesWindow>("mnArticles");
     modal.operator()<masterdata::BrandsWindow>("mnMarki");
     modal.operator()<finance::TfrmKasa>("mnKasa");
+    modal.operator()<finance::TfrmPayCredit>("mnPayLeas");
+    new DirectSaleMode(main_, *this); // "Пряка продажба   F10"
     for (const auto& mode : {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
         commands_->setOpener(QString::fromLatin1(mode.first), [&ctx, parent, book = mode.second] {
             finance::TRazhForm w(ctx, book, parent);

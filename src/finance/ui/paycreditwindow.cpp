@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/formats.h"
+#include "core/money.h"
 #include "finance/ui/financeui.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
