@@ -47,23 +47,30 @@ QString downPaymentNote(const QString& contract, int lines) {
     return note.left(finance::kLeasingNoteWidth);
 }
 
-DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
+std::optional<DirectSaleResult> directSaleRefusal(const DirectSale& sale) {
     DirectSaleResult out;
     const double total = core::roundMoney(directSaleTotal(sale.lines));
     if (sale.lines.isEmpty() || total == 0) return out;
-    const double cash = core::roundMoney(sale.cashPaid);
     const bool leasing = sale.creditorId > 0;
-    const QString contract = sale.contract.trimmed();
-    if (leasing && cash == total) {
+    if (leasing && core::roundMoney(sale.cashPaid) == total) {
         out.field = DirectSaleResult::CashPaid;
         out.refusal = directtext::kCashEqualsTotal;
         return out;
     }
-    if (leasing && sale.contractUsed && contract.isEmpty()) {
+    if (leasing && sale.contractUsed && sale.contract.trimmed().isEmpty()) {
         out.field = DirectSaleResult::Contract;
         out.refusal = directtext::kNoContract;
         return out;
     }
+    return std::nullopt;
+}
+
+DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
+    if (auto refused = directSaleRefusal(sale)) return *refused;
+    const double total = core::roundMoney(directSaleTotal(sale.lines));
+    const double cash = core::roundMoney(sale.cashPaid);
+    const bool leasing = sale.creditorId > 0;
+    const QString contract = sale.contract.trimmed();
     if (cash < 0 || cash > total) throw std::invalid_argument("the cash paid lies between 0 and the total");
 
     return db.post([&]() -> DirectSaleResult {

@@ -83,6 +83,10 @@ struct DirectSaleResult {
     QString refusal{}; // empty with written false: nothing to write (a total of 0)
 };
 
+// The refusals that need no database, in the window's order: a total of 0 (nothing to
+// write, no message), a leasing sale paid whole in cash, a missing contract number.
+std::optional<DirectSaleResult> directSaleRefusal(const DirectSale& sale);
+
 // Checks and writes the sale in one posting: the goods (closing.h), the cash row of the
 // cash paid, and for a leasing company the account rows of its lines and the down
 // payment. A sale whose total is 0 writes nothing.

@@ -23,6 +23,8 @@ QStringList DirectSaleMode::suspendedItems() {
 
 DirectSaleMode::DirectSaleMode(TvelMain& main, MainViews& views) : QObject(&views), main_(main), views_(views) {
     views_.commands().setOpener(QStringLiteral("btnSaleNow"), [this] { btnSaleNowClick(); });
+    // Until the browser shows a stock row.
+    views_.commands().setAllowed(QStringLiteral("btnSaleNow"), false);
     connect(&main_, &TvelMain::databaseClosing, this, [this] {
         if (window_) window_->close();
     });

@@ -349,7 +349,7 @@ const Registry& registry() {
                                 [inputInvoices](Database& db) { createAll(db, inputInvoices); }};
         reg.steps << SchemaStep{8, QStringLiteral("issued invoices and their lines"),
                                 [outputInvoices](Database& db) { createAll(db, outputInvoices); }};
-        reg.steps << SchemaStep{10, QStringLiteral("leasing companies' accounts"),
+        reg.steps << SchemaStep{9, QStringLiteral("leasing companies' accounts"),
                                 [leasing](Database& db) { createAll(db, leasing); }};
         return reg;
     }();

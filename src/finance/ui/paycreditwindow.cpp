@@ -16,6 +16,8 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +128,9 @@ void TfrmPayCredit::buildUi() {
                        {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int,
                         .visible = false}});
     grid_->setKeyFields({QStringLiteral("Id")});
+    grid_->setSort({{QStringLiteral("Data")}, {QStringLiteral("Chas")}});
+    // Fitted to the contents after each refresh; the clerk does not resize them.
+    grid_->view()->header()->setSectionResizeMode(QHeaderView::Fixed);
     layout->addWidget(grid_, 1);
 
     const FloatingPanel panel =

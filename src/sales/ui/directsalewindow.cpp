@@ -279,12 +279,19 @@ void TfrmDirectSale::btnSaveClick() {
     sale.userId = ctx_->session.userId;
     sale.date = core::Clock::today();
     sale.lines = lines_;
-    sale.cashPaid = core::fmt::parseNumber(edCash_->text()).value_or(0.0);
+    const double total = core::roundMoney(directSaleTotal(lines_));
+    sale.cashPaid = std::clamp(core::fmt::parseNumber(edCash_->text()).value_or(0.0), 0.0, total);
     sale.creditorId = cmbPay_->currentData().toInt();
     sale.contractUsed = sale.creditorId > 0 && edDog_->isEnabled();
     sale.contract = edDog_->text();
-    if (core::roundMoney(directSaleTotal(lines_)) == 0) {
-        btnCancelClick();
+    if (const auto refused = directSaleRefusal(sale)) {
+        if (refused->refusal.isEmpty()) {
+            btnCancelClick(); // a total of 0: nothing to write
+            return;
+        }
+        kit::Messages::show(this, kMessage, refused->refusal, kit::Icon::Warning);
+        if (refused->field == DirectSaleResult::CashPaid) edCash_->setFocus();
+        if (refused->field == DirectSaleResult::Contract) edDog_->setFocus();
         return;
     }
     // Models kept in another currency need today's rates for their profit.
