@@ -19,16 +19,18 @@ double DirectSaleLine::suma() const { return price * amnt; }
 
 std::optional<DirectStockRow> directStockRow(store::Database& db, int shopId, int modelId) {
     const auto rows = db.rows(
-        QStringLiteral("select sh.{Name}, sh.{Away}, st.{Count}, st.{Price3}, m.{ValID}, a.{Artikul}, mk.{Marka}, m.{Model} "
+        QStringLiteral("select sh.{Name}, sh.{Away}, st.{Count}, st.{Price3}, st.{CurrencyID}, m.{ValID}, a.{Artikul}, mk.{Marka}, m.{Model} "
                        "from {Stocks} st join {Shops} sh on sh.{ID} = st.{IDshop} join {Model} m on m.{IDmodel} = st.{IDmodel} "
                        "left join {Art} a on a.{IDart} = m.{IDart} left join {Marka} mk on mk.{IDmarka} = m.{IDmarka} "
                        "where st.{IDshop} = ? and st.{IDmodel} = ?"),
         {shopId, modelId});
     if (rows.isEmpty()) return std::nullopt;
     const QSqlRecord& r = rows.first();
-    DirectStockRow out{r.value(0).toString(), r.value(1).toBool(),     r.value(2).toInt(),   r.value(3).toDouble(),
-                       r.value(4).toInt(),    r.value(5).toString(),   r.value(6).toString(), r.value(7).toString()};
+    DirectStockRow out{r.value(0).toString(), r.value(1).toBool(),   r.value(2).toInt(),    r.value(3).toDouble(),
+                       r.value(4).toInt(),    r.value(5).toInt(),    r.value(6).toString(), r.value(7).toString(),
+                       r.value(8).toString()};
     if (!core::isCurrencyId(out.valId)) out.valId = core::kHomeCurrency;
+    if (!core::isCurrencyId(out.currencyId)) out.currencyId = core::kHomeCurrency;
     return out;
 }
 

@@ -66,7 +66,8 @@ struct DirectStockRow {
     bool away = false;
     int count = 0;
     double price3 = 0;
-    int valId = 1; // the model's currency
+    int currencyId = 1; // the stock row's prices
+    int valId = 1;      // the model's currency
     QString art, marka, model;
 };
 std::optional<DirectStockRow> directStockRow(store::Database& db, int shopId, int modelId);

@@ -1,6 +1,10 @@
 #include "shell/directsalemode.h"
 
+#include "core/clock.h"
+#include "core/money.h"
 #include "kit/dberror.h"
+#include "masterdata/ui/coursewindow.h"
+#include "store/rates.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "sales/ui/directsalewindow.h"
@@ -63,10 +67,28 @@ void DirectSaleMode::btnSaleNowClick() {
         kit::Messages::show(&main_, kMessage, sales::directtext::kAllListed, kit::Icon::Warning);
         return;
     }
+    // The sale is in leva: a retail price kept in another currency is offered in leva at
+    // today's rates (entered first when today has none).
+    double price3 = row->price3;
+    if (row->currencyId != core::kHomeCurrency) {
+        const QDate today = core::Clock::today();
+        std::optional<store::Rates> rates;
+        if (!kit::guarded(&main_, [&] { rates = store::ratesOn(*db, today); })) return;
+        if (!rates) {
+            if (!masterdata::TInpCourse::enterRates(main_.context(), today, &main_)) return;
+            if (!kit::guarded(&main_, [&] { rates = store::ratesOn(*db, today); }) || !rates) return;
+        }
+        try {
+            price3 = core::roundMoney(rates->convert(row->price3, row->currencyId, core::kHomeCurrency));
+        } catch (const store::DbError& e) {
+            kit::showDbError(&main_, e, kit::DbAction::Read);
+            return;
+        }
+    }
     if (!window_) open(shopId, row->shopName);
 
     sales::TfrmSaleData::Setup setup;
-    setup.price3 = row->price3;
+    setup.price3 = price3;
     setup.maxCount = row->count - listed;
     setup.listedSerials = window_->listedSerials();
     kit::Grid* serials = views_.serialsGrid();
@@ -84,7 +106,7 @@ void DirectSaleMode::btnSaleNowClick() {
                       .amnt = dlg.count(),
                       .price = dlg.price(),
                       .serial = dlg.serial()},
-                     row->valId != 1);
+                     row->valId != core::kHomeCurrency || row->currencyId != core::kHomeCurrency);
 }
 
 void DirectSaleMode::open(int shopId, const QString& shopName) {

@@ -125,6 +125,17 @@ private Q_SLOTS:
         QCOMPARE(w->lines().last().serial, QStringLiteral("SN-2"));
         QVERIFY(w->warrantyBox()->isChecked());
 
+        // Model 1 is priced in USD (rate 2.0): offered in leva; "Отказ" adds nothing.
+        QVERIFY(v.selectModel(1));
+        QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
+        whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
+            QCOMPARE(d.priceEdit()->text(), QStringLiteral("40.00"));
+            QCOMPARE(d.countBox()->maximum(), 3);
+            d.reject();
+        });
+        QVERIFY(v.commands().run("btnSaleNow"));
+        QCOMPARE(w->lines().size(), 2);
+
         // Through the leasing company: the cash paid is editable, the contract is required
         // and takes only its characters.
         w->paymentBox()->setCurrentIndex(1);
