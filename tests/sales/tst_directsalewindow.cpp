@@ -12,6 +12,8 @@
 #include "shell/mainviews.h"
 #include "shell/shellfixture.h"
 #include "salesfixture.h"
+#include "support/pdftext.h"
+#include "support/xlsxread.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -215,6 +218,33 @@ private Q_SLOTS:
         QCOMPARE(p.totalBox()->text(), QStringLiteral("Общо задължение:  -200.50 лв"));
         QCOMPARE(main->database()->scalar("select {InSum} from {Kasa}").toDouble(), 198.5);
         verifyLedgers(*main->database());
+
+        // The list as refreshed, printed with the company and the period, exported whole.
+        p.companyBox()->setCurrentIndex(0); // unchanged: the list stays
+        p.btnRefreshClick();
+        QCOMPARE(p.grid()->rowCount(), 1);
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath("out.xlsx");
+        answers.pushText(xlsx);
+        p.btnExportClick();
+        QCOMPARE(answers.last().kind, QStringLiteral("saveFile"));
+        QCOMPARE(answers.last().title, QStringLiteral("Експорт в Excel"));
+        QCOMPARE(answers.last().text, QStringLiteral("Бърз Кредит.xlsx"));
+        const vt::XlsxSheet sheet = vt::readXlsx(xlsx);
+        QVERIFY(sheet.ok);
+        QStringList texts;
+        for (const vt::XlsxCell& c : sheet.cells) texts << c.value;
+        QVERIFY(texts.contains("Превод 5"));
+        QVERIFY(texts.contains("Изплатени"));
+        const QString pdf = dir.filePath("print.pdf");
+        answers.pushText(pdf);
+        p.btnPrintClick();
+        const QString text = vt::pdfText(pdf);
+        const QDate today = core::Clock::today();
+        for (const QString& s : {QStringLiteral("Бърз Кредит"), QStringLiteral("Превод 5"), QStringLiteral("200.50"),
+                                 QStringLiteral("От ") + QDate(today.year(), today.month(), 1).toString("dd.MM.yyyy") +
+                                     QStringLiteral(" до ") + today.toString("dd.MM.yyyy")})
+            QVERIFY2(text.contains(s), qPrintable(s));
     }
 };
 
