@@ -138,6 +138,13 @@ int main(int argc, char** argv) {
                                              {QStringLiteral("Adres"), QStringLiteral("гр. София, бул. Витоша 1")},
                                              {QStringLiteral("DDS"), true},
                                              {QStringLiteral("Active"), true}});
+        // Leasing companies: one that works with contract numbers, one without.
+        db.insert(QStringLiteral("creditors"), {{QStringLiteral("Creditor"), QStringLiteral("Лизинг Кредит АД")},
+                                                {QStringLiteral("LeasDog"), true},
+                                                {QStringLiteral("Percent"), 2.5}});
+        db.insert(QStringLiteral("creditors"), {{QStringLiteral("Creditor"), QStringLiteral("Бърз Лизинг ООД")},
+                                                {QStringLiteral("LeasDog"), false},
+                                                {QStringLiteral("Percent"), 0.0}});
         progress("masters", timer);
 
         // Models: price in leva, dollars or euro; a 13-digit goods code for most.

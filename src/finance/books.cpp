@@ -11,19 +11,33 @@ QString bookCashNote(Book book, const QString& typeName) {
     return cashNote(book == Book::Expenses ? QStringLiteral("Разход за ") : QStringLiteral("Приход от "), typeName);
 }
 
+namespace {
+
+// The book row of an entry whose type exists; returns its Id.
+int insertBookRow(store::Database& db, const BookEntry& e, const QString& type) {
+    if (type.isEmpty())
+        throw store::DbError(store::ErrorKind::Sql, QStringLiteral("type %1 does not exist").arg(e.typeId));
+    return db.insert(bookTable(e.book), {{QStringLiteral("Date"), e.date},
+                                         {QStringLiteral("ShopID"), e.shopId},
+                                         {QStringLiteral("TypeID"), e.typeId},
+                                         {QStringLiteral("ClerkID"), e.clerkId},
+                                         {QStringLiteral("Sum"), e.amount},
+                                         {QStringLiteral("Note"), e.note}})
+        .toInt();
+}
+
+} // namespace
+
+int appendBookRow(store::Database& db, const BookEntry& e) {
+    if (!(e.amount > 0.0)) throw std::invalid_argument("a book entry carries a positive amount");
+    return db.post([&] { return insertBookRow(db, e, typeName(db, e.book, e.typeId)); });
+}
+
 int postBookEntry(store::Database& db, const BookEntry& e) {
     if (!(e.amount > 0.0)) throw std::invalid_argument("a book entry carries a positive amount");
     return db.post([&] {
         const QString type = typeName(db, e.book, e.typeId);
-        if (type.isEmpty())
-            throw store::DbError(store::ErrorKind::Sql, QStringLiteral("type %1 does not exist").arg(e.typeId));
-        const int id = db.insert(bookTable(e.book), {{QStringLiteral("Date"), e.date},
-                                                     {QStringLiteral("ShopID"), e.shopId},
-                                                     {QStringLiteral("TypeID"), e.typeId},
-                                                     {QStringLiteral("ClerkID"), e.clerkId},
-                                                     {QStringLiteral("Sum"), e.amount},
-                                                     {QStringLiteral("Note"), e.note}})
-                           .toInt();
+        const int id = insertBookRow(db, e, type);
         appendCash(db, {.shopId = e.shopId,
                         .currencyId = core::kHomeCurrency,
                         .side = e.book == Book::Expenses ? CashSide::Out : CashSide::In,

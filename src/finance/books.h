@@ -30,6 +30,10 @@ QString bookCashNote(Book book, const QString& typeName);
 // exist throws DbError; an amount not greater than 0 throws std::invalid_argument.
 int postBookEntry(store::Database& db, const BookEntry& entry);
 
+// Writes the book row alone, inside the caller's posting: for an amount that moved no cash
+// (a commission the payer kept back). Returns the row's Id. Amount rule as above.
+int appendBookRow(store::Database& db, const BookEntry& entry);
+
 enum class TypeSaveStatus {
     Stored,
     Blank,     // the name is empty after trimming: nothing stored

@@ -65,10 +65,9 @@ std::optional<QString> checkStock(Database& db, const Sale& sale, QHash<int, Sto
 
 } // namespace
 
-ClosingResult closeSale(Database& db, const Sale& sale) {
-    if (sale.lines.isEmpty()) return {};
-    return db.post([&]() -> ClosingResult {
-        ClosingResult out;
+SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
+    return db.post([&]() -> SaleGoodsResult {
+        SaleGoodsResult out;
         QHash<int, StockState> stock;
         if (auto refusal = checkStock(db, sale, stock)) {
             out.refusal = *refusal;
@@ -84,8 +83,7 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
         finance::CurrencyTotals totals, stockValue;
         QMap<int, double> profits; // a profit of 0 still makes the day's row
         for (const BasketLine& l : sale.lines) {
-            db.insert(QStringLiteral("Sales"),
-                      {{QStringLiteral("clientID"), l.idClient > 0 ? QVariant(l.idClient) : QVariant()},
+            store::Values row{{QStringLiteral("clientID"), l.idClient > 0 ? QVariant(l.idClient) : QVariant()},
                        {QStringLiteral("IdLclient"), l.idLClient > 0 ? QVariant(l.idLClient) : QVariant()},
                        {QStringLiteral("IDModel"), l.modelId},
                        {QStringLiteral("Price"), l.price},
@@ -100,7 +98,11 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
                        {QStringLiteral("ShopID"), sale.shopId},
                        {QStringLiteral("UserID"), sale.userId},
                        {QStringLiteral("Data"), sale.date},
-                       {QStringLiteral("Payed"), true}});
+                       {QStringLiteral("Payed"), true}};
+            if (sale.creditorId > 0)
+                row << std::pair{QStringLiteral("IdCreditor"), QVariant(sale.creditorId)}
+                    << std::pair{QStringLiteral("LeasDog"), QVariant(sale.leasDog)};
+            db.insert(QStringLiteral("Sales"), row);
 
             StockState& s = stock[l.modelId];
             stockValue.add(s.currencyId, -s.price3 * l.count);
@@ -141,6 +143,23 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
             if (!currencies.contains(c)) currencies << c;
         std::sort(currencies.begin(), currencies.end());
         for (const int c : currencies) finance::addTurnover(db, sale.shopId, c, sale.date, totals.value(c));
+        for (int c = 1; c <= core::kCurrencyCount; ++c) out.totals[c] = totals.value(c);
+        return out;
+    });
+}
+
+ClosingResult closeSale(Database& db, const Sale& sale) {
+    if (sale.lines.isEmpty()) return {};
+    return db.post([&]() -> ClosingResult {
+        ClosingResult out;
+        const SaleGoodsResult goods = postSaleGoods(db, sale);
+        if (goods.refusal) {
+            out.refusal = *goods.refusal;
+            return out;
+        }
+        finance::CurrencyTotals totals;
+        for (int c = 1; c <= core::kCurrencyCount; ++c)
+            if (goods.totals[c] != 0) totals.add(c, goods.totals[c]);
 
         // The cash: one row per currency taken, dated now, naming the sale date.
         const QDateTime now = core::Clock::now();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace store {
 class Database;
@@ -35,6 +36,10 @@ struct Sale {
     QDate date;     // the sale date: Sales, LastSale, profit and turnover
     int userId = 0; // the logged-in clerk
     QList<BasketLine> lines;
+    // A sale financed by a leasing company: its ID and the contract number go on every
+    // Sales row (0: none).
+    int creditorId = 0;
+    QString leasDog{};
 };
 
 struct ClosingResult {
@@ -47,6 +52,16 @@ struct ClosingResult {
 // count that another workstation has sold meanwhile, or a serial no longer there, refuses
 // the closing with nothing written.
 ClosingResult closeSale(store::Database& db, const Sale& sale);
+
+// The goods part of a closing, inside the caller's posting: the stock and serials checked
+// again, the Sales rows, the stock, the serials, the shop's stock value, the day's profit
+// and turnover. Returns the refusal (nothing written) or the amounts of the lines per
+// currency. A posting that takes the money its own way (the direct sale) builds on it.
+struct SaleGoodsResult {
+    std::optional<QString> refusal;
+    std::array<double, 9> totals{}; // the lines' sums per currency
+};
+SaleGoodsResult postSaleGoods(store::Database& db, const Sale& sale);
 
 // Profit of one unit, in the model's currency: price − average when both are in one
 // currency, else (price × rate(line) − average × rate(model)) / rate(model).

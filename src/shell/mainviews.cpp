@@ -28,6 +28,8 @@
 #include "reports/ui/salesreportwindow.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
+#include "shell/directsalemode.h"
+#include "finance/ui/paycreditwindow.h"
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
@@ -418,6 +420,8 @@ void MainViews::registerWindows() {
     modal.operator()<stockops::TTransactForm>("mnPayDelivers");
     commands_->setOpener(QStringLiteral("mnNonPayedDelivers"),
                          [&ctx, parent] { finance::TfmNonPayed::openFromMenu(ctx, parent); });
+    modal.operator()<finance::TfrmPayCredit>("mnPayLeas");
+    new DirectSaleMode(main_, *this); // "Пряка продажба   F10"
     for (const auto& mode : {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
         commands_->setOpener(QString::fromLatin1(mode.first), [&ctx, parent, book = mode.second] {
             finance::TRazhForm w(ctx, book, parent);

@@ -273,6 +273,18 @@ QList<TableDef> dealerAccountTables() {
                      {index("idxDostVal", {QStringLiteral("DostID"), QStringLiteral("ValID"), QStringLiteral("ID")})}}};
 }
 
+// The accounts of the leasing companies: the financed sale lines (negative), the clients'
+// down payments and the companies' payments (positive); a contract's rows are settled
+// together.
+QList<TableDef> leasingTables() {
+    return {TableDef{QStringLiteral("PayCreditors"),
+                     {autoinc("Id"), integer("IdCreditor", true), date("Data"), time("Chas"), flt("Suma"),
+                      text("Notes", 80), integer("IdShop"), text("LeasDog", 20), logical("Closed")},
+                     {QStringLiteral("Id")},
+                     {index("idxCreditorDog", {QStringLiteral("IdCreditor"), QStringLiteral("LeasDog")}),
+                      index("idxCreditorData", {QStringLiteral("IdCreditor"), QStringLiteral("Data")})}}};
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -294,8 +306,9 @@ const Registry& registry() {
         const QList<TableDef> inputInvoices = inputInvoiceTables();
         const QList<TableDef> outputInvoices = outputInvoiceTables();
         const QList<TableDef> dealerAccounts = dealerAccountTables();
+        const QList<TableDef> leasing = leasingTables();
         reg.tables << core << exchange << delivery << login << partners << books << inputInvoices << outputInvoices
-                   << dealerAccounts;
+                   << dealerAccounts << leasing;
         reg.steps << SchemaStep{1, QStringLiteral("core tables"), [core](Database& db) {
                                     createAll(db, core);
                                     // The eight currencies with their fixed codes; leva is active.
@@ -348,6 +361,8 @@ const Registry& registry() {
                                 [outputInvoices](Database& db) { createAll(db, outputInvoices); }};
         reg.steps << SchemaStep{9, QStringLiteral("dealer accounts"),
                                 [dealerAccounts](Database& db) { createAll(db, dealerAccounts); }};
+        reg.steps << SchemaStep{10, QStringLiteral("leasing companies' accounts"),
+                                [leasing](Database& db) { createAll(db, leasing); }};
         return reg;
     }();
     return r;

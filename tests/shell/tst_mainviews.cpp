@@ -435,15 +435,15 @@ private Q_SLOTS:
         auto w = openMain(bases);
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
-                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod",
+                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod", "mnPayLeas",
                                  "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
-                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13"})
+                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
         for (const char* name : {"mnNastr", "mnCreateAr", "mnSprSales"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnSaleNow", "mnSndHand", "TBItem1"})
+        for (const char* name : {"mnSndHand", "TBItem1"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
         // The cash register and the two books open from their commands.
         for (const auto& [command, caption] : {std::pair{"mnKasa", "Наличности в каса"},

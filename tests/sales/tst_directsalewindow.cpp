@@ -1,0 +1,252 @@
+// The direct sale and the leasing payment through the main window: F10 on stock rows, the
+// line dialog, "Запис", and later the company's payment by list from the Finance menu.
+#include "core/clock.h"
+#include "finance/leasing.h"
+#include "finance/ledgercheck.h"
+#include "finance/ui/paycreditwindow.h"
+#include "kit/grid/grid.h"
+#include "kit/messages.h"
+#include "sales/ui/directsalewindow.h"
+#include "shell/directsalemode.h"
+#include "shell/maincommands.h"
+#include "shell/mainviews.h"
+#include "shell/shellfixture.h"
+#include "salesfixture.h"
+#include "support/pdftext.h"
+#include "support/xlsxread.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using store::Database;
+
+namespace {
+
+const QString kPlus = QStringLiteral("ЛизингПлюс");
+
+int stockRowOf(shell::MainViews& v, int shop) {
+    for (int r = 0; r < v.stockGrid()->rowCount(); ++r)
+        if (v.stockGrid()->value(r, "IDshop").toInt() == shop) return r;
+    return -1;
+}
+
+// Runs `step` on the modal dialog of that class once it is shown.
+template <class Dialog>
+void whenShown(std::function<void(Dialog&)> step) {
+    QTimer::singleShot(0, [step] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible()) {
+                step(*d);
+                return;
+            }
+        QFAIL("the dialog did not open");
+    });
+}
+
+void verifyLedgers(Database& db) {
+    const finance::LedgerReport r = finance::checkLedgers(db);
+    QVERIFY2(r.ok(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text));
+}
+
+} // namespace
+
+class TestDirectSaleWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { vt::addBackendRows(); }
+
+    void sellThenPayByList() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            vt::seedSales(*db, core::Clock::today());
+            db->insert("Shops", {{"ID", 2}, {"Name", "Далечен"}, {"Active", true}, {"Away", true}});
+            db->insert("Stocks", {{"IDmodel", 2}, {"IDshop", 2}, {"Count", 4}, {"Price3", 10.0}, {"CurrencyID", 1}});
+            db->insert("creditors", {{"Creditor", kPlus}, {"LeasDog", true}, {"Percent", 2.5}});
+        }
+        auto main = st::openMain(bases);
+        QVERIFY(main);
+        Database& db = *main->database();
+        shell::MainViews& v = main->views();
+        auto* mode = v.findChild<shell::DirectSaleMode*>();
+        QVERIFY(mode);
+        kit::ScriptedResponder answers;
+
+        // An away shop is refused.
+        QVERIFY(v.selectModel(2));
+        QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 2)));
+        QVERIFY(v.commands().run("btnSaleNow"));
+        QCOMPARE(answers.last().text, sales::directtext::kAwayShop);
+        QVERIFY(!mode->window());
+
+        // Model 2 of the warehouse, both units at a changed price (asked, confirmed).
+        QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
+        answers.pushButton(kit::Button::Yes);
+        whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
+            QVERIFY(!d.serialBox()->isEnabled());
+            QCOMPARE(d.countBox()->maximum(), 2);
+            QCOMPARE(d.priceEdit()->text(), QStringLiteral("10.00"));
+            d.countBox()->setValue(2);
+            d.priceEdit()->setText("12");
+            d.btnSaveClick();
+        });
+        QVERIFY(v.commands().run("btnSaleNow"));
+        QCOMPARE(answers.last().text, sales::directtext::kOtherPrice);
+        sales::TfrmDirectSale* w = mode->window();
+        QVERIFY(w);
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Централен склад"));
+        QCOMPARE(w->totalBox()->text(), QStringLiteral("24.00"));
+        QVERIFY(!v.commands().menu("mnFinansi")->menuAction()->isEnabled());
+        QVERIFY(!main->findChild<QToolButton*>("btnSales")->isEnabled());
+        QVERIFY(main->findChild<QToolButton*>("btnSaleNow")->isEnabled());
+        QVERIFY(!w->warrantyBox()->isEnabled());
+
+        // Nothing of model 2 left to add; model 3 with its serial.
+        QVERIFY(v.commands().run("btnSaleNow"));
+        QCOMPARE(answers.last().text, sales::directtext::kAllListed);
+        QVERIFY(v.selectModel(3));
+        QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
+        whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
+            QVERIFY(d.serialBox()->isEnabled());
+            QCOMPARE(d.serialBox()->count(), 2);
+            d.serialBox()->setCurrentText("SN-2");
+            d.btnSaveClick();
+        });
+        QVERIFY(v.commands().run("btnSaleNow"));
+        QCOMPARE(w->lines().size(), 2);
+        QCOMPARE(w->lines().last().serial, QStringLiteral("SN-2"));
+        QVERIFY(w->warrantyBox()->isChecked());
+
+        // Model 1 is priced in USD (rate 2.0): offered in leva; "Отказ" adds nothing.
+        QVERIFY(v.selectModel(1));
+        QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
+        whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
+            QCOMPARE(d.priceEdit()->text(), QStringLiteral("40.00"));
+            QCOMPARE(d.countBox()->maximum(), 3);
+            d.reject();
+        });
+        QVERIFY(v.commands().run("btnSaleNow"));
+        QCOMPARE(w->lines().size(), 2);
+
+        // Through the leasing company: the cash paid is editable, the contract is required
+        // and takes only its characters.
+        w->paymentBox()->setCurrentIndex(1);
+        QCOMPARE(w->cashEdit()->text(), QStringLiteral("0.00"));
+        QVERIFY(w->contractEdit()->isEnabled());
+        QTest::keyClicks(w->contractEdit(), "2'6/a1");
+        QCOMPARE(w->contractEdit()->text(), QStringLiteral("26/1"));
+        w->cashEdit()->setText("74");
+        w->btnSaveClick();
+        QCOMPARE(answers.last().text, sales::directtext::kCashEqualsTotal);
+        w->cashEdit()->setText("14");
+        QPointer<sales::TfrmDirectSale> alive(w);
+        w->btnSaveClick();
+        QCoreApplication::processEvents();
+        QVERIFY(!mode->window());
+        QVERIFY(v.commands().menu("mnFinansi")->menuAction()->isEnabled());
+        QVERIFY(!db.locate("Stocks", {{"IDmodel", 2}, {"IDshop", 1}}));
+        QCOMPARE(db.select("PayCreditors").size(), 3);
+        QCOMPARE(finance::leasingDebt(db, 1), 60.0);
+        QCOMPARE(db.scalar("select {InSum} from {Kasa}").toDouble(), 14.0);
+        verifyLedgers(db);
+
+        // The company pays the contract by list from the Finance menu.
+        whenShown<finance::TfrmPayCredit>([&](finance::TfrmPayCredit& p) {
+            QCOMPARE(p.companyBox()->currentText(), kPlus);
+            p.btnRefreshClick();
+            QCOMPARE(p.grid()->rowCount(), 3);
+            QVERIFY(p.grid()->isColumnVisible("Closed"));
+            QCOMPARE(p.totalBox()->text(), QStringLiteral("Общо задължение:  60.00 лв"));
+            whenShown<finance::TfrmPayByList>([&](finance::TfrmPayByList& l) {
+                QCOMPARE(l.grid()->rowCount(), 1);
+                QCOMPARE(l.grid()->value(0, "LeasDog").toString(), QStringLiteral("26/1"));
+                l.toggle(0);
+                QCOMPARE(l.amountBox()->text(), QStringLiteral("60.00"));
+                QCOMPARE(l.commissionBox()->text(), QStringLiteral("1.50"));
+                QCOMPARE(l.netBox()->text(), QStringLiteral("58.50"));
+                answers.pushButton(kit::Button::Yes);
+                l.btnSaveClick();
+            });
+            p.btnPayClick();
+            QCOMPARE(p.totalBox()->text(), QStringLiteral("Общо задължение:  0.00 лв"));
+            p.reject();
+        });
+        main->findChild<QAction*>("mnPayLeas")->trigger();
+        QVERIFY(finance::openContracts(db, 1).isEmpty());
+        QCOMPARE(db.scalar("select sum({InSum}) from {Kasa}").toDouble(), 72.5);
+        QCOMPARE(db.scalar("select {Sum} from {Expenses}").toDouble(), 1.5);
+        verifyLedgers(db);
+    }
+
+    // A company without contracts pays on the floating panel.
+    void payByPanel() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            db->insert("creditors", {{"Creditor", "Бърз Кредит"}, {"LeasDog", false}, {"Percent", 1.0}});
+        }
+        auto main = st::openMain(bases);
+        QVERIFY(main);
+        kit::ScriptedResponder answers;
+        finance::TfrmPayCredit p(main->context(), main.get());
+        p.btnRefreshClick();
+        QVERIFY(!p.grid()->isColumnVisible("Closed"));
+        p.btnPayClick();
+        QVERIFY(!p.payPanel()->isHidden());
+        QCOMPARE(p.amountLabel()->text(), QStringLiteral("Вноска от Бърз Кредит: "));
+        p.btnSaveClick();
+        QCOMPARE(answers.last().text, QStringLiteral("Въведете положително число!"));
+        p.amountEdit()->setText("200.50");
+        QCOMPARE(p.commissionBox()->text(), QStringLiteral("2.00"));
+        QCOMPARE(p.cashBox()->text(), QStringLiteral("198.50"));
+        p.btnSaveClick();
+        QCOMPARE(answers.last().text, QStringLiteral("Въведете основанието за плащане!"));
+        p.noteEdit()->setText("Превод 5");
+        p.btnSaveClick();
+        QVERIFY(p.payPanel()->isHidden());
+        QCOMPARE(p.totalBox()->text(), QStringLiteral("Общо задължение:  -200.50 лв"));
+        QCOMPARE(main->database()->scalar("select {InSum} from {Kasa}").toDouble(), 198.5);
+        verifyLedgers(*main->database());
+
+        // The list as refreshed, printed with the company and the period, exported whole.
+        p.companyBox()->setCurrentIndex(0); // unchanged: the list stays
+        p.btnRefreshClick();
+        QCOMPARE(p.grid()->rowCount(), 1);
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath("out.xlsx");
+        answers.pushText(xlsx);
+        p.btnExportClick();
+        QCOMPARE(answers.last().kind, QStringLiteral("saveFile"));
+        QCOMPARE(answers.last().title, QStringLiteral("Експорт в Excel"));
+        QCOMPARE(answers.last().text, QStringLiteral("Бърз Кредит.xlsx"));
+        const vt::XlsxSheet sheet = vt::readXlsx(xlsx);
+        QVERIFY(sheet.ok);
+        QStringList texts;
+        for (const vt::XlsxCell& c : sheet.cells) texts << c.value;
+        QVERIFY(texts.contains("Превод 5"));
+        QVERIFY(texts.contains("Изплатени"));
+        const QString pdf = dir.filePath("print.pdf");
+        answers.pushText(pdf);
+        p.btnPrintClick();
+        const QString text = vt::pdfText(pdf);
+        const QDate today = core::Clock::today();
+        for (const QString& s : {QStringLiteral("Бърз Кредит"), QStringLiteral("Превод 5"), QStringLiteral("200.50"),
+                                 QStringLiteral("От ") + QDate(today.year(), today.month(), 1).toString("dd.MM.yyyy") +
+                                     QStringLiteral(" до ") + today.toString("dd.MM.yyyy")})
+            QVERIFY2(text.contains(s), qPrintable(s));
+    }
+};
+
+VELORA_TEST_MAIN(TestDirectSaleWindow)
+#include "tst_directsalewindow.moc"
