@@ -10,6 +10,8 @@
 #include "receipt/delivery.h"
 #include "sales/basket.h"
 #include "sales/closing.h"
+#include "sales/directsale.h"
+#include "stockops/supplieraccount.h"
 #include "stockops/browse.h"
 #include "stockops/scrapping.h"
 #include "stockops/supplierreturn.h"
@@ -39,7 +41,8 @@ auto patiently(Take take) {
 } // namespace
 
 QString kindName(Kind k) {
-    static const char* names[] = {"sale", "delivery", "transfer", "expense", "scrapping", "return"};
+    static const char* names[] = {"sale",   "delivery", "transfer", "expense", "scrapping", "return", "payment",
+                                  "direct"};
     return QString::fromLatin1(names[int(k)]);
 }
 
@@ -115,7 +118,7 @@ Kind Workload::step() {
     // Sales and deliveries are most of a chain's day.
     static const Kind weights[] = {Kind::Sale,     Kind::Sale,    Kind::Sale,      Kind::Delivery,
                                    Kind::Delivery, Kind::Transfer, Kind::Expense,  Kind::Scrapping,
-                                   Kind::Return};
+                                   Kind::Return,   Kind::SupplierPayment, Kind::DirectSale};
     const Kind k = weights[pick(int(std::size(weights)))];
     bool ok = false;
     switch (k) {
@@ -125,6 +128,8 @@ Kind Workload::step() {
     case Kind::Expense: ok = expense(); break;
     case Kind::Scrapping: ok = scrapping(); break;
     case Kind::Return: ok = supplierReturn(); break;
+    case Kind::SupplierPayment: ok = supplierPayment(); break;
+    case Kind::DirectSale: ok = directSale(); break;
     case Kind::Count: break;
     }
     (ok ? tally_.posted : tally_.refused)[int(k)]++;
@@ -268,6 +273,67 @@ bool Workload::supplierReturn() {
     }
     if (status != stockops::ReturnStatus::Returned) return false;
     tally_.unitsOut += 1;
+    return true;
+}
+
+bool Workload::supplierPayment() {
+    const QList<receipt::SupplierChoice> suppliers = receipt::activeSuppliers(db_);
+    const QList<QSqlRecord> shops =
+        db_.rows(QStringLiteral("select {ID} from {Shops} where {Active} = ? and {Away} = ? order by {ID}"), {true, false});
+    if (suppliers.isEmpty() || shops.isEmpty()) return false;
+    stockops::AccountMovement m;
+    m.kind = pick(3) == 0 ? stockops::AccountKind::Loan : stockops::AccountKind::Payment;
+    m.supplierId = suppliers.at(pick(int(suppliers.size()))).id;
+    m.currencyId = 1;
+    m.amount = 1 + pick(40);
+    m.note = QStringLiteral("Работна станция");
+    m.shopId = shops.at(pick(int(shops.size()))).value(0).toInt();
+    m.userId = kClerk;
+    // The transaction panel holds the supplier accounts' lock while it is open.
+    const auto lock = patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Payments")); });
+    if (!lock) return false;
+    if (stockops::postAccountMovement(db_, m).status != stockops::MovementStatus::Recorded) return false;
+    tally_.cash[1] += m.kind == stockops::AccountKind::Loan ? m.amount : -m.amount;
+    return true;
+}
+
+bool Workload::directSale() {
+    const QList<QSqlRecord> rows = db_.rows(
+        QStringLiteral("select {IDshop}, {IDmodel} from {Stocks} where {Count} > 0 and {IDshop} in "
+                       "(select {ID} from {Shops} where {Away} = ?) order by {IDshop}, {IDmodel}"),
+        {false});
+    if (rows.isEmpty()) return false;
+    const QSqlRecord row = rows.at(pick(int(rows.size())));
+    const int shop = row.value(0).toInt();
+    const int model = row.value(1).toInt();
+    const auto stock = sales::directStockRow(db_, shop, model);
+    if (!stock) return false;
+    sales::DirectSaleLine line{.modelId = model,
+                               .art = stock->art,
+                               .marka = stock->marka,
+                               .model = stock->model,
+                               .amnt = 1,
+                               .price = stock->currencyId == 1 && stock->price3 > 0 ? stock->price3 : 10.0};
+    const QList<QSqlRecord> serials = stockops::serialsOf(db_, shop, model);
+    if (!serials.isEmpty()) line.serial = serials.at(pick(int(serials.size()))).value(QStringLiteral("SerNo")).toString();
+    sales::DirectSale sale{.shopId = shop, .userId = kClerk, .date = core::Clock::today(), .lines = {line}};
+    const double total = core::roundMoney(line.suma());
+    sale.cashPaid = total;
+    // Now and then through a leasing company, with a down payment of a fifth.
+    const QList<QSqlRecord> companies =
+        db_.rows(QStringLiteral("select {Id}, {LeasDog} from {creditors} order by {Id}"));
+    if (!companies.isEmpty() && pick(3) == 0) {
+        const QSqlRecord c = companies.at(pick(int(companies.size())));
+        sale.creditorId = c.value(0).toInt();
+        sale.contractUsed = c.value(1).toBool();
+        if (sale.contractUsed) sale.contract = QStringLiteral("%1-%2").arg(steps_).arg(pick(1000));
+        sale.cashPaid = core::roundMoney(total / 5);
+        if (sale.cashPaid >= total) sale.cashPaid = 0;
+    }
+    const sales::DirectSaleResult r = sales::writeDirectSale(db_, sale);
+    if (!r.written) return false;
+    tally_.unitsOut += 1;
+    tally_.cash[1] += sale.cashPaid;
     return true;
 }
 

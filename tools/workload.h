@@ -16,7 +16,7 @@ class Database;
 
 namespace workload {
 
-enum class Kind { Sale, Delivery, Transfer, Expense, Scrapping, Return, Count };
+enum class Kind { Sale, Delivery, Transfer, Expense, Scrapping, Return, SupplierPayment, DirectSale, Count };
 QString kindName(Kind k);
 
 // What the postings of a run did; a refused or skipped step changes nothing.
@@ -47,6 +47,8 @@ private:
     bool expense();
     bool scrapping();
     bool supplierReturn();
+    bool supplierPayment();
+    bool directSale();
     int pick(int n) { return n <= 0 ? 0 : int(rng_.bounded(n)); }
 
     store::Database& db_;

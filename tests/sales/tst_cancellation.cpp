@@ -3,6 +3,7 @@
 #include "finance/ledgers.h"
 #include "sales/cancellation.h"
 #include "sales/closing.h"
+#include "sales/directsale.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "support/workstation.h"
@@ -53,6 +54,24 @@ QStringList books(Database& db) {
 }
 
 int onlySale(Database& db) { return db.scalar("select max({IDSales}) from {Sales}").toInt(); }
+
+// A direct sale of the serial model (and, with two lines, of model 2) through the leasing
+// company "Лиз" (1, with contracts) or "Карта" (2, without): 600.00 leva, 100.00 paid now.
+DirectSale leasingSale(int creditor, int lines) {
+    DirectSale s{.shopId = 1, .userId = 7, .date = kToday, .cashPaid = 100.0, .creditorId = creditor,
+                 .contractUsed = creditor == 1, .contract = creditor == 1 ? "D-1/26" : ""};
+    s.lines << DirectSaleLine{.modelId = 3, .art = "Телефони", .marka = "ВЕГА", .model = "C3", .price = 600.0,
+                              .serial = "SN-1"};
+    if (lines == 2)
+        s.lines << DirectSaleLine{.modelId = 2, .art = "Телефони", .marka = "ВЕГА", .model = "B2", .price = 50.0};
+    return s;
+}
+
+void seedLeasing(Database& db) {
+    db.insert("creditors", {{"Creditor", "Лиз"}, {"LeasDog", true}, {"Percent", 2.0}});
+    db.insert("creditors", {{"Creditor", "Карта"}, {"LeasDog", false}, {"Percent", 1.0}});
+    db.insert("ValCourse", {{"Date", kToday}, {"1", 1.0}, {"2", 2.0}, {"4", 1.9558}});
+}
 
 } // namespace
 
@@ -171,6 +190,66 @@ private Q_SLOTS:
         QVERIFY(!out.cancelled);
         QCOMPARE(out.message, message);
         QCOMPARE(vt::snapshot(*db), before);
+    }
+
+    // A leasing sale with a contract the company has not paid: only the client's down
+    // payment leaves the register and the contract's rows go; without a contract the whole
+    // amount leaves it and the company's rows stay.
+    void leasingSales_data() {
+        QTest::addColumn<int>("creditor");
+        QTest::addColumn<double>("cashOut");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<int>("leasingRowsLeft");
+        QTest::newRow("contract") << 1 << 100.0 << "Лизингов договор D-1/26 / Лиз e анулиран и изтрит" << 0;
+        QTest::newRow("no contract") << 2 << 600.0 << canceltext::kNoContractLine.arg("Карта") << 2;
+    }
+    void leasingSales() {
+        QFETCH(int, creditor);
+        QFETCH(double, cashOut);
+        QFETCH(QString, lastLine);
+        QFETCH(int, leasingRowsLeft);
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        vt::seedSales(*db, kSaleDay);
+        seedLeasing(*db);
+        QVERIFY(writeDirectSale(*db, leasingSale(creditor, 1)).written);
+        const double cashBefore = finance::cashBalance(*db, 1, 1);
+        const int id = onlySale(*db);
+        QVERIFY(!cancelRefusal(*db, id));
+        CancelOutcome out;
+        QVERIFY(vt::sweepFailures(*db, [&] { out = cancelSale(*db, id, 7); }) > 5);
+        QVERIFY2(out.cancelled, qPrintable(out.message));
+        QVERIFY(out.message.endsWith(lastLine + '\r'));
+        QCOMPARE(finance::cashBalance(*db, 1, 1), cashBefore - cashOut);
+        const auto cash = db->select("Kasa", {}, {"Id"});
+        QCOMPARE(cash.last().value("Note").toString(),
+                 creditor == 1 ? QStringLiteral("Анулиран дог. D-1/26/Лиз") : canceltext::kCashNote);
+        QCOMPARE(db->select("PayCreditors").size(), leasingRowsLeft);
+        QVERIFY(db->locate("Serials", {{"SerNo", "SN-1"}}));
+        verifyLedgers(*db);
+    }
+
+    // A contract the company has paid, and one that other sold lines still carry, stay.
+    void leasingRefusals() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        vt::seedSales(*db, kSaleDay);
+        seedLeasing(*db);
+        QVERIFY(writeDirectSale(*db, leasingSale(1, 2)).written);
+        const int id = db->scalar("select {IDSales} from {Sales} where {IDModel} = 3").toInt();
+        const QStringList before = vt::snapshot(*db);
+        const QString shared = canceltext::kContractShared.arg("D-1/26", "Лиз");
+        QCOMPARE(cancelRefusal(*db, id).value_or(QString()), shared);
+        QCOMPARE(cancelSale(*db, id, 7).message, shared);
+        QCOMPARE(vt::snapshot(*db), before);
+
+        db->remove("Sales", store::Where::eq({{"IDModel", 2}}));
+        db->update("PayCreditors", {{"Closed", true}}, store::Where::all());
+        const QString paid = canceltext::kLeasingPaid + "Лиз";
+        QCOMPARE(cancelRefusal(*db, id).value_or(QString()), paid);
+        QVERIFY(paid.contains(QStringLiteral("бъдe aнулирана"))); // Latin e and a
+        db->remove("PayCreditors", store::Where::all());
+        QCOMPARE(cancelSale(*db, id, 7).message, canceltext::kLeasingRowsMissing);
     }
 
     void enableRule_data() {

@@ -8,6 +8,7 @@
 #include "masterdata/nomenclature.h"
 #include "masterdata/partners.h"
 #include "receipt/serials.h"
+#include "reports/salesreport.h"
 #include "stockops/browse.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -182,11 +183,20 @@ private Q_SLOTS:
                                                   {QStringLiteral("IDmodel"), saved.id}});
         db->insert(QStringLiteral("HistSerials"), {{QStringLiteral("SerNo"), QStringLiteral("SNAB1")},
                                                   {QStringLiteral("IDmodel"), saved.id}});
+        db->insert(QStringLiteral("Sales"), {{QStringLiteral("IDModel"), saved.id}, {QStringLiteral("Price"), 1.0},
+                                             {QStringLiteral("ValuteID"), 1}, {QStringLiteral("count"), 1},
+                                             {QStringLiteral("Data"), QDate(2026, 12, 1)}, {QStringLiteral("ShopID"), 1},
+                                             {QStringLiteral("SerNo"), QStringLiteral("SN%_1")}});
+        const auto salesFound = [&](const QString& model, const QString& serial) {
+            return reports::searchSales(*db, {.period = false, .model = model, .serial = serial}).rows.size();
+        };
         for (const Hostile& h : hostileTexts()) {
             const QString what = QString::fromLatin1(h.name);
             try {
                 QVERIFY2(!findModelByCode(*db, h.text), qPrintable(what));
                 QVERIFY2(receipt::findReceivedSerials(*db, h.text).isEmpty(), qPrintable(what));
+                QVERIFY2(salesFound(h.text, {}) == 0, qPrintable(what));
+                QVERIFY2(salesFound({}, h.text) == 0, qPrintable(what));
             } catch (const store::DbError& e) {
                 QVERIFY2(!storable(h.text) && e.kind() == store::ErrorKind::BadValue, qPrintable(what + e.message()));
             }
@@ -198,6 +208,10 @@ private Q_SLOTS:
         QCOMPARE(receipt::findReceivedSerials(*db, QStringLiteral("SN_")).size(), 0);
         QCOMPARE(findModelByCode(*db, QStringLiteral("ABC-1")), std::optional<int>(saved.id));
         QVERIFY(!findModelByCode(*db, QStringLiteral("ABC%")));
+        // The sales report's "contains": the pattern characters are plain characters.
+        QCOMPARE(salesFound({}, QStringLiteral("%_")), 1);
+        QCOMPARE(salesFound({}, QStringLiteral("SN_")), 0);
+        QCOMPARE(salesFound(QStringLiteral("t-"), {}), 1);
     }
 };
 

@@ -221,7 +221,8 @@ private Q_SLOTS:
                                     .arg(cash(*db, c), 0, 'f', 2)
                                     .arg(cashBefore[c] + total.cash[c], 0, 'f', 2)));
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Sales}")).toInt() - salesBefore,
-                 total.posted[int(workload::Kind::Sale)] + total.posted[int(workload::Kind::Scrapping)]);
+                 total.posted[int(workload::Kind::Sale)] + total.posted[int(workload::Kind::Scrapping)] +
+                     total.posted[int(workload::Kind::DirectSale)]);
         // No serial number sold twice, none both sold and still in stock.
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from (select {IDModel}, {SerNo} from {Sales} where {Data} = ? and "
                                            "{SerNo} <> '' group by {IDModel}, {SerNo} having count(*) > 1) t"),
