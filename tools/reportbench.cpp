@@ -12,6 +12,7 @@
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
+#include "reports/salesreport.h"
 #include "reports/ui/salesreportwindow.h"
 #include "store/database.h"
 
@@ -31,21 +32,10 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The rows of the period with their names, read value by value: as little as a caller can do.
+// The report's own statement, its rows read value by value: as little as a caller can do.
 int bare(store::Database& db, const QDate& from, const QDate& to) {
-    QString sql = QStringLiteral(
-        "select s.*, a.{Artikul}, b.{Marka}, m.{Model}, m.{Barkod}, m.{Note}, v.{Currency}, k.{Name}, l.{Name}, "
-        "r.{Creditor} from {Sales} s "
-        "left join {Model} m on m.{IDmodel} = s.{IDModel} left join {Art} a on a.{IDart} = m.{IDart} "
-        "left join {Marka} b on b.{IDmarka} = m.{IDmarka} left join {Currency} v on v.{IDcur} = s.{ValuteID} "
-        "left join {clerks} k on k.{ID} = s.{UserID} left join {LClients} l on l.{ID} = s.{IdLclient} "
-        "left join {creditors} r on r.{Id} = s.{IdCreditor}");
-    QVariantList params;
-    if (from.isValid()) {
-        sql += QStringLiteral(" where s.{Data} >= ? and s.{Data} <= ?");
-        params << from << to;
-    }
-    QSqlQuery q = db.exec(sql, params);
+    const reports::SalesQuery sql = reports::salesQuery(db, {.period = from.isValid(), .from = from, .to = to});
+    QSqlQuery q = db.exec(sql.sql, sql.params);
     const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {

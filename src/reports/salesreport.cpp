@@ -6,6 +6,15 @@ namespace reports {
 
 namespace {
 
+// The columns of the search in the order the report shows them (a grid takes them as they come).
+const QStringList kSalesFields = {
+    QStringLiteral("s.{Data}"),       QStringLiteral("m.{Barkod}"),           QStringLiteral("a.{Artikul}"),
+    QStringLiteral("b.{Marka}"),      QStringLiteral("m.{Model}"),            QStringLiteral("m.{Note} as {Info}"),
+    QStringLiteral("s.{Price}"),      QStringLiteral("s.{count}"),            QStringLiteral("s.{Sum}"),
+    QStringLiteral("v.{Currency} as {Val}"), QStringLiteral("s.{memo}"),      QStringLiteral("s.{SerNo}"),
+    QStringLiteral("s.{Payed}"),      QStringLiteral("s.{LeasDog}"),          QStringLiteral("r.{Creditor}"),
+    QStringLiteral("k.{Name} as {User}"), QStringLiteral("l.{Name} as {LClient}"), QStringLiteral("s.{IDSales}")};
+
 QString quoted(const QString& value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
 
 bool datesApply(const SalesCriteria& c) { return c.period && (c.from.isValid() || c.to.isValid()); }
@@ -45,7 +54,7 @@ QString describe(const SalesCriteria& c) {
     return out;
 }
 
-store::Database::ValueRows searchSales(store::Database& db, const SalesCriteria& c) {
+SalesQuery salesQuery(store::Database& db, const SalesCriteria& c) {
     QStringList where;
     QVariantList params;
     if (datesApply(c)) {
@@ -79,11 +88,8 @@ store::Database::ValueRows searchSales(store::Database& db, const SalesCriteria&
             params << c.dealer.id;
         }
     }
-    QString sql = QStringLiteral(
-        "select s.{IDSales}, s.{Data}, s.{ShopID}, s.{IDModel}, s.{Price}, s.{count}, s.{Sum}, s.{ValuteID}, "
-        "s.{memo}, s.{SerNo}, s.{Sis}, s.{Num}, s.{Note}, s.{Payed}, s.{LeasDog}, s.{IdCreditor}, s.{clientID}, "
-        "s.{IdLclient}, s.{UserID}, a.{Artikul}, b.{Marka}, m.{Model}, m.{Barkod}, m.{Note} as {Info}, "
-        "v.{Currency} as {Val}, k.{Name} as {User}, l.{Name} as {LClient}, r.{Creditor} "
+    QString sql = QStringLiteral("select ") + kSalesFields.join(QStringLiteral(", ")) + QStringLiteral(" ") +
+                  QStringLiteral(
         "from {Sales} s "
         "left join {Model} m on m.{IDmodel} = s.{IDModel} "
         "left join {Art} a on a.{IDart} = m.{IDart} "
@@ -93,7 +99,12 @@ store::Database::ValueRows searchSales(store::Database& db, const SalesCriteria&
         "left join {LClients} l on l.{ID} = s.{IdLclient} "
         "left join {creditors} r on r.{Id} = s.{IdCreditor}");
     if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    return db.valueRows(sql, params);
+    return {sql, params};
+}
+
+store::Database::ValueRows searchSales(store::Database& db, const SalesCriteria& c) {
+    const SalesQuery q = salesQuery(db, c);
+    return db.valueRows(q.sql, q.params);
 }
 
 } // namespace reports

@@ -44,9 +44,16 @@ std::optional<QString> criteriaRefusal(const SalesCriteria& c);
 // The criteria in words, in the order of the search; each value in double quotes.
 QString describe(const SalesCriteria& c);
 
-// The sold lines matching the criteria, with the names they show: Artikul, Marka, Model,
-// Barkod, Info (the model's note), Val (the currency's code), User, LClient and Creditor
-// beside the fields of the Sales row.
+// The sold lines matching the criteria, with the names they show, in the report's column
+// order: Data, Barkod, Artikul, Marka, Model, Info (the model's note), Price, count, Sum, Val
+// (the currency's code), memo, SerNo, Payed, LeasDog, Creditor, User, LClient, IDSales.
 store::Database::ValueRows searchSales(store::Database& db, const SalesCriteria& c);
+
+// The statement searchSales() runs, with its parameters (to measure it bare).
+struct SalesQuery {
+    QString sql;
+    QVariantList params;
+};
+SalesQuery salesQuery(store::Database& db, const SalesCriteria& c);
 
 } // namespace reports

@@ -436,12 +436,13 @@ private Q_SLOTS:
         MainViews& v = w->views();
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod", "mnPayLeas",
-                                 "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact"})
+                                 "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact", "mnSprSales",
+                                 "mnPayDelivers", "mnNonPayedDelivers"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
-                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow"})
+                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow", "tbSprSales", "tbPayDost"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnNastr", "mnCreateAr", "mnSprSales"})
+        for (const char* name : {"mnNastr", "mnCreateAr", "mnSprDost"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"mnSndHand", "TBItem1"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);

@@ -132,7 +132,7 @@ void Grid::setColumns(const QList<GridColumn>& columns) {
     visible_.clear();
     widths_.clear();
     keyColumns_.clear();
-    keyIndexValid_ = false;
+    invalidateKeyIndex();
     QHeaderView* h = view_->header();
     for (int c = 0; c < columns.size(); ++c) {
         visible_ << columns.at(c).visible;
@@ -226,24 +226,82 @@ void Grid::applySectionVisibility() {
     footer_->update();
 }
 
+QList<int> Grid::fitCandidates(int c) const {
+    const std::vector<int>& order = model_->order();
+    const GridColumn& col = columns().at(c);
+    constexpr size_t kKeep = 64;
+    QList<int> out;
+    if (order.empty()) return out;
+    const bool numeric = !col.display && (col.type == ColumnType::Int || col.type == ColumnType::Float ||
+                                          col.type == ColumnType::Money);
+    if (numeric) {
+        // A number's text grows with its magnitude: the largest and the most negative values
+        // (and a few of the largest, for proportional digits).
+        std::vector<std::pair<double, int>> byMagnitude;
+        byMagnitude.reserve(order.size());
+        int mostNegative = -1;
+        double low = 0;
+        for (int r : order) {
+            const QVariant& v = model_->cell(r, c);
+            if (!v.isValid()) continue;
+            const double d = v.toDouble();
+            byMagnitude.emplace_back(std::abs(d), r);
+            if (d < low) {
+                low = d;
+                mostNegative = r;
+            }
+        }
+        const size_t keep = std::min(byMagnitude.size(), size_t(8));
+        std::partial_sort(byMagnitude.begin(), byMagnitude.begin() + ptrdiff_t(keep), byMagnitude.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < keep; ++i) out << byMagnitude[i].second;
+        if (mostNegative >= 0) out << mostNegative;
+        return out;
+    }
+    const bool fixedWidth = !col.display && (col.type == ColumnType::Date || col.type == ColumnType::DateTime ||
+                                             col.type == ColumnType::Time || col.type == ColumnType::Bool);
+    if (fixedWidth) {
+        // Texts of one length: a sample of the rows (both truth values for a check column).
+        for (size_t i = 0; i < order.size() && i < kKeep; ++i) out << order[i];
+        if (col.type == ColumnType::Bool)
+            for (int r : order)
+                if (model_->cell(r, c).isValid() && !model_->cell(r, c).toBool()) {
+                    out << r;
+                    break;
+                }
+        return out;
+    }
+    // Texts: their length in characters picks the candidates.
+    std::vector<std::pair<int, int>> byLength; // (length, row)
+    byLength.reserve(order.size());
+    if (col.display) {
+        for (int r : order) byLength.emplace_back(int(model_->cellText(r, c).size()), r);
+    } else {
+        for (int r : order) {
+            const QVariant& v = model_->cell(r, c);
+            byLength.emplace_back(v.metaType().id() == QMetaType::QString ? int(static_cast<const QString*>(v.constData())->size())
+                                                                          : int(model_->cellText(r, c).size()),
+                                  r);
+        }
+    }
+    const size_t keep = std::min(byLength.size(), kKeep);
+    std::partial_sort(byLength.begin(), byLength.begin() + ptrdiff_t(keep), byLength.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < keep; ++i) out << byLength[i].second;
+    return out;
+}
+
 void Grid::fitColumns() {
     const QFontMetrics fm(view_->font());
     QFont bold = view_->font();
     bold.setBold(true);
     const QFontMetrics bfm(bold);
     const QFontMetrics hfm(view_->header()->font());
-    const std::vector<int>& order = model_->order();
     const QList<int> shown = shownColumns();
     for (int c = 0; c < columns().size(); ++c) {
         int w = hfm.horizontalAdvance(columns().at(c).caption) + 24;
         // Measuring every text of a long list costs; the longest texts decide the width.
-        std::vector<std::pair<int, int>> byLength; // (length, row)
-        byLength.reserve(order.size());
-        for (int r : order) byLength.emplace_back(int(model_->cellText(r, c).size()), r);
-        const size_t keep = std::min<size_t>(byLength.size(), 64);
-        std::partial_sort(byLength.begin(), byLength.begin() + ptrdiff_t(keep), byLength.end(),
-                          [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (size_t i = 0; i < keep; ++i) w = qMax(w, fm.horizontalAdvance(model_->cellText(byLength[i].second, c)) + 12);
+        for (int r : fitCandidates(c)) w = qMax(w, fm.horizontalAdvance(model_->cellText(r, c)) + 12);
         w = qMax(w, bfm.horizontalAdvance(model_->footerText(-1, c)) + 12);
         for (int n = 0; n < model_->nodeCount(); ++n)
             if (model_->kind(n) == GridModel::NodeKind::GroupFooter)
@@ -259,7 +317,7 @@ void Grid::fitColumns() {
 void Grid::setRows(QList<QVariantList> rows) {
     reshape(true, [&] {
         model_->setRows(std::move(rows));
-        keyIndexValid_ = false;
+        invalidateKeyIndex();
     });
 }
 
@@ -353,17 +411,17 @@ void Grid::setValue(int sourceRow, const QString& field, const QVariant& value) 
     if (c < 0 || sourceRow < 0 || sourceRow >= rowCount()) return;
     if (!model_->needsRebuildFor(c)) {
         model_->setValue(sourceRow, c, value);
-        if (keyColumns_.contains(c)) keyIndexValid_ = false;
+        if (keyColumns_.contains(c)) invalidateKeyIndex();
         return;
     }
     reshape(false, [&] {
         model_->setValue(sourceRow, c, value);
-        keyIndexValid_ = false;
+        invalidateKeyIndex();
     });
 }
 
 void Grid::onValueEdited(int sourceRow, int column, const QVariant& value) {
-    if (keyColumns_.contains(column)) keyIndexValid_ = false;
+    if (keyColumns_.contains(column)) invalidateKeyIndex();
     // The editor is still closing: regroup once it is gone.
     if (model_->needsRebuildFor(column)) QTimer::singleShot(0, this, [this] { reshape(); });
     Q_EMIT valueEdited(sourceRow, columns().at(column).field, value);
@@ -372,14 +430,14 @@ void Grid::onValueEdited(int sourceRow, int column, const QVariant& value) {
 void Grid::appendRow(const QVariantList& row) {
     reshape(false, [&] {
         model_->appendSourceRow(row);
-        keyIndexValid_ = false;
+        invalidateKeyIndex();
     });
 }
 
 void Grid::removeRows(const QList<int>& sourceRows) {
     reshape(true, [&] {
         model_->removeSourceRows(sourceRows);
-        keyIndexValid_ = false;
+        invalidateKeyIndex();
     });
 }
 
@@ -397,7 +455,7 @@ void Grid::setKeyFields(const QStringList& fields) {
         const int c = columnIndex(f);
         if (c >= 0) keyColumns_ << c;
     }
-    keyIndexValid_ = false;
+    invalidateKeyIndex();
 }
 
 QVariantList Grid::keyOf(int sourceRow) const {
@@ -421,11 +479,21 @@ int Grid::findRow(const QVariantList& key) const {
     if (keyColumns_.isEmpty() || key.size() != keyColumns_.size()) return -1;
     // A small grid (a model's stock, its serials) is searched directly: building the index
     // after every refill would cost more than the one look-up it serves.
+    // So is the first look-up after a refill (a reload keeping its current row): comparing
+    // values costs less than the index that a second look-up builds.
     constexpr int kScanLimit = 64;
-    if (!keyIndexValid_ && rowCount() <= kScanLimit) {
+    if (!keyIndexValid_ && (rowCount() <= kScanLimit || !keyScanned_)) {
+        keyScanned_ = true;
         const QString wanted = keyString(key);
-        for (int r = 0; r < rowCount(); ++r)
-            if (keyString(keyOf(r)) == wanted) return r;
+        QVariantList values;
+        for (int i = 0; i < key.size(); ++i) values << gridfmt::normalise(key.at(i), columns().at(keyColumns_.at(i)).type);
+        for (int r = 0; r < rowCount(); ++r) {
+            bool same = true;
+            for (int i = 0; same && i < keyColumns_.size(); ++i) {
+                same = model_->cell(r, keyColumns_.at(i)) == values.at(i);
+            }
+            if (same && keyString(keyOf(r)) == wanted) return r;
+        }
         return -1;
     }
     if (!keyIndexValid_) {

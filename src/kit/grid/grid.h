@@ -310,6 +310,8 @@ private:
     Layout captureLayout() const;
     void applyLayout(const Layout& l);
     int defaultWidth(const GridColumn& c) const;
+    // The rows whose texts in column c may be the widest (fitColumns measures only them).
+    QList<int> fitCandidates(int c) const;
     QString keyString(const QVariantList& key) const;
     // Print widths of the shown columns that together take `room` (see gridprint.cpp).
     QList<double> fitToWidth(const QList<GridLine>& lines, const QList<int>& cols, const QFontMetricsF& fm,
@@ -331,6 +333,12 @@ private:
     QList<int> keyColumns_;
     mutable QHash<QString, int> keyIndex_;
     mutable bool keyIndexValid_ = false;
+    // One look-up after a change scans the rows; a second one builds the index.
+    mutable bool keyScanned_ = false;
+    void invalidateKeyIndex() {
+        keyIndexValid_ = false;
+        keyScanned_ = false;
+    }
     bool footerVisible_ = false;
     QString layoutName_;
     bool saveOnClose_ = false;

@@ -113,8 +113,43 @@ Qt::Alignment effectiveAlignment(const GridColumn& c) {
     return (isNumeric(c.type) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
+bool hasType(const QVariant& v, ColumnType t) {
+    const int id = v.metaType().id();
+    switch (t) {
+    case ColumnType::Text: return id == QMetaType::QString;
+    case ColumnType::Int: return id == QMetaType::LongLong;
+    case ColumnType::Float:
+    case ColumnType::Money: return id == QMetaType::Double;
+    case ColumnType::Date: return id == QMetaType::QDate;
+    case ColumnType::DateTime: return id == QMetaType::QDateTime;
+    case ColumnType::Time: return id == QMetaType::QTime;
+    case ColumnType::Bool: return id == QMetaType::Bool;
+    }
+    return false;
+}
+
+namespace {
+// "yyyy-MM-dd", as SQLite hands dates over; an invalid date for anything else.
+QDate isoDate(const QString& s) {
+    if (s.size() != 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-')) return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t ch = s.at(i).unicode();
+            if (ch < u'0' || ch > u'9') return {};
+            parts[p] = parts[p] * 10 + (ch - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+} // namespace
+
 QVariant normalise(const QVariant& v, ColumnType t) {
     if (!v.isValid() || v.isNull()) return {};
+    // Values that already have the column's type stay as they are.
+    if (hasType(v, t)) return v;
+    if (t == ColumnType::Date && v.metaType().id() == QMetaType::QString)
+        if (const QDate d = isoDate(*static_cast<const QString*>(v.constData())); d.isValid()) return d;
     switch (t) {
     case ColumnType::Text: return v.toString();
     case ColumnType::Int: {

@@ -31,6 +31,8 @@ bool isTemporal(ColumnType t);
 Qt::Alignment effectiveAlignment(const GridColumn& c);
 
 // The value converted to the column type's canonical form (null stays an invalid variant).
+// Whether a value already has the type normalise() gives a column of that type.
+bool hasType(const QVariant& v, ColumnType t);
 QVariant normalise(const QVariant& v, ColumnType t);
 // The text a cell shows.
 QString cellText(const GridColumn& c, const QVariant& v);

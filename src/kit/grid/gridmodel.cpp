@@ -82,7 +82,11 @@ void GridModel::setRows(QList<QVariantList> rows) {
     const int n = int(columns_.size());
     for (QVariantList& row : rows) {
         row.resize(n);
-        for (int c = 0; c < n; ++c) row[c] = gridfmt::normalise(row.at(c), columns_.at(c).type);
+        for (int c = 0; c < n; ++c) {
+            QVariant& v = row[c];
+            if (v.isNull() ? v.isValid() : !gridfmt::hasType(v, columns_.at(c).type))
+                v = gridfmt::normalise(v, columns_.at(c).type);
+        }
     }
     rows_ = std::move(rows);
 }
@@ -204,6 +208,26 @@ void GridModel::rebuild() {
             k.num.resize(size_t(n));
             for (int r : order_) k.num[size_t(r)] = numericKey(rows_.at(r).at(c), col.type);
         }
+        // Texts with few distinct values (brands, articles, currencies) sort as their rank
+        // among the distinct values: the sort then compares numbers.
+        if (k.text) {
+            QHash<QString, int> rank;
+            const qsizetype limit = std::max<qsizetype>(1024, n / 4);
+            for (int r : order_) {
+                rank.insert(k.str[size_t(r)], 0);
+                if (rank.size() > limit) break;
+            }
+            if (rank.size() <= limit) {
+                QStringList distinct = rank.keys();
+                std::sort(distinct.begin(), distinct.end(),
+                          [](const QString& a, const QString& b) { return compareTexts(a, b) < 0; });
+                for (int i = 0; i < distinct.size(); ++i) rank[distinct.at(i)] = i;
+                k.num.resize(size_t(n));
+                for (int r : order_) k.num[size_t(r)] = rank.value(k.str[size_t(r)]);
+                k.text = false;
+                k.str = {};
+            }
+        }
         keys.push_back(std::move(k));
     };
     QList<GridSort> validGroups;
@@ -218,13 +242,15 @@ void GridModel::rebuild() {
         return k.descending ? -c : c;
     };
     if (!keys.empty()) {
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const auto less = [&](int a, int b) {
             for (const KeyColumn& k : keys) {
                 const int c = cmpKey(k, a, b);
                 if (c != 0) return c < 0;
             }
             return false;
-        });
+        };
+        // Rows that come in order (a query's own order) need no sort.
+        if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
     }
 
     nodes_.reserve(order_.size() + order_.size() / 4 + 16);

@@ -37,6 +37,8 @@ public:
     int sourceRowCount() const { return int(rows_.size()); }
     const QVariantList& sourceRow(int r) const { return rows_.at(r); }
     QVariant value(int r, int c) const;
+    // The value of a row and column in range, without a copy.
+    const QVariant& cell(int r, int c) const { return rows_.at(r).at(c); }
     // Changes one value; regroups when the column is a group or sort key.
     void setValue(int r, int c, const QVariant& v);
     void removeSourceRows(QList<int> rows);
