@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <queue>
 
 namespace kit {
 
@@ -226,68 +227,77 @@ void Grid::applySectionVisibility() {
     footer_->update();
 }
 
-QList<int> Grid::fitCandidates(int c) const {
+QList<QList<int>> Grid::fitCandidates() const {
+    // One pass over the rows for all columns (a long list is read once, row by row): per
+    // column the rows whose text may be the widest. A number's text grows with its
+    // magnitude, a text's with its length; dates, times and truth values have one length.
     const std::vector<int>& order = model_->order();
-    const GridColumn& col = columns().at(c);
-    constexpr size_t kKeep = 64;
-    QList<int> out;
-    if (order.empty()) return out;
-    const bool numeric = !col.display && (col.type == ColumnType::Int || col.type == ColumnType::Float ||
-                                          col.type == ColumnType::Money);
-    if (numeric) {
-        // A number's text grows with its magnitude: the largest and the most negative values
-        // (and a few of the largest, for proportional digits).
-        std::vector<std::pair<double, int>> byMagnitude;
-        byMagnitude.reserve(order.size());
+    const int columnCount = int(columns().size());
+    enum class Kind { Number, Fixed, Text, Display };
+    struct Best {
+        Kind kind = Kind::Text;
+        size_t keep = 64;
+        // (measure, row) with the smallest measure on top: the `keep` largest survive.
+        std::priority_queue<std::pair<double, int>, std::vector<std::pair<double, int>>, std::greater<>> top;
         int mostNegative = -1;
         double low = 0;
-        for (int r : order) {
-            const QVariant& v = model_->cell(r, c);
-            if (!v.isValid()) continue;
-            const double d = v.toDouble();
-            byMagnitude.emplace_back(std::abs(d), r);
-            if (d < low) {
-                low = d;
-                mostNegative = r;
+        int firstFalse = -1;
+        void offer(double measure, int r) {
+            if (top.size() < keep) top.emplace(measure, r);
+            else if (measure > top.top().first) {
+                top.pop();
+                top.emplace(measure, r);
             }
         }
-        const size_t keep = std::min(byMagnitude.size(), size_t(8));
-        std::partial_sort(byMagnitude.begin(), byMagnitude.begin() + ptrdiff_t(keep), byMagnitude.end(),
-                          [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (size_t i = 0; i < keep; ++i) out << byMagnitude[i].second;
-        if (mostNegative >= 0) out << mostNegative;
-        return out;
+    };
+    std::vector<Best> best(static_cast<size_t>(columnCount));
+    for (int c = 0; c < columnCount; ++c) {
+        const GridColumn& col = columns().at(c);
+        Best& b = best[size_t(c)];
+        if (col.display) b.kind = Kind::Display;
+        else if (col.type == ColumnType::Int || col.type == ColumnType::Float || col.type == ColumnType::Money) {
+            b.kind = Kind::Number;
+            b.keep = 8;
+        } else if (col.type != ColumnType::Text) b.kind = Kind::Fixed;
     }
-    const bool fixedWidth = !col.display && (col.type == ColumnType::Date || col.type == ColumnType::DateTime ||
-                                             col.type == ColumnType::Time || col.type == ColumnType::Bool);
-    if (fixedWidth) {
-        // Texts of one length: a sample of the rows (both truth values for a check column).
-        for (size_t i = 0; i < order.size() && i < kKeep; ++i) out << order[i];
-        if (col.type == ColumnType::Bool)
-            for (int r : order)
-                if (model_->cell(r, c).isValid() && !model_->cell(r, c).toBool()) {
-                    out << r;
-                    break;
+    size_t seen = 0;
+    for (int r : order) {
+        const QVariantList& row = model_->sourceRow(r);
+        for (int c = 0; c < columnCount && c < row.size(); ++c) {
+            Best& b = best[size_t(c)];
+            const QVariant& v = row.at(c);
+            switch (b.kind) {
+            case Kind::Number:
+                if (v.isValid()) {
+                    const double d = v.toDouble();
+                    b.offer(std::abs(d), r);
+                    if (d < b.low) {
+                        b.low = d;
+                        b.mostNegative = r;
+                    }
                 }
-        return out;
-    }
-    // Texts: their length in characters picks the candidates.
-    std::vector<std::pair<int, int>> byLength; // (length, row)
-    byLength.reserve(order.size());
-    if (col.display) {
-        for (int r : order) byLength.emplace_back(int(model_->cellText(r, c).size()), r);
-    } else {
-        for (int r : order) {
-            const QVariant& v = model_->cell(r, c);
-            byLength.emplace_back(v.metaType().id() == QMetaType::QString ? int(static_cast<const QString*>(v.constData())->size())
-                                                                          : int(model_->cellText(r, c).size()),
-                                  r);
+                break;
+            case Kind::Fixed:
+                if (seen < b.keep) b.offer(0, r);
+                if (b.firstFalse < 0 && v.metaType().id() == QMetaType::Bool && !v.toBool()) b.firstFalse = r;
+                break;
+            case Kind::Text:
+                b.offer(v.metaType().id() == QMetaType::QString ? double(static_cast<const QString*>(v.constData())->size())
+                                                                : double(model_->cellText(r, c).size()),
+                        r);
+                break;
+            case Kind::Display: b.offer(double(model_->cellText(r, c).size()), r); break;
+            }
         }
+        ++seen;
     }
-    const size_t keep = std::min(byLength.size(), kKeep);
-    std::partial_sort(byLength.begin(), byLength.begin() + ptrdiff_t(keep), byLength.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < keep; ++i) out << byLength[i].second;
+    QList<QList<int>> out(columnCount);
+    for (int c = 0; c < columnCount; ++c) {
+        Best& b = best[size_t(c)];
+        for (; !b.top.empty(); b.top.pop()) out[c] << b.top.top().second;
+        if (b.mostNegative >= 0) out[c] << b.mostNegative;
+        if (b.firstFalse >= 0) out[c] << b.firstFalse;
+    }
     return out;
 }
 
@@ -298,14 +308,16 @@ void Grid::fitColumns() {
     const QFontMetrics bfm(bold);
     const QFontMetrics hfm(view_->header()->font());
     const QList<int> shown = shownColumns();
+    // Measuring every text of a long list costs; the longest texts decide the width.
+    const QList<QList<int>> candidates = fitCandidates();
+    std::vector<int> groupFooters;
+    for (int n = 0; n < model_->nodeCount(); ++n)
+        if (model_->kind(n) == GridModel::NodeKind::GroupFooter) groupFooters.push_back(n);
     for (int c = 0; c < columns().size(); ++c) {
         int w = hfm.horizontalAdvance(columns().at(c).caption) + 24;
-        // Measuring every text of a long list costs; the longest texts decide the width.
-        for (int r : fitCandidates(c)) w = qMax(w, fm.horizontalAdvance(model_->cellText(r, c)) + 12);
+        for (int r : candidates.at(c)) w = qMax(w, fm.horizontalAdvance(model_->cellText(r, c)) + 12);
         w = qMax(w, bfm.horizontalAdvance(model_->footerText(-1, c)) + 12);
-        for (int n = 0; n < model_->nodeCount(); ++n)
-            if (model_->kind(n) == GridModel::NodeKind::GroupFooter)
-                w = qMax(w, bfm.horizontalAdvance(model_->footerText(n, c)) + 12);
+        for (int n : groupFooters) w = qMax(w, bfm.horizontalAdvance(model_->footerText(n, c)) + 12);
         if (!shown.isEmpty() && shown.first() == c && view_->rootIsDecorated())
             w += view_->indentation() * int(model_->grouping().size() + 1);
         setColumnWidth(columns().at(c).field, qMin(w, 1000));

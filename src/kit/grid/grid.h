@@ -310,8 +310,8 @@ private:
     Layout captureLayout() const;
     void applyLayout(const Layout& l);
     int defaultWidth(const GridColumn& c) const;
-    // The rows whose texts in column c may be the widest (fitColumns measures only them).
-    QList<int> fitCandidates(int c) const;
+    // Per column, the rows whose texts may be the widest (fitColumns measures only them).
+    QList<QList<int>> fitCandidates() const;
     QString keyString(const QVariantList& key) const;
     // Print widths of the shown columns that together take `room` (see gridprint.cpp).
     QList<double> fitToWidth(const QList<GridLine>& lines, const QList<int>& cols, const QFontMetricsF& fm,
