@@ -9,6 +9,7 @@
 #include "sales/cancellation.h"
 #include "store/database.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -93,6 +95,10 @@ TsprSales::TsprSales(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, 
     g->setGroupSummaries({{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума # ##0.00")}},
                          QStringLiteral("Val"));
     restoreGridLayout();
+    // Offered where serial numbers are in use; it does nothing.
+    QAction* serials = g->contextMenu()->addAction(QStringLiteral("Съответствия на серийни номера"));
+    serials->setObjectName(QStringLiteral("miSerialMatches"));
+    serials->setVisible(ctx.options.serials);
 
     // The clerk and the end client of the selected line.
     auto* info = new QFrame(this);
