@@ -134,9 +134,9 @@ LeasingPaymentResult payLeasing(Database& db, const LeasingPayment& p) {
         return out;
     }
     const QString note = p.note.trimmed();
-    if (note.isEmpty()) {
+    if (note.isEmpty() || note.size() > kPaymentNoteWidth) {
         out.field = LeasingPaymentResult::Note;
-        out.refusal = leasingtext::kNoNote;
+        out.refusal = note.isEmpty() ? leasingtext::kNoNote : leasingtext::kNoteTooLong;
         return out;
     }
     return db.post([&] { return record(db, p.creditorId, core::roundMoney(p.amount), note, p.clerkId); });
@@ -146,6 +146,8 @@ LeasingPaymentResult payLeasingByList(Database& db, int creditorId, const QStrin
                                       const QString& typedNote, int clerkId) {
     QString note = typedNote.trimmed();
     if (note.isEmpty()) note = leasingtext::kListNote;
+    if (note.size() > kPaymentNoteWidth)
+        return {.field = LeasingPaymentResult::Note, .refusal = leasingtext::kNoteTooLong};
     const QSet<QString> marked(contracts.cbegin(), contracts.cend());
     return db.post([&]() -> LeasingPaymentResult {
         // The marked contracts as they stand now: the amount is theirs, not the window's.

@@ -23,6 +23,8 @@ namespace finance {
 namespace leasingtext {
 inline const QString kAmountNotPositive = QStringLiteral("Въведете положително число!");
 inline const QString kNoNote = QStringLiteral("Въведете основанието за плащане!");
+// A note wider than the box takes (a caller other than the window): refused, never cut.
+inline const QString kNoteTooLong = QStringLiteral("Основанието за плащане може да е най-много 50 знака!");
 inline const QString kListNote = QStringLiteral("Изплащане на задължения");
 inline const QString kCashNotePrefix = QStringLiteral("Плащане от ");
 inline const QString kCommissionType = QStringLiteral("Комисионна ");

@@ -5,6 +5,7 @@
 // the database moves.
 #include "finance/books.h"
 #include "finance/ledgercheck.h"
+#include "finance/leasing.h"
 #include "masterdata/nomenclature.h"
 #include "masterdata/partners.h"
 #include "receipt/serials.h"
@@ -89,6 +90,11 @@ private Q_SLOTS:
         const ModelSaveResult savedModel = saveModelFromEditor(*db, model, false);
         QVERIFY(!savedModel.refusal);
         int firmNo = 0;
+        const int creditor =
+            db->insert(QStringLiteral("creditors"), {{QStringLiteral("Creditor"), QStringLiteral("Лиз")},
+                                                     {QStringLiteral("LeasDog"), true},
+                                                     {QStringLiteral("Percent"), 1.0}})
+                .toInt();
 
         // Each field: how it stores a text and reads it back, its width, and whether it trims.
         struct Field {
@@ -130,6 +136,14 @@ private Q_SLOTS:
                                                              .note = t,
                                                              .clerkId = 1});
                  return Outcome{true, db->scalar(QStringLiteral("select {Note} from {Expenses} where {Id} = ?"), {id})
+                                          .toString()};
+             }},
+            {"leasing payment note", finance::kPaymentNoteWidth, true,
+             [&](const QString& t) {
+                 const finance::LeasingPaymentResult r =
+                     finance::payLeasing(*db, {.creditorId = creditor, .amount = 10.0, .note = t, .clerkId = 1});
+                 if (!r.recorded) return refused(r.refusal);
+                 return Outcome{true, db->scalar(QStringLiteral("select {Notes} from {PayCreditors} order by {Id} desc"))
                                           .toString()};
              }},
             {"model description", 0, false,
