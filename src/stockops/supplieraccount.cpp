@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "finance/ledgers.h"
 #include "store/database.h"
+#include "store/schema.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -12,6 +13,12 @@ namespace stockops {
 
 MovementResult postAccountMovement(store::Database& db, const AccountMovement& m) {
     if (m.amount == 0.0 || !std::isfinite(m.amount)) throw std::invalid_argument("an account movement is not 0");
+    // The ledger cuts composed notes to the field; a typed one is refused instead.
+    const int noteWidth = store::Schema::table(QStringLiteral("Payments"))->field(QStringLiteral("Note"))->width;
+    if (m.note.size() > noteWidth)
+        throw store::DbError(store::ErrorKind::TooLong,
+                             QStringLiteral("the note is wider than its %1 characters").arg(noteWidth),
+                             QStringLiteral("Payments.Note"));
     return db.post([&]() -> MovementResult {
         const auto shop = db.first(QStringLiteral("Shops"),
                                    {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),

@@ -11,6 +11,7 @@
 #include "receipt/serials.h"
 #include "reports/salesreport.h"
 #include "stockops/browse.h"
+#include "stockops/supplieraccount.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/postingsweep.h"
@@ -145,6 +146,17 @@ private Q_SLOTS:
                  if (!r.recorded) return refused(r.refusal);
                  return Outcome{true, db->scalar(QStringLiteral("select {Notes} from {PayCreditors} order by {Id} desc"))
                                           .toString()};
+             }},
+            {"supplier payment note", width("Payments", "Note"), false,
+             [&](const QString& t) {
+                 stockops::postAccountMovement(*db, {.kind = stockops::AccountKind::Payment,
+                                                     .supplierId = 1,
+                                                     .currencyId = 1,
+                                                     .amount = 2.0,
+                                                     .note = t,
+                                                     .shopId = 1,
+                                                     .userId = 1});
+                 return Outcome{true, db->scalar(QStringLiteral("select {Note} from {Payments} order by {ID} desc")).toString()};
              }},
             {"model description", 0, false,
              [&](const QString& t) {
