@@ -31,10 +31,7 @@ void seed(Database& db) {
     });
 }
 
-void verifyLedgers(Database& db) {
-    const LedgerReport r = checkLedgers(db);
-    QVERIFY2(r.ok(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text));
-}
+using vt::verifyLedgers;
 
 int openRows(Database& db, int creditor) {
     return db.scalar("select count(*) from {PayCreditors} where {IdCreditor} = ? and {Closed} = ?", {creditor, false})

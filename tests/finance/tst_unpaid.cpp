@@ -62,11 +62,7 @@ struct Fixture {
                                 {"count", count}, {"Data", date}, {"ShopID", 1}, {"UserID", 7}, {"Payed", paid}});
     }
     bool paid(int no) { return db->locate("Dostavka", {{"No", no}})->value("Payed").toBool(); }
-    void verifyLedgers() {
-        const LedgerReport report = checkLedgers(*db);
-        for (const auto& p : report.problems) qWarning() << p.text;
-        QVERIFY(report.ok());
-    }
+    void verifyLedgers() { vt::verifyLedgers(*db); }
     vt::TestBases bases;
     std::unique_ptr<store::Database> db;
     kit::AppContext ctx;

@@ -20,10 +20,7 @@ namespace {
 const QDate kToday(2026, 5, 12);
 const QDate kSaleDay(2026, 5, 8);
 
-void verifyLedgers(Database& db) {
-    const finance::LedgerReport r = finance::checkLedgers(db);
-    QVERIFY2(r.ok(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text));
-}
+using vt::verifyLedgers;
 
 // What a sale and its cancellation move, as text: the stock rows and serials, the shop's
 // stock value, the turnover and profit per currency and the warehouse's cash.

@@ -36,10 +36,7 @@ Sale mainSale(const QDate& date) {
     return s;
 }
 
-void verifyLedgers(Database& db) {
-    const finance::LedgerReport r = finance::checkLedgers(db);
-    QVERIFY2(r.ok(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text));
-}
+using vt::verifyLedgers;
 
 } // namespace
 

@@ -48,10 +48,7 @@ DirectSale sale(QList<DirectSaleLine> lines, double cash, int creditor = 0, cons
     return s;
 }
 
-void verifyLedgers(Database& db) {
-    const finance::LedgerReport r = finance::checkLedgers(db);
-    QVERIFY2(r.ok(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text));
-}
+using vt::verifyLedgers;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "shell/shellfixture.h"
 #include "salesfixture.h"
 #include "support/pdftext.h"
+#include "support/postingsweep.h"
 #include "support/xlsxread.h"
 
 #include <QAction>
@@ -53,10 +54,7 @@ void whenShown(std::function<void(Dialog&)> step) {
     });
 }
 
-void verifyLedgers(Database& db) {
-    const finance::LedgerReport r = finance::checkLedgers(db);
-    QVERIFY2(r.ok(), qPrintable(r.problems.isEmpty() ? QString() : r.problems.first().text));
-}
+using vt::verifyLedgers;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // The small chain the stock-operation suites share.
 #include "finance/ledgercheck.h"
+#include "support/postingsweep.h"
 #include "support/testenv.h"
 
 #include <QDateTime>
@@ -20,11 +21,7 @@ inline QSqlRecord stock(store::Database& db, int shop, int model) {
 
 inline QSqlRecord model(store::Database& db, int id) { return *db.locate("Model", {{"IDmodel", id}}); }
 
-inline void verifyLedgers(store::Database& db) {
-    const finance::LedgerReport report = finance::checkLedgers(db);
-    for (const auto& p : report.problems) qWarning() << p.text;
-    QVERIFY(report.ok());
-}
+using vt::verifyLedgers;
 
 // The warehouse (shop 1) and Варна (shop 2); leva, dollars (rate 2) and euro active; three
 // models; stock values that match the stock rows.

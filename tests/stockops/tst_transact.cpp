@@ -57,11 +57,7 @@ struct Fixture {
                                 {"Dal", paid > 0 ? QVariant(paid) : QVariant()}, {"ValID", currency}, {"Natr", natr},
                                 {"Note", QString::fromUtf8(note)}});
     }
-    void verifyLedgers() {
-        const finance::LedgerReport report = finance::checkLedgers(*db);
-        for (const auto& p : report.problems) qWarning() << p.text;
-        QVERIFY(report.ok());
-    }
+    void verifyLedgers() { vt::verifyLedgers(*db); }
     bool paymentsFree() {
         auto other = bases.open();
         return store::TableWriteLock::tryAcquire(*other, "Payments") != nullptr;

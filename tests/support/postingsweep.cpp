@@ -1,9 +1,18 @@
 #include "support/postingsweep.h"
 
+#include "finance/ledgercheck.h"
+
 #include <QSqlRecord>
 #include <QTest>
 
 namespace vt {
+
+void verifyLedgers(store::Database& db) {
+    const finance::LedgerReport report = finance::checkLedgers(db);
+    QStringList faults;
+    for (const finance::LedgerProblem& p : report.problems) faults << p.text;
+    QVERIFY2(report.ok(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
 
 QStringList snapshot(store::Database& db) {
     QStringList lines;

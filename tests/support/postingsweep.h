@@ -17,6 +17,9 @@ QStringList snapshot(store::Database& db);
 // a check failed.
 int sweepFailures(store::Database& db, const std::function<void()>& posting);
 
+// The ledger check that ends a posting's test: fails the test naming every fault it finds.
+void verifyLedgers(store::Database& db);
+
 // The tables, fields (type, width, required, default) and indexes of the database as the
 // backend reports them, one sorted line each: two databases with the same lines have the
 // same schema.
