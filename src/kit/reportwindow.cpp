@@ -190,10 +190,7 @@ void ReportWindow::printReport() {
 
 void ReportWindow::exportReport() {
     if (grid_->rowCount() == 0) return;
-    const auto path = Messages::saveFile(this, QStringLiteral("Експорт в Excel"), setup_.exportName,
-                                         QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
-    if (!path) return;
-    if (!grid_->exportXlsx(*path)) Messages::show(this, QStringLiteral("Грешка"), grid_->lastError(), Icon::Error);
+    grid_->exportXlsxWithDialog(setup_.exportName);
 }
 
 void ReportWindow::done(int result) {

@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "finance/ledgers.h"
 #include "sales/closing.h"
+#include "stockops/scrapping.h"
 #include "store/database.h"
 #include "store/rates.h"
 
@@ -73,7 +74,7 @@ Where contractRows(const SaleLine& l) {
 
 // The refusal of a line, or nothing; `leasingSum` gets the sum of its contract's rows.
 std::optional<QString> refusalOf(Database& db, const SaleLine& l, double* leasingSum) {
-    if (l.memo == QStringLiteral("Бракуване")) return canceltext::kScrapping;
+    if (l.memo == stockops::scraptext::kMemo) return canceltext::kScrapping;
     if (l.memo == kLeasingMemoText) return canceltext::kLeasingMemo;
     if (leasingSum) *leasingSum = 0;
     if (l.creditorId == 0 || l.contract.isEmpty()) return std::nullopt;

@@ -561,6 +561,21 @@ private Q_SLOTS:
 
         QVERIFY(!g.exportXlsx(dir.filePath("missing/dir/x.xlsx")));
         QVERIFY(!g.lastError().isEmpty());
+
+        // Through the file dialog: the proposed name, a file written, a failure told in
+        // Bulgarian with the reason as its detail, a cancel writing nothing.
+        kit::ScriptedResponder answers;
+        answers.pushText(dir.filePath("asked.xlsx"));
+        QVERIFY(g.exportXlsxWithDialog("Spravka.xlsx"));
+        QCOMPARE(answers.last().text, QStringLiteral("Spravka.xlsx"));
+        QVERIFY(vt::readXlsx(dir.filePath("asked.xlsx")).ok);
+        answers.pushText(dir.filePath("missing/dir/y.xlsx"));
+        QVERIFY(!g.exportXlsxWithDialog("Spravka.xlsx"));
+        QCOMPARE(answers.last().text, QStringLiteral("Файлът не може да бъде записан!"));
+        QCOMPARE(answers.last().detail, g.lastError());
+        answers.pushText(std::nullopt);
+        QVERIFY(!g.exportXlsxWithDialog("Spravka.xlsx"));
+        QCOMPARE(answers.last().kind, QStringLiteral("saveFile"));
     }
 
     void htmlExport() {

@@ -286,12 +286,7 @@ void TfrmPayCredit::btnPrintClick() {
 
 void TfrmPayCredit::btnExportClick() {
     if (grid_->rowCount() == 0) return;
-    const auto path = kit::Messages::saveFile(this, QStringLiteral("Експорт в Excel"),
-                                              cmbCreditors_->currentText() + QStringLiteral(".xlsx"),
-                                              QStringLiteral("Microsoft Excel worksheet (*.xlsx)"), QStringLiteral("xlsx"));
-    if (!path) return;
-    if (!grid_->exportXlsx(*path, {.rows = kit::GridRows::All}))
-        kit::Messages::show(this, QStringLiteral("Грешка"), grid_->lastError(), kit::Icon::Error);
+    grid_->exportXlsxWithDialog(cmbCreditors_->currentText() + QStringLiteral(".xlsx"), {.rows = kit::GridRows::All});
 }
 
 bool TfrmPayCredit::eventFilter(QObject* watched, QEvent* event) {

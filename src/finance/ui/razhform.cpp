@@ -442,11 +442,7 @@ void TRazhForm::btnExitTypesClick() {
 
 void TRazhForm::btnExportClick() {
     if (grid_->rowCount() == 0) return;
-    const auto path = kit::Messages::saveFile(this, QStringLiteral("Експорт в Excel"), QStringLiteral("Razhodi.xlsx"),
-                                              QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
-    if (!path) return;
-    if (!grid_->exportXlsx(*path))
-        kit::Messages::show(this, QStringLiteral("Грешка"), grid_->lastError(), kit::Icon::Error);
+    grid_->exportXlsxWithDialog(QStringLiteral("Razhodi.xlsx"));
 }
 
 void TRazhForm::btnPrintClick() {

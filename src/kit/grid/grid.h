@@ -248,6 +248,10 @@ public:
     // A4 in the print preview of kit::Messages.
     void printPreview(const GridPrintOptions& options);
     bool exportXlsx(const QString& path, const GridExportOptions& options = {}) const;
+    // Asks for the file through kit::Messages ("Експорт в Excel", `proposed` as the name, the
+    // Excel filter) and writes it; a failure is told in Bulgarian with the reason as its
+    // detail. False when cancelled or failed.
+    bool exportXlsxWithDialog(const QString& proposed, const GridExportOptions& options = {});
     bool exportHtml(const QString& path, const GridExportOptions& options = {}) const;
     QString lastError() const { return lastError_; }
 

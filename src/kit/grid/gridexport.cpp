@@ -3,6 +3,7 @@
 #include "kit/grid/grid_p.h"
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
+#include "kit/messages.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -66,6 +67,16 @@ std::optional<QByteArray> encodeText(const QString& text, const QString& encodin
 }
 
 } // namespace
+
+bool Grid::exportXlsxWithDialog(const QString& proposed, const GridExportOptions& options) {
+    const auto path = Messages::saveFile(this, QStringLiteral("Експорт в Excel"), proposed,
+                                         QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
+    if (!path) return false;
+    if (exportXlsx(*path, options)) return true;
+    Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"), Icon::Error,
+                   lastError());
+    return false;
+}
 
 bool Grid::exportXlsx(const QString& path, const GridExportOptions& options) const {
     const QByteArray file = QFile::encodeName(path);

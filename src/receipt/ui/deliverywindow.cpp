@@ -253,12 +253,7 @@ void TfrmDost::btnPrintClick() {
 
 void TfrmDost::btnExportClick() {
     if (list_.isEmpty()) return;
-    const auto path = kit::Messages::saveFile(this, QStringLiteral("Експорт в Excel"), QStringLiteral("Dostavka.xlsx"),
-                                              QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
-    if (!path) return;
-    if (!grid_->exportXlsx(*path))
-        kit::Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"),
-                            kit::Icon::Error, grid_->lastError());
+    grid_->exportXlsxWithDialog(QStringLiteral("Dostavka.xlsx"));
 }
 
 void TfrmDost::showLabels() {
