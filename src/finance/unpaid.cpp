@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/money.h"
+#include "finance/books.h"
 #include "finance/ledgers.h"
 #include "store/database.h"
 
@@ -106,17 +107,14 @@ QString payoutNote(const QString& contractNo, const QString& article) {
 }
 
 int appendPayoutExpense(store::Database& db, const PayoutExpense& p) {
-    if (!(p.amount > 0.0)) throw std::invalid_argument("a pay-out is greater than 0");
     return db.post([&] {
-        const int type = typeIdFor(db, Book::Expenses, unpaidtext::kPayoutType);
-        return db
-            .insert(bookTable(Book::Expenses), {{QStringLiteral("Date"), core::Clock::today()},
-                                                {QStringLiteral("ShopID"), p.shopId},
-                                                {QStringLiteral("TypeID"), type},
-                                                {QStringLiteral("ClerkID"), p.clerkId},
-                                                {QStringLiteral("Sum"), p.amount},
-                                                {QStringLiteral("Note"), payoutNote(p.contractNo, p.article)}})
-            .toInt();
+        return appendBookRow(db, {.book = Book::Expenses,
+                                  .date = core::Clock::today(),
+                                  .shopId = p.shopId,
+                                  .typeId = typeIdFor(db, Book::Expenses, unpaidtext::kPayoutType),
+                                  .amount = p.amount,
+                                  .note = payoutNote(p.contractNo, p.article),
+                                  .clerkId = p.clerkId});
     });
 }
 
