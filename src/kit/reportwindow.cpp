@@ -146,14 +146,25 @@ void ReportWindow::showCriteria(bool on) {
     }
 }
 
-int ReportWindow::runSearch(const std::function<store::Database::ValueRows()>& query, const QString& preparing,
+int ReportWindow::runSearch(const QString& sql, const QVariantList& params, const QString& preparing,
                             const QString& filling) {
     TfmMess& wait = TfmMess::instance();
     wait.setText(preparing);
     wait.showOver(this);
-    store::Database::ValueRows read;
+    // The rows go straight into the grid's store as they are read.
+    GridTable table = grid_->newTable();
+    QList<int> from;
     try {
-        read = query();
+        ctx_.db->eachRow(
+            sql, params,
+            [&](const QStringList& fields) {
+                from = grid_->fieldColumns(fields);
+                wait.setText(filling);
+                wait.showOver(this);
+            },
+            [&](const QSqlQuery& q) {
+                table.appendRowWith([&](int c) { return from.at(c) >= 0 ? q.value(from.at(c)) : QVariant(); });
+            });
     } catch (const store::DbError& e) {
         wait.hide();
         grid_->clearRows();
@@ -162,9 +173,7 @@ int ReportWindow::runSearch(const std::function<store::Database::ValueRows()>& q
         Q_EMIT searched(0);
         return 0;
     }
-    wait.setText(filling);
-    wait.showOver(this);
-    grid_->setRows(read.fields, std::move(read.rows));
+    grid_->setTable(std::move(table));
     wait.hide();
     const int rows = grid_->rowCount();
     if (rows == 0) {

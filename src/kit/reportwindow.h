@@ -14,7 +14,10 @@
 //           showCriteria(true);
 //       }
 //       // "Търсене": runs the query under the wait message and shows its rows.
-//       void search() { runSearch([&] { return reports::searchSales(db, criteria); }, description); }
+//       void search() {
+//           const reports::SalesQuery q = reports::salesQuery(db, criteria);
+//           runSearch(q.sql, q.params, preparing, filling);
+//       }
 //   };
 //
 // The window: the description line and the buttons on top ("Критерии за справка", "Видими
@@ -92,12 +95,12 @@ protected:
     // (insertWidget(0, ...)).
     QVBoxLayout* body() const { return body_; }
     void setDescription(const QString& text);
-    // Runs `query` under the wait message (`preparing`, then `filling` while the grid takes
-    // the rows) and shows its rows: the grid gets the focus, its first row is selected and
-    // the columns are fitted; an empty result gives the criteria button the focus. A store
-    // failure shows the database message and leaves the list empty. Returns the row count.
-    int runSearch(const std::function<store::Database::ValueRows()>& query, const QString& preparing,
-                  const QString& filling);
+    // Runs the select under the wait message (`preparing`, then `filling` while the grid
+    // takes the rows, read straight into its store) and shows its rows: the grid gets the
+    // focus, its first row is selected and the columns are fitted; an empty result gives the
+    // criteria button the focus. A store failure shows the database message and leaves the
+    // list empty. Returns the row count.
+    int runSearch(const QString& sql, const QVariantList& params, const QString& preparing, const QString& filling);
     // The header lines of the print: {printTitle, description} unless overridden.
     virtual QStringList printHeaderLines() const;
     // Applies the layout stored under "Grids/<layoutName>" (call it once the default

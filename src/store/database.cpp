@@ -367,18 +367,49 @@ int Database::ValueRows::column(const QString& field) const {
 
 Database::ValueRows Database::valueRows(const QString& sql, const QVariantList& params) {
     ValueRows out;
-    QSqlQuery q = params.isEmpty() ? exec(sql, params) : execKept(sql, params);
+    int columns = 0;
+    eachRow(
+        sql, params,
+        [&](const QStringList& fields) {
+            out.fields = fields;
+            columns = int(fields.size());
+        },
+        [&](const QSqlQuery& q) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c) row << q.value(c);
+            out.rows << std::move(row);
+        });
+    return out;
+}
+
+int Database::eachRow(const QString& sql, const QVariantList& params,
+                      const std::function<void(const QStringList&)>& fields,
+                      const std::function<void(const QSqlQuery&)>& row) {
+    QSqlQuery kept;
+    QSqlQuery& q = params.isEmpty() ? (kept = exec(sql, params)) : execKept(sql, params);
     const QSqlRecord shape = q.record();
-    const int columns = shape.count();
-    for (int c = 0; c < columns; ++c) out.fields << shape.fieldName(c);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) row << q.value(c);
-        out.rows << std::move(row);
+    QStringList names;
+    for (int c = 0; c < shape.count(); ++c) names << shape.fieldName(c);
+    if (fields) fields(names);
+    int count = 0;
+    try {
+        while (q.next()) {
+            row(q);
+            ++count;
+        }
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    // next() also ends on an error (a lost connection): that is no end of the rows.
+    if (q.lastError().isValid()) {
+        const QSqlQuery failed = q;
+        q.finish();
+        fail(failed, expand(sql));
     }
     q.finish();
-    return out;
+    return count;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {

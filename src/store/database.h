@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -135,6 +136,11 @@ public:
         int column(const QString& field) const; // -1 when absent (letter case ignored)
     };
     ValueRows valueRows(const QString& sql, const QVariantList& params = {});
+    // Runs a select and hands each row to `row` as it is read, keeping none; `fields` first
+    // gets the result's field names. A failure while reading throws like the statement.
+    // Returns the number of rows.
+    int eachRow(const QString& sql, const QVariantList& params, const std::function<void(const QStringList&)>& fields,
+                const std::function<void(const QSqlQuery&)>& row);
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
     // --- table operations (names matched without regard to case) ---

@@ -19,6 +19,7 @@
 #include <QSqlField>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <numeric>
 
 using kit::ColumnType;
 using kit::Grid;
@@ -726,6 +727,170 @@ private Q_SLOTS:
         core::Settings s;
         s.remove(core::keys::PrintFont);
         s.remove(core::keys::PrintSize);
+    }
+
+    // The column store gives back each value in its column's type, whatever a store handed
+    // over; nulls (also a driver's typed null) stay null and an empty text stays empty.
+    void tableKeepsTypedValues_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("in");
+        QTest::addColumn<QVariant>("out");
+        const auto t = [](ColumnType c) { return int(c); };
+        const QVariant null;
+        QTest::newRow("text") << t(ColumnType::Text) << QVariant("Sony") << QVariant("Sony");
+        QTest::newRow("empty text") << t(ColumnType::Text) << QVariant("") << QVariant("");
+        QTest::newRow("typed null text") << t(ColumnType::Text) << QVariant(QMetaType::fromType<QString>()) << null;
+        QTest::newRow("number as text") << t(ColumnType::Text) << QVariant(qlonglong(12)) << QVariant("12");
+        QTest::newRow("int") << t(ColumnType::Int) << QVariant(qlonglong(-7)) << QVariant(qlonglong(-7));
+        QTest::newRow("int from text") << t(ColumnType::Int) << QVariant("42") << QVariant(qlonglong(42));
+        QTest::newRow("int from double") << t(ColumnType::Int) << QVariant(2.6) << QVariant(qlonglong(3));
+        QTest::newRow("money") << t(ColumnType::Money) << QVariant(1234.5) << QVariant(1234.5);
+        QTest::newRow("money from int") << t(ColumnType::Money) << QVariant(qlonglong(5)) << QVariant(5.0);
+        QTest::newRow("money from text") << t(ColumnType::Money) << QVariant("0.1") << QVariant(0.1);
+        QTest::newRow("typed null money") << t(ColumnType::Money) << QVariant(QMetaType::fromType<double>()) << null;
+        QTest::newRow("money not a number") << t(ColumnType::Money) << QVariant("abc") << null;
+        QTest::newRow("day as SQLite gives it") << t(ColumnType::Date) << QVariant("2026-03-01") << QVariant(QDate(2026, 3, 1));
+        QTest::newRow("day") << t(ColumnType::Date) << QVariant(QDate(1999, 12, 31)) << QVariant(QDate(1999, 12, 31));
+        QTest::newRow("day in local form") << t(ColumnType::Date) << QVariant("01.03.2026") << QVariant(QDate(2026, 3, 1));
+        QTest::newRow("no day") << t(ColumnType::Date) << QVariant("garbage") << null;
+        QTest::newRow("invalid day") << t(ColumnType::Date) << QVariant(QDate()) << null;
+        QTest::newRow("truth from int") << t(ColumnType::Bool) << QVariant(qlonglong(1)) << QVariant(true);
+        QTest::newRow("false from int") << t(ColumnType::Bool) << QVariant(qlonglong(0)) << QVariant(false);
+        QTest::newRow("time") << t(ColumnType::Time) << QVariant(QTime(13, 5, 7)) << QVariant(QTime(13, 5, 7));
+        QTest::newRow("date and time") << t(ColumnType::DateTime) << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)))
+                                       << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    }
+    void tableKeepsTypedValues() {
+        QFETCH(int, type);
+        QFETCH(QVariant, in);
+        QFETCH(QVariant, out);
+        kit::GridTable table({ColumnType::Int, ColumnType(type)});
+        table.appendRow({1, in});
+        table.appendRowWith([&](int c) { return c == 0 ? QVariant(2) : in; });
+        table.appendRow({3});
+        QCOMPARE(table.rowCount(), 3);
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(table.value(r, 1), out);
+            QCOMPARE(table.isNull(r, 1), !out.isValid());
+        }
+        QVERIFY(table.isNull(2, 1));
+        QCOMPARE(table.value(2, 0), QVariant(qlonglong(3)));
+        // A value set later takes the same way in.
+        table.setValue(2, 1, in);
+        QCOMPARE(table.value(2, 1), out);
+    }
+
+    // Texts that repeat are kept once; texts that hardly repeat (serial numbers) move to
+    // plain strings once the rows show it. Either way every value, change and removal holds.
+    void tableTextsRepeatingOrNot() {
+        const int n = 9000;
+        kit::GridTable table({ColumnType::Int, ColumnType::Text, ColumnType::Text});
+        const auto brand = [](int i) { return i % 5 == 4 ? QVariant() : QVariant(QStringLiteral("B%1").arg(i % 5)); };
+        for (int i = 0; i < n; ++i) table.appendRow({i, brand(i), QStringLiteral("SN-%1").arg(i)});
+        QCOMPARE(table.storage(1), kit::GridTable::Storage::Code);
+        QCOMPARE(table.distinct(1).size(), 4);
+        QCOMPARE(table.storage(2), kit::GridTable::Storage::Text);
+        table.setValue(10, 1, "Нова");
+        table.setValue(11, 2, QVariant());
+        table.removeRows({0, 8999, 0, 5, -1, 9000});
+        QCOMPARE(table.rowCount(), n - 3);
+        QList<QVariantList> expected;
+        for (int i = 0; i < n; ++i) {
+            if (i == 0 || i == 5 || i == n - 1) continue;
+            expected << QVariantList{qlonglong(i), i == 10 ? QVariant("Нова") : brand(i),
+                                     i == 11 ? QVariant() : QVariant(QStringLiteral("SN-%1").arg(i))};
+        }
+        for (int r = 0; r < table.rowCount(); ++r) QCOMPARE(table.row(r), expected.at(r));
+        QCOMPARE(*table.text(0, 2), QStringLiteral("SN-1"));
+        QCOMPARE(table.text(3, 1), nullptr); // the fifth row: no brand
+    }
+
+    // Groups and sorts put the rows where a plain comparison of the values puts them: empty
+    // values first (last when descending), texts without regard to case and then with it.
+    // Keys that pack into one number (days, text ranks, counts) and keys that do not (money,
+    // wide numbers, texts that hardly repeat) give the same order.
+    void sortsLikeAPlainComparison_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("days, brands, models") << "Data" << QStringList{"Marka:asc", "Model:desc"};
+        QTest::newRow("days descending") << "" << QStringList{"Data:desc", "Count:asc"};
+        QTest::newRow("money then brand") << "" << QStringList{"Price:asc", "Marka:desc"};
+        QTest::newRow("wide numbers") << "" << QStringList{"ID:desc", "Count:asc", "Data:asc", "Marka:asc"};
+        QTest::newRow("huge numbers") << "Count" << QStringList{"Price:desc", "ID:asc"};
+        QTest::newRow("truth and article") << "Payed" << QStringList{"Artikul:asc"};
+        QTest::newRow("models that hardly repeat") << "Marka" << QStringList{"Model:asc"};
+    }
+    void sortsLikeAPlainComparison() {
+        QFETCH(QString, group);
+        QFETCH(QStringList, keys);
+        const QList<kit::GridColumn> columns = fixtureColumns();
+        const QStringList brands = {"sony", "Sony", "SONY", "lg", "", "Бош", "бош", "LG"};
+        QList<QVariantList> rows;
+        const int n = 6000;
+        for (int i = 0; i < n; ++i) {
+            const int k = (i * 7919) % 997;
+            const qlonglong wide = i % 500 == 0 ? 4000000000000000000LL : 4000000000000000LL;
+            rows << QVariantList{qlonglong(k % 3 - 1) * wide + k, k % 3 ? QVariant("Телевизори") : QVariant("телевизори"),
+                                 k % 11 == 0 ? QVariant() : QVariant(brands.at(k % brands.size())),
+                                 k % 13 == 0 ? QVariant() : QVariant(QStringLiteral("M%1").arg((i * 31) % n)), k % 4,
+                                 k % 17 == 0 ? QVariant() : QVariant(k * 0.37), k % 19 == 0 ? QVariant() : QVariant(QDate(2026, 1, 1).addDays(k % 40)),
+                                 k % 2 == 0};
+        }
+        QList<GridSort> sort;
+        for (const QString& key : keys) {
+            const QStringList p = key.split(':');
+            sort << GridSort{p.at(0), p.at(1) == "desc" ? Qt::DescendingOrder : Qt::AscendingOrder};
+        }
+        Grid g;
+        g.setColumns(columns);
+        if (!group.isEmpty()) g.groupBy(group);
+        g.setSort(sort);
+        g.setRows(rows);
+
+        QList<GridSort> all = sort;
+        if (!group.isEmpty()) all.prepend({group, Qt::AscendingOrder});
+        const auto compare = [&](const QVariant& a, const QVariant& b, ColumnType t) {
+            if (t == ColumnType::Text) {
+                const QString x = a.toString(), y = b.toString();
+                const int c = x.compare(y, Qt::CaseInsensitive);
+                return c != 0 ? c : x.compare(y);
+            }
+            if (!a.isValid() || !b.isValid()) return int(a.isValid()) - int(b.isValid());
+            const double x = t == ColumnType::Date ? double(a.toDate().toJulianDay()) : a.toDouble();
+            const double y = t == ColumnType::Date ? double(b.toDate().toJulianDay()) : b.toDouble();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        };
+        QList<int> expected(n);
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            for (const GridSort& s : all) {
+                const int c = g.columnIndex(s.field);
+                const ColumnType t = columns.at(c).type;
+                const int r = compare(kit::gridfmt::normalise(rows[a][c], t), kit::gridfmt::normalise(rows[b][c], t), t);
+                if (r != 0) return s.order == Qt::DescendingOrder ? r > 0 : r < 0;
+            }
+            return false;
+        });
+        QCOMPARE(g.rowsInDisplayOrder(), expected);
+    }
+
+    // The widths fit the longest text of the rows shown, kept as codes or as strings.
+    void fitsTheLongestTexts() {
+        const QString longBrand = QStringLiteral("Много дълга марка на уреди"), longModel = QStringLiteral("Модел с наистина дълго име 2026");
+        QList<QVariantList> rows;
+        for (int i = 0; i < 6000; ++i)
+            rows << QVariantList{i, "A", i == 4321 ? longBrand : QStringLiteral("B%1").arg(i % 3),
+                                 i == 5999 ? longModel : QStringLiteral("M%1").arg(i), 1, 1.0, QDate(2026, 1, 1), true};
+        rows << QVariantList{6000, "A", "B", QStringLiteral("Скрит модел с още по-дълго име от всички"), 1, 1.0, QDate(2026, 1, 1), true};
+        Grid g;
+        g.setColumns(fixtureColumns());
+        g.setRowFilter([](int r) { return r != 6000; });
+        g.setRows(rows);
+        QCOMPARE(g.model()->table().storage(g.columnIndex("Model")), kit::GridTable::Storage::Text);
+        g.fitColumns();
+        const QFontMetrics fm(g.view()->font());
+        QCOMPARE(g.columnWidth("Marka"), fm.horizontalAdvance(longBrand) + 12);
+        QCOMPARE(g.columnWidth("Model"), fm.horizontalAdvance(longModel) + 12);
     }
 
     void fiftyThousandRows() {

@@ -3,6 +3,7 @@
 // cancellation of a line, print and export.
 #include "core/clock.h"
 #include "kit/grid/grid.h"
+#include "kit/grid/gridformat.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
 #include "reports/salesreport.h"
@@ -220,6 +221,21 @@ private Q_SLOTS:
             QCOMPARE(w->grid()->rowCount(), 3);
             QCOMPARE(w->description(), QString());
             QVERIFY(!w->grid()->isColumnShown("Data"));
+            {
+                // The grid holds what the report's statement reads, value for value.
+                auto db = bases.open();
+                const Database::ValueRows read = searchSales(*db, {});
+                QCOMPARE(int(read.rows.size()), w->grid()->rowCount());
+                for (const QVariantList& row : read.rows) {
+                    const int r = w->grid()->findRow({row.at(read.column("IDSales"))});
+                    QVERIFY(r >= 0);
+                    for (const kit::GridColumn& col : w->grid()->columns()) {
+                        const int c = read.column(col.field);
+                        QVERIFY2(c >= 0, qPrintable(col.field));
+                        QCOMPARE(w->grid()->value(r, col.field), kit::gridfmt::normalise(row.at(c), col.type));
+                    }
+                }
+            }
 
             // The old line without a serial cannot be cancelled; the new ones can.
             const int old = w->grid()->findRow({3});

@@ -171,6 +171,36 @@ private Q_SLOTS:
         QCOMPARE(db->rows(sql, {2}).value(0).value(0).toString(), QStringLiteral("Рила"));
     }
 
+    // Rows handed over one by one: the names first, each row as read; a reader that gives up
+    // half way leaves the kept statement ready for the next run; a bad statement throws.
+    void rowsReadOneByOne() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        for (const char* name : {"Орион", "Вега", "Рила"}) db->insert("Marka", {{"Marka", QString::fromUtf8(name)}});
+        const QString sql = QStringLiteral("select {IDmarka}, {Marka} from {Marka} where {IDmarka} >= ? order by {IDmarka}");
+        QStringList names;
+        QStringList read;
+        const auto all = [&] {
+            read.clear();
+            return db->eachRow(sql, {1}, [&](const QStringList& f) { names = f; },
+                               [&](const QSqlQuery& q) { read << q.value(1).toString(); });
+        };
+        QCOMPARE(all(), 3);
+        QCOMPARE(names, db->valueRows(sql, {1}).fields);
+        QCOMPARE(read, QStringList({"Орион", "Вега", "Рила"}));
+        struct Enough {};
+        bool stopped = false;
+        try {
+            db->eachRow(sql, {1}, {}, [&](const QSqlQuery&) { throw Enough{}; });
+        } catch (const Enough&) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+        QCOMPARE(all(), 3);
+        QCOMPARE(db->valueRows(sql, {2}).rows.size(), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, db->eachRow("select 1 from no_such_table", {}, {}, [](const QSqlQuery&) {}));
+    }
+
     void postingScopeIsAllOrNothing() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();

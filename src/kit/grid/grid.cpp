@@ -228,20 +228,19 @@ void Grid::applySectionVisibility() {
 }
 
 QList<QList<int>> Grid::fitCandidates() const {
-    // One pass over the rows for all columns (a long list is read once, row by row): per
-    // column the rows whose text may be the widest. A number's text grows with its
-    // magnitude, a text's with its length; dates, times and truth values have one length.
-    const std::vector<int>& order = model_->order();
+    // Per column the rows whose text may be the widest, from one pass over the column's
+    // values of the shown rows. A number's text grows with its magnitude, a text's with its
+    // length; dates, times and truth values have one length.
+    const GridTable& table = model_->table();
     const int columnCount = int(columns().size());
-    enum class Kind { Number, Fixed, Text, Display };
+    std::vector<int> shown;
+    shown.reserve(size_t(table.rowCount()));
+    for (int r = 0; r < table.rowCount(); ++r)
+        if (model_->isShown(r)) shown.push_back(r);
     struct Best {
-        Kind kind = Kind::Text;
         size_t keep = 64;
         // (measure, row) with the smallest measure on top: the `keep` largest survive.
         std::priority_queue<std::pair<double, int>, std::vector<std::pair<double, int>>, std::greater<>> top;
-        int mostNegative = -1;
-        double low = 0;
-        int firstFalse = -1;
         void offer(double measure, int r) {
             if (top.size() < keep) top.emplace(measure, r);
             else if (measure > top.top().first) {
@@ -250,53 +249,58 @@ QList<QList<int>> Grid::fitCandidates() const {
             }
         }
     };
-    std::vector<Best> best(static_cast<size_t>(columnCount));
-    for (int c = 0; c < columnCount; ++c) {
+    QList<QList<int>> out(columnCount);
+    for (int c = 0; c < columnCount && c < table.columnCount(); ++c) {
         const GridColumn& col = columns().at(c);
-        Best& b = best[size_t(c)];
-        if (col.display) b.kind = Kind::Display;
-        else if (col.type == ColumnType::Int || col.type == ColumnType::Float || col.type == ColumnType::Money) {
-            b.kind = Kind::Number;
+        const GridTable::Storage storage = table.storage(c);
+        Best b;
+        int mostNegative = -1, firstFalse = -1;
+        double low = 0;
+        const auto number = [&](double d, int r) {
+            b.offer(std::abs(d), r);
+            if (d < low) {
+                low = d;
+                mostNegative = r;
+            }
+        };
+        if (col.display) {
+            for (int r : shown) b.offer(double(model_->cellText(r, c).size()), r);
+        } else if (storage == GridTable::Storage::Number) {
             b.keep = 8;
-        } else if (col.type != ColumnType::Text) b.kind = Kind::Fixed;
-    }
-    size_t seen = 0;
-    for (int r : order) {
-        const QVariantList& row = model_->sourceRow(r);
-        for (int c = 0; c < columnCount && c < row.size(); ++c) {
-            Best& b = best[size_t(c)];
-            const QVariant& v = row.at(c);
-            switch (b.kind) {
-            case Kind::Number:
-                if (v.isValid()) {
-                    const double d = v.toDouble();
-                    b.offer(std::abs(d), r);
-                    if (d < b.low) {
-                        b.low = d;
-                        b.mostNegative = r;
+            const std::vector<double>& numbers = table.numbers(c);
+            for (int r : shown)
+                if (const double d = numbers[size_t(r)]; !std::isnan(d)) number(d, r);
+        } else if (storage == GridTable::Storage::Integer && col.type == ColumnType::Int) {
+            b.keep = 8;
+            const std::vector<qint64>& integers = table.integers(c);
+            for (int r : shown)
+                if (const qint64 i = integers[size_t(r)]; i != GridTable::kNullInteger) number(double(i), r);
+        } else if (storage == GridTable::Storage::Code) {
+            // The first row of each distinct text shown stands for its text.
+            const std::vector<qint32>& codes = table.codes(c);
+            std::vector<int> first(size_t(table.distinct(c).size()), -1);
+            for (int r : shown)
+                if (const qint32 code = codes[size_t(r)]; code >= 0 && first[size_t(code)] < 0) first[size_t(code)] = r;
+            for (size_t code = 0; code < first.size(); ++code)
+                if (first[code] >= 0) b.offer(double(table.distinct(c).at(qsizetype(code)).size()), first[code]);
+        } else if (storage == GridTable::Storage::Text) {
+            const std::vector<QString>& texts = table.texts(c);
+            for (int r : shown) b.offer(double(texts[size_t(r)].size()), r);
+        } else {
+            // One length: a few rows do, and the first "no" of a truth column.
+            for (size_t i = 0; i < shown.size() && i < b.keep; ++i) b.offer(0, shown[i]);
+            if (col.type == ColumnType::Bool) {
+                const std::vector<qint64>& integers = table.integers(c);
+                for (int r : shown)
+                    if (integers[size_t(r)] == 0) {
+                        firstFalse = r;
+                        break;
                     }
-                }
-                break;
-            case Kind::Fixed:
-                if (seen < b.keep) b.offer(0, r);
-                if (b.firstFalse < 0 && v.metaType().id() == QMetaType::Bool && !v.toBool()) b.firstFalse = r;
-                break;
-            case Kind::Text:
-                b.offer(v.metaType().id() == QMetaType::QString ? double(static_cast<const QString*>(v.constData())->size())
-                                                                : double(model_->cellText(r, c).size()),
-                        r);
-                break;
-            case Kind::Display: b.offer(double(model_->cellText(r, c).size()), r); break;
             }
         }
-        ++seen;
-    }
-    QList<QList<int>> out(columnCount);
-    for (int c = 0; c < columnCount; ++c) {
-        Best& b = best[size_t(c)];
         for (; !b.top.empty(); b.top.pop()) out[c] << b.top.top().second;
-        if (b.mostNegative >= 0) out[c] << b.mostNegative;
-        if (b.firstFalse >= 0) out[c] << b.firstFalse;
+        if (mostNegative >= 0) out[c] << mostNegative;
+        if (firstFalse >= 0) out[c] << firstFalse;
     }
     return out;
 }
@@ -333,17 +337,21 @@ void Grid::setRows(QList<QVariantList> rows) {
     });
 }
 
-void Grid::setRows(const QStringList& fields, QList<QVariantList> rows) {
+QList<int> Grid::fieldColumns(const QStringList& fields) const {
     QList<int> map;
-    bool same = fields.size() == columns().size();
-    for (int c = 0; c < columns().size(); ++c) {
-        const QString& field = columns().at(c).field;
-        int at = int(fields.indexOf(field));
+    for (const GridColumn& column : columns()) {
+        int at = int(fields.indexOf(column.field));
         for (int i = 0; at < 0 && i < fields.size(); ++i)
-            if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0) at = i;
+            if (fields.at(i).compare(column.field, Qt::CaseInsensitive) == 0) at = i;
         map << at;
-        same = same && at == c;
     }
+    return map;
+}
+
+void Grid::setRows(const QStringList& fields, QList<QVariantList> rows) {
+    const QList<int> map = fieldColumns(fields);
+    bool same = fields.size() == map.size();
+    for (int c = 0; same && c < map.size(); ++c) same = map.at(c) == c;
     if (!same) {
         for (QVariantList& r : rows) {
             QVariantList row(map.size());
@@ -353,6 +361,15 @@ void Grid::setRows(const QStringList& fields, QList<QVariantList> rows) {
         }
     }
     setRows(std::move(rows));
+}
+
+GridTable Grid::newTable() const { return model_->newTable(); }
+
+void Grid::setTable(GridTable table) {
+    reshape(true, [&] {
+        model_->setTable(std::move(table));
+        invalidateKeyIndex();
+    });
 }
 
 void Grid::setPreviewField(const QString& field) {

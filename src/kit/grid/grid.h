@@ -42,6 +42,7 @@
 //   grid->exportHtml(path, {.encoding = "windows-1251"});
 // The context menus (expand/collapse, column chooser, fit, sorting, grouping, filter) are
 // built in; contextMenu() and action() let a window rename or extend them.
+#include "kit/grid/gridtable.h"
 #include "kit/grid/gridtypes.h"
 
 #include <QPageLayout>
@@ -129,6 +130,13 @@ public:
     void setRows(const QStringList& fields, QList<QVariantList> rows);
     // Values taken by field name (matched without regard to case); missing fields stay empty.
     void setRecords(const QList<QSqlRecord>& records);
+    // A long result goes in without a list of rows in between: fill an empty store of the
+    // grid's columns row by row (GridTable::appendRowWith), then show it with setTable().
+    GridTable newTable() const;
+    void setTable(GridTable table);
+    // For each grid column the position of its field among `fields` (matched without regard
+    // to case), -1 when it is missing.
+    QList<int> fieldColumns(const QStringList& fields) const;
     // Rows copied from a table model (column i -> grid column i, EditRole), copied again
     // whenever the model changes.
     void setSourceModel(QAbstractItemModel* model);

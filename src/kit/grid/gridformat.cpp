@@ -128,8 +128,6 @@ bool hasType(const QVariant& v, ColumnType t) {
     return false;
 }
 
-namespace {
-// "yyyy-MM-dd", as SQLite hands dates over; an invalid date for anything else.
 QDate isoDate(const QString& s) {
     if (s.size() != 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-')) return {};
     int parts[3] = {0, 0, 0};
@@ -142,7 +140,6 @@ QDate isoDate(const QString& s) {
         }
     return QDate(parts[0], parts[1], parts[2]);
 }
-} // namespace
 
 QVariant normalise(const QVariant& v, ColumnType t) {
     if (!v.isValid() || v.isNull()) return {};

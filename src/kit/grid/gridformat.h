@@ -34,6 +34,8 @@ Qt::Alignment effectiveAlignment(const GridColumn& c);
 // Whether a value already has the type normalise() gives a column of that type.
 bool hasType(const QVariant& v, ColumnType t);
 QVariant normalise(const QVariant& v, ColumnType t);
+// "yyyy-MM-dd", as SQLite hands dates over; an invalid date for anything else.
+QDate isoDate(const QString& s);
 // The text a cell shows.
 QString cellText(const GridColumn& c, const QVariant& v);
 

@@ -6,10 +6,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
+#include <QThreadPool>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace kit {
 
@@ -22,7 +24,8 @@ struct KeyColumn {
     bool descending = false;
     bool text = false;
     std::vector<double> num;
-    std::vector<QString> str;
+    std::vector<const QString*> str; // into the table or `shown`; never null
+    std::vector<QString> shown;      // texts of a column with its own text function
 };
 
 double numericKey(const QVariant& v, ColumnType t) {
@@ -47,6 +50,75 @@ int compareTexts(const QString& a, const QString& b) {
     if (c != 0) return c;
     return a.compare(b, Qt::CaseSensitive); // equal keys are exactly equal values
 }
+
+// The rank (from 1) of each text among `distinct` in sort order; texts that compare equal
+// share a rank. `emptyRank` gets the rank an empty text has among them (null sorts as empty).
+std::vector<double> textRanks(const QStringList& distinct, double& emptyRank) {
+    std::vector<int> byText(size_t(distinct.size()));
+    for (int i = 0; i < distinct.size(); ++i) byText[size_t(i)] = i;
+    std::sort(byText.begin(), byText.end(),
+              [&](int a, int b) { return compareTexts(distinct.at(a), distinct.at(b)) < 0; });
+    std::vector<double> rank(byText.size());
+    double current = 0;
+    emptyRank = 0;
+    for (size_t i = 0; i < byText.size(); ++i) {
+        const QString& t = distinct.at(byText[i]);
+        if (i == 0 || compareTexts(distinct.at(byText[i - 1]), t) != 0) ++current;
+        rank[size_t(byText[i])] = current;
+        if (t.isEmpty()) emptyRank = current;
+    }
+    return rank;
+}
+
+// Sorts rows by keys that are all whole numbers in small ranges (days, ranks, counts) as one
+// packed 64-bit key per row; false when the keys do not fit. Stable: equal keys keep their
+// order.
+bool sortPacked(std::vector<int>& order, const std::vector<KeyColumn>& keys) {
+    struct Field {
+        double low = 0;
+        quint64 span = 0; // values map to 1..span, null to 0
+        int shift = 0;
+    };
+    std::vector<Field> fields(keys.size());
+    int bits = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const KeyColumn& k = keys[i];
+        if (k.text) return false;
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (int r : order) {
+            const double v = k.num[size_t(r)];
+            if (std::isnan(v)) continue;
+            if (v != std::floor(v) || std::abs(v) > 9.0e15) return false;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        Field& f = fields[i];
+        f.low = low > high ? 0 : low;
+        f.span = low > high ? 0 : quint64(high - low) + 1;
+        int width = 1;
+        while (width < 63 && (quint64(1) << width) <= f.span) ++width;
+        bits += width;
+        if (bits > 64) return false;
+        f.shift = 64 - bits;
+    }
+    std::vector<std::pair<quint64, int>> packed;
+    packed.reserve(order.size());
+    for (int r : order) {
+        quint64 key = 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const double v = keys[i].num[size_t(r)];
+            quint64 field = std::isnan(v) ? 0 : quint64(v - fields[i].low) + 1;
+            if (keys[i].descending) field = fields[i].span - field; // null last
+            key |= field << fields[i].shift;
+        }
+        packed.emplace_back(key, r);
+    }
+    const auto byKey = [](const std::pair<quint64, int>& a, const std::pair<quint64, int>& b) { return a.first < b.first; };
+    if (std::is_sorted(packed.begin(), packed.end(), byKey)) return true;
+    std::stable_sort(packed.begin(), packed.end(), byKey);
+    for (size_t i = 0; i < packed.size(); ++i) order[i] = packed[i].second;
+    return true;
+}
 } // namespace
 
 GridModel::GridModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -60,7 +132,7 @@ void GridModel::setColumns(const QList<GridColumn>& columns) {
         fieldIndex_.insert(columns_.at(i).field.toLower(), i);
         exactIndex_.insert(columns_.at(i).field, i);
     }
-    rows_.clear();
+    table_ = newTable();
     groups_.clear();
     sort_.clear();
     filters_.clear();
@@ -78,27 +150,37 @@ int GridModel::columnIndex(const QString& field) const {
     return exact != exactIndex_.cend() ? *exact : fieldIndex_.value(field.toLower(), -1);
 }
 
+GridTable GridModel::newTable() const {
+    QList<ColumnType> types;
+    types.reserve(columns_.size());
+    for (const GridColumn& c : columns_) types << c.type;
+    return GridTable(types);
+}
+
 void GridModel::setRows(QList<QVariantList> rows) {
-    const int n = int(columns_.size());
-    for (QVariantList& row : rows) {
-        row.resize(n);
-        for (int c = 0; c < n; ++c) {
-            QVariant& v = row[c];
-            if (v.isNull() ? v.isValid() : !gridfmt::hasType(v, columns_.at(c).type))
-                v = gridfmt::normalise(v, columns_.at(c).type);
-        }
-    }
-    rows_ = std::move(rows);
+    GridTable table = newTable();
+    table.reserve(int(rows.size()));
+    for (const QVariantList& row : rows) table.appendRow(row);
+    setTable(std::move(table));
+}
+
+void GridModel::setTable(GridTable table) {
+    // A table of other columns (the columns changed meanwhile) is not taken.
+    auto old = std::make_shared<GridTable>(std::exchange(
+        table_, table.columnCount() == columns_.size() ? std::move(table) : newTable()));
+    // A long list is let go on a worker thread while the new one is shown.
+    constexpr int kReleaseAside = 50000;
+    if (old->rowCount() >= kReleaseAside) QThreadPool::globalInstance()->start([keep = std::move(old)]() mutable { keep.reset(); });
 }
 
 QVariant GridModel::value(int r, int c) const {
-    if (r < 0 || r >= rows_.size() || c < 0 || c >= columns_.size()) return {};
-    return rows_.at(r).at(c);
+    if (r < 0 || r >= table_.rowCount() || c < 0 || c >= columns_.size()) return {};
+    return table_.value(r, c);
 }
 
 void GridModel::setValue(int r, int c, const QVariant& v) {
-    if (r < 0 || r >= rows_.size() || c < 0 || c >= columns_.size()) return;
-    rows_[r][c] = gridfmt::normalise(v, columns_.at(c).type);
+    if (r < 0 || r >= table_.rowCount() || c < 0 || c >= columns_.size()) return;
+    table_.setValue(r, c, v);
     clearCaches();
     const int node = nodeOfSourceRow(r);
     if (node >= 0) {
@@ -109,18 +191,10 @@ void GridModel::setValue(int r, int c, const QVariant& v) {
 }
 
 void GridModel::removeSourceRows(QList<int> rows) {
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int r : rows)
-        if (r >= 0 && r < rows_.size()) rows_.removeAt(r);
+    table_.removeRows(std::move(rows));
 }
 
-void GridModel::appendSourceRow(const QVariantList& row) {
-    QVariantList v = row;
-    v.resize(columns_.size());
-    for (int c = 0; c < columns_.size(); ++c) v[c] = gridfmt::normalise(v.at(c), columns_.at(c).type);
-    rows_.append(v);
-}
+void GridModel::appendSourceRow(const QVariantList& row) { table_.appendRow(row); }
 
 void GridModel::setGrouping(const QList<GridSort>& groups) { groups_ = groups; }
 void GridModel::setSortKeys(const QList<GridSort>& keys) { sort_ = keys; }
@@ -181,7 +255,7 @@ void GridModel::rebuild() {
     roots_.clear();
     order_.clear();
     clearCaches();
-    const int n = int(rows_.size());
+    const int n = table_.rowCount();
     rowNode_.assign(size_t(n), -1);
     order_.reserve(size_t(n));
     for (int r = 0; r < n; ++r)
@@ -200,33 +274,64 @@ void GridModel::rebuild() {
         const GridColumn& col = columns_.at(c);
         // A column shown through its own text function groups and sorts by that text.
         k.text = col.type == ColumnType::Text || bool(col.display);
-        if (k.text) {
-            k.str.resize(size_t(n));
-            for (int r : order_)
-                k.str[size_t(r)] = col.display ? col.display(rows_.at(r).at(c)) : rows_.at(r).at(c).toString();
-        } else {
+        static const QString empty;
+        const GridTable::Storage storage = table_.storage(c);
+        if (!col.display && storage == GridTable::Storage::Code) {
+            // Stored as codes of distinct texts: the sort compares the texts' ranks.
+            double nullRank = 0;
+            const std::vector<double> rank = textRanks(table_.distinct(c), nullRank);
+            const std::vector<qint32>& codes = table_.codes(c);
             k.num.resize(size_t(n));
-            for (int r : order_) k.num[size_t(r)] = numericKey(rows_.at(r).at(c), col.type);
-        }
-        // Texts with few distinct values (brands, articles, currencies) sort as their rank
-        // among the distinct values: the sort then compares numbers.
-        if (k.text) {
-            QHash<QString, int> rank;
+            for (int r : order_) {
+                const qint32 code = codes[size_t(r)];
+                k.num[size_t(r)] = code < 0 ? nullRank : rank[size_t(code)];
+            }
+            k.text = false;
+        } else if (k.text) {
+            k.str.assign(size_t(n), &empty);
+            if (col.display) {
+                k.shown.resize(size_t(n));
+                for (int r : order_) {
+                    k.shown[size_t(r)] = col.display(table_.value(r, c));
+                    k.str[size_t(r)] = &k.shown[size_t(r)];
+                }
+            } else {
+                for (int r : order_)
+                    if (const QString* t = table_.text(r, c)) k.str[size_t(r)] = t;
+            }
+            // Texts with few distinct values sort as their rank among the distinct values:
+            // the sort then compares numbers.
+            QHash<QString, int> seen;
             const qsizetype limit = std::max<qsizetype>(1024, n / 4);
             for (int r : order_) {
-                rank.insert(k.str[size_t(r)], 0);
-                if (rank.size() > limit) break;
+                seen.insert(*k.str[size_t(r)], 0);
+                if (seen.size() > limit) break;
             }
-            if (rank.size() <= limit) {
-                QStringList distinct = rank.keys();
-                std::sort(distinct.begin(), distinct.end(),
-                          [](const QString& a, const QString& b) { return compareTexts(a, b) < 0; });
-                for (int i = 0; i < distinct.size(); ++i) rank[distinct.at(i)] = i;
+            if (seen.size() <= limit) {
+                const QStringList distinct = seen.keys();
+                for (int i = 0; i < distinct.size(); ++i) seen[distinct.at(i)] = i;
+                double emptyRank = 0;
+                const std::vector<double> rank = textRanks(distinct, emptyRank);
                 k.num.resize(size_t(n));
-                for (int r : order_) k.num[size_t(r)] = rank.value(k.str[size_t(r)]);
+                for (int r : order_) k.num[size_t(r)] = rank[size_t(seen.value(*k.str[size_t(r)]))];
                 k.text = false;
                 k.str = {};
+                k.shown = {};
             }
+        } else if (storage == GridTable::Storage::Number) {
+            k.num.resize(size_t(n));
+            const std::vector<double>& numbers = table_.numbers(c);
+            for (int r : order_) k.num[size_t(r)] = numbers[size_t(r)];
+        } else if (storage == GridTable::Storage::Integer) {
+            k.num.resize(size_t(n));
+            const std::vector<qint64>& integers = table_.integers(c);
+            for (int r : order_) {
+                const qint64 v = integers[size_t(r)];
+                k.num[size_t(r)] = v == GridTable::kNullInteger ? std::numeric_limits<double>::quiet_NaN() : double(v);
+            }
+        } else {
+            k.num.resize(size_t(n));
+            for (int r : order_) k.num[size_t(r)] = numericKey(table_.value(r, c), col.type);
         }
         keys.push_back(std::move(k));
     };
@@ -238,7 +343,7 @@ void GridModel::rebuild() {
     for (const GridSort& s : sort_) addKey(s);
 
     auto cmpKey = [](const KeyColumn& k, int a, int b) {
-        int c = k.text ? compareTexts(k.str[size_t(a)], k.str[size_t(b)]) : compareNumbers(k.num[size_t(a)], k.num[size_t(b)]);
+        int c = k.text ? compareTexts(*k.str[size_t(a)], *k.str[size_t(b)]) : compareNumbers(k.num[size_t(a)], k.num[size_t(b)]);
         return k.descending ? -c : c;
     };
     if (!keys.empty()) {
@@ -250,7 +355,8 @@ void GridModel::rebuild() {
             return false;
         };
         // Rows that come in order (a query's own order) need no sort.
-        if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
+        if (!sortPacked(order_, keys) && !std::is_sorted(order_.begin(), order_.end(), less))
+            std::stable_sort(order_.begin(), order_.end(), less);
     }
 
     nodes_.reserve(order_.size() + order_.size() / 4 + 16);
@@ -356,10 +462,10 @@ int GridModel::groupColumn(int node) const {
 QVariant GridModel::groupValue(int node) const {
     const int c = groupColumn(node);
     if (c < 0) return {};
-    return rows_.at(order_[size_t(nodes_[size_t(node)].first)]).at(c);
+    return table_.value(order_[size_t(nodes_[size_t(node)].first)], c);
 }
 
-QString GridModel::cellText(int r, int c) const { return gridfmt::cellText(columns_.at(c), rows_.at(r).at(c)); }
+QString GridModel::cellText(int r, int c) const { return gridfmt::cellText(columns_.at(c), table_.value(r, c)); }
 
 QVariant GridModel::summaryValue(int node, const GridSummary& s) const {
     const std::span<const int> rows = rowsOf(node);
@@ -371,18 +477,24 @@ QVariant GridModel::summaryValue(int node, const GridSummary& s) const {
     if (s.kind == SummaryKind::Sum || s.kind == SummaryKind::Avg) {
         double sum = 0;
         int count = 0;
-        for (int r : rows) {
-            const QVariant& v = rows_.at(r).at(c);
-            if (!v.isValid()) continue;
-            sum += v.toDouble();
+        const auto add = [&](double v) {
+            sum += v;
             ++count;
+        };
+        if (table_.storage(c) == GridTable::Storage::Number) {
+            const std::vector<double>& numbers = table_.numbers(c);
+            for (int r : rows)
+                if (const double v = numbers[size_t(r)]; !std::isnan(v)) add(v);
+        } else {
+            for (int r : rows)
+                if (const QVariant v = table_.value(r, c); v.isValid()) add(v.toDouble());
         }
         if (s.kind == SummaryKind::Sum) return sum;
         return count ? QVariant(sum / count) : QVariant();
     }
     QVariant best;
     for (int r : rows) {
-        const QVariant& v = rows_.at(r).at(c);
+        const QVariant v = table_.value(r, c);
         if (!v.isValid()) continue;
         if (!best.isValid()) {
             best = v;
@@ -528,15 +640,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case NodeKind::Row: break;
     }
     const int r = order_[size_t(n.first)];
-    const QVariant& v = rows_.at(r).at(c);
     switch (role) {
     case Qt::DisplayRole:
         if (col.type == ColumnType::Bool && col.editable) return {};
         return cellText(r, c);
     case Qt::EditRole:
-    case RawValueRole: return v;
+    case RawValueRole: return table_.value(r, c);
     case Qt::CheckStateRole:
-        if (col.type == ColumnType::Bool && col.editable) return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (col.type == ColumnType::Bool && col.editable) return table_.value(r, c).toBool() ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole: return int(gridfmt::effectiveAlignment(col));
     case Qt::ForegroundRole:
@@ -550,7 +661,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     case Qt::SizeHintRole:
-        if (previewColumn_ >= 0 && !rows_.at(r).value(previewColumn_).toString().isEmpty())
+        if (previewColumn_ >= 0 && previewColumn_ < columns_.size() && !cellText(r, previewColumn_).isEmpty())
             return QSize(0, 2 * previewLineHeight_);
         return {};
     default: return {};
@@ -569,7 +680,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     else if (role != Qt::EditRole)
         return false;
     setValue(r, c, v);
-    Q_EMIT valueEdited(r, c, rows_.at(r).at(c));
+    Q_EMIT valueEdited(r, c, table_.value(r, c));
     return true;
 }
 

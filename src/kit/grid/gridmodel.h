@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/grid/gridtable.h"
 #include "kit/grid/gridtypes.h"
 
 #include <QAbstractItemModel>
@@ -8,8 +9,8 @@
 
 namespace kit {
 
-// The tree behind the grid: a flat list of source rows (vectors of values in column
-// order) arranged into group nodes, data rows and group footers. The tree is rebuilt as a
+// The tree behind the grid: a flat list of source rows (kept by column, GridTable) arranged
+// into group nodes, data rows and group footers. The tree is rebuilt as a
 // whole (sort + one pass, O(n log n)) whenever the rows, the grouping, the sorting or the
 // filter change; summaries are computed when a view first asks for them and cached.
 class GridModel : public QAbstractItemModel {
@@ -28,17 +29,24 @@ public:
     // Rows in column order; values are normalised to the column types. Changes of the rows,
     // the grouping, the sorting and the filters take effect at the next rebuild().
     void setRows(QList<QVariantList> rows);
+    // Rows already in a table of the column types (newTable()).
+    void setTable(GridTable table);
+    // An empty table of the column types, to be filled and given to setTable().
+    GridTable newTable() const;
+    const GridTable& table() const { return table_; }
     // A column shown as a line under each row rather than as a cell (-1: none); rows with
     // its text are `previewLineHeight` taller.
     void setPreviewColumn(int c) { previewColumn_ = c; }
     int previewColumn() const { return previewColumn_; }
     void setPreviewLineHeight(int h) { previewLineHeight_ = h; }
     int previewLineHeight() const { return previewLineHeight_; }
-    int sourceRowCount() const { return int(rows_.size()); }
-    const QVariantList& sourceRow(int r) const { return rows_.at(r); }
+    int sourceRowCount() const { return table_.rowCount(); }
+    QVariantList sourceRow(int r) const { return table_.row(r); }
     QVariant value(int r, int c) const;
-    // The value of a row and column in range, without a copy.
-    const QVariant& cell(int r, int c) const { return rows_.at(r).at(c); }
+    // The value of a row and column in range.
+    QVariant cell(int r, int c) const { return table_.value(r, c); }
+    // Whether a source row passes the filters (whether or not its group is expanded).
+    bool isShown(int r) const { return r >= 0 && r < int(rowNode_.size()) && rowNode_[size_t(r)] >= 0; }
     // Changes one value; regroups when the column is a group or sort key.
     void setValue(int r, int c, const QVariant& v);
     void removeSourceRows(QList<int> rows);
@@ -140,7 +148,7 @@ private:
     QList<GridColumn> columns_;
     QHash<QString, int> fieldIndex_; // lower-case field -> column
     QHash<QString, int> exactIndex_; // field as the column spells it -> column
-    QList<QVariantList> rows_;
+    GridTable table_;
     int previewColumn_ = -1;
     int previewLineHeight_ = 18;
     QList<GridSort> groups_;

@@ -83,7 +83,7 @@ void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
     const int node = m->nodeOf(index);
     if (node >= 0 && m->kind(node) == GridModel::NodeKind::Row && m->previewColumn() >= 0) {
         const int r = m->nodeSourceRow(node);
-        const QString preview = r >= 0 ? m->sourceRow(r).value(m->previewColumn()).toString() : QString();
+        const QString preview = r >= 0 ? m->value(r, m->previewColumn()).toString() : QString();
         if (!preview.isEmpty()) {
             // The row's cells on top, its preview text as a line of its own below them.
             const int lineH = m->previewLineHeight();

@@ -245,7 +245,8 @@ void TsprSales::btnSearchClick() {
     setDescription(describe(c));
     showCriteria(false);
     shown_ = c;
-    const int rows = runSearch([&] { return searchSales(*ctx_.db, c); }, salestext::kPreparing, salestext::kFilling);
+    const SalesQuery q = salesQuery(*ctx_.db, c);
+    const int rows = runSearch(q.sql, q.params, salestext::kPreparing, salestext::kFilling);
     if (rows > 0) grid()->collapseAll();
 }
 
@@ -291,7 +292,8 @@ void TsprSales::btnCancelSaleClick() {
                         outcome.cancelled ? kit::Icon::Information : kit::Icon::Warning);
     if (!outcome.cancelled) return;
     const SalesCriteria c = shown_;
-    const int rows = runSearch([&] { return searchSales(*ctx_.db, c); }, salestext::kPreparing, salestext::kFilling);
+    const SalesQuery q = salesQuery(*ctx_.db, c);
+    const int rows = runSearch(q.sql, q.params, salestext::kPreparing, salestext::kFilling);
     if (rows > 0) grid()->collapseAll();
 }
 
