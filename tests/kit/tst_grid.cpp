@@ -946,6 +946,12 @@ private Q_SLOTS:
         QVERIFY(g.findChildren<QWidget*>().size() < 20);
         QCOMPARE(g.view()->indexWidget(m->indexOfNode(m->nodeOfSourceRow(0))), nullptr);
         QCOMPARE(g.lines(GridRows::Expanded).size(), n + articles);
+        // Expanding all keeps state for the groups only (per data line it made collapsing
+        // a million lines take half a minute).
+        QVERIFY(g.view()->isExpanded(m->indexOfNode(m->roots().front())));
+        QVERIFY(!g.view()->isExpanded(m->indexOfNode(m->nodeOfSourceRow(0))));
+        g.collapseAll();
+        QCOMPARE(g.lines(GridRows::Expanded).size(), articles);
     }
 };
 

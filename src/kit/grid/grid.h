@@ -25,10 +25,18 @@
 //   grid->restoreLayoutOrDefaults();                   // a broken layout: all "Grids" deleted
 //   const auto read = db.valueRows("select ...");     // rows of values with their field names
 //   grid->setRows(read.fields, read.rows);            // or setRecords(db.rows(...)), setRows({{...}})
+//   // A long result (a report) goes in without a list of rows in between:
+//   kit::GridTable table = grid->newTable();
+//   QList<int> from;                                   // grid column -> the query's field
+//   db.eachRow(sql, params, [&](const QStringList& f) { from = grid->fieldColumns(f); },
+//              [&](const QSqlQuery& q) { table.appendRowWith([&](int c) { return q.value(from[c]); }); });
+//   grid->setTable(std::move(table));
 //   grid->expandAll();
 //   connect(grid, &kit::Grid::currentRowChanged, this, [](int row, const QVariantList& key) {...});
 //   connect(grid, &kit::Grid::rowActivated, ...);       // double click or Enter on a data row
 //
+// The rows are kept by column (GridTable): numbers, days and codes of repeating texts in
+// arrays, so a million rows sort, group and fit their widths without a value object per cell.
 // Rows are addressed by their source row number (the position in the loaded list) or by
 // their key values; a group row is current when currentRow() is -1 and isGroupCurrent().
 // Reloading keeps the grouping, the expanded groups and the current row (by key).

@@ -695,9 +695,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     const Node& n = nodes_[size_t(index.internalId())];
-    if (n.kind == NodeKind::GroupFooter) return Qt::ItemIsEnabled;
+    // Only groups have children: the view then keeps no expanded state for the other lines.
+    if (n.kind == NodeKind::GroupFooter) return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (n.kind == NodeKind::Row) {
+        f |= Qt::ItemNeverHasChildren;
         const GridColumn& col = columns_.at(index.column());
         if (col.editable) f |= col.type == ColumnType::Bool ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     }
