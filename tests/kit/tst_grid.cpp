@@ -805,6 +805,31 @@ private Q_SLOTS:
         QCOMPARE(table.text(3, 1), nullptr); // the fifth row: no brand
     }
 
+    // A row is found by its key values as given (an int for a whole number, text for a day),
+    // in every way a column keeps its values; a value the column does not hold finds nothing.
+    void tableFindsRowsByKey_data() {
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QVariantList>("key");
+        QTest::addColumn<int>("row");
+        QTest::newRow("whole number") << QList<int>{0} << QVariantList{4321} << 4321;
+        QTest::newRow("repeating text and day") << QList<int>{1, 4} << QVariantList{"B3", "2026-01-09"} << 8;
+        QTest::newRow("text that hardly repeats") << QList<int>{2} << QVariantList{"SN-7000"} << 7000;
+        QTest::newRow("money") << QList<int>{3} << QVariantList{"2.5"} << 10;
+        QTest::newRow("no text") << QList<int>{1} << QVariantList{QVariant()} << 4;
+        QTest::newRow("text not held") << QList<int>{1} << QVariantList{"B9"} << -1;
+        QTest::newRow("number not held") << QList<int>{0} << QVariantList{-5} << -1;
+    }
+    void tableFindsRowsByKey() {
+        QFETCH(QList<int>, columns);
+        QFETCH(QVariantList, key);
+        QFETCH(int, row);
+        kit::GridTable table({ColumnType::Int, ColumnType::Text, ColumnType::Text, ColumnType::Money, ColumnType::Date});
+        for (int i = 0; i < 9000; ++i)
+            table.appendRow({i, i % 5 == 4 ? QVariant() : QVariant(QStringLiteral("B%1").arg(i % 5)), QStringLiteral("SN-%1").arg(i),
+                             i / 4.0, QDate(2026, 1, 1).addDays(i)});
+        QCOMPARE(table.findRow(columns, key), row);
+    }
+
     // Groups and sorts put the rows where a plain comparison of the values puts them: empty
     // values first (last when descending), texts without regard to case and then with it.
     // Keys that pack into one number (days, text ranks, counts) and keys that do not (money,

@@ -513,17 +513,7 @@ int Grid::findRow(const QVariantList& key) const {
     constexpr int kScanLimit = 64;
     if (!keyIndexValid_ && (rowCount() <= kScanLimit || !keyScanned_)) {
         keyScanned_ = true;
-        const QString wanted = keyString(key);
-        QVariantList values;
-        for (int i = 0; i < key.size(); ++i) values << gridfmt::normalise(key.at(i), columns().at(keyColumns_.at(i)).type);
-        for (int r = 0; r < rowCount(); ++r) {
-            bool same = true;
-            for (int i = 0; same && i < keyColumns_.size(); ++i) {
-                same = model_->cell(r, keyColumns_.at(i)) == values.at(i);
-            }
-            if (same && keyString(keyOf(r)) == wanted) return r;
-        }
-        return -1;
+        return model_->table().findRow(keyColumns_, key);
     }
     if (!keyIndexValid_) {
         keyIndex_.clear();

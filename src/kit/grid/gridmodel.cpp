@@ -113,9 +113,19 @@ bool sortPacked(std::vector<int>& order, const std::vector<KeyColumn>& keys) {
         }
         packed.emplace_back(key, r);
     }
-    const auto byKey = [](const std::pair<quint64, int>& a, const std::pair<quint64, int>& b) { return a.first < b.first; };
-    if (std::is_sorted(packed.begin(), packed.end(), byKey)) return true;
-    std::stable_sort(packed.begin(), packed.end(), byKey);
+    if (std::is_sorted(packed.begin(), packed.end())) return true;
+    // A radix sort over the bits in use, 11 a pass from the lowest: each pass is stable, so
+    // equal keys keep their rows' order.
+    constexpr int kDigit = 11;
+    constexpr size_t kBuckets = size_t(1) << kDigit;
+    std::vector<std::pair<quint64, int>> sorted(packed.size());
+    for (int shift = 64 - bits; shift < 64; shift += kDigit) {
+        std::vector<size_t> start(kBuckets + 1, 0);
+        for (const auto& p : packed) ++start[((p.first >> shift) & (kBuckets - 1)) + 1];
+        for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+        for (const auto& p : packed) sorted[start[(p.first >> shift) & (kBuckets - 1)]++] = p;
+        packed.swap(sorted);
+    }
     for (size_t i = 0; i < packed.size(); ++i) order[i] = packed[i].second;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace kit {
 
@@ -105,6 +106,8 @@ void GridTable::push(Column& col, const QVariant& v) {
         if (id == QMetaType::UnknownType) {
         } else if (col.type == ColumnType::Int && id == QMetaType::LongLong) {
             i = *static_cast<const qlonglong*>(data);
+        } else if (col.type == ColumnType::Int && id == QMetaType::Int) {
+            i = *static_cast<const int*>(data);
         } else if (col.type == ColumnType::Bool && (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool)) {
             i = id == QMetaType::LongLong ? *static_cast<const qlonglong*>(data) != 0
                 : id == QMetaType::Int    ? *static_cast<const int*>(data) != 0
@@ -188,6 +191,54 @@ void GridTable::setValue(int r, int c, const QVariant& v) {
     case Storage::Text: col.texts[at] = std::move(col.texts.back()); col.texts.pop_back(); break;
     case Storage::Variant: col.variants[at] = std::move(col.variants.back()); col.variants.pop_back(); break;
     }
+}
+
+int GridTable::findRow(const QList<int>& columns, const QVariantList& values) const {
+    if (columns.isEmpty() || columns.size() != values.size()) return -1;
+    // The wanted values stored the way the columns store theirs, then compared as stored.
+    QList<ColumnType> types;
+    for (int c : columns) {
+        if (c < 0 || c >= columnCount()) return -1;
+        types << type(c);
+    }
+    GridTable probe(types);
+    probe.appendRow(values);
+    std::vector<std::function<bool(size_t)>> same;
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column& col = columns_[size_t(columns.at(i))];
+        const Column& want = probe.columns_[size_t(i)];
+        switch (col.storage) {
+        case Storage::Number: {
+            const double w = want.numbers[0];
+            if (std::isnan(w)) same.emplace_back([&col](size_t r) { return std::isnan(col.numbers[r]); });
+            else same.emplace_back([&col, w](size_t r) { return col.numbers[r] == w; });
+            break;
+        }
+        case Storage::Integer: same.emplace_back([&col, w = want.integers[0]](size_t r) { return col.integers[r] == w; }); break;
+        case Storage::Code: {
+            const qint32 w = want.codes[0];
+            qint32 code = -1;
+            if (w >= 0) {
+                code = -2; // a text the column does not hold matches no row
+                for (qint32 k = 0; k < col.distinct.size(); ++k)
+                    if (col.distinct.at(k) == want.distinct.at(w)) code = k;
+            }
+            same.emplace_back([&col, code](size_t r) { return col.codes[r] == code; });
+            break;
+        }
+        case Storage::Text: same.emplace_back([&col, w = want.codes.empty() ? QString() : want.distinct.value(want.codes[0])](size_t r) {
+                return col.texts[r] == w && col.texts[r].isNull() == w.isNull();
+            });
+            break;
+        case Storage::Variant: same.emplace_back([&col, w = want.variants[0]](size_t r) { return col.variants[r] == w; }); break;
+        }
+    }
+    for (size_t r = 0; r < size_t(rows_); ++r) {
+        bool all = true;
+        for (size_t i = 0; all && i < same.size(); ++i) all = same[i](r);
+        if (all) return int(r);
+    }
+    return -1;
 }
 
 void GridTable::removeRows(QList<int> rows) {

@@ -45,6 +45,9 @@ public:
         if (rows_ == nextCodeCheck_) checkCodes();
     }
     void setValue(int r, int c, const QVariant& v);
+    // The first row whose values in `columns` equal `values` (taken in like appended values);
+    // -1 when there is none.
+    int findRow(const QList<int>& columns, const QVariantList& values) const;
     // Removes rows (any order; duplicates and rows out of range are ignored).
     void removeRows(QList<int> rows);
 
