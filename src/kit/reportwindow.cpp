@@ -163,6 +163,8 @@ int ReportWindow::runSearch(const QString& sql, const QVariantList& params, cons
                 wait.showOver(this);
             },
             [&](const QSqlQuery& q) {
+                // A store that knows the row count up front (PostgreSQL) spares the columns' regrowth.
+                if (table.rowCount() == 0 && q.size() > 0) table.reserve(q.size());
                 table.appendRowWith([&](int c) { return from.at(c) >= 0 ? q.value(from.at(c)) : QVariant(); });
             });
     } catch (const store::DbError& e) {

@@ -376,15 +376,14 @@ void GridModel::rebuild() {
         if (g >= groups_.size()) {
             out.reserve(out.size() + size_t(end - begin));
             for (int i = begin; i < end; ++i) {
-                Node node;
+                const int id = int(nodes_.size());
+                Node& node = nodes_.emplace_back();
                 node.kind = NodeKind::Row;
                 node.level = quint8(g);
                 node.parent = parent;
                 node.row = int(out.size());
                 node.first = i;
                 node.last = i + 1;
-                const int id = int(nodes_.size());
-                nodes_.push_back(std::move(node));
                 rowNode_[size_t(order_[size_t(i)])] = id;
                 out.push_back(id);
             }

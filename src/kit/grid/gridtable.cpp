@@ -60,36 +60,36 @@ bool sameText(const QString& a, const QString& b) {
 
 qint32 GridTable::codeFor(Column& col, const QString& s) {
     if (s.isNull()) return -1;
-    // Runs of one text (a currency, a clerk) need no look-up.
-    if (!col.codes.empty()) {
-        const qint32 last = col.codes.back();
-        if (last >= 0 && sameText(col.distinct.at(last), s)) return last;
-    }
-    // Open addressing over the codes; the table is kept at most half full.
+    // Open addressing over the codes, each bucket holding a code and its text's hash; the
+    // table is kept at most half full.
     if (col.buckets.empty() || size_t(col.distinct.size() + 1) * 2 > col.buckets.size()) {
-        std::vector<qint32> buckets(std::max<size_t>(64, col.buckets.size() * 2), -1);
+        std::vector<Bucket> buckets(std::max<size_t>(64, col.buckets.size() * 2));
         const size_t mask = buckets.size() - 1;
-        for (qint32 code = 0; code < col.distinct.size(); ++code) {
-            size_t at = textHash(col.distinct.at(code)) & mask;
-            while (buckets[at] >= 0) at = (at + 1) & mask;
-            buckets[at] = code;
+        for (const Bucket& b : col.buckets) {
+            if (b.code < 0) continue;
+            size_t at = b.hash & mask;
+            while (buckets[at].code >= 0) at = (at + 1) & mask;
+            buckets[at] = b;
         }
         col.buckets = std::move(buckets);
     }
+    const quint64 hash = textHash(s);
     const size_t mask = col.buckets.size() - 1;
-    size_t at = textHash(s) & mask;
-    for (; col.buckets[at] >= 0; at = (at + 1) & mask)
-        if (sameText(col.distinct.at(col.buckets[at]), s)) return col.buckets[at];
+    size_t at = hash & mask;
+    for (; col.buckets[at].code >= 0; at = (at + 1) & mask)
+        if (col.buckets[at].hash == hash && sameText(col.distinct.at(col.buckets[at].code), s)) return col.buckets[at].code;
     const auto code = qint32(col.distinct.size());
     col.distinct.append(s);
-    col.buckets[at] = code;
+    col.buckets[at] = {hash, code};
     return code;
 }
 
 void GridTable::push(Column& col, const QVariant& v) {
     // The types a store hands over go in directly; the rest through gridfmt::normalise().
-    const int id = v.isNull() ? QMetaType::UnknownType : v.metaType().id();
-    const void* data = v.constData();
+    // The type is read in place (a long result has millions of values).
+    const QVariant::Private& d = v.data_ptr();
+    const int id = d.is_null ? int(QMetaType::UnknownType) : d.typeId();
+    const void* data = d.storage();
     switch (col.storage) {
     case Storage::Number: {
         double d = qQNaN();
@@ -151,7 +151,7 @@ void GridTable::push(Column& col, const QVariant& v) {
 
 void GridTable::checkCodes() {
     for (Column& col : columns_) {
-        if (col.storage != Storage::Code || col.distinct.size() * 2 <= rows_) continue;
+        if (col.storage != Storage::Code || col.distinct.size() * 4 <= qsizetype(rows_) * 3) continue;
         col.texts.reserve(std::max(col.codes.capacity(), size_t(rows_)));
         for (qint32 code : col.codes) col.texts.push_back(code < 0 ? QString() : col.distinct.at(code));
         col.codes = {};

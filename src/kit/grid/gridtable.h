@@ -63,6 +63,10 @@ public:
     const std::vector<QString>& texts(int c) const { return columns_[size_t(c)].texts; }
 
 private:
+    struct Bucket {
+        quint64 hash = 0;
+        qint32 code = -1; // -1: empty
+    };
     struct Column {
         ColumnType type = ColumnType::Text;
         Storage storage = Storage::Variant;
@@ -70,7 +74,7 @@ private:
         std::vector<qint64> integers;
         std::vector<qint32> codes;
         QStringList distinct;
-        std::vector<qint32> buckets; // open addressing over `distinct`, -1 empty
+        std::vector<Bucket> buckets; // open addressing over `distinct`
         std::vector<QString> texts;
         std::vector<QVariant> variants;
     };
