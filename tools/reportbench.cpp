@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     tools::addBasesArguments(parser);
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("rounds per figure"), QStringLiteral("n"),
-                                 QStringLiteral("3"));
+                                 QStringLiteral("5"));
     parser.addOption(roundsOpt);
     parser.process(app);
     const store::ConnectionSpec spec = tools::basesSpec(parser);
