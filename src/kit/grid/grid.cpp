@@ -349,18 +349,12 @@ QList<int> Grid::fieldColumns(const QStringList& fields) const {
 }
 
 void Grid::setRows(const QStringList& fields, QList<QVariantList> rows) {
-    const QList<int> map = fieldColumns(fields);
-    bool same = fields.size() == map.size();
-    for (int c = 0; same && c < map.size(); ++c) same = map.at(c) == c;
-    if (!same) {
-        for (QVariantList& r : rows) {
-            QVariantList row(map.size());
-            for (int c = 0; c < map.size(); ++c)
-                if (map.at(c) >= 0 && map.at(c) < r.size()) row[c] = std::move(r[map.at(c)]);
-            r = std::move(row);
-        }
-    }
-    setRows(std::move(rows));
+    const QList<int> from = fieldColumns(fields);
+    GridTable table = newTable();
+    table.reserve(int(rows.size()));
+    for (const QVariantList& r : rows)
+        table.appendRowWith([&](int c) { return from.at(c) >= 0 && from.at(c) < r.size() ? r.at(from.at(c)) : QVariant(); });
+    setTable(std::move(table));
 }
 
 GridTable Grid::newTable() const { return model_->newTable(); }
@@ -381,18 +375,16 @@ void Grid::setPreviewField(const QString& field) {
 }
 
 void Grid::setRecords(const QList<QSqlRecord>& records) {
-    QList<QVariantList> rows;
-    rows.reserve(records.size());
-    QList<int> map;
-    if (!records.isEmpty())
-        for (const GridColumn& c : columns()) map << records.first().indexOf(c.field);
-    for (const QSqlRecord& rec : records) {
-        QVariantList row(map.size());
-        for (int c = 0; c < map.size(); ++c)
-            if (map.at(c) >= 0) row[c] = rec.value(map.at(c));
-        rows << row;
+    GridTable table = newTable();
+    if (!records.isEmpty()) {
+        QStringList fields;
+        for (int i = 0; i < records.first().count(); ++i) fields << records.first().fieldName(i);
+        const QList<int> from = fieldColumns(fields);
+        table.reserve(int(records.size()));
+        for (const QSqlRecord& rec : records)
+            table.appendRowWith([&](int c) { return from.at(c) >= 0 ? rec.value(from.at(c)) : QVariant(); });
     }
-    setRows(std::move(rows));
+    setTable(std::move(table));
 }
 
 void Grid::setSourceModel(QAbstractItemModel* model) {
