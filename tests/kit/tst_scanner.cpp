@@ -387,6 +387,32 @@ private Q_SLOTS:
         QVERIFY(window.parentWidget() == nullptr);
     }
 
+    // After an over-long read its rest is dropped up to its CR LF; once the window has been
+    // cleared nothing more is dropped and the next code is delivered whole.
+    void clearEndsTheDropOfAnOverlongRead() {
+        GoodsCodeWindow window(&dispatch);
+        QStringList handled;
+        dispatch.add(Context::MainWindow, nullptr, [] { return true; },
+                     [&](scan::Event& e) {
+                         handled << e.code;
+                         e.clearAndClose();
+                     });
+        const QString overlong(scan::kMaxSerialNumber + 1, QLatin1Char('7'));
+
+        window.receive(overlong + QStringLiteral("777"));
+        QTRY_COMPARE(handled, QStringList{overlong});
+        window.receive(QStringLiteral("rest\r\n111\r\n"));
+        QTRY_COMPARE(handled, (QStringList{overlong, QStringLiteral("111")}));
+
+        handled.clear();
+        window.receive(overlong + QStringLiteral("777"));
+        QTRY_COMPARE(handled, QStringList{overlong});
+        window.clear();
+        window.receive(QStringLiteral("222\r\n"));
+        QTRY_COMPARE(handled, (QStringList{overlong, QStringLiteral("222")}));
+        QCOMPARE(window.text(), QString());
+    }
+
     void testPage() {
         PtyPair pty;
         ScannerTestPage page;

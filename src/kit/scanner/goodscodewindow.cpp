@@ -54,11 +54,13 @@ QString GoodsCodeWindow::text() const { return edCode_->text(); }
 void GoodsCodeWindow::clear() {
     edCode_->clear();
     pendingCr_ = false;
+    // A cleared window starts afresh: what comes next is a new code, not the rest of an
+    // over-long read.
+    discarding_ = false;
 }
 
 void GoodsCodeWindow::cancel() {
     clear();
-    discarding_ = false;
     close();
 }
 
@@ -123,9 +125,9 @@ void GoodsCodeWindow::takePending() {
         if (overlong) {
             // No code is this long: the read is refused at once (each window says so in its
             // own words) and the rest of it, up to its CR LF, is dropped unread.
-            discarding_ = true;
             dispatchCode(text, scan::Origin::Port);
             clear();
+            discarding_ = true;
             continue;
         }
         if (complete) dispatchCode(text, scan::Origin::Port);

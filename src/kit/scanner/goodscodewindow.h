@@ -45,6 +45,8 @@ public:
     void confirm();
     // "Отказ": clears the field and closes.
     void cancel();
+    // Empties the field; the rest of an over-long read is no longer waited for, so the next
+    // characters start a new code.
     void clear();
 
     QString text() const;
