@@ -3,6 +3,8 @@
 # throwaway PostgreSQL cluster started here on loopback (and removed afterwards).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# As on a bare machine: no locale of the caller's reaches the build, the cluster or the tests.
+unset LANG LC_ALL LANGUAGE
 scripts/setup.sh
 BUILD_DIR=${VELORA_BUILD_DIR:-build}
 
@@ -22,7 +24,8 @@ if [ -z "${VELORA_TEST_PG:-}" ] && [ -n "$PGBIN" ]; then
   [ "$(id -u)" -eq 0 ] && chown postgres "$PGWORK"
   trap stop_pg EXIT
   PORT=$((20000 + RANDOM % 20000))
-  as_pg "$PGBIN/initdb" -D "$PGWORK/data" -A trust -U postgres --no-sync >/dev/null
+  # UTF-8 whatever the machine's locale: column widths then count characters, not bytes.
+  as_pg "$PGBIN/initdb" -D "$PGWORK/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 --no-sync >/dev/null
   as_pg "$PGBIN/pg_ctl" -D "$PGWORK/data" -l "$PGWORK/server.log" -w \
     -o "-p $PORT -k $PGWORK -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
   export VELORA_TEST_PG="host=127.0.0.1 port=$PORT user=postgres dbname=postgres"

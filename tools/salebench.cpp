@@ -1,10 +1,11 @@
 // Closing a sale, measured. First one workstation closes sales of 20 lines (10 in leva, 10 in
 // USD) through the posting, beside the same writes as bare SQL in one plain transaction
-// (prepared once, no checks): milliseconds per sale and the ratio. Then 1, 2 and 4
+// (prepared once, no checks): milliseconds per sale and the ratio. Then 1, 2, 4 and 8
 // workstation processes close sales of 5 random lines at once: sales per second, and the
-// ledger check of the database afterwards.
+// ledger check of the database afterwards; a sale the store fails
+// to post (busy after its retries) is counted as failed.
 //
-//   velora-salebench [--pg "<libpq connection string of a server>"] [--sales N] [--workers 1,2,4]
+//   velora-salebench [--pg "<libpq connection string of a server>"] [--sales N] [--workers 1,2,4,8]
 //
 // With --pg a scratch database is created on that server and dropped afterwards; without
 // it the bases are a temporary SQLite directory.
@@ -164,16 +165,22 @@ int worker(const QStringList& a) {
     while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
     QElapsedTimer t;
     t.start();
-    int refused = 0;
+    int refused = 0, failed = 0;
     for (int i = 0; i < count; ++i) {
         QList<int> models;
         while (models.size() < 5) {
             const int m = model(rng);
             if (!models.contains(m)) models << m;
         }
-        if (!sales::closeSale(db, saleOf(models)).closed) ++refused;
+        try {
+            if (!sales::closeSale(db, saleOf(models)).closed) ++refused;
+        } catch (const store::DbError& e) {
+            // A sale the store could not post (busy after its retries): counted, never fatal.
+            std::fprintf(stderr, "sale failed: %s\n", qPrintable(e.message()));
+            ++failed;
+        }
     }
-    std::printf("%lld %d\n", static_cast<long long>(t.elapsed()), refused);
+    std::printf("%lld %d %d\n", static_cast<long long>(t.elapsed()), refused, failed);
     return 0;
 }
 
@@ -188,7 +195,7 @@ int main(int argc, char** argv) {
     QCommandLineOption count(QStringLiteral("sales"), QStringLiteral("sales per workstation"), QStringLiteral("n"),
                              QStringLiteral("100"));
     QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"), QStringLiteral("list"),
-                            QStringLiteral("1,2,4"));
+                            QStringLiteral("1,2,4,8"));
     parser.addOptions({pg, count, list});
     parser.process(app);
 
@@ -219,7 +226,7 @@ int main(int argc, char** argv) {
             t.restart();
             for (int i = 0; i < rounds; ++i) bare.close(sale);
             const double raw = double(t.elapsed()) / rounds;
-            std::printf("20-line sale: posting %.2f ms, bare SQL %.2f ms, ratio %.2f (goal at most 2)\n", posted, raw,
+            std::printf("20-line sale: posting %.2f ms, bare SQL %.2f ms, ratio %.2f (goal at most 1.5)\n", posted, raw,
                         raw > 0 ? posted / raw : 0.0);
             std::fflush(stdout);
         }
@@ -238,21 +245,27 @@ int main(int argc, char** argv) {
                 procs.push_back(std::move(p));
             }
             double slowest = 0;
-            int refused = 0;
+            int refused = 0, failed = 0;
             for (auto& p : procs) {
                 p->waitForFinished(-1);
                 const QStringList out = QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+                if (out.size() < 3) {
+                    failed += salesEach; // the worker died
+                    continue;
+                }
                 slowest = std::max(slowest, out.value(0).toDouble());
                 refused += out.value(1).toInt();
+                failed += out.value(2).toInt();
             }
             store::Database db(spec);
             db.open();
             const finance::LedgerReport check = finance::checkLedgers(db);
             const int salesRows = db.scalar(QStringLiteral("select count(*) from {Sales}")).toInt();
-            std::printf("%d workstation(s): %8.1f sales/s (5 lines each), %d refused, %d sales rows, ledger check %s\n",
-                        workers, slowest > 0 ? workers * salesEach / (slowest / 1000.0) : 0.0, refused, salesRows,
-                        check.ok() ? "passed" : qPrintable(check.problems.first().text));
-            if (!check.ok() || salesRows != (workers * salesEach - refused) * 5) status = 1;
+            std::printf("%d workstation(s): %8.1f sales/s (5 lines each), %d refused, %d failed, %d sales rows, "
+                        "ledger check %s\n",
+                        workers, slowest > 0 ? workers * salesEach / (slowest / 1000.0) : 0.0, refused, failed,
+                        salesRows, check.ok() ? "passed" : qPrintable(check.problems.first().text));
+            if (!check.ok() || failed > 0 || salesRows != (workers * salesEach - refused) * 5) status = 1;
             std::fflush(stdout);
         }
     } catch (const std::exception& e) {

@@ -63,7 +63,7 @@ public:
         }
         drop();
         name_ = prefix_ + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        if (!adminExec(server_, QStringLiteral("create database ") + name_))
+        if (!adminExec(server_, store::createDatabaseSql(name_)))
             throw store::DbError(store::ErrorKind::Open, QStringLiteral("cannot create the scratch database"));
         spec.backend = store::Backend::PostgreSQL;
         spec.pgConnInfo = server_ + QStringLiteral(" dbname=") + name_;

@@ -42,9 +42,16 @@ QVBoxLayout* boxedContent(QDialog* box, const QString& text, QLabel*& label) {
     return layout;
 }
 
-// Paints what changed without letting the user act meanwhile.
+// Shows a window just opened without letting the user act meanwhile. Codes from the scanner
+// port (socket notifiers) wait in the port until the work is done.
 void paintNow() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
+
+// Paints a new position at once without dispatching a single event: a step is reported from
+// inside a posting, where no timer, port or dialog may run.
+void repaintNow(QWidget* w) {
+    if (w->isVisible()) w->repaint();
 }
 
 } // namespace
@@ -87,12 +94,12 @@ void TfrmBar::start(int count, QWidget* owner, const QString& caption) {
 
 void TfrmBar::step(int by) {
     bar_->setValue(qMin(bar_->value() + by, bar_->maximum()));
-    paintNow();
+    repaintNow(bar_);
 }
 
 void TfrmBar::setPosition(int done) {
     bar_->setValue(qBound(0, done, bar_->maximum()));
-    paintNow();
+    repaintNow(bar_);
 }
 
 void TfrmBar::finish() {

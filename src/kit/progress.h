@@ -9,7 +9,9 @@ namespace kit {
 
 // The progress window: a title-less box that stays on top, centred over its owner, with
 // "Зареждане на данни, моля изчакайте" and a bar whose position shows as a number.
-// A window with a long loop calls start() with its count, step() per item and finish().
+// A window with a long loop calls start() with its count (before a posting begins: it shows
+// the window), step() per item and finish(). step() and setPosition() only repaint the bar:
+// they dispatch no event, so a posting may report its progress.
 class TfrmBar : public QDialog {
     Q_OBJECT
 public:

@@ -55,7 +55,7 @@ SaveClerkResult saveClerk(store::Database& db, const Clerk& clerk, int proposedI
     // Hashing is slow on purpose: done before the posting, so no lock waits for it.
     const QString hashed = clerk.password.isEmpty() ? QString() : core::password::hash(clerk.password);
 
-    return db.post([&]() -> SaveClerkResult {
+    return db.post(store::PostKeys{{store::HotTableIds, store::rowKey(kClerks)}}, [&]() -> SaveClerkResult {
         // The name check and the number are taken in the saving posting.
         if (nameTaken(db, clerk.name, clerk.id)) return {SaveClerkStatus::DuplicateName, clerk.id};
         if (isNew) {

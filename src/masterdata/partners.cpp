@@ -123,7 +123,8 @@ FirmSaveResult saveFirm(Database& db, FirmKind kind, Firm firm) {
                                                       {QStringLiteral("Info"), FirmField::Info}};
         return {FirmRefusal{fields.value(wide->field, FirmField::Name), wide->text}, 0};
     }
-    return db.post([&]() -> FirmSaveResult {
+    // Every save of the table reads its largest ID and its names: saves queue on the table.
+    return db.post(store::PostKeys{{store::HotTableIds, store::rowKey(table)}}, [&]() -> FirmSaveResult {
         // The name is unique: checked here, in the saving posting, so that two workstations
         // can never both pass it.
         const int ownId = firm.isNew ? 0 : firm.id;
@@ -254,7 +255,7 @@ ClientSaveResult saveEndClient(Database& db, EndClient client) {
                              {QStringLiteral("Phones"), c.phones},
                              {QStringLiteral("Info"), c.info}};
     };
-    return db.post([&]() -> ClientSaveResult {
+    return db.post(store::PostKeys{{store::HotTableIds, store::rowKey(kClients)}}, [&]() -> ClientSaveResult {
         // ЛК and ЕГН are checked in the saving posting: two workstations can never both
         // store the same number.
         EndClient c = client;

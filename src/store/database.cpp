@@ -8,7 +8,9 @@
 #include <QSqlField>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -65,15 +67,16 @@ QSqlDatabase Database::connection() const { return QSqlDatabase::database(connec
 
 bool Database::isOpen() const { return connection().isOpen(); }
 
-void Database::open(int upToVersion) {
-    close();
+void Database::connect() {
     QSqlDatabase db;
-    if (spec_.backend == Backend::SQLite) {
+    if (QSqlDatabase::contains(connectionName_)) {
+        db = connection();
+    } else if (spec_.backend == Backend::SQLite) {
         if (spec_.basesDir.isEmpty() || !QFileInfo(spec_.basesDir).isDir())
             throw DbError(ErrorKind::Open, QStringLiteral("bases directory not found: %1").arg(spec_.basesDir));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         db.setDatabaseName(sqliteFile(spec_.basesDir));
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitSeconds * 1000));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
         // The driver appends the options to its connection string as they stand.
@@ -81,23 +84,44 @@ void Database::open(int upToVersion) {
     }
     if (!db.isValid())
         throw DbError(ErrorKind::Open, QStringLiteral("database driver is missing"));
+    if (spec_.backend == Backend::SQLite && !QFileInfo(spec_.basesDir).isDir())
+        throw DbError(ErrorKind::Open, QStringLiteral("bases directory not found: %1").arg(spec_.basesDir));
     if (!db.open()) {
         const QString why = db.lastError().text();
         QSqlDatabase::removeDatabase(connectionName_);
         throw DbError(ErrorKind::Open, why);
     }
+    lost_ = false;
+    aborted_ = false;
+    if (spec_.backend == Backend::SQLite) {
+        // The bases directory may be a network share: rollback journal, and every
+        // commit on the disk before it returns.
+        exec(QStringLiteral("pragma journal_mode = delete"));
+        exec(QStringLiteral("pragma synchronous = full"));
+        return;
+    }
+    // Column widths count characters only in a UTF-8 database; another encoding would
+    // refuse Bulgarian texts that fit (or keep them as bytes nobody can read back).
+    const QString encoding = scalar(QStringLiteral("show server_encoding")).toString();
+    if (encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0) {
+        db.close();
+        throw DbError(ErrorKind::Open,
+                      QStringLiteral("Базата данни на сървъра PostgreSQL е с кодиране %1, а програмата работи само с "
+                                     "UTF8. Създайте нова база с кодиране UTF8 (например: createdb -E UTF8 -T "
+                                     "template0 <име>), прехвърлете данните в нея и посочете нея в настройката "
+                                     "\"PostgreSQL\".")
+                          .arg(encoding));
+    }
+    exec(QStringLiteral("set client_min_messages = warning"));
+    // A posting waits for another workstation's locks as long as a clerk accepts, then
+    // gives up with ErrorKind::Busy (it is not run again).
+    exec(QStringLiteral("set lock_timeout = '%1s'").arg(kLockWaitSeconds));
+}
+
+void Database::open(int upToVersion) {
+    close();
+    connect();
     try {
-        if (spec_.backend == Backend::SQLite) {
-            // The bases directory may be a network share: rollback journal, and every
-            // commit on the disk before it returns.
-            exec(QStringLiteral("pragma journal_mode = delete"));
-            exec(QStringLiteral("pragma synchronous = full"));
-        } else {
-            exec(QStringLiteral("set client_min_messages = warning"));
-            // A posting waits for another workstation's locks as long as SQLite waits for its
-            // write lock, then gives up with ErrorKind::Busy.
-            exec(QStringLiteral("set lock_timeout = '30s'"));
-        }
         upgrade(upToVersion);
     } catch (const DbError& e) {
         close();
@@ -105,9 +129,43 @@ void Database::open(int upToVersion) {
     }
 }
 
+void Database::ensureUsable() {
+    if (depth_ > 0) {
+        if (aborted_)
+            throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
+                                                         "posting is written"));
+        return;
+    }
+    if (!lost_) return;
+    // The server ended the session (a restart, an administrator): a new one, with the
+    // statements prepared afresh; session locks are taken again by their holders.
+    failed_.clear();
+    kept_.clear();
+    if (QSqlDatabase::contains(connectionName_)) connection().close();
+    connect();
+    Q_EMIT reconnected();
+}
+
+void Database::noteLoss(const QSqlError& err) {
+    if (spec_.backend != Backend::PostgreSQL) return;
+    const QString code = err.nativeErrorCode();
+    const QString text = err.text();
+    if (err.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) ||
+        code.startsWith(QLatin1String("57P0")) ||
+        (code.isEmpty() && (text.contains(QLatin1String("server closed the connection")) ||
+                            text.contains(QLatin1String("no connection to the server")) ||
+                            text.contains(QLatin1String("terminating connection")) ||
+                            text.contains(QLatin1String("connection to server"))))) {
+        lost_ = true;
+        if (depth_ > 0) aborted_ = true;
+    }
+}
+
 void Database::close() {
-    if (depth_ > 0) control(QStringLiteral("rollback"));
+    if (depth_ > 0) quietControl(QStringLiteral("rollback"));
     depth_ = 0;
+    aborted_ = false;
+    lost_ = false;
     savedMarks_.clear();
     written_.clear();
     failed_.clear();
@@ -220,11 +278,16 @@ void Database::fail(const QSqlQuery& q, const QString& what) {
             kind = ErrorKind::Busy;
         }
     } else {
+        noteLoss(err);
         if (code == QLatin1String("23505")) kind = ErrorKind::KeyClash;
         else if (code == QLatin1String("23502")) kind = ErrorKind::Required;
         else if (code == QLatin1String("22001")) kind = ErrorKind::TooLong;
-        else if (code == QLatin1String("40001") || code == QLatin1String("40P01") || code == QLatin1String("55P03"))
-            kind = ErrorKind::Busy;
+        else if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
+            throw DbError(ErrorKind::Busy, text).markConflict();
+        else if (code == QLatin1String("55P03"))
+            kind = ErrorKind::Busy; // a lock wait that timed out: waited once, not again
+        else if (lost_)
+            kind = ErrorKind::Open;
     }
     throw DbError(kind, text);
 }
@@ -274,6 +337,7 @@ QString writtenTable(const QString& sql) {
 } // namespace
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
+    ensureUsable();
     QSqlDatabase db = connection();
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
     for (const QVariant& p : params) checkText(p);
@@ -300,6 +364,7 @@ QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params) {
     // Statements are written by code, so their texts are few; the limit only guards against
     // a caller that builds many.
     constexpr qsizetype kKeptLimit = 200;
+    ensureUsable();
     QSqlDatabase db = connection();
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
     for (const QVariant& p : params) checkText(p);
@@ -448,6 +513,14 @@ void Database::checkValues(const TableDef& def, const Values& values, bool forIn
         if (f->required && f->type != FieldType::AutoInc && isEmptyValue(value))
             throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name), f->name);
         checkText(value, def.name + QLatin1Char('.') + f->name);
+        if (f->type == FieldType::Float && !value.isNull()) {
+            // SQLite refuses NaN and PostgreSQL keeps it: neither is a stored amount.
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                throw DbError(ErrorKind::BadValue, QStringLiteral("%1.%2 is not a finite number").arg(def.name, f->name),
+                              f->name);
+        }
         if (f->type == FieldType::Text && !value.isNull() && value.toString().size() > f->width)
             throw DbError(ErrorKind::TooLong,
                           QStringLiteral("%1.%2 holds at most %3 characters").arg(def.name, f->name).arg(f->width),
@@ -687,25 +760,39 @@ void Database::addField(const QString& table, const FieldDef& field) {
 
 // ---------------------------------------------------------------- transactions
 
-bool Database::control(const QString& sql) {
+void Database::control(const QString& sql) {
+    if (lost_) throw DbError(ErrorKind::Open, QStringLiteral("the connection to the database server was lost"));
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
+    QSqlQuery q(db);
+    if (!q.exec(sql)) fail(q, sql);
+}
+
+bool Database::quietControl(const QString& sql) {
     QSqlDatabase db = connection();
     if (!db.isOpen()) return false;
     QSqlQuery q(db);
-    const bool ok = q.exec(sql);
-    if (!ok && !sql.startsWith(QLatin1String("rollback"))) fail(q, sql);
-    return ok;
+    if (q.exec(sql)) return true;
+    noteLoss(q.lastError());
+    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return false;
 }
 
 void Database::begin() {
-    if (!isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
     if (depth_ == 0) {
+        ensureUsable();
+        if (!isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
         written_.clear();
         savedMarks_.clear();
+        aborted_ = false;
         // SQLite: IMMEDIATE takes the write lock up front, so a reader-turned-writer never
         // dead-ends in SQLITE_BUSY half-way through a posting. PostgreSQL: see the posting rule.
         control(spec_.backend == Backend::SQLite ? QStringLiteral("begin immediate")
                                                  : QStringLiteral("begin isolation level serializable"));
     } else {
+        if (aborted_)
+            throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
+                                                         "posting is written"));
         control(QStringLiteral("savepoint velora_%1").arg(depth_));
         savedMarks_ << written_.size();
     }
@@ -714,30 +801,42 @@ void Database::begin() {
 
 void Database::commit() {
     if (depth_ == 0) return;
-    --depth_;
-    if (depth_ > 0) {
+    if (depth_ > 1) {
+        --depth_;
         savedMarks_.removeLast();
+        if (aborted_)
+            throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
+                                                         "posting is written"));
         try {
             control(QStringLiteral("release savepoint velora_%1").arg(depth_));
         } catch (...) {
             // The savepoint is gone with its writes: the caller sees the failure.
-            control(QStringLiteral("rollback to savepoint velora_%1").arg(depth_));
+            if (!quietControl(QStringLiteral("rollback to savepoint velora_%1").arg(depth_))) aborted_ = true;
             throw;
         }
         return;
     }
+    if (aborted_) {
+        // A savepoint below found the transaction ended by the backend: nothing may land.
+        rollback();
+        throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
+                                                     "posting is written"));
+    }
+    depth_ = 0;
     try {
         control(QStringLiteral("commit"));
     } catch (...) {
         // A failed COMMIT ends the transaction on PostgreSQL; SQLite keeps it open.
-        if (spec_.backend == Backend::SQLite) control(QStringLiteral("rollback"));
+        if (spec_.backend == Backend::SQLite) quietControl(QStringLiteral("rollback"));
         failed_.clear();
         written_.clear();
         throw;
     }
     failed_.clear();
     const QStringList tables = std::exchange(written_, {});
-    if (!tables.isEmpty()) Q_EMIT tablesChanged(tables);
+    for (const QString& t : tables)
+        if (!notice_.contains(t)) notice_ << t;
+    if (!inPost_) deliverNotice();
 }
 
 void Database::rollback() {
@@ -745,28 +844,108 @@ void Database::rollback() {
     --depth_;
     if (depth_ > 0) {
         written_.resize(savedMarks_.takeLast());
-        control(QStringLiteral("rollback to savepoint velora_%1").arg(depth_));
-        control(QStringLiteral("release savepoint velora_%1").arg(depth_));
+        // "no such savepoint": the backend has ended the whole transaction (SQLite after a
+        // full disk or an I/O error); the levels above can only roll back.
+        if (aborted_ || !quietControl(QStringLiteral("rollback to savepoint velora_%1").arg(depth_)))
+            aborted_ = true;
+        else
+            quietControl(QStringLiteral("release savepoint velora_%1").arg(depth_));
     } else {
-        control(QStringLiteral("rollback"));
+        quietControl(QStringLiteral("rollback"));
         written_.clear();
+        aborted_ = false;
     }
     // The transaction is usable again: failed statements can be freed now.
-    failed_.clear();
+    if (depth_ == 0 || !aborted_) failed_.clear();
 }
+
+void Database::deliverNotice() {
+    const QStringList tables = std::exchange(notice_, {});
+    if (tables.isEmpty()) return;
+    // The posting has committed: a receiver that fails to refresh cannot undo it.
+    try {
+        Q_EMIT tablesChanged(tables);
+    } catch (const DbError& e) {
+        qWarning("a window failed to follow a posting: %s", qPrintable(e.message()));
+    } catch (const std::exception& e) {
+        qWarning("a window failed to follow a posting: %s", e.what());
+    } catch (...) {
+        qWarning("a window failed to follow a posting");
+    }
+}
+
+QString createDatabaseSql(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        throw DbError(ErrorKind::BadValue, QStringLiteral("not a plain database name: %1").arg(name));
+    return QStringLiteral("create database %1 with template template0 encoding 'UTF8' lc_collate 'C' lc_ctype 'C'")
+        .arg(name);
+}
+
+int rowKey(const QString& table) {
+    quint32 h = 2166136261u;
+    for (const char c : Schema::sqlName(table).toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return static_cast<int>(h & 0x3fffffff);
+}
+
+namespace {
+// Advisory keys of hot rows: the first half names the kind (apart from the table and
+// workstation locks of locks.cpp).
+constexpr int kHotRowClassBase = 0x56454D00;
+
+QList<std::pair<int, int>> ordered(const PostKeys& keys) {
+    QList<std::pair<int, int>> list = keys.keys;
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+}
+} // namespace
+
+void Database::takeKeys(const PostKeys& keys) {
+    if (spec_.backend != Backend::PostgreSQL || keys.keys.isEmpty()) return;
+    // Session locks taken before BEGIN: the transaction's snapshot is taken after the wait,
+    // so it sees what the posting that held the key wrote. One fixed order: no deadlock.
+    const auto list = ordered(keys);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        try {
+            scalar(QStringLiteral("select pg_advisory_lock(?, ?)"), {kHotRowClassBase + list[i].first, list[i].second});
+        } catch (...) {
+            for (qsizetype k = 0; k < i; ++k)
+                quietControl(QStringLiteral("select pg_advisory_unlock(%1, %2)")
+                                 .arg(kHotRowClassBase + list[k].first)
+                                 .arg(list[k].second));
+            throw;
+        }
+    }
+}
+
+void Database::dropKeys(const PostKeys& keys) {
+    if (spec_.backend != Backend::PostgreSQL || keys.keys.isEmpty() || lost_) return;
+    for (const auto& [kind, key] : ordered(keys))
+        quietControl(QStringLiteral("select pg_advisory_unlock(%1, %2)").arg(kHotRowClassBase + kind).arg(key));
+}
+
+namespace {
+constexpr int kKeyClashAttempts = 4;
+} // namespace
 
 bool Database::retryable(const DbError& e, Backend backend, int attempt) {
     if (backend != Backend::PostgreSQL || attempt >= kPostingAttempts) return false;
     // A key clash at SERIALIZABLE after the posting found the key free means a concurrent
     // posting took it and committed: running again sees it.
-    return e.kind() == ErrorKind::Busy || e.kind() == ErrorKind::KeyClash;
+    // A clash that stays after a few runs is a real duplicate, not a race.
+    return e.conflict() || (e.kind() == ErrorKind::KeyClash && attempt < kKeyClashAttempts);
 }
 
 void Database::pauseBeforeRetry(int attempt) {
-    // A short random pause, growing with the attempts, lets the racers fall apart.
+    // A random pause that doubles with the attempts (capped) lets the racers fall apart.
     static thread_local std::mt19937 rng{std::random_device{}()};
-    std::uniform_int_distribution<int> spread(0, std::min(2 * attempt, 20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1 + spread(rng)));
+    const int ceiling = std::min(2 << std::min(attempt, 7), 200);
+    std::uniform_int_distribution<int> spread(ceiling / 4, ceiling);
+    std::this_thread::sleep_for(std::chrono::milliseconds(spread(rng)));
 }
 
 BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& fields)

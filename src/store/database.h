@@ -47,11 +47,32 @@ public:
     QString message() const { return message_; }
     // The table or field the error is about, when there is one.
     QString subject() const { return subject_; }
+    // The posting met a concurrent one (a serialization failure or a deadlock): running it
+    // again from the start can succeed. A lock wait that timed out is Busy without this.
+    bool conflict() const { return conflict_; }
+    DbError& markConflict() {
+        conflict_ = true;
+        return *this;
+    }
 
 private:
     ErrorKind kind_;
     QString message_;
     QString subject_;
+    bool conflict_ = false;
+};
+
+// A posting's refusal: a rule of the data that the posting found broken (a count below 1,
+// a price that is not a number, a serial number already in stock), with the Bulgarian text
+// a window shows as it stands. post() undoes the posting's writes and hands it on; it is
+// never run again. The last guard of the application shows an escaped one as a warning.
+class Refusal : public std::runtime_error {
+public:
+    explicit Refusal(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    QString text() const { return text_; }
+
+private:
+    QString text_;
 };
 
 // Field/value pairs in the order given.
@@ -94,12 +115,47 @@ struct Where {
 //   writes are undone and the exception reaches the caller, which decides (catch it to go
 //   on). A refusal a Part defines is a return value, not an exception.
 // - insert(), update(), remove() called outside a posting run as a posting of their own.
-// - After the outermost posting commits, tablesChanged() names the tables it wrote.
-// - A dialog never waits for the user inside a posting.
+// - After the outermost posting commits and post() has left its retry, tablesChanged()
+//   names the tables it wrote; what a receiving slot throws is logged and never turns the
+//   committed posting into a failure or runs it again.
+// - Hot rows: a posting that writes rows every posting of its kind writes (a shop's stock
+//   value, the day's turnover and profit, the largest ID of a table) names them as keys:
+//   post(PostKeys{...}, fn). On PostgreSQL the keys are taken in a fixed order before the
+//   transaction's snapshot, so such postings queue instead of failing each other; on
+//   SQLite the write lock already queues them.
+// - A lock held by another workstation is waited for kLockWaitSeconds once, then the
+//   posting fails with ErrorKind::Busy; it is not run again.
+// - Rolling back and releasing never throw. When the backend ends the whole transaction
+//   under a savepoint (SQLite after a full disk, a lost connection), every later statement
+//   of the posting fails and its outermost level rolls back: nothing of it lands.
+// - A PostgreSQL connection found lost is opened again at the next statement outside a
+//   posting; the posting that found it fails, nothing of it written.
+// - A dialog never waits for the user inside a posting, and a posting never runs the
+//   event loop.
 //
 // PostingScope (below) is the same transaction without the retry, for work that runs alone
 // (schema upgrades, loading demo data).
 inline constexpr int kPostingAttempts = 30;
+inline constexpr int kLockWaitSeconds = 8;
+
+// Keys of rows that many postings write (see "Hot rows" above): a kind of row and a number
+// (a shop's ID, a table's name hashed with rowKey()).
+struct PostKeys {
+    QList<std::pair<int, int>> keys;
+    PostKeys() = default;
+    PostKeys(std::initializer_list<std::pair<int, int>> list) : keys(list) {}
+};
+// The kinds of hot rows.
+enum HotRow : int {
+    HotShopBooks = 1, // a shop's stock value, turnover, profit and cash of the day
+    HotTableIds = 2,  // the largest ID of a table (rowKey(table))
+};
+int rowKey(const QString& table);
+
+// The statement that makes a new PostgreSQL database for the shared tables: UTF-8 from
+// template0 whatever the server's own encoding ("C" order and character classes, which every
+// server has and which UTF-8 accepts). `name` is an identifier the program chose.
+QString createDatabaseSql(const QString& name);
 
 class Database : public QObject {
     Q_OBJECT
@@ -180,6 +236,8 @@ public:
     // Runs `fn` as a posting under the rule above and returns what it returns.
     template <class F>
     auto post(F&& fn) -> std::invoke_result_t<F&>;
+    template <class F>
+    auto post(const PostKeys& keys, F&& fn) -> std::invoke_result_t<F&>;
 
     // The transaction levels under post() and PostingScope: the outermost begins a
     // transaction, the inner ones savepoints.
@@ -209,15 +267,41 @@ public:
     // Notes a table written by the current posting, for tablesChanged().
     void noteWritten(const QString& table);
 
+    // The workstation this connection belongs to (set by its WorkstationPresence): shop lock
+    // rows name it so that others can tell whether their holder still runs.
+    QString workstation() const { return workstation_; }
+    void setWorkstation(const QString& id) { workstation_ = id; }
+
+    // Test hook: a PostgreSQL connection is taken for lost and opened again before the next
+    // statement outside a posting.
+    bool connectionLost() const { return lost_; }
+
 Q_SIGNALS:
     // After the outermost posting commits: the schema names of the tables it wrote.
     void tablesChanged(const QStringList& tables);
+    // The connection was opened again after it was lost: session locks (workstation
+    // presence, table write locks) must be taken again.
+    void reconnected();
 
 private:
     static bool retryable(const DbError& e, Backend backend, int attempt);
     static void pauseBeforeRetry(int attempt);
-    // Transaction control: never counted, failures of a rollback ignored.
-    bool control(const QString& sql);
+    // Transaction control: never counted. Throws on failure.
+    void control(const QString& sql);
+    // The same for rolling back and releasing: failures are reported, never thrown.
+    bool quietControl(const QString& sql);
+    // Opens the driver connection and sets up the session (no schema work).
+    void connect();
+    // Before a statement: reopens a lost connection outside a posting, refuses one inside a
+    // transaction that the backend has ended.
+    void ensureUsable();
+    // Notes whether a PostgreSQL error means the connection is gone.
+    void noteLoss(const QSqlError& err);
+    // Delivers the tables-changed notice kept by the outermost commit of post().
+    void deliverNotice();
+    // Session-level keys of post(PostKeys) on PostgreSQL (taken before BEGIN).
+    void takeKeys(const PostKeys& keys);
+    void dropKeys(const PostKeys& keys);
     // Keeps a failed statement alive until its transaction has ended: PostgreSQL refuses to
     // free a prepared statement inside an aborted transaction.
     void holdFailed(const QSqlQuery& q);
@@ -240,6 +324,11 @@ private:
     int failAt_ = 0;
     int statementCount_ = 0;
     bool failFired_ = false;
+    bool aborted_ = false;    // the backend ended the open transaction
+    bool lost_ = false;       // the PostgreSQL connection is gone
+    bool inPost_ = false;     // the outermost post() is running: its notice waits
+    QStringList notice_;      // tables of a committed posting, not yet announced
+    QString workstation_;
 };
 
 
@@ -277,25 +366,63 @@ private:
 
 template <class F>
 auto Database::post(F&& fn) -> std::invoke_result_t<F&> {
+    return post(PostKeys{}, std::forward<F>(fn));
+}
+
+template <class F>
+auto Database::post(const PostKeys& keys, F&& fn) -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;
-    for (int attempt = 1;; ++attempt) {
-        const bool outermost = !inTransaction();
-        try {
-            PostingScope scope(*this);
-            if constexpr (std::is_void_v<R>) {
-                fn();
-                scope.commit();
-                return;
-            } else {
-                R result = fn();
-                scope.commit();
-                return result;
-            }
-        } catch (const DbError& e) {
-            if (!outermost || !retryable(e, spec_.backend, attempt)) throw;
+    if (inTransaction()) {
+        // A savepoint: its failure is the caller's to handle, never a retry of its own.
+        PostingScope scope(*this);
+        if constexpr (std::is_void_v<R>) {
+            fn();
+            scope.commit();
+            return;
+        } else {
+            R result = fn();
+            scope.commit();
+            return result;
         }
-        pauseBeforeRetry(attempt);
     }
+    struct Outermost {
+        Database& db;
+        explicit Outermost(Database& d) : db(d) {
+            db.inPost_ = true;
+            db.notice_.clear();
+        }
+        ~Outermost() { db.inPost_ = false; }
+    };
+    using Kept = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
+    Kept kept{};
+    {
+        Outermost outermost(*this);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                struct KeysHeld {
+                    Database& db;
+                    const PostKeys& keys;
+                    KeysHeld(Database& d, const PostKeys& k) : db(d), keys(k) { db.takeKeys(keys); }
+                    ~KeysHeld() { db.dropKeys(keys); }
+                } held(*this, keys);
+                PostingScope scope(*this);
+                if constexpr (std::is_void_v<R>) {
+                    fn();
+                    scope.commit();
+                    kept = true;
+                } else {
+                    kept.emplace(fn());
+                    scope.commit();
+                }
+                break;
+            } catch (const DbError& e) {
+                if (!retryable(e, spec_.backend, attempt)) throw;
+            }
+            pauseBeforeRetry(attempt);
+        }
+    }
+    deliverNotice();
+    if constexpr (!std::is_void_v<R>) return std::move(*kept);
 }
 
 } // namespace store

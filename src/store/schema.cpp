@@ -118,7 +118,7 @@ QList<TableDef> coreTables() {
     // A shop can be locked by one row only: the partial unique key makes the check and the
     // insert of a lock row one atomic step.
     t << TableDef{QStringLiteral("Prefs"),
-                  {integer("ClerkID", true), integer("ShopID"), text("LNum")},
+                  {integer("ClerkID", true), integer("ShopID"), text("LNum"), text("Holder", 40)},
                   {QStringLiteral("ClerkID")},
                   {index("idxShopLock", {QStringLiteral("ShopID")}, true, "{LNum} = 'ABCDEF'")}};
     {
@@ -363,6 +363,12 @@ const Registry& registry() {
                                 [dealerAccounts](Database& db) { createAll(db, dealerAccounts); }};
         reg.steps << SchemaStep{10, QStringLiteral("leasing companies' accounts"),
                                 [leasing](Database& db) { createAll(db, leasing); }};
+        // A shop lock row names the workstation that holds it, so that another one can tell
+        // a row left by a workstation that died.
+        reg.steps << SchemaStep{11, QStringLiteral("holders of shop lock rows"), [](Database& db) {
+                                    db.addField(QStringLiteral("Prefs"), *Schema::table(QStringLiteral("Prefs"))
+                                                                              ->field(QStringLiteral("Holder")));
+                                }};
         return reg;
     }();
     return r;

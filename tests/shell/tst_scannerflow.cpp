@@ -1,11 +1,15 @@
 // A barcode scanner on a serial port (a socat pseudo-terminal pair) driving the main window
 // and the nomenclature editor, end to end: port, goods-code window, dispatch, selection.
 #include "kit/messages.h"
+#include "kit/progress.h"
 #include "kit/scanner/scannerport.h"
 #include "masterdata/ui/nomenclatureeditor.h"
 #include "shell/mainviews.h"
 #include "shellfixture.h"
 #include "support/pty.h"
+
+#include <QThread>
+#include <QTimer>
 
 class TestScannerFlow : public QObject {
     Q_OBJECT
@@ -68,6 +72,51 @@ private Q_SLOTS:
         editor.close();
         w.context().cancelled = true; // close without the question
         w.close();
+    }
+
+    // A posting that reports its progress runs no event while its transaction is open: codes
+    // scanned meanwhile and timers wait until it is done, and no code is lost.
+    void nothingRunsInsideAPosting() {
+        vt::TestBases bases(QStringLiteral("sqlite"));
+        auto db = bases.open();
+        vt::PtyPair pty;
+        kit::ScannerPort port;
+        kit::PortSettings settings;
+        settings.port = pty.reader;
+        port.setSettings(settings);
+        QVERIFY(port.open());
+        QString received;
+        int insidePosting = 0;
+        connect(&port, &kit::ScannerPort::received, this, [&](const QString& text) {
+            received += text;
+            if (db->inTransaction()) ++insidePosting;
+        });
+        QTimer ticker;
+        int ticks = 0;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (db->inTransaction()) ++insidePosting;
+        });
+        ticker.start(1);
+        QWidget owner;
+        owner.show();
+        kit::TfrmBar& bar = kit::TfrmBar::instance();
+        bar.start(20, &owner, QStringLiteral("Запис на доставка"));
+        db->post([&] {
+            for (int i = 1; i <= 20; ++i) {
+                db->insert("Art", {{"Artikul", QStringLiteral("a%1").arg(i)}});
+                if (i == 5) pty.send("3800000000017\r\n");
+                if (i == 10) pty.send("3800000000024\r\n");
+                QThread::msleep(10);
+                bar.setPosition(i);
+                bar.step(0);
+            }
+        });
+        bar.finish();
+        QTRY_COMPARE(received.simplified(), QStringLiteral("3800000000017 3800000000024"));
+        QTRY_VERIFY(ticks > 0);
+        QCOMPARE(insidePosting, 0);
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 20);
     }
 };
 

@@ -299,8 +299,13 @@ private Q_SLOTS:
             QCOMPARE(answers.last().icon, kit::Icon::Warning);
             other.kill();
         }
-        w.btnTransactClick();
-        QVERIFY(w.entering());
+        // The server may take a moment to end the killed workstation's session and its lock.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                w.btnTransactClick();
+                return w.entering();
+            },
+            10000));
         w.btnCancelClick();
     }
 

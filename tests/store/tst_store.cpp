@@ -1,11 +1,15 @@
 #include "core/settings.h"
 #include "store/connection.h"
 #include "store/database.h"
+#include "store/locks.h"
 #include "store/rates.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlField>
 
 using namespace store;
@@ -407,12 +411,217 @@ private Q_SLOTS:
         QCOMPARE(r.convert(100.0, 2, 1), 180.0);
         QCOMPARE(r.convert(195.583, 1, 4), 100.0);
         QCOMPARE(r.convert(10.0, 2, 4), 10.0 * 1.8 / 1.95583);
-        QVERIFY_THROWS_EXCEPTION(DbError, r.rate(3));          // missing rate
-        QVERIFY_THROWS_EXCEPTION(DbError, r.convert(1.0, 1, 5)); // missing target rate
-        QVERIFY_THROWS_EXCEPTION(DbError, r.rate(9));
-        QVERIFY_THROWS_EXCEPTION(DbError, requireRatesOn(*db, day.addDays(1)));
+        QVERIFY_THROWS_EXCEPTION(Refusal, r.rate(3));          // missing rate
+        QVERIFY_THROWS_EXCEPTION(Refusal, r.convert(1.0, 1, 5)); // missing target rate
+        QVERIFY_THROWS_EXCEPTION(Refusal, r.rate(9));
+        QVERIFY_THROWS_EXCEPTION(Refusal, requireRatesOn(*db, day.addDays(1)));
         // Column "1" holds 1 by default.
         QCOMPARE(db->locate("ValCourse", {{"Date", day}})->value("1").toDouble(), 1.0);
+    }
+
+    // A window refreshing after a posting may fail: the posting has committed, runs once and
+    // is reported as done.
+    void noticeComesAfterThePosting() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        int refreshes = 0;
+        QObject receiver;
+        connect(db.get(), &Database::tablesChanged, &receiver, [&](const QStringList&) {
+            ++refreshes;
+            throw DbError(ErrorKind::Busy, "the refresh met another workstation"); // taken for a conflict
+        });
+        connect(db.get(), &Database::tablesChanged, &receiver, [&](const QStringList&) {
+            QVERIFY(!db->inTransaction());
+        });
+        int runs = 0;
+        const int id = db->post([&] {
+            ++runs;
+            return db->insert("Art", {{"Artikul", "once"}}).toInt();
+        });
+        QCOMPARE(runs, 1);
+        QCOMPARE(refreshes, 1);
+        QVERIFY(id > 0);
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 1);
+        DbError conflict(ErrorKind::Busy, "x");
+        conflict.markConflict();
+        runs = 0;
+        connect(db.get(), &Database::tablesChanged, &receiver, [&](const QStringList&) { throw conflict; });
+        db->post([&] {
+            ++runs;
+            db->insert("Art", {{"Artikul", "twice?"}});
+        });
+        QCOMPARE(runs, 1);
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 2);
+    }
+
+    // The backend ends the whole transaction under a savepoint (SQLite after a full disk, a
+    // lost connection): nothing throws from a destructor, the caller's later statements fail,
+    // nothing lands, and the next posting works.
+    void transactionEndedUnderASavepoint() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        bool innerFailed = false;
+        try {
+            db->post([&] {
+                db->insert("Art", {{"Artikul", "outer"}});
+                try {
+                    db->post([&] {
+                        db->insert("Marka", {{"Marka", "inner"}});
+                        QSqlQuery(db->connection()).exec("rollback"); // the backend gives up
+                        throw DbError(ErrorKind::Sql, "disk full");
+                    });
+                } catch (const DbError&) {
+                    innerFailed = true;
+                }
+                db->insert("Art", {{"Artikul", "after"}}); // must not run outside the transaction
+            });
+            QFAIL("the posting reported success");
+        } catch (const DbError& e) {
+            QVERIFY(innerFailed);
+            QVERIFY(e.message().contains("ended by the database"));
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 0);
+        QCOMPARE(db->aggregate("count", "Marka", "IDmarka").toInt(), 0);
+        db->post([&] { db->insert("Art", {{"Artikul", "next"}}); });
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 1);
+    }
+
+    // A full disk on SQLite inside a nested posting: a store error, never an abort.
+    void fullDiskInsideANestedPosting() {
+        if (vt::currentBackend() != "sqlite") QSKIP("SQLite's page limit stands for a full disk");
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        const int pages = db->scalar("pragma page_count").toInt();
+        db->exec(QStringLiteral("pragma max_page_count = %1").arg(pages + 2));
+        const QString wide(60, QChar(0x0416));
+        for (int round = 0; round < 5; ++round) {
+            try {
+                db->post([&] {
+                    db->insert("Art", {{"Artikul", QStringLiteral("a%1").arg(round)}});
+                    db->post([&] {
+                        for (int i = 0; i < 2000; ++i)
+                            db->insert("Clients", {{"Name", QString::number(i)}, {"Info", wide}, {"Adres", wide}});
+                    });
+                });
+                QFAIL("the disk never filled");
+            } catch (const DbError&) {
+            }
+            QVERIFY(!db->inTransaction());
+        }
+        QCOMPARE(db->aggregate("count", "Clients", "ID").toInt(), 0);
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 0);
+    }
+
+    void nonUtf8DatabaseIsRefused() {
+        if (vt::currentBackend() != "postgresql") QSKIP("a PostgreSQL server's encoding");
+        const QString name = QStringLiteral("velora_t_ascii_") + QString::number(QCoreApplication::applicationPid());
+        auto admin = [](const QString& sql) {
+            QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "encoding-admin");
+            a.setConnectOptions(qEnvironmentVariable("VELORA_TEST_PG"));
+            QVERIFY2(a.open(), qPrintable(a.lastError().text()));
+            QSqlQuery q(a);
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+            a.close();
+        };
+        admin(QStringLiteral("drop database if exists %1").arg(name));
+        admin(QStringLiteral("create database %1 template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'")
+                  .arg(name));
+        ConnectionSpec spec;
+        spec.backend = Backend::PostgreSQL;
+        QTemporaryDir dir;
+        spec.basesDir = dir.path();
+        spec.pgConnInfo = qEnvironmentVariable("VELORA_TEST_PG") + QStringLiteral(" dbname=") + name;
+        {
+            Database db(spec);
+            try {
+                db.open();
+                QFAIL("a SQL_ASCII database was opened");
+            } catch (const DbError& e) {
+                QCOMPARE(e.kind(), ErrorKind::Open);
+                QVERIFY2(e.message().contains("SQL_ASCII") && e.message().contains("createdb -E UTF8"),
+                         qPrintable(e.message()));
+            }
+            QVERIFY(!db.isOpen());
+        }
+        admin(QStringLiteral("drop database %1").arg(name));
+        QSqlDatabase::removeDatabase("encoding-admin");
+        // The databases the project makes are UTF-8 whatever the server's default.
+        QVERIFY(createDatabaseSql("velora_x").contains("template template0 encoding 'UTF8'"));
+        QVERIFY_THROWS_EXCEPTION(DbError, createDatabaseSql("x; drop table y"));
+        vt::TestBases bases(vt::currentBackend());
+        QCOMPARE(bases.open()->scalar("show server_encoding").toString(), QStringLiteral("UTF8"));
+    }
+
+    // A lock held by another workstation is waited for once, for a few seconds: the posting
+    // fails as busy and is not run again.
+    void lockWaitEndsOnce() {
+        if (vt::currentBackend() != "postgresql") QSKIP("SQLite's busy wait is the driver's timeout");
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        auto other = bases.open();
+        db->insert("Art", {{"Artikul", "hot"}});
+        other->begin();
+        other->exec("update {Art} set {Artikul} = ? where {Artikul} = ?", {"held", "hot"});
+        int runs = 0;
+        QElapsedTimer t;
+        t.start();
+        try {
+            db->post([&] {
+                ++runs;
+                db->exec("update {Art} set {Artikul} = ? where {Artikul} = ?", {"mine", "hot"});
+            });
+            QFAIL("the posting did not wait for the lock");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), ErrorKind::Busy);
+            QVERIFY(!e.conflict());
+        }
+        other->rollback();
+        QCOMPARE(runs, 1);
+        QVERIFY(t.elapsed() >= (kLockWaitSeconds - 1) * 1000);
+        QVERIFY(t.elapsed() < (kLockWaitSeconds + 10) * 1000);
+    }
+
+    // The server ends the session: the posting that finds it fails with nothing written, the
+    // next one runs on a new session, and the workstation counts again.
+    void reconnectsAfterTheServerEndsTheSession() {
+        if (vt::currentBackend() != "postgresql") QSKIP("a server session");
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        auto admin = bases.open();
+        WorkstationPresence me(*db);
+        QCOMPARE(WorkstationPresence::liveCount(*admin), 1);
+        int reconnects = 0;
+        connect(db.get(), &Database::reconnected, this, [&] { ++reconnects; });
+        auto terminate = [&] {
+            const int pid = db->scalar("select pg_backend_pid()").toInt();
+            QVERIFY(admin->scalar("select pg_terminate_backend(?)", {pid}).toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(admin->scalar("select count(*) from pg_stat_activity where pid = ?", {pid}).toInt() == 0,
+                                     10000);
+        };
+        terminate();
+        QVERIFY_THROWS_EXCEPTION(DbError, db->post([&] { db->insert("Art", {{"Artikul", "lost"}}); }));
+        QVERIFY(db->connectionLost());
+        db->post([&] { db->insert("Art", {{"Artikul", "after"}}); });
+        QCOMPARE(reconnects, 1);
+        QCOMPARE(admin->aggregate("count", "Art", "IDart").toInt(), 1);
+        QCOMPARE(WorkstationPresence::liveCount(*admin), 1);
+        // Inside a nested posting: the whole posting fails, nothing of it lands.
+        QVERIFY_THROWS_EXCEPTION(DbError, db->post([&] {
+            db->insert("Art", {{"Artikul", "outer"}});
+            try {
+                db->post([&] {
+                    terminate();
+                    db->insert("Marka", {{"Marka", "inner"}});
+                });
+            } catch (const DbError&) {
+            }
+            db->insert("Art", {{"Artikul", "later"}});
+        }));
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(admin->aggregate("count", "Art", "IDart").toInt(), 1);
+        QCOMPARE(db->aggregate("count", "Art", "IDart").toInt(), 1);
+        QCOMPARE(reconnects, 2);
     }
 
     void settingsDefaults() {

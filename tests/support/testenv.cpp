@@ -56,7 +56,7 @@ TestBases::TestBases(const QString& backend) {
     spec_.basesDir = basesDir();
     if (backend == QLatin1String("postgresql")) {
         pgDatabase_ = QStringLiteral("velora_t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-        adminExec(QStringLiteral("create database ") + pgDatabase_);
+        adminExec(store::createDatabaseSql(pgDatabase_));
         spec_.backend = store::Backend::PostgreSQL;
         // libpq takes the last value of a repeated keyword.
         spec_.pgConnInfo = qEnvironmentVariable("VELORA_TEST_PG") + QStringLiteral(" dbname=") + pgDatabase_;
