@@ -94,6 +94,29 @@ std::optional<QString> refusalOf(Database& db, const SaleLine& l, double* leasin
 
 QString missing(const QString& what) { return canceltext::kMissing.arg(what); }
 
+// Whether the unit can go back where it came from: to a model the windows still show, and
+// with its serial number not in stock already (the same piece received again after the sale
+// would be counted twice). A model that is gone is left to the posting's own check.
+std::optional<QString> returnRefusal(Database& db, const SaleLine& l) {
+    const auto model = db.valueRows(QStringLiteral("select b.{Marka}, m.{Model}, m.{Active} from {Model} m "
+                                                   "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
+                                                   "where m.{IDmodel} = ?"),
+                                    {l.modelId});
+    if (!model.rows.isEmpty() && !model.rows.first().at(2).toBool()) {
+        const QVariantList& m = model.rows.first();
+        return canceltext::kModelInactive.arg((m.at(0).toString() + QLatin1Char(' ') + m.at(1).toString()).trimmed());
+    }
+    if (l.serNo.isEmpty()) return std::nullopt;
+    const auto held = db.valueRows(QStringLiteral("select s.{IDshop}, h.{Name} from {Serials} s "
+                                                  "left join {Shops} h on h.{ID} = s.{IDshop} "
+                                                  "where s.{IDArt} = ? and s.{SerNo} = ? order by s.{IDshop}"),
+                                   {l.modelId, l.serNo});
+    if (held.rows.isEmpty()) return std::nullopt;
+    const QVariantList& h = held.rows.first();
+    const QString shop = h.at(1).toString().isEmpty() ? h.at(0).toString() : h.at(1).toString();
+    return canceltext::kSerialInStock.arg(l.serNo, shop);
+}
+
 } // namespace
 
 bool cancellable(const QDate& saleDate, bool hasSerial, const QDate& today) {
@@ -104,7 +127,8 @@ bool cancellable(const QDate& saleDate, bool hasSerial, const QDate& today) {
 std::optional<QString> cancelRefusal(Database& db, int idSales) {
     const auto line = readLine(db, idSales);
     if (!line) return canceltext::kGone;
-    return refusalOf(db, *line, nullptr);
+    if (auto refusal = refusalOf(db, *line, nullptr)) return refusal;
+    return returnRefusal(db, *line);
 }
 
 CancelOutcome cancelSale(Database& db, int idSales, int userId) {
@@ -114,6 +138,8 @@ CancelOutcome cancelSale(Database& db, int idSales, int userId) {
         const SaleLine& l = *found;
         double leasingSum = 0;
         if (auto refusal = refusalOf(db, l, &leasingSum)) return {false, *refusal};
+        // Read in the posting: a delivery may have received the serial number meanwhile.
+        if (auto refusal = returnRefusal(db, l)) return {false, *refusal};
 
         // Everything the reversal changes or reads must be there before the first write.
         const QString day = core::fmt::date(l.date);

@@ -36,6 +36,15 @@ inline const QString kContractShared =
     QStringLiteral("Лизингов договор %1 / %2 покрива и други продадени артикули.\r"
                    "Анулирането на един от тях би изтрило плащанията и на останалите.\rПродажбата не е анулирана.");
 inline const QString kMissing = QStringLiteral("Продажбата не може да бъде анулирана: %1.");
+// The unit would come back as a second piece with a serial number that a shop holds already
+// (received again after the sale): %1 the serial number, %2 the shop's name.
+inline const QString kSerialInStock =
+    QStringLiteral("Серийният номер %1 отново е в наличност в магазин \"%2\".\r"
+                   "Един артикул не може да бъде два пъти в наличност.\rПродажбата не е анулирана.");
+// The unit would go back to a model no window shows: %1 its brand and model.
+inline const QString kModelInactive =
+    QStringLiteral("Артикулът %1 е деактивиран в номенклатурата.\r"
+                   "Активирайте го и опитайте отново.\rПродажбата не е анулирана.");
 } // namespace canceltext
 
 // Whether the sales report offers the cancellation for a line sold on `saleDate`: within
@@ -43,8 +52,9 @@ inline const QString kMissing = QStringLiteral("Продажбата не мож
 bool cancellable(const QDate& saleDate, bool hasSerial, const QDate& today);
 
 // The refusals a line meets before the question is asked (a scrapping, a line marked as
-// leasing, a leasing contract without rows or already paid, a contract other lines share);
-// nothing when it may be cancelled. An unknown IDSales is refused with kGone.
+// leasing, a leasing contract without rows or already paid, a contract other lines share,
+// a model deactivated since the sale, a serial number that is in stock again); nothing when
+// it may be cancelled. An unknown IDSales is refused with kGone.
 std::optional<QString> cancelRefusal(store::Database& db, int idSales);
 
 struct CancelOutcome {

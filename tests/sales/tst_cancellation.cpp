@@ -166,6 +166,9 @@ private Q_SLOTS:
                                          << canceltext::kMissing.arg("липсва оборотът на магазина за 08.05.2026");
         QTest::newRow("no profit row") << "profit" << canceltext::kMissing.arg("липсва печалбата на магазина за 08.05.2026");
         QTest::newRow("no rate") << "rate" << canceltext::kMissing.arg("липсва валутен курс за 08.05.2026");
+        // The sold piece was received again after the sale: it is in stock in another shop.
+        QTest::newRow("serial in stock again") << "serial" << canceltext::kSerialInStock.arg("SN-1", "Магазин 2");
+        QTest::newRow("model deactivated") << "model" << canceltext::kModelInactive.arg("ВЕГА B2");
     }
     void refusals() {
         QFETCH(QString, damage);
@@ -173,7 +176,8 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         vt::seedSales(*db, kSaleDay);
-        Sale sale{.shopId = 1, .date = kSaleDay, .userId = 7, .lines = {vt::saleLine(2, 1, 7.0, 2)}};
+        const BasketLine line = damage == "serial" ? vt::saleLine(3, 1, 60.0, 1, "SN-1") : vt::saleLine(2, 1, 7.0, 2);
+        Sale sale{.shopId = 1, .date = kSaleDay, .userId = 7, .lines = {line}};
         QVERIFY(closeSale(*db, sale).closed);
         int id = onlySale(*db);
         if (damage.startsWith("memo ")) db->update("Sales", {{"memo", damage.mid(5)}}, store::Where::all());
@@ -181,7 +185,14 @@ private Q_SLOTS:
         if (damage == "turnover") db->remove("Oborot", store::Where::all());
         if (damage == "profit") db->remove("Pech", store::Where::all());
         if (damage == "rate") db->remove("ValCourse", store::Where::all());
-        if (damage.startsWith("memo") || damage == "gone") QCOMPARE(cancelRefusal(*db, id).value_or(QString()), message);
+        if (damage == "serial") {
+            db->insert("Shops", {{"Name", "Магазин 2"}, {"Active", true}});
+            db->insert("Stocks", {{"IDmodel", 3}, {"IDshop", 2}, {"Count", 1}, {"Price3", 50.0}, {"CurrencyID", 1}});
+            db->insert("Serials", {{"IDshop", 2}, {"IDArt", 3}, {"SerNo", "SN-1"}});
+        }
+        if (damage == "model") db->update("Model", {{"Active", false}}, store::Where::eq({{"IDmodel", 2}}));
+        if (damage.startsWith("memo") || damage == "gone" || damage == "serial" || damage == "model")
+            QCOMPARE(cancelRefusal(*db, id).value_or(QString()), message);
         const QStringList before = vt::snapshot(*db);
         const CancelOutcome out = cancelSale(*db, id, 7);
         QVERIFY(!out.cancelled);
