@@ -1,9 +1,8 @@
 #include "finance/books.h"
 
 #include "core/money.h"
+#include "store/checks.h"
 #include "store/database.h"
-
-#include <stdexcept>
 
 namespace finance {
 
@@ -13,10 +12,16 @@ QString bookCashNote(Book book, const QString& typeName) {
 
 namespace {
 
-// The book row of an entry whose type exists; returns its Id.
+// What an entry must be before anything is read.
+void checkEntry(const BookEntry& e) {
+    store::check::positiveAmount(e.amount, store::check::kSum);
+    store::check::date(e.date);
+}
+
+// The book row of an entry whose type and shop exist; returns its Id.
 int insertBookRow(store::Database& db, const BookEntry& e, const QString& type) {
-    if (type.isEmpty())
-        throw store::DbError(store::ErrorKind::Sql, QStringLiteral("type %1 does not exist").arg(e.typeId));
+    if (type.isEmpty()) throw store::Refusal(booktext::kNoType);
+    store::check::shopExists(db, e.shopId);
     return db.insert(bookTable(e.book), {{QStringLiteral("Date"), e.date},
                                          {QStringLiteral("ShopID"), e.shopId},
                                          {QStringLiteral("TypeID"), e.typeId},
@@ -29,12 +34,12 @@ int insertBookRow(store::Database& db, const BookEntry& e, const QString& type) 
 } // namespace
 
 int appendBookRow(store::Database& db, const BookEntry& e) {
-    if (!(e.amount > 0.0)) throw std::invalid_argument("a book entry carries a positive amount");
+    checkEntry(e);
     return db.post([&] { return insertBookRow(db, e, typeName(db, e.book, e.typeId)); });
 }
 
 int postBookEntry(store::Database& db, const BookEntry& e) {
-    if (!(e.amount > 0.0)) throw std::invalid_argument("a book entry carries a positive amount");
+    checkEntry(e);
     return db.post([&] {
         const QString type = typeName(db, e.book, e.typeId);
         const int id = insertBookRow(db, e, type);

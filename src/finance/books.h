@@ -12,6 +12,10 @@ class Database;
 
 namespace finance {
 
+namespace booktext {
+inline const QString kNoType = QStringLiteral("Избраният вид вече не съществува!");
+} // namespace booktext
+
 struct BookEntry {
     Book book = Book::Expenses;
     QDate date{};     // chosen by the clerk; the cash row carries today's date
@@ -26,8 +30,9 @@ struct BookEntry {
 QString bookCashNote(Book book, const QString& typeName);
 
 // Writes the book row and its cash row (OutSum for an expense, InSum for income, currency 1)
-// in one posting, or inside the caller's. Returns the book row's Id. A type that does not
-// exist throws DbError; an amount not greater than 0 throws std::invalid_argument.
+// in one posting, or inside the caller's. Returns the book row's Id. A type or shop that does
+// not exist, an amount that is not a positive amount within store::check's bound and a date
+// outside its years are refused (store::Refusal) with nothing written.
 int postBookEntry(store::Database& db, const BookEntry& entry);
 
 // Writes the book row alone, inside the caller's posting: for an amount that moved no cash

@@ -2,9 +2,10 @@
 
 #include "core/clock.h"
 #include "finance/ledgers.h"
+#include "store/checks.h"
 #include "store/database.h"
 
-#include <stdexcept>
+#include <cmath>
 
 namespace finance {
 
@@ -12,22 +13,33 @@ namespace {
 
 QString shopName(store::Database& db, int shopId) {
     const auto row = db.locate(QStringLiteral("Shops"), {{QStringLiteral("ID"), shopId}});
-    if (!row) throw store::DbError(store::ErrorKind::Sql, QStringLiteral("shop %1 does not exist").arg(shopId));
+    if (!row) throw store::Refusal(store::check::text::kNoShop);
     return row->value(QStringLiteral("Name")).toString();
 }
 
 } // namespace
 
 CashRefusal checkMovement(const CashMovement& m) {
-    if (!(m.amount > 0.0)) return CashRefusal::Amount;
+    if (!(m.amount > 0.0) || !std::isfinite(m.amount) || m.amount > store::check::kMaxAmount) return CashRefusal::Amount;
     if (m.kind != CashKind::Transfer && m.note.isEmpty()) return CashRefusal::Note;
     if (m.kind == CashKind::Transfer && m.toShopId == m.shopId) return CashRefusal::SameShop;
     return CashRefusal::None;
 }
 
 CashPostStatus postCashMovement(store::Database& db, const CashMovement& m) {
-    if (checkMovement(m) != CashRefusal::None) throw std::invalid_argument("cash movement refused by its checks");
+    switch (checkMovement(m)) {
+    case CashRefusal::Amount:
+        throw store::Refusal(cashtext::kAmount);
+    case CashRefusal::Note:
+        throw store::Refusal(cashtext::kNote);
+    case CashRefusal::SameShop:
+        throw store::Refusal(cashtext::kSameShop);
+    case CashRefusal::None:
+        break;
+    }
+    store::check::currency(m.currencyId);
     return db.post([&] {
+        const QString from = shopName(db, m.shopId);
         // A workstation whose date lies before the newest movement of the shop and currency
         // would book into the past: refused. Only the date counts; an equal date passes.
         const std::optional<QDate> last = lastCashDate(db, m.shopId, m.currencyId);
@@ -45,7 +57,6 @@ CashPostStatus postCashMovement(store::Database& db, const CashMovement& m) {
         }
         // Both rows of a transfer land together: money never leaves one shop without
         // arriving in the other.
-        const QString from = shopName(db, m.shopId);
         const QString to = shopName(db, m.toShopId);
         row.note = cashNote(QString::fromUtf8(kTransferToPrefix), to);
         appendCash(db, row);

@@ -9,6 +9,12 @@ class Database;
 
 namespace finance {
 
+namespace cashtext {
+inline const QString kAmount = QStringLiteral("Моля въведете положително число");
+inline const QString kNote = QStringLiteral("Моля въведете основание за транзакцията! ");
+inline const QString kSameShop = QStringLiteral("Не можете да прехвърляте пари към същия магазин!");
+} // namespace cashtext
+
 // In the order of the window's kind box.
 enum class CashKind { Withdrawal = 0, Deposit = 1, Transfer = 2 };
 
@@ -25,7 +31,7 @@ struct CashMovement {
 // What stops a movement before it is confirmed, in the order the window checks it.
 enum class CashRefusal {
     None,
-    Amount,   // not greater than 0
+    Amount,   // not greater than 0, or not a finite amount within store::check's bound
     Note,     // a withdrawal or deposit without a note
     SameShop, // a transfer to the shop it comes from
 };
@@ -44,7 +50,8 @@ inline constexpr const char* kTransferFromPrefix = "Tрансфер от ";
 // Records the movement in one posting: the date guard, then the row of the shop (OutSum for
 // a withdrawal and a transfer, InSum for a deposit) and for a transfer the InSum row of the
 // target shop. Shop names in the notes are read by ID. A movement that checkMovement()
-// refuses throws std::invalid_argument.
+// refuses, an unknown currency or a shop that does not exist is refused (store::Refusal)
+// with nothing written.
 CashPostStatus postCashMovement(store::Database& db, const CashMovement& movement);
 
 } // namespace finance

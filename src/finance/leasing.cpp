@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "finance/books.h"
 #include "finance/ledgers.h"
+#include "store/checks.h"
 #include "store/database.h"
 
 #include <QMap>
@@ -33,7 +34,7 @@ std::optional<Company> company(Database& db, int creditorId) {
 // greater than 0 and the note is not empty.
 LeasingPaymentResult record(Database& db, int creditorId, double amount, const QString& note, int clerkId) {
     const auto c = company(db, creditorId);
-    if (!c) throw store::DbError(store::ErrorKind::Sql, QStringLiteral("leasing company %1 does not exist").arg(creditorId));
+    if (!c) throw store::Refusal(store::check::text::kNoCreditor);
     LeasingPaymentResult out;
     out.amount = amount;
     out.commission = leasingCommission(amount, c->percent);
@@ -113,6 +114,7 @@ QList<OpenContract> openContracts(Database& db, int creditorId) {
 }
 
 int appendLeasingRow(Database& db, const LeasingEntry& e) {
+    store::check::amountNotZero(e.amount, store::check::kSum);
     const QDateTime at = e.at.isValid() ? e.at : core::Clock::now();
     return db
         .insert(kTable, {{QStringLiteral("IdCreditor"), e.creditorId},
@@ -128,7 +130,7 @@ int appendLeasingRow(Database& db, const LeasingEntry& e) {
 
 LeasingPaymentResult payLeasing(Database& db, const LeasingPayment& p) {
     LeasingPaymentResult out;
-    if (!(p.amount > 0)) {
+    if (!(p.amount > 0) || !(p.amount <= store::check::kMaxAmount)) {
         out.field = LeasingPaymentResult::Amount;
         out.refusal = leasingtext::kAmountNotPositive;
         return out;

@@ -60,7 +60,8 @@ struct OpenContract {
 QList<OpenContract> openContracts(store::Database& db, int creditorId);
 
 // One row of a company's account, written inside the caller's posting. Notes and the
-// contract number are cut to their fields.
+// contract number are cut to their fields. An amount of 0 or one that is not a finite amount
+// within store::check's bound is refused (store::Refusal).
 struct LeasingEntry {
     int creditorId = 0;
     double amount = 0; // negative: owed by the company
@@ -90,7 +91,9 @@ struct LeasingPaymentResult {
 
 // A payment received from a company: the account row (closed), the cash row of the amount
 // less the commission in the central warehouse, and the commission as an expense of the
-// type "Комисионна " + company (made when missing) that moves no cash. One posting.
+// type "Комисионна " + company (made when missing) that moves no cash. One posting. An
+// amount that is not a positive amount within store::check's bound is refused in the result;
+// a company that does not exist is refused (store::Refusal) with nothing written.
 LeasingPaymentResult payLeasing(store::Database& db, const LeasingPayment& payment);
 
 // The payment of the marked contracts: the amount is the open debt of those contracts read

@@ -2,18 +2,14 @@
 
 #include "core/clock.h"
 #include "core/money.h"
+#include "store/checks.h"
 #include "store/database.h"
-
-#include <stdexcept>
 
 namespace finance {
 
 namespace {
 
-void requireCurrency(int currencyId) {
-    if (!core::isCurrencyId(currencyId))
-        throw std::invalid_argument("currency ID outside 1..8: " + std::to_string(currencyId));
-}
+void requireCurrency(int currencyId) { store::check::currency(currencyId); }
 
 QVariant amountOrEmpty(double amount) { return amount == 0.0 ? QVariant() : QVariant(amount); }
 
@@ -27,7 +23,7 @@ QString cashNote(const QString& prefix, const QString& name) { return cut(prefix
 
 int appendCash(store::Database& db, const CashEntry& e) {
     requireCurrency(e.currencyId);
-    if (!(e.amount > 0.0)) throw std::invalid_argument("a cash row carries one positive amount");
+    store::check::positiveAmount(e.amount, store::check::kSum);
     const QDateTime now = e.at.isValid() ? e.at : core::Clock::now();
     const bool in = e.side == CashSide::In;
     return db
@@ -79,6 +75,8 @@ double supplierBalance(store::Database& db, int supplierId, int currencyId) {
 
 double appendAccount(store::Database& db, const AccountEntry& e) {
     requireCurrency(e.currencyId);
+    store::check::amount(e.taken, store::check::kSum);
+    store::check::amount(e.paid, store::check::kSum);
     const double balance = supplierBalance(db, e.supplierId, e.currencyId) + e.taken - e.paid;
     const QDateTime now = core::Clock::now();
     db.insert(QStringLiteral("Payments"), {{QStringLiteral("Date"), e.date.isValid() ? e.date : now.date()},
@@ -115,6 +113,7 @@ void addToRow(store::Database& db, const QString& table, const store::Values& ke
 
 void addProfit(store::Database& db, int shopId, int currencyId, const QDate& date, double amount) {
     requireCurrency(currencyId);
+    store::check::finite(amount, store::check::kSum);
     addToRow(db, QStringLiteral("Pech"),
              {{QStringLiteral("ShopID"), shopId}, {QStringLiteral("ValID"), currencyId}, {QStringLiteral("Date"), date}},
              QStringLiteral("Pech"), amount, false);
@@ -122,16 +121,18 @@ void addProfit(store::Database& db, int shopId, int currencyId, const QDate& dat
 
 void addTurnover(store::Database& db, int shopId, int currencyId, const QDate& date, double amount) {
     requireCurrency(currencyId);
+    store::check::finite(amount, store::check::kSum);
     addToRow(db, QStringLiteral("Oborot"), {{QStringLiteral("Date"), date}, {QStringLiteral("IDshop"), shopId}},
              QString::number(currencyId), amount, true);
 }
 
 void moveStockValue(store::Database& db, int shopId, int currencyId, double delta) {
     requireCurrency(currencyId);
+    store::check::finite(delta, store::check::kSum);
     const QString column = QString::number(currencyId);
     const store::Where where = store::Where::eq({{QStringLiteral("ID"), shopId}});
     const auto row = db.first(QStringLiteral("Shops"), where);
-    if (!row) throw store::DbError(store::ErrorKind::Sql, QStringLiteral("shop %1 does not exist").arg(shopId));
+    if (!row) throw store::Refusal(store::check::text::kNoShop);
     db.update(QStringLiteral("Shops"), {{column, core::roundMoney(row->value(column).toDouble() + delta)}}, where);
 }
 

@@ -42,7 +42,8 @@ struct CashEntry {
 
 // Appends one cash row: Date and Time from the clock (or `at`), the amount in InSum or OutSum (the
 // other column empty), Nal never written. Returns the row's Id. An amount that is not
-// positive or a currency outside 1..8 throws std::invalid_argument.
+// positive or a currency outside 1..8 is refused (store::Refusal), as is every amount of the
+// functions below that is not a finite number within store::check's bounds.
 int appendCash(store::Database& db, const CashEntry& entry);
 
 // Balance of a shop in one currency over all dates: the sum of InSum less the sum of OutSum.
@@ -86,7 +87,7 @@ void moveStockValue(store::Database& db, int shopId, int currencyId, double delt
 // no posting can leave a total behind for the next one.
 class CurrencyTotals {
 public:
-    void add(int currencyId, double amount); // throws std::invalid_argument outside 1..8
+    void add(int currencyId, double amount); // refuses (store::Refusal) a currency outside 1..8
     double value(int currencyId) const;
     // The currencies whose total is not 0, in ID order.
     QList<int> nonZero() const;

@@ -4,11 +4,11 @@
 #include "core/money.h"
 #include "finance/books.h"
 #include "finance/ledgers.h"
+#include "store/checks.h"
 #include "store/database.h"
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace finance {
 
@@ -55,6 +55,7 @@ UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& p) {
                                    {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),
                                     {p.shopId, true, false}});
         if (!shop) return {UnpaidStatus::NoShop};
+        store::check::supplierExists(db, p.supplierId);
         const QString supplierName =
             db.scalar(QStringLiteral("select {Name} from {Delivers} where {ID} = ?"), {p.supplierId}).toString();
 

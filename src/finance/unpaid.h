@@ -63,7 +63,9 @@ struct UnpaidResult {
 // One posting: the rows marked paid, then for each currency (ID order) whose total over
 // the rows, rounded to the cent, is not 0: a supplier account row (Dal = total, note
 // "Изплащане на консигнационни стоки") and a cash row of the shop (OutSum = total, note
-// "Плащане към " + the supplier's name). The totals are taken from the rows as stored.
+// "Плащане към " + the supplier's name). The totals are taken from the rows as stored. A
+// supplier that does not exist, or a stored row whose amount is not a number, is refused
+// (store::Refusal) with nothing written.
 UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& payment);
 
 // ------------------------------------------------------------------ second-hand pay-out
@@ -78,7 +80,8 @@ struct PayoutExpense {
 // The Expenses row of a pay-out (today, type "Изплащане 2-ра употреба", added when missing;
 // note "По договор №" + contract + " - " + article, cut to 50). Runs inside the caller's
 // posting or as one of its own; writes no cash row (the pay-out writes that). Returns the
-// row's Id. An amount not greater than 0 throws std::invalid_argument.
+// row's Id. An amount that is not a positive amount within store::check's bound is refused
+// (store::Refusal).
 int appendPayoutExpense(store::Database& db, const PayoutExpense& payout);
 QString payoutNote(const QString& contractNo, const QString& article);
 

@@ -18,12 +18,19 @@ void showDbError(QWidget* parent, const store::DbError& e, DbAction action) {
     Messages::show(parent, QStringLiteral("Грешка"), dbErrorText(e, action), Icon::Error, detail);
 }
 
+void showRefusal(QWidget* parent, const store::Refusal& refusal) {
+    Messages::show(parent, QStringLiteral("Внимание"), refusal.text(), Icon::Warning);
+}
+
 bool guarded(QWidget* parent, const std::function<void()>& call, DbAction action) {
     try {
         call();
         return true;
     } catch (const store::DbError& e) {
         showDbError(parent, e, action);
+        return false;
+    } catch (const store::Refusal& r) {
+        showRefusal(parent, r);
         return false;
     }
 }

@@ -6,6 +6,7 @@ class QWidget;
 
 namespace store {
 class DbError;
+class Refusal;
 }
 
 namespace kit {
@@ -18,7 +19,10 @@ enum class DbAction { Read, Write };
 // shown by the window itself, never through here.
 QString dbErrorText(const store::DbError& e, DbAction action);
 void showDbError(QWidget* parent, const store::DbError& e, DbAction action = DbAction::Write);
-// Runs a store call; a failure is shown (as above) and false returned.
+// A posting's refusal as the user sees it: its own text, as a warning.
+void showRefusal(QWidget* parent, const store::Refusal& refusal);
+// Runs a store call; a failure is shown (as above), a refusal as showRefusal() does, and
+// false returned.
 bool guarded(QWidget* parent, const std::function<void()>& call, DbAction action = DbAction::Read);
 
 } // namespace kit

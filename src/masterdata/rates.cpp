@@ -1,6 +1,7 @@
 #include "masterdata/rates.h"
 
 #include "core/money.h"
+#include "store/checks.h"
 #include "store/database.h"
 
 namespace masterdata {
@@ -50,6 +51,8 @@ bool ratesComplete(const RateValues& rates) {
 StoreRatesStatus storeRates(store::Database& db, const QDate& date, const QList<CurrencyInfo>& currencies,
                             const RateValues& rates) {
     if (rates.size() != currencies.size() || !ratesComplete(rates)) return StoreRatesStatus::Incomplete;
+    store::check::date(date);
+    for (qsizetype i = 0; i < currencies.size(); ++i) store::check::rate(*rates[i], currencies[i].id);
     store::Values values{{kDate, date}, {QString::number(core::kHomeCurrency), 1.0}};
     for (qsizetype i = 0; i < currencies.size(); ++i) values << std::pair{QString::number(currencies[i].id), QVariant(*rates[i])};
     return db.post([&] {

@@ -40,7 +40,9 @@ enum class StoreRatesStatus {
     Incomplete,     // a rate is zero or empty: nothing was written
     AlreadyStored,  // another workstation stored the date's row first; it stands
 };
-// Inserts the row of `date` (the home currency's column holds 1) in one posting.
+// Inserts the row of `date` (the home currency's column holds 1) in one posting. A rate that
+// is not a finite positive number within store::check's bound, or a date outside its years,
+// is refused (store::Refusal) with nothing written.
 StoreRatesStatus storeRates(store::Database& db, const QDate& date, const QList<CurrencyInfo>& currencies,
                             const RateValues& rates);
 

@@ -98,10 +98,7 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
     const bool purchase = !h.initSklad;
     const bool payNow = purchase && in.payNow;
     const bool invoice = purchase && in.invoice;
-    for (const DeliveryLine& l : in.list.lines())
-        if (!core::isCurrencyId(l.valId) || !core::isCurrencyId(l.valIdDr))
-            throw store::DbError(store::ErrorKind::BadValue,
-                                 QStringLiteral("line of model %1 has no currency").arg(l.modelId));
+    checkDelivery(db, h, in.list, in.withSerials);
     try {
         return db.post([&] {
             ClosingResult result;

@@ -69,7 +69,8 @@ struct ClosingResult {
 };
 
 // Posts the delivery. A refusal (a rate that is needed and missing, a model gone from the
-// nomenclature, a serial that reached the stock meanwhile) writes nothing. `progress` is
+// nomenclature, a serial that reached the stock meanwhile) writes nothing; so does a list
+// that checkDelivery() refuses (store::Refusal). `progress` is
 // told the number of lines done (from 0 again when the store runs the posting anew).
 ClosingResult closeDelivery(store::Database& db, const ClosingInput& in,
                             const std::function<void(int done)>& progress = {});

@@ -2,8 +2,10 @@
 
 #include "core/money.h"
 #include "stockops/browse.h"
+#include "store/checks.h"
 #include "store/database.h"
 
+#include <QSet>
 #include <QSqlRecord>
 #include <array>
 
@@ -117,7 +119,38 @@ LineStart startLine(Database& db, int modelId, int shopId) {
 
 std::optional<QString> lineRefusal(const DeliveryLine& l) {
     if (l.count == 0 || l.price == 0 || (l.price1 == 0 && l.price2 == 0 && l.price3 == 0)) return dosttext::kZeroLine;
+    if (l.count < 0 || l.price < 0 || l.price1 < 0 || l.price2 < 0 || l.price3 < 0) return dosttext::kNegativeLine;
+    try {
+        store::check::positiveCount(l.count);
+        store::check::positiveAmount(l.price, store::check::kDeliveryPrice);
+        for (const double p : {l.price1, l.price2, l.price3})
+            store::check::amountNotNegative(p, store::check::kRetailPrice);
+    } catch (const store::Refusal& r) {
+        return r.text();
+    }
     return std::nullopt;
+}
+
+void checkDelivery(Database& db, const DeliveryHeader& h, const DeliveryList& list, bool withSerials) {
+    store::check::date(h.date);
+    store::check::shopExists(db, h.shopId);
+    if (!h.initSklad) store::check::supplierExists(db, h.supplierId);
+    for (const DeliveryLine& l : list.lines()) {
+        const QString name = l.marka + QLatin1Char(' ') + l.model;
+        if (const auto refused = lineRefusal(l)) throw store::Refusal(*refused + QLatin1Char('\r') + name);
+        store::check::currency(l.valId);
+        store::check::currency(l.valIdDr);
+        store::check::positiveAmount(l.sum, store::check::kSum);
+        if (!withSerials) continue;
+        const QList<SerialRow> serials = list.serialsOf(l.modelId);
+        if (serials.size() > l.count) throw store::Refusal(dosttext::kTooManySerials.arg(name).arg(l.count));
+        QSet<QString> seen;
+        for (const SerialRow& sn : serials) {
+            if (sn.serNo.trimmed().isEmpty()) throw store::Refusal(dosttext::kEmptySerial.arg(name));
+            if (seen.contains(sn.serNo)) throw store::Refusal(dosttext::kSerialTwice.arg(sn.serNo, name));
+            seen.insert(sn.serNo);
+        }
+    }
 }
 
 void rememberLastPrice(Database& db, int modelId, double price3, int valIdDr) {

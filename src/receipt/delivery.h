@@ -26,6 +26,13 @@ inline const QString kZeroLine = QStringLiteral("Не можете да въве
 inline const QString kAskDeleteLine =
     QStringLiteral("Желаете ли да изтриете избрания артикул\rот списъка за доставки?");
 inline const QString kAskLeave = QStringLiteral("Желаете ли изход без запис?");
+// Refusals of the closing for a list that did not come through the line dialog.
+inline const QString kNegativeLine =
+    QStringLiteral("Не можете да въвеждате отрицателни цени или бройки при доставка");
+inline const QString kSerialTwice = QStringLiteral("Серийният номер %1 на %2 е въведен повече от веднъж!");
+inline const QString kTooManySerials =
+    QStringLiteral("Серийните номера на %1 са повече от доставяните бройки (%2)!");
+inline const QString kEmptySerial = QStringLiteral("Има празен сериен номер на %1!");
 } // namespace dosttext
 
 struct DeliveryHeader {
@@ -105,8 +112,16 @@ struct LineStart {
 };
 LineStart startLine(store::Database& db, int modelId, int shopId);
 
-// The check of "Запис": zero count, zero delivery price or no selling price.
+// The check of "Запис": zero count, zero delivery price or no selling price; and a count or
+// price below 0, or one that is not a finite amount within store::check's bounds.
 std::optional<QString> lineRefusal(const DeliveryLine& line);
+
+// Everything a delivery must be before it is posted, refused (store::Refusal) with the text
+// the window shows: each line as lineRefusal() has it with known currencies and a sum within
+// the bounds, the date in the chain's years, the receiving shop and (for a purchase) the
+// supplier existing, and with `withSerials` no serial empty, none listed twice for a model and
+// no more serials on a line than its count.
+void checkDelivery(store::Database& db, const DeliveryHeader& header, const DeliveryList& list, bool withSerials);
 // Stores the line's retail price as the model's last price (kept even when the delivery is
 // abandoned).
 void rememberLastPrice(store::Database& db, int modelId, double price3, int valIdDr);

@@ -51,7 +51,16 @@ Generated generateSerials(const QString& start, int count, const QSet<QString>& 
 }
 
 void replaceStockSerials(Database& db, int shopId, int modelId, const QStringList& serials) {
+    const QSet<QString> distinct(serials.cbegin(), serials.cend());
+    if (distinct.size() != serials.size()) throw store::Refusal(sntext::kInList);
+    if (std::any_of(serials.cbegin(), serials.cend(), [](const QString& s) { return s.trimmed().isEmpty(); }))
+        throw store::Refusal(sntext::kEmpty);
     db.post([&] {
+        // No more serials than the units of the stock row, counted in the same posting.
+        const int units =
+            db.scalar(QStringLiteral("select {Count} from {Stocks} where {IDshop} = ? and {IDmodel} = ?"), {shopId, modelId})
+                .toInt();
+        if (serials.size() > units) throw store::Refusal(sntext::kMaxReached);
         db.remove(QStringLiteral("Serials"), Where::eq({{QStringLiteral("IDshop"), shopId}, {QStringLiteral("IDArt"), modelId}}));
         for (const QString& s : serials)
             db.insert(QStringLiteral("Serials"),

@@ -29,6 +29,7 @@ inline const QString kRemoteShop =
     QStringLiteral("След редакция на серийните номера в отдалечен магазин, задължително\rтрябва да направите пълен "
                    "експорт на наличността към този магазин.\rПреди това е необходимо да изискате отчет за продажбите "
                    "до момента\rот отдалечения магазин и да ги импортирате\r\rЖелаете ли да продължите с редакцията?");
+inline const QString kEmpty = QStringLiteral("Не можете да въвеждате празен сериен номер!");
 inline const QString kNoneFound =
     QStringLiteral("Няма намерени серийни номера, започващи\rс въведените от Вас цифри!");
 } // namespace sntext
@@ -52,7 +53,9 @@ struct Generated {
 // `count` consecutive numbers from `start`, without those in stock or in the working list.
 Generated generateSerials(const QString& start, int count, const QSet<QString>& inStock, const QStringList& inList);
 
-// Replaces the serials of one stock row (shop, model) by `serials` in one posting.
+// Replaces the serials of one stock row (shop, model) by `serials` in one posting. A serial
+// listed twice, an empty one, or more serials than the stock row's units are refused
+// (store::Refusal) with nothing written.
 void replaceStockSerials(store::Database& db, int shopId, int modelId, const QStringList& serials);
 
 // Received serials (HistSerials) beginning with `prefix`, a true prefix match of the text as

@@ -1,6 +1,7 @@
 #include "sales/basket.h"
 
 #include "core/money.h"
+#include "store/checks.h"
 #include "store/database.h"
 
 #include <QSqlRecord>
@@ -77,7 +78,8 @@ double lineSum(double price, int count) { return core::roundMoney(price * count)
 std::optional<LineRefusal> lineRefusal(int count, double price, int remaining) {
     if (count > remaining) return LineRefusal{saletext::kCountTooBig, LineRefusal::Count, true};
     if (count <= 0) return LineRefusal{saletext::kCountNotPositive, LineRefusal::Count, true};
-    if (!(price > 0)) return LineRefusal{saletext::kPriceNotPositive, LineRefusal::Price, false};
+    if (!(price > 0) || !(price <= store::check::kMaxAmount))
+        return LineRefusal{saletext::kPriceNotPositive, LineRefusal::Price, false};
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "finance/ledgers.h"
 #include "masterdata/rates.h"
+#include "store/checks.h"
 #include "store/database.h"
 
 #include <QHash>
@@ -63,10 +64,23 @@ std::optional<QString> checkStock(Database& db, const Sale& sale, QHash<int, Sto
     return std::nullopt;
 }
 
+// The lines as the ledgers take them: whole units, positive prices and sums within the
+// bounds of an amount, known currencies, a date in the chain's years.
+void checkSale(const Sale& sale) {
+    store::check::date(sale.date);
+    for (const BasketLine& l : sale.lines) {
+        store::check::positiveCount(l.count);
+        store::check::positiveAmount(l.price, store::check::kPrice);
+        store::check::positiveAmount(l.sum, store::check::kSum);
+        store::check::currency(l.valId);
+    }
+}
+
 } // namespace
 
 SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
-    return db.post([&]() -> SaleGoodsResult {
+    checkSale(sale);
+    return db.post(store::PostKeys{{store::HotShopBooks, sale.shopId}}, [&]() -> SaleGoodsResult {
         SaleGoodsResult out;
         QHash<int, StockState> stock;
         if (auto refusal = checkStock(db, sale, stock)) {
@@ -150,7 +164,8 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
 
 ClosingResult closeSale(Database& db, const Sale& sale) {
     if (sale.lines.isEmpty()) return {};
-    return db.post([&]() -> ClosingResult {
+    // Every sale of the shop writes its stock value and the day's turnover and profit.
+    return db.post(store::PostKeys{{store::HotShopBooks, sale.shopId}}, [&]() -> ClosingResult {
         ClosingResult out;
         const SaleGoodsResult goods = postSaleGoods(db, sale);
         if (goods.refusal) {

@@ -50,7 +50,9 @@ struct ClosingResult {
 
 // Runs the closing as one posting. The stock rows and serials are read again inside it: a
 // count that another workstation has sold meanwhile, or a serial no longer there, refuses
-// the closing with nothing written.
+// the closing with nothing written. A line whose count, price or sum is not positive (or not
+// a finite amount within store::check's bound), an unknown currency or a date outside
+// store::check's years is refused (store::Refusal) with nothing written, as by postSaleGoods.
 ClosingResult closeSale(store::Database& db, const Sale& sale);
 
 // The goods part of a closing, inside the caller's posting: the stock and serials checked

@@ -5,6 +5,7 @@
 #include "finance/leasing.h"
 #include "finance/ledgers.h"
 #include "sales/closing.h"
+#include "store/checks.h"
 #include "store/database.h"
 
 #include <QSqlRecord>
@@ -73,16 +74,20 @@ DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
     const double cash = core::roundMoney(sale.cashPaid);
     const bool leasing = sale.creditorId > 0;
     const QString contract = sale.contract.trimmed();
-    if (cash < 0 || cash > total) throw std::invalid_argument("the cash paid lies between 0 and the total");
+    store::check::date(sale.date);
+    for (const DirectSaleLine& l : sale.lines) {
+        store::check::positiveCount(l.amnt);
+        store::check::positiveAmount(l.price, store::check::kPrice);
+        store::check::positiveAmount(core::roundMoney(l.suma()), store::check::kSum);
+    }
+    if (!(cash >= 0 && cash <= total)) throw store::Refusal(directtext::kCashOutside);
 
     return db.post([&]() -> DirectSaleResult {
         DirectSaleResult r;
         QString company;
         if (leasing) {
             const auto row = db.locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), sale.creditorId}});
-            if (!row)
-                throw store::DbError(store::ErrorKind::Sql,
-                                     QStringLiteral("leasing company %1 does not exist").arg(sale.creditorId));
+            if (!row) throw store::Refusal(store::check::text::kNoCreditor);
             company = row->value(QStringLiteral("Creditor")).toString();
         }
         Sale goods;

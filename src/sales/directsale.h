@@ -31,6 +31,7 @@ inline const QString kCashNote = QStringLiteral("Продажба - плащан
 inline const QString kDownPaymentCashNote = QStringLiteral("Клиентска вноска при продажба чрез ");
 inline const QString kNoContractText = QStringLiteral("Без договор");
 inline const QString kPayCash = QStringLiteral("Плащане в брой");
+inline const QString kCashOutside = QStringLiteral("Платената в брой сума трябва да е между 0 и общата сума!");
 } // namespace directtext
 
 inline constexpr int kContractMaxLength = 14;
@@ -90,7 +91,10 @@ std::optional<DirectSaleResult> directSaleRefusal(const DirectSale& sale);
 
 // Checks and writes the sale in one posting: the goods (closing.h), the cash row of the
 // cash paid, and for a leasing company the account rows of its lines and the down
-// payment. A sale whose total is 0 writes nothing.
+// payment. A sale whose total is 0 writes nothing. A line whose count, price or sum is not
+// positive (or not a finite amount within store::check's bound), cash paid outside 0..the
+// total, a date outside store::check's years or a company that does not exist is refused
+// (store::Refusal) with nothing written.
 DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale);
 
 } // namespace sales

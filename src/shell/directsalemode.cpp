@@ -83,6 +83,9 @@ void DirectSaleMode::btnSaleNowClick() {
         } catch (const store::DbError& e) {
             kit::showDbError(&main_, e, kit::DbAction::Read);
             return;
+        } catch (const store::Refusal& r) {
+            kit::showRefusal(&main_, r);
+            return;
         }
     }
     if (!window_) open(shopId, row->shopName);

@@ -3,9 +3,8 @@
 #include "core/money.h"
 #include "finance/ledgers.h"
 #include "stockops/browse.h"
+#include "store/checks.h"
 #include "store/database.h"
-
-#include <stdexcept>
 
 namespace stockops {
 
@@ -36,9 +35,30 @@ void setLastPrice(Database& db, int modelId, const Prices& p) {
               Where::eq({{QStringLiteral("IDmodel"), modelId}}));
 }
 
-void requireCurrency(int currencyId) {
-    if (!core::isCurrencyId(currencyId))
-        throw std::invalid_argument("currency ID outside 1..8: " + std::to_string(currencyId));
+// Prices a stock row may take: finite, not negative, within the bounds of an amount, in a
+// known currency. The retail price's own rule (above 0) is the caller's.
+void checkPrices(const Prices& p) {
+    store::check::currency(p.currencyId);
+    for (const double price : {p.price1, p.price2, p.price3}) store::check::amountNotNegative(price, store::check::kPrice);
+}
+
+QString modelText(const RevisionRow& r) {
+    return r.art + QLatin1Char(' ') + r.marka + QLatin1Char(' ') + r.model;
+}
+
+// A changed row's new prices, refused with the model's name. A retail price of 0 passes only
+// when it is the row's own unchanged price (a delivery line may carry only its first
+// price): the revision writes what the clerk set and lets the other prices change.
+void checkRevisionRow(const RevisionRow& r) {
+    const Prices& next = *r.next;
+    const bool unchangedZero = next.price3 == 0 && core::roundMoney(r.current.price3) == 0;
+    if (next.price3 <= 0 && !unchangedZero)
+        throw store::Refusal(pricetext::kZeroPrice + QLatin1Char('\r') + modelText(r));
+    try {
+        checkPrices(next);
+    } catch (const store::Refusal& refused) {
+        throw store::Refusal(refused.text() + QLatin1Char('\r') + modelText(r));
+    }
 }
 
 } // namespace
@@ -54,7 +74,7 @@ std::optional<StockRow> stockRow(Database& db, int shopId, int modelId) {
 
 PriceChangeStatus changeStockPrices(Database& db, int shopId, int modelId, const Prices& prices) {
     if (!(prices.price3 > 0)) return PriceChangeStatus::ZeroPrice;
-    requireCurrency(prices.currencyId);
+    checkPrices(prices);
     return db.post([&] {
         const auto old = stockRow(db, shopId, modelId);
         if (!old) return PriceChangeStatus::StockRowGone;
@@ -99,8 +119,8 @@ std::optional<Prices> convertPrices(const Prices& p, int toCurrency, const std::
     try {
         from = rates->rate(p.currencyId);
         to = rates->rate(toCurrency);
-    } catch (const store::DbError&) {
-        return std::nullopt; // an unknown currency, or a rate missing or 0
+    } catch (const store::Refusal&) {
+        return std::nullopt; // an unknown currency, or a rate missing, 0 or not a number
     }
     if (!(from > 0) || !(to > 0)) return std::nullopt;
     const auto conv = [&](double x) { return core::roundMoney(x * from / to); };
@@ -116,8 +136,7 @@ ChangeCheck finishChange(const RevisionRow& row, Prices& next) {
 RevisionSaved saveRevision(Database& db, int shopId, const QList<RevisionRow>& rows) {
     for (const RevisionRow& r : rows) {
         if (!r.changed()) continue;
-        if (!(r.next->price3 > 0)) throw std::invalid_argument("a revised retail price must be above 0");
-        requireCurrency(r.next->currencyId);
+        checkRevisionRow(r);
     }
     return db.post([&] {
         RevisionSaved saved;

@@ -67,7 +67,8 @@ enum class PriceChangeStatus {
 
 // Stores the new prices in the stock row of (shop, model), makes them the model's last retail
 // price and moves the shop's stock value: old Price3 × Count out of the old currency's column,
-// Count × new Price3 into the new one. One posting.
+// Count × new Price3 into the new one. One posting. Prices that are not finite amounts of
+// 0 or more, or an unknown currency, are refused (store::Refusal).
 PriceChangeStatus changeStockPrices(store::Database& db, int shopId, int modelId, const Prices& prices);
 
 // ------------------------------------------------------------------ the revision
@@ -100,8 +101,10 @@ struct RevisionSaved {
     QList<int> missingModels; // changed rows whose stock row vanished meanwhile
 };
 // Writes the new prices of every changed row into the shop's stock rows and the models' last
-// retail prices, in one posting. The shop's stock value is not moved. A changed row with a
-// retail price of 0 or less throws std::invalid_argument before anything is written.
+// retail prices, in one posting. The shop's stock value is not moved. Before anything is
+// written a changed row is refused (store::Refusal, naming the model) when a price is not a
+// finite amount of 0 or more, its currency is unknown, or its retail price is 0 or less
+// (unless it is the row's own retail price of 0, left as it was).
 RevisionSaved saveRevision(store::Database& db, int shopId, const QList<RevisionRow>& rows);
 
 } // namespace stockops

@@ -29,8 +29,8 @@ std::optional<double> lossPerUnit(double price, int lineCurrency, double midPric
         const double from = rates->rate(lineCurrency), to = rates->rate(modelCurrency);
         if (!(from > 0) || !(to > 0)) return std::nullopt;
         return price * from / to - midPrice;
-    } catch (const store::DbError&) {
-        return std::nullopt;
+    } catch (const store::Refusal&) {
+        return std::nullopt; // an unknown currency, or a rate missing or not a number
     }
 }
 

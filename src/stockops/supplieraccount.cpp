@@ -3,16 +3,17 @@
 #include "core/clock.h"
 #include "core/money.h"
 #include "finance/ledgers.h"
+#include "store/checks.h"
 #include "store/database.h"
 #include "store/schema.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace stockops {
 
 MovementResult postAccountMovement(store::Database& db, const AccountMovement& m) {
-    if (m.amount == 0.0 || !std::isfinite(m.amount)) throw std::invalid_argument("an account movement is not 0");
+    store::check::amountNotZero(m.amount, store::check::kSum);
+    store::check::currency(m.currencyId);
     // The ledger cuts composed notes to the field; a typed one is refused instead.
     const int noteWidth = store::Schema::table(QStringLiteral("Payments"))->field(QStringLiteral("Note"))->width;
     if (m.note.size() > noteWidth)

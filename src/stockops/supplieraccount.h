@@ -56,7 +56,8 @@ struct MovementResult {
 // Vzel = amount, Natr = B + amount; B the newest balance, read in the posting) and the
 // shop's cash row (a payment pays out, a loan takes in; a negative amount turns the cash
 // row round, so that it carries the positive amount on the other side). The cash note
-// names the supplier, read by ID. An amount of 0 throws std::invalid_argument.
+// names the supplier, read by ID. An amount of 0 or one that is not a finite amount within
+// store::check's bound, and an unknown currency, are refused (store::Refusal).
 MovementResult postAccountMovement(store::Database& db, const AccountMovement& movement);
 
 // Owed to the supplier in each currency over all dates (Σ Vzel − Σ Dal), by currency ID

@@ -2,18 +2,17 @@
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "store/checks.h"
 
 namespace store {
 
 double Rates::rate(int currencyId) const {
-    if (!core::isCurrencyId(currencyId))
-        throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown currency %1").arg(currencyId));
+    check::currency(currencyId);
     if (currencyId == core::kHomeCurrency) return 1.0;
     const double r = byCurrency[currencyId];
-    if (!(r > 0.0) && !(r < 0.0))
-        throw DbError(ErrorKind::Required,
-                      QStringLiteral("no rate of %1 on %2").arg(core::currencyCode(currencyId), core::fmt::date(date)),
-                      core::currencyCode(currencyId));
+    if (r == 0.0) throw Refusal(kNoRateText.arg(core::currencyCode(currencyId), core::fmt::date(date)));
+    // A stored rate that is not a number, negative or absurd converts nothing sensibly.
+    check::rate(r, currencyId);
     return r;
 }
 
@@ -37,7 +36,7 @@ std::optional<Rates> ratesOn(Database& db, const QDate& date) {
 
 Rates requireRatesOn(Database& db, const QDate& date) {
     auto r = ratesOn(db, date);
-    if (!r) throw DbError(ErrorKind::Required, QStringLiteral("no rates on %1").arg(core::fmt::date(date)));
+    if (!r) throw Refusal(kNoRatesText.arg(core::fmt::date(date)));
     return *r;
 }
 

@@ -73,9 +73,9 @@ private Q_SLOTS:
         QCOMPARE(cashBalances(*db, 3)[1], 0.0);
         QCOMPARE(*lastCashDate(*db, 2, 1), kNow.date());
         QVERIFY(!lastCashDate(*db, 2, 2));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+        QVERIFY_THROWS_EXCEPTION(store::Refusal,
                                  appendCash(*db, {.shopId = 2, .currencyId = 1, .amount = 0, .note = "x"}));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+        QVERIFY_THROWS_EXCEPTION(store::Refusal,
                                  appendCash(*db, {.shopId = 2, .currencyId = 9, .amount = 1, .note = "x"}));
         QCOMPARE(cashRows(*db).size(), 2);
     }
@@ -90,6 +90,9 @@ private Q_SLOTS:
         const int w = int(CashKind::Withdrawal), d = int(CashKind::Deposit), t = int(CashKind::Transfer);
         QTest::newRow("zero before note") << w << 0.0 << "" << 0 << int(CashRefusal::Amount);
         QTest::newRow("negative") << d << -5.0 << "вноска" << 0 << int(CashRefusal::Amount);
+        QTest::newRow("not a number") << d << qQNaN() << "вноска" << 0 << int(CashRefusal::Amount);
+        QTest::newRow("infinite") << w << qInf() << "теглене" << 0 << int(CashRefusal::Amount);
+        QTest::newRow("beyond any till") << t << 1e300 << "" << 3 << int(CashRefusal::Amount);
         QTest::newRow("withdrawal without note") << w << 5.0 << "" << 0 << int(CashRefusal::Note);
         QTest::newRow("deposit without note") << d << 5.0 << "" << 0 << int(CashRefusal::Note);
         QTest::newRow("transfer needs no note") << t << 5.0 << "" << 3 << int(CashRefusal::None);
@@ -141,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(cashBalance(*db, 2, 1), -25.0);
         QCOMPARE(cashBalance(*db, 3, 1), 25.0);
         QVERIFY(checkLedgers(*db).ok());
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+        QVERIFY_THROWS_EXCEPTION(store::Refusal,
                                  postCashMovement(*db, {.kind = CashKind::Transfer, .shopId = 2, .toShopId = 2,
                                                         .currencyId = 1, .amount = 1}));
     }
@@ -251,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(ob->value("4").isNull());
         QCOMPARE(db->aggregate("count", "Oborot", "Id").toInt(), 2);
         QCOMPARE(db->locate("Shops", {{"ID", 2}})->value("2").toDouble(), 179.6);
-        QVERIFY_THROWS_EXCEPTION(store::DbError, db->post([&] { moveStockValue(*db, 99, 1, 1); }));
+        QVERIFY_THROWS_EXCEPTION(store::Refusal, db->post([&] { moveStockValue(*db, 99, 1, 1); }));
 
         CurrencyTotals totals;
         totals.add(4, 10);
@@ -260,7 +263,7 @@ private Q_SLOTS:
         totals.add(2, 1);
         QCOMPARE(totals.nonZero(), (QList<int>{1, 2}));
         QCOMPARE(totals.value(1), 2.5);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, totals.add(0, 1));
+        QVERIFY_THROWS_EXCEPTION(store::Refusal, totals.add(0, 1));
     }
 
     // Types: got or added by name; stored trimmed; a blank name is not stored; a name
@@ -327,10 +330,11 @@ private Q_SLOTS:
         QCOMPARE(cashBalance(*db, 3, 1), expense ? -80.4 : 80.4);
 
         const auto before = vt::snapshot(*db);
-        QVERIFY_THROWS_EXCEPTION(store::DbError, postBookEntry(*db, {.book = b, .date = QDate(2026, 3, 2), .shopId = 3,
+        QVERIFY_THROWS_EXCEPTION(store::Refusal, postBookEntry(*db, {.book = b, .date = QDate(2026, 3, 2), .shopId = 3,
                                                                      .typeId = 999, .amount = 1, .clerkId = 7}));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 postBookEntry(*db, {.book = b, .shopId = 3, .typeId = typeId, .amount = 0}));
+        QVERIFY_THROWS_EXCEPTION(store::Refusal,
+                                 postBookEntry(*db, {.book = b, .date = QDate(2026, 3, 2), .shopId = 3, .typeId = typeId,
+                                                     .amount = 0}));
         QCOMPARE(vt::snapshot(*db), before);
         QVERIFY(checkLedgers(*db).ok());
     }

@@ -128,7 +128,13 @@ private Q_SLOTS:
         const QStringList before = vt::snapshot(*db);
         rows[1].next = Prices{1, 1, 2, 2};
         rows[2].next = Prices{1, 1, -2, 2};
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, saveRevision(*db, 1, rows));
+        try {
+            saveRevision(*db, 1, rows);
+            QFAIL("a negative retail price was saved");
+        } catch (const store::Refusal& r) {
+            QCOMPARE(r.text(), pricetext::kZeroPrice + QLatin1Char('\r') + rows[2].art + QLatin1Char(' ') + rows[2].marka +
+                                   QLatin1Char(' ') + rows[2].model);
+        }
         QCOMPARE(vt::snapshot(*db), before);
     }
 

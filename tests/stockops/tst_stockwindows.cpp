@@ -267,6 +267,89 @@ private Q_SLOTS:
         verifyLedgers(*db);
     }
 
+    // A warehouse row delivered with only its first price (a retail price of 0): its other
+    // prices are revised and saved with the rest, its retail price stays 0 as it was, no
+    // error is shown and the shop's lock row goes with the window.
+    void revisionKeepsAnUnchangedZeroRetailPrice() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        db->update("Stocks", {{"Price1", 120.0}, {"Price3", 0.0}}, store::Where::eq({{"IDshop", 1}, {"IDmodel", 3}}));
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        bool ran = false;
+        TfrmRevision::setDriver([&](TfrmRevision& w) {
+            ran = true;
+            QVERIFY(selectModel(w, 3));
+            w.btnChangeClick();
+            QCOMPARE(w.changeDialog()->priceBox(3)->text(), QStringLiteral("0.00"));
+            w.changeDialog()->priceBox(1)->setText("150");
+            w.changeDialog()->btnSaveClick();
+            QVERIFY(selectModel(w, 1));
+            w.btnChangeClick();
+            w.changeDialog()->priceBox(3)->setText("12");
+            w.changeDialog()->btnSaveClick();
+            answers.pushButton(kit::Button::Yes); // save
+            answers.pushButton(kit::Button::No);  // print
+            w.btnSaveClick();
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        });
+        TfrmRevision::open(ctx, false, nullptr);
+        QVERIFY(ran);
+        for (const kit::DialogRecord& d : answers.seen())
+            QVERIFY2(d.icon != kit::Icon::Error && d.icon != kit::Icon::Warning, qPrintable(d.text));
+        QVERIFY(!store::isShopLocked(*db, 1));
+        QCOMPARE(stock(*db, 1, 3).value("Price1").toDouble(), 150.0);
+        QCOMPARE(stock(*db, 1, 3).value("Price3").toDouble(), 0.0);
+        QCOMPARE(stock(*db, 1, 1).value("Price3").toDouble(), 12.0);
+        verifyLedgers(*db);
+    }
+
+    // A changed row whose stored prices no posting may write (a negative price 2) refuses the
+    // save with a warning naming the model: nothing is written, the window stays open with
+    // its changes, and leaving it releases the shop's lock row.
+    void revisionRefusesABrokenRowAndGoesOn() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        db->update("Stocks", {{"Price2", -5.0}}, store::Where::eq({{"IDshop", 1}, {"IDmodel", 2}}));
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        bool ran = false;
+        TfrmRevision::setDriver([&](TfrmRevision& w) {
+            ran = true;
+            int finished = 0;
+            connect(&w, &QDialog::finished, &w, [&] { ++finished; });
+            for (const int m : {1, 2}) {
+                QVERIFY(selectModel(w, m));
+                w.btnChangeClick();
+                w.changeDialog()->priceBox(3)->setText("20");
+                w.changeDialog()->btnSaveClick();
+            }
+            const QStringList before = vt::snapshot(*db);
+            answers.pushButton(kit::Button::Yes); // save
+            w.btnSaveClick();
+            QCOMPARE(answers.last().icon, kit::Icon::Warning);
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Цената трябва да е число от 0 до 999 999 999.99!\rТелевизори Вега A-1"));
+            QCOMPARE(finished, 0);
+            QCOMPARE(w.grid()->rowCount(), 3); // all rows shown again, the changes kept
+            QVERIFY(selectModel(w, 1));
+            QCOMPARE(w.grid()->currentValue("p3").toDouble(), 20.0);
+            QCOMPARE(vt::snapshot(*db), before);
+            auto other = bases.open();
+            QVERIFY(store::TableWriteLock::tryAcquire(*other, "Stocks")); // the save's lock went
+            answers.pushButton(kit::Button::Yes); // leave without saving
+            w.btnExitClick();
+            QCOMPARE(finished, 1);
+        });
+        TfrmRevision::open(ctx, false, nullptr);
+        QVERIFY(ran);
+        QVERIFY(!store::isShopLocked(*db, 1));
+        QCOMPARE(stock(*db, 1, 1).value("Price3").toDouble(), 10.0);
+        verifyLedgers(*db);
+    }
+
     // Without today's rates a currency change is refused and the prices stay; a retail
     // price left at 0 falls back to the current one.
     void revisionRowWithoutRates() {

@@ -353,6 +353,9 @@ void TfrmKasa::btnSaveClick() {
         // The panel stays open with what the clerk typed.
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
+        return;
     }
     if (status == CashPostStatus::DateGuard)
         kit::Messages::show(this, QStringLiteral("Грешка"),

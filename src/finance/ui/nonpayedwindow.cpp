@@ -296,6 +296,9 @@ void TfmNonPayed::btnChooseClick() {
         // Nothing was written; the marks and the panel stay for another try.
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
+        return;
     }
     switch (result.status) {
     case UnpaidStatus::NoShop:
@@ -384,6 +387,9 @@ void TfrmPay::btnSaveClick() {
                                            .article = item_.article});
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
+        return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
         return;
     }
     amount_ = amount;

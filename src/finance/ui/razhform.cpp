@@ -344,6 +344,9 @@ void TRazhForm::btnSaveClick() {
         // The panel stays open with what the clerk typed.
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
+        return;
     }
     closeEntry();
     btnSearchClick();

@@ -125,6 +125,10 @@ void TInpCourse::btnSaveClick() {
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
+        focusFirst();
+        return;
     }
     QDialog::done(QDialog::Accepted);
 }

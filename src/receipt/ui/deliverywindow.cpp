@@ -216,10 +216,13 @@ void TfrmDost::btnCloseClick() {
     bar.start(int(list_.lines().size()), this, QStringLiteral("Запис на доставка"));
     ClosingResult result;
     std::optional<store::DbError> failure;
+    std::optional<store::Refusal> refused;
     try {
         result = closeDelivery(*ctx_.db, in, [&bar](int done) { bar.setPosition(done); });
     } catch (const store::DbError& e) {
         failure = e;
+    } catch (const store::Refusal& r) {
+        refused = r;
     }
     bar.finish();
     for (QPushButton* b : hidden) b->setVisible(true);
@@ -227,6 +230,10 @@ void TfrmDost::btnCloseClick() {
     if (failure) {
         // Nothing was written: the delivery stays open with everything typed.
         kit::showDbError(this, *failure);
+        return;
+    }
+    if (refused) {
+        kit::showRefusal(this, *refused);
         return;
     }
     if (!result.posted()) {

@@ -304,6 +304,10 @@ void TInpSN::closeEvent(QCloseEvent* e) {
             kit::showDbError(this, err);
             e->ignore();
             return;
+        } catch (const store::Refusal& r) {
+            kit::showRefusal(this, r);
+            e->ignore();
+            return;
         }
     }
     e->accept();

@@ -543,6 +543,10 @@ void TfrmSales::currencyChanged() {
         kit::showDbError(this, e, kit::DbAction::Read);
         cbVal_->setCurrentIndex(cbVal_->findData(remembered_));
         return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
+        cbVal_->setCurrentIndex(cbVal_->findData(remembered_));
+        return;
     }
     remembered_ = to;
     line_.valId = to;
@@ -602,6 +606,9 @@ void TfrmSales::btnSaveClick() {
         }
     } catch (const store::DbError& e) {
         kit::showDbError(this, e, kit::DbAction::Read);
+        return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
         return;
     }
     if (serialsShown_) {
@@ -696,6 +703,11 @@ void TfrmSales::btnEndClick() {
     } catch (const store::DbError& e) {
         bar.finish();
         kit::showDbError(this, e);
+        return;
+    } catch (const store::Refusal& r) {
+        // Nothing was written: the basket stays as it is.
+        bar.finish();
+        kit::showRefusal(this, r);
         return;
     }
     bar.step(int(sale.lines.size()));

@@ -353,6 +353,9 @@ void TfrmBrak::btnCloseClick() {
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
+        return;
     }
     if (status == ScrapStatus::StockChanged) {
         kit::Messages::show(this, QStringLiteral("Внимание"), scraptext::kStockChanged, kit::Icon::Warning);

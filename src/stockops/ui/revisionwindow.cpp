@@ -400,6 +400,11 @@ void TfrmRevision::btnSaveClick() {
         kit::showDbError(this, e);
         onlyChanged(false);
         return;
+    } catch (const store::Refusal& r) {
+        // Nothing was written: the revision stays open with every change, to be mended.
+        kit::showRefusal(this, r);
+        onlyChanged(false);
+        return;
     }
     for (int model : saved.missingModels)
         kit::Messages::show(this, QStringLiteral("Грешка"), pricetext::missingStockRowText(model, kRevisionShop),

@@ -135,6 +135,9 @@ void TfrmChangePrice::btnSaveClick() {
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& r) {
+        kit::showRefusal(this, r);
+        return;
     }
     if (status == PriceChangeStatus::StockRowGone) {
         kit::Messages::show(this, QStringLiteral("Грешка"), pricetext::missingStockRowText(modelId_, shopId_),

@@ -335,6 +335,9 @@ void TTransactForm::btnSaveClick() {
         // Nothing was written; the panel keeps what the clerk typed.
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& refused) {
+        kit::showRefusal(this, refused);
+        return;
     }
     if (r.status == MovementStatus::NoSupplier) {
         // Deleted on another workstation: the list of suppliers is read again.
