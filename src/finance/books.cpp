@@ -40,7 +40,7 @@ int appendBookRow(store::Database& db, const BookEntry& e) {
 
 int postBookEntry(store::Database& db, const BookEntry& e) {
     checkEntry(e);
-    return db.post([&] {
+    return db.post(store::PostKeys{{store::HotShopBooks, e.shopId}}, [&] {
         const QString type = typeName(db, e.book, e.typeId);
         const int id = insertBookRow(db, e, type);
         appendCash(db, {.shopId = e.shopId,

@@ -38,7 +38,9 @@ CashPostStatus postCashMovement(store::Database& db, const CashMovement& m) {
         break;
     }
     store::check::currency(m.currencyId);
-    return db.post([&] {
+    store::PostKeys keys{{store::HotShopBooks, m.shopId}};
+    if (m.kind == CashKind::Transfer) keys.keys << std::pair{int(store::HotShopBooks), m.toShopId};
+    return db.post(keys, [&] {
         const QString from = shopName(db, m.shopId);
         // A workstation whose date lies before the newest movement of the shop and currency
         // would book into the past: refused. Only the date counts; an equal date passes.

@@ -50,7 +50,7 @@ QList<UnpaidRow> unpaidRows(store::Database& db, int supplierId) {
 }
 
 UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& p) {
-    return db.post([&]() -> UnpaidResult {
+    return db.post(store::PostKeys{{store::HotShopBooks, p.shopId}}, [&]() -> UnpaidResult {
         const auto shop = db.first(QStringLiteral("Shops"),
                                    {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),
                                     {p.shopId, true, false}});

@@ -98,9 +98,11 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
     const bool purchase = !h.initSklad;
     const bool payNow = purchase && in.payNow;
     const bool invoice = purchase && in.invoice;
-    checkDelivery(db, h, in.list, in.withSerials);
     try {
-        return db.post([&] {
+        // Every closing into the shop moves its stock value.
+        return db.post(store::PostKeys{{store::HotShopBooks, h.shopId}}, [&] {
+            // The shop and the supplier must still be there when the rows are written.
+            checkDelivery(db, h, in.list, in.withSerials);
             ClosingResult result;
             if (progress) progress(0);
             // The rates of the delivery date, read once and only when a conversion needs one.

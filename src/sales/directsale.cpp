@@ -82,7 +82,7 @@ DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
     }
     if (!(cash >= 0 && cash <= total)) throw store::Refusal(directtext::kCashOutside);
 
-    return db.post([&]() -> DirectSaleResult {
+    return db.post(store::PostKeys{{store::HotShopBooks, sale.shopId}}, [&]() -> DirectSaleResult {
         DirectSaleResult r;
         QString company;
         if (leasing) {

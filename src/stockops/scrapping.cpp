@@ -41,7 +41,7 @@ struct StockChanged {};
 
 ScrapStatus postScrapping(store::Database& db, const ScrapRequest& q) {
     try {
-        return db.post([&] {
+        return db.post(store::PostKeys{{store::HotShopBooks, kScrapShop}}, [&] {
             for (const ScrapLine& l : q.lines) {
                 db.insert(QStringLiteral("Sales"), {{QStringLiteral("IDModel"), l.modelId},
                                                     {QStringLiteral("Price"), 0.0},

@@ -45,7 +45,7 @@ ReturnResult returnToSupplier(store::Database& db, const ReturnRequest& q) {
     // as every writer of supplier accounts does.
     const auto paymentsLock = store::TableWriteLock::tryAcquire(db, QStringLiteral("Payments"));
     if (!paymentsLock) return {ReturnStatus::PaymentsLocked};
-    return db.post([&]() -> ReturnResult {
+    return db.post(store::PostKeys{{store::HotShopBooks, q.shopId}}, [&]() -> ReturnResult {
         // A sale or scrapping open on the shop counts on its stock: the return waits for it.
         if (store::isShopLocked(db, q.shopId)) return {ReturnStatus::ShopLocked};
         const auto price = lastDeliveryPrice(db, q.modelId, q.supplierId);
