@@ -132,7 +132,10 @@ std::optional<QString> cancelRefusal(Database& db, int idSales) {
 }
 
 CancelOutcome cancelSale(Database& db, int idSales, int userId) {
-    return db.post([&]() -> CancelOutcome {
+    // The reversal writes the books of the sale's shop and the central warehouse's cash.
+    store::PostKeys keys{{store::HotShopBooks, 1}};
+    if (const auto line = readLine(db, idSales)) keys.keys << std::pair{int(store::HotShopBooks), line->shopId};
+    return db.post(keys, [&]() -> CancelOutcome {
         const auto found = readLine(db, idSales);
         if (!found) return {false, canceltext::kGone};
         const SaleLine& l = *found;
