@@ -1,7 +1,9 @@
 #include "shell/application.h"
 
+#include "core/logging.h"
 #include "core/login.h"
 #include "core/settings.h"
+#include "kit/dberror.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
 #include "printing/printsetup.h"
@@ -14,14 +16,98 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLockFile>
+#include <QMetaEnum>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTranslator>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace shell {
 
 namespace {
 const QString kWrongLogin = QStringLiteral("Грешно име и/или парола!");
+
+// The C++ name of the exception's type, for the log.
+QString typeName(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
+    std::free(name);
+    return result;
+}
+
+// True while a message of the last guard is open on the GUI thread.
+bool guardShowing = false;
+
+// Shows one message of the last guard on the GUI thread.
+void showGuarded(const std::function<void(QWidget*)>& show) {
+    if (guardShowing) {
+        qCWarning(core::lcGuard) << "not shown: another message of the last guard is open";
+        return;
+    }
+    guardShowing = true;
+    try {
+        show(QApplication::activeWindow());
+    } catch (const std::exception& e) {
+        qCCritical(core::lcGuard).noquote() << "the message could not be shown:" << typeName(typeid(e)) << e.what();
+    } catch (...) {
+        qCCritical(core::lcGuard) << "the message could not be shown: an exception of unknown type";
+    }
+    guardShowing = false;
+}
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    // Read up front: the receiver may be gone once its handler has thrown.
+    const QMetaObject* receiverType = receiver ? receiver->metaObject() : nullptr;
+    const QEvent::Type eventType = event ? event->type() : QEvent::None;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const char* eventName = QMetaEnum::fromType<QEvent::Type>().valueToKey(eventType);
+        reportEscaped(std::current_exception(),
+                      QStringLiteral("%1, event %2")
+                          .arg(QString::fromLatin1(receiverType ? receiverType->className() : "no receiver"),
+                               eventName ? QString::fromLatin1(eventName) : QString::number(int(eventType))));
+        return false;
+    }
+}
+
+void reportEscaped(std::exception_ptr error, const QString& where) {
+    std::function<void(QWidget*)> show;
+    try {
+        std::rethrow_exception(error);
+    } catch (const store::Refusal& e) {
+        qCWarning(core::lcGuard).noquote() << "refusal escaped from" << where << "-" << e.text();
+        show = [e](QWidget* parent) { kit::showRefusal(parent, e); };
+    } catch (const store::DbError& e) {
+        qCWarning(core::lcGuard).noquote() << "store error escaped from" << where << "-" << e.message();
+        show = [e](QWidget* parent) { kit::showDbError(parent, e, kit::DbAction::Write); };
+    } catch (const std::exception& e) {
+        const QString detail = typeName(typeid(e)) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+        qCCritical(core::lcGuard).noquote() << "exception escaped from" << where << "-" << detail;
+        show = [detail](QWidget* parent) {
+            kit::Messages::show(parent, QStringLiteral("Грешка"), kUnexpectedErrorText, kit::Icon::Error, detail);
+        };
+    } catch (...) {
+        const QString detail = QStringLiteral("an exception of unknown type");
+        qCCritical(core::lcGuard).noquote() << "exception escaped from" << where << "-" << detail;
+        show = [detail](QWidget* parent) {
+            kit::Messages::show(parent, QStringLiteral("Грешка"), kUnexpectedErrorText, kit::Icon::Error, detail);
+        };
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() == app->thread())
+        showGuarded(show);
+    else
+        QMetaObject::invokeMethod(app, [show] { showGuarded(show); }, Qt::QueuedConnection);
 }
 
 QString defaultRuntimeDir() {
@@ -163,7 +249,8 @@ void configureApplication(QApplication& app) {
 }
 
 int runApplication(int argc, char** argv) {
-    QApplication app(argc, argv);
+    core::ScopedLog log;
+    Application app(argc, argv);
     configureApplication(app);
 
     Startup startup;

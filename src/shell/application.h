@@ -1,9 +1,10 @@
 #pragma once
+#include <QApplication>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
-class QApplication;
 class QLockFile;
 
 namespace shell {
@@ -58,6 +59,27 @@ private:
     std::unique_ptr<SplashWindow> splash_;
     int splashProgress_ = 0;
 };
+
+// The application object. Its event dispatch is the last guard: whatever a slot or an event
+// handler lets escape is logged and told to the user (see reportEscaped), and the application
+// goes on; lock guards on the way up have been released by the unwinding.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The last guard's message for an exception that escaped (`where` names the receiver and the
+// event, for the log):
+//   store::Refusal   the refusal's own text as a warning (kit::showRefusal);
+//   store::DbError   the shared database message (kit::showDbError), its text as the detail;
+//   anything else    kUnexpectedErrorText, the technical text as the detail.
+// Logged under velora.guard. Called off the GUI thread the message is shown by the GUI thread.
+// While one of its messages is open a further escape is logged only: a message that cannot be
+// shown, or whose own event loop throws again, never starts another.
+void reportEscaped(std::exception_ptr error, const QString& where);
+inline const QString kUnexpectedErrorText =
+    QStringLiteral("Възникна неочаквана грешка. Операцията е прекратена, програмата продължава работа.");
 
 // The application's names (settings "Orvani"/"Velora", no display name in window titles)
 // and Qt's Bulgarian translations.

@@ -1,5 +1,7 @@
 #include "store/locks.h"
 
+#include "core/logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -79,7 +81,10 @@ void unlockShop(Database& db, int shopId) {
 
 int clearStaleShopLocks(Database& db) {
     if (WorkstationPresence::liveCount(db) >= 2) return 0;
-    return db.remove(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+    const int removed =
+        db.remove(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+    if (removed > 0) qCWarning(core::lcLocks, "start-up: removed %d shop lock rows left by workstations that ended", removed);
+    return removed;
 }
 
 ShopLockGuard::ShopLockGuard(Database& db, int shopId) : db_(db), shopId_(shopId), result_(lockShop(db, shopId)) {}
