@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <cerrno>
@@ -19,6 +20,9 @@ namespace {
 // Advisory keys of PostgreSQL: the first half names this application.
 constexpr qint32 kAdvisoryClass = 0x56454C;
 constexpr qint32 kWorkstationKey = 1;
+// Each workstation also holds an exclusive key of its own under this class: its name in the
+// lock rows it takes.
+constexpr qint32 kHolderClass = 0x56454E;
 
 // A stable number for a table name (the advisory lock's second half).
 qint32 tableKey(const QString& table) {
@@ -48,12 +52,64 @@ const QString kPresencePrefix = QStringLiteral("prefs_con.");
 
 // ------------------------------------------------------------------ shop lock rows
 
+namespace {
+
+const QString kHolderFile = QStringLiteral("f:");
+const QString kHolderKey = QStringLiteral("p:");
+
+// Whether the workstation a lock row names still runs. A row without a holder was written
+// by an older version: only the start-up clean-up may take it for dead.
+bool holderAlive(Database& db, const QString& holder) {
+    if (holder.isEmpty() || holder == db.workstation()) return true;
+    if (holder.startsWith(kHolderKey)) {
+        if (db.backend() != Backend::PostgreSQL) return true;
+        bool ok = false;
+        const qint32 key = holder.mid(kHolderKey.size()).toInt(&ok);
+        if (!ok) return true;
+        return db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and granted and "
+                                        "database = (select oid from pg_database where datname = current_database()) "
+                                        "and classid::bigint = ? and objid::bigint = ? and objsubid = 2"),
+                         {kHolderClass, key})
+                   .toInt() > 0;
+    }
+    if (holder.startsWith(kHolderFile)) {
+        if (db.backend() != Backend::SQLite) return true;
+        const QString id = holder.mid(kHolderFile.size());
+        if (id.isEmpty() || id.contains(QLatin1Char('/'))) return true;
+        const QString path = QDir(db.spec().basesDir).filePath(kPresencePrefix + id);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return errno != ENOENT; // a file that is gone: its workstation ended
+        const bool free = tryExclusive(fd);
+        ::close(fd);
+        return !free;
+    }
+    return true;
+}
+
+// The lock row of a shop held by a running workstation; a row whose holder is gone is
+// removed on the way (inside the caller's posting when there is one).
+std::optional<QSqlRecord> liveLockRow(Database& db, int shopId) {
+    const auto row = db.locate(QStringLiteral("Prefs"),
+                               {{QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}});
+    if (!row) return row;
+    const QString holder = row->value(QStringLiteral("Holder")).toString();
+    if (holderAlive(db, holder)) return row;
+    const int clerkId = row->value(QStringLiteral("ClerkID")).toInt();
+    db.remove(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("ClerkID"), clerkId},
+                                                  {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+    qCWarning(core::lcLocks, "shop %d: removed the lock row %d of workstation %s, which no longer runs", shopId, clerkId,
+             qPrintable(holder));
+    return std::nullopt;
+}
+
+} // namespace
+
 ShopLockResult lockShop(Database& db, int shopId) {
     const QString mark = QString::fromLatin1(kShopLockMark);
     // The check, the number and the row are one posting; the unique key on the locked shop
     // stands behind it.
     return db.post([&]() -> ShopLockResult {
-        if (isShopLocked(db, shopId)) return {false, 0};
+        if (liveLockRow(db, shopId)) return {false, 0};
         int number = kFirstShopLockNumber;
         for (const QSqlRecord& r : db.select(QStringLiteral("Prefs"), Where{QStringLiteral("{ClerkID} >= ?"), {number}},
                                              {QStringLiteral("ClerkID")})) {
@@ -61,17 +117,16 @@ ShopLockResult lockShop(Database& db, int shopId) {
             if (taken > number) break;
             if (taken == number) ++number;
         }
-        db.insert(QStringLiteral("Prefs"), {{QStringLiteral("ClerkID"), number},
-                                            {QStringLiteral("ShopID"), shopId},
-                                            {QStringLiteral("LNum"), mark}});
+        Values row{{QStringLiteral("ClerkID"), number}, {QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), mark}};
+        if (!db.workstation().isEmpty()) row << std::pair{QStringLiteral("Holder"), QVariant(db.workstation())};
+        db.insert(QStringLiteral("Prefs"), row);
         return {true, number};
     });
 }
 
 bool isShopLocked(Database& db, int shopId) {
-    return db.locate(QStringLiteral("Prefs"),
-                     {{QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}})
-        .has_value();
+    if (!db.inTransaction()) return db.post([&] { return liveLockRow(db, shopId).has_value(); });
+    return liveLockRow(db, shopId).has_value();
 }
 
 void unlockShop(Database& db, int shopId) {
@@ -80,7 +135,16 @@ void unlockShop(Database& db, int shopId) {
 }
 
 int clearStaleShopLocks(Database& db) {
-    if (WorkstationPresence::liveCount(db) >= 2) return 0;
+    if (WorkstationPresence::liveCount(db) >= 2) {
+        // Others run: only the rows of workstations that are gone.
+        return db.post([&] {
+            int removed = 0;
+            for (const QSqlRecord& r : db.select(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("LNum"),
+                                                                                      QString::fromLatin1(kShopLockMark)}})))
+                if (!liveLockRow(db, r.value(QStringLiteral("ShopID")).toInt())) ++removed;
+            return removed;
+        });
+    }
     const int removed =
         db.remove(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
     if (removed > 0) qCWarning(core::lcLocks, "start-up: removed %d shop lock rows left by workstations that ended", removed);
@@ -144,7 +208,24 @@ TableWriteLock::~TableWriteLock() {
 
 WorkstationPresence::WorkstationPresence(Database& db) : db_(db) {
     if (db.backend() == Backend::PostgreSQL) {
+        // A key of its own besides the shared count; a clash with a running workstation's key
+        // is avoided by taking it without waiting.
+        for (int attempt = 0; attempt < 20 && key_ == 0; ++attempt) {
+            const qint32 key = qint32(QRandomGenerator::global()->bounded(1, 0x7fffffff));
+            if (db.scalar(QStringLiteral("select pg_try_advisory_lock(?, ?)"), {kHolderClass, key}).toBool()) key_ = key;
+        }
+        if (key_ == 0) throw DbError(ErrorKind::Sql, QStringLiteral("cannot register the workstation"));
         db.scalar(QStringLiteral("select pg_advisory_lock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
+        db.setWorkstation(kHolderKey + QString::number(key_));
+        // A new session after a lost connection holds nothing: take both keys again.
+        QObject::connect(&db, &Database::reconnected, &guard_, [this] {
+            try {
+                db_.scalar(QStringLiteral("select pg_advisory_lock(?, ?)"), {kHolderClass, key_});
+                db_.scalar(QStringLiteral("select pg_advisory_lock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
+            } catch (const DbError& e) {
+                qWarning("cannot register the workstation again: %s", qPrintable(e.message()));
+            }
+        });
         return;
     }
     // The file is locked under a private name and only then renamed into view, so that a
@@ -161,17 +242,21 @@ WorkstationPresence::WorkstationPresence(Database& db) : db_(db) {
         QFile::remove(staging);
         throw DbError(ErrorKind::Sql, QStringLiteral("cannot register the workstation in %1").arg(file_));
     }
+    db.setWorkstation(kHolderFile + id);
 }
 
 WorkstationPresence::~WorkstationPresence() {
+    db_.setWorkstation({});
     if (fd_ >= 0) {
         QFile::remove(file_);
         ::close(fd_);
         return;
     }
     try {
-        if (db_.isOpen())
+        if (db_.isOpen()) {
             db_.scalar(QStringLiteral("select pg_advisory_unlock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
+            db_.scalar(QStringLiteral("select pg_advisory_unlock(?, ?)"), {kHolderClass, key_});
+        }
     } catch (...) {
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "store/database.h"
 
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -29,9 +30,13 @@ struct ShopLockResult {
 ShopLockResult lockShop(Database& db, int shopId);
 void unlockShop(Database& db, int shopId);
 bool isShopLocked(Database& db, int shopId);
+// Every lock row names the workstation holding it (Database::workstation()). A row whose
+// workstation no longer runs is removed by the first workstation that meets it (taking or
+// asking about the shop's lock).
+//
 // Start-up clean-up: with fewer than two live workstations (this one included), every
-// lock row is a leftover of a workstation that died; they are all removed. Returns the
-// number of rows removed.
+// lock row is a leftover of a workstation that died; they are all removed. With others
+// running, the rows of workstations that are gone. Returns the number of rows removed.
 int clearStaleShopLocks(Database& db);
 
 // Holds a shop's lock row for its lifetime.
@@ -90,6 +95,8 @@ private:
     Database& db_;
     int fd_ = -1;
     QString file_;
+    qint32 key_ = 0; // PostgreSQL: the workstation's own key
+    QObject guard_;  // ends the reconnection hook with the presence
 };
 
 } // namespace store

@@ -158,26 +158,40 @@ private Q_SLOTS:
         QCOMPARE(db->aggregate("count", "Prefs", "ClerkID").toInt(), 2);
     }
 
+    // A workstation that dies holding a shop locks nobody out, even while others stay
+    // connected: the next one that meets its row removes it. A live holder's row stays.
     void staleLockOfKilledHolder() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         WorkstationPresence me(*db);
+        Workstation alive(bases, {"presence"});
+        QCOMPARE(alive.answer(), QStringLiteral("ready"));
         Workstation holder(bases, {"lockshop", "3", "0"});
         QVERIFY(holder.answer().startsWith(QLatin1String("acquired")));
+        QVERIFY(eventually([&] { return WorkstationPresence::liveCount(*db) == 3; }));
+        QVERIFY(isShopLocked(*db, 3)); // its holder runs
+        QVERIFY(!lockShop(*db, 3).acquired);
+        QVERIFY(!db->locate("Prefs", {{"ShopID", 3}})->value("Holder").toString().isEmpty());
         holder.kill();
-        // Another workstation is still connected: the row stays.
+        QVERIFY(eventually([&] { return !isShopLocked(*db, 3); }));
+        QCOMPARE(WorkstationPresence::liveCount(*db), 2);
+        const ShopLockResult mine = lockShop(*db, 3);
+        QVERIFY(mine.acquired);
+        QCOMPARE(db->locate("Prefs", {{"ShopID", 3}})->value("Holder").toString(), db->workstation());
+        // Another workstation sees this one's row as held.
         {
-            Workstation alive(bases, {"presence"});
-            QCOMPARE(alive.answer(), QStringLiteral("ready"));
-            QVERIFY(eventually([&] { return WorkstationPresence::liveCount(*db) == 2; }));
-            QCOMPARE(clearStaleShopLocks(*db), 0);
-            QVERIFY(isShopLocked(*db, 3));
+            Workstation second(bases, {"lockshop", "3", "0"});
+            QCOMPARE(second.answer(), QStringLiteral("held"));
         }
-        // Alone again: the start-up clean-up removes it.
+        // A row of an older version (no holder) stays until the start-up clean-up.
+        unlockShop(*db, 3);
+        db->insert("Prefs", {{"ClerkID", 100007}, {"ShopID", 4}, {"LNum", "ABCDEF"}});
+        QVERIFY(isShopLocked(*db, 4));
+        QCOMPARE(clearStaleShopLocks(*db), 0);
+        alive.kill();
         QVERIFY(eventually([&] { return WorkstationPresence::liveCount(*db) == 1; }));
         QCOMPARE(clearStaleShopLocks(*db), 1);
-        QVERIFY(!isShopLocked(*db, 3));
-        QVERIFY(lockShop(*db, 3).acquired);
+        QVERIFY(!isShopLocked(*db, 4));
     }
 
     void tableWriteLockDiesWithItsHolder() {
