@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "core/logging.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -142,6 +144,7 @@ void Database::ensureUsable() {
     failed_.clear();
     kept_.clear();
     if (QSqlDatabase::contains(connectionName_)) connection().close();
+    qCWarning(core::lcStore, "the connection to the database server was lost: opening a new one");
     connect();
     Q_EMIT reconnected();
 }
@@ -774,7 +777,7 @@ bool Database::quietControl(const QString& sql) {
     QSqlQuery q(db);
     if (q.exec(sql)) return true;
     noteLoss(q.lastError());
-    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    qCWarning(core::lcStore, "%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return false;
 }
 
@@ -866,11 +869,11 @@ void Database::deliverNotice() {
     try {
         Q_EMIT tablesChanged(tables);
     } catch (const DbError& e) {
-        qWarning("a window failed to follow a posting: %s", qPrintable(e.message()));
+        qCWarning(core::lcPosting, "a window failed to follow a posting: %s", qPrintable(e.message()));
     } catch (const std::exception& e) {
-        qWarning("a window failed to follow a posting: %s", e.what());
+        qCWarning(core::lcPosting, "a window failed to follow a posting: %s", e.what());
     } catch (...) {
-        qWarning("a window failed to follow a posting");
+        qCWarning(core::lcPosting, "a window failed to follow a posting");
     }
 }
 
@@ -941,6 +944,7 @@ bool Database::retryable(const DbError& e, Backend backend, int attempt) {
 }
 
 void Database::pauseBeforeRetry(int attempt) {
+    qCInfo(core::lcPosting, "a posting met a concurrent one and runs again (attempt %d)", attempt + 1);
     // A random pause that doubles with the attempts (capped) lets the racers fall apart.
     static thread_local std::mt19937 rng{std::random_device{}()};
     const int ceiling = std::min(2 << std::min(attempt, 7), 200);

@@ -223,7 +223,7 @@ WorkstationPresence::WorkstationPresence(Database& db) : db_(db) {
                 db_.scalar(QStringLiteral("select pg_advisory_lock(?, ?)"), {kHolderClass, key_});
                 db_.scalar(QStringLiteral("select pg_advisory_lock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
             } catch (const DbError& e) {
-                qWarning("cannot register the workstation again: %s", qPrintable(e.message()));
+                qCWarning(core::lcLocks, "cannot register the workstation again: %s", qPrintable(e.message()));
             }
         });
         return;
