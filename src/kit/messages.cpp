@@ -67,14 +67,17 @@ void Messages::setResponder(Responder* responder) { current() = responder; }
 Responder* Messages::responder() { return current(); }
 
 Button Messages::choose(QWidget* parent, const QString& title, const QString& text, Icon icon,
-                        const QList<Button>& buttons, const QString& detail) {
+                        const QList<Button>& buttons, Button defaultButton, const QString& detail) {
+    // A default that is not among the buttons falls back to the first one, so Enter always
+    // presses a button the box shows.
+    const Button preset = buttons.contains(defaultButton) ? defaultButton : buttons.value(0, defaultButton);
     const DialogRecord rec{buttons.size() > 1 ? QStringLiteral("question") : QStringLiteral("message"),
-                           title, text, icon, buttons, {}, detail};
+                           title, text, icon, buttons, {}, detail, preset};
     if (Responder* r = current()) return r->button(rec);
     QMessageBox box(boxIcon(icon), title, displayText(text), QMessageBox::NoButton, parent);
     if (!detail.isEmpty()) box.setDetailedText(detail);
     for (Button b : buttons) box.addButton(boxButton(b));
-    if (!buttons.isEmpty()) box.setDefaultButton(boxButton(buttons.first()));
+    if (!buttons.isEmpty()) box.setDefaultButton(boxButton(preset));
     const int pressed = box.exec();
     for (Button b : buttons)
         if (pressed == boxButton(b)) return b;
@@ -82,11 +85,11 @@ Button Messages::choose(QWidget* parent, const QString& title, const QString& te
 }
 
 void Messages::show(QWidget* parent, const QString& title, const QString& text, Icon icon, const QString& detail) {
-    choose(parent, title, text, icon, {Button::Ok}, detail);
+    choose(parent, title, text, icon, {Button::Ok}, Button::Ok, detail);
 }
 
-bool Messages::ask(QWidget* parent, const QString& title, const QString& text) {
-    return choose(parent, title, text, Icon::Question, {Button::Yes, Button::No}) == Button::Yes;
+bool Messages::ask(QWidget* parent, const QString& title, const QString& text, Button defaultButton) {
+    return choose(parent, title, text, Icon::Question, {Button::Yes, Button::No}, defaultButton) == Button::Yes;
 }
 
 std::optional<QString> Messages::input(QWidget* parent, const QString& title, const QString& label,

@@ -23,6 +23,7 @@ struct DialogRecord {
     QList<Button> buttons;
     QString answer;    // the text or path answered, or the button's name
     QString detail{};  // the technical text a message shows under "Show Details"
+    Button defaultButton = Button::Ok;  // the button Enter presses
 };
 
 // Answers dialogs instead of a person. Installed by tests; the application has none.
@@ -41,11 +42,13 @@ public:
     // A message with an OK button; a detail goes under the box's "Show Details".
     static void show(QWidget* parent, const QString& title, const QString& text, Icon icon = Icon::Warning,
                      const QString& detail = {});
-    // A question with Yes and No; true on Yes.
-    static bool ask(QWidget* parent, const QString& title, const QString& text);
-    // A question with the given buttons; returns the one pressed.
+    // A question with Yes and No; true on Yes. Every question names the button Enter presses
+    // (Yes or No); Escape answers No.
+    static bool ask(QWidget* parent, const QString& title, const QString& text, Button defaultButton);
+    // A question with the given buttons; returns the one pressed. The default button is one of
+    // them (Enter presses it); Escape presses Cancel, or No when there is no Cancel.
     static Button choose(QWidget* parent, const QString& title, const QString& text, Icon icon,
-                         const QList<Button>& buttons, const QString& detail = {});
+                         const QList<Button>& buttons, Button defaultButton, const QString& detail = {});
     static std::optional<QString> input(QWidget* parent, const QString& title, const QString& label,
                                         const QString& initial = {}, bool password = false);
     static std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& dir,

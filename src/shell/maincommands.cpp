@@ -253,7 +253,8 @@ bool MainCommands::run(const QString& command) {
     // editor instead; the registers stop.
     if (isOneOf(command, {"mnIzdFact", "mnInpFact", "mnOferta"}) && guards_.ownFirmsEmpty && guards_.ownFirmsEmpty()) {
         if (kit::Messages::ask(&main_, QStringLiteral("Внимание"),
-                               kOwnFirmsMissing + QStringLiteral("\rЖелаете ли да въведете фирми?")))
+                               kOwnFirmsMissing + QStringLiteral("\rЖелаете ли да въведете фирми?"),
+                               kit::Button::Yes))
             run(QStringLiteral("mnMyFirms"));
         return false;
     }

@@ -899,8 +899,10 @@ void MainViews::pmnDeactivateClick() {
     if (!guarded([&] { stock = stockops::hasStock(*db, modelId_); })) return;
     if (stock) {
         kit::Messages::show(&main_, QStringLiteral("Съобщение"), refused, kit::Icon::Warning);
-    } else if (kit::Messages::ask(&main_, QStringLiteral("Деактивиране"),
-                                  QStringLiteral("Избраният артикул ще бъде деактивиран!\rЖелаете ли да продължите?"))) {
+    } else if (kit::Messages::ask(
+                   &main_, QStringLiteral("Деактивиране"),
+                   QStringLiteral("Избраният артикул ще бъде деактивиран!\rЖелаете ли да продължите?"),
+                   kit::Button::Yes)) {
         const int id = modelId_;
         auto result = stockops::DeactivateResult::NotFound;
         if (guarded([&] { result = stockops::deactivateModel(*db, id); })) {
@@ -954,13 +956,14 @@ void MainViews::btnEditSNClick() {
     const int model = modelId_;
     bool away = false;
     if (!guarded([&] { away = stockops::shopIsRemote(*db, shop); })) return;
-    if (away && kit::Messages::choose(
-                    &main_, QStringLiteral("Внимание"),
-                    QStringLiteral("След редакция на серийните номера в отдалечен магазин, задължително\rтрябва да "
-                                   "направите пълен експорт на наличността към този магазин.\rПреди това е "
-                                   "необходимо да изискате отчет за продажбите до момента\rот отдалечения магазин и "
-                                   "да ги импортирате\r\rЖелаете ли да продължите с редакцията?"),
-                    kit::Icon::Question, {kit::Button::No, kit::Button::Yes}) != kit::Button::Yes)
+    if (away &&
+        kit::Messages::choose(
+            &main_, QStringLiteral("Внимание"),
+            QStringLiteral("След редакция на серийните номера в отдалечен магазин, задължително\rтрябва да "
+                           "направите пълен експорт на наличността към този магазин.\rПреди това е "
+                           "необходимо да изискате отчет за продажбите до момента\rот отдалечения магазин и "
+                           "да ги импортирате\r\rЖелаете ли да продължите с редакцията?"),
+            kit::Icon::Question, {kit::Button::Yes, kit::Button::No}, kit::Button::No) != kit::Button::Yes)
         return;
 
     stockops::SerialEditSession session;

@@ -348,7 +348,7 @@ bool TvelMain::CheckPathClick() {
 bool TvelMain::closeQuery() {
     if (ctx_.leasingHandover || ctx_.cancelled) return true;
     return kit::Messages::ask(this, QStringLiteral("Изход"),
-                              QStringLiteral("Желаете ли да излезете от програмата?"));
+                              QStringLiteral("Желаете ли да излезете от програмата?"), kit::Button::Yes);
 }
 
 void TvelMain::closeEvent(QCloseEvent* event) {
@@ -379,7 +379,8 @@ void TvelMain::closeSteps() {
         startLeasing();
     } else if (archiveOffer_ && settings.flag(core::keys::AutoArchive, false)) {
         if (kit::Messages::ask(this, QStringLiteral("Архивиране"),
-                               QStringLiteral("Желаете ли да направите архив на базите данни?")))
+                               QStringLiteral("Желаете ли да направите архив на базите данни?"),
+                               kit::Button::Yes))
             archiveOffer_();
     }
 }

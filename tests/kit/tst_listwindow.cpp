@@ -1,13 +1,17 @@
 // The base of the list windows: its grid filled from its query with the row's ID as the key,
 // refilled after postings that write its tables, F1 on its topic, and a store failure as
-// the Bulgarian message with the technical text as its detail.
+// the Bulgarian message with the technical text as its detail. Also the real message box the
+// windows' questions open: Enter presses the default the question names, Escape answers No.
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "support/testenv.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +84,70 @@ private Q_SLOTS:
         QCOMPARE(answers.last().icon, kit::Icon::Error);
         QVERIFY(!answers.last().detail.isEmpty());
         QCOMPARE(grid->rowCount(), 0);
+    }
+
+    void realBoxPresetsTheDefault_data() {
+        QTest::addColumn<QList<kit::Button>>("buttons");
+        QTest::addColumn<kit::Button>("preset");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<kit::Button>("shown"); // the box's default button
+        QTest::addColumn<kit::Button>("answer");
+        using B = kit::Button;
+        const QList<B> yesNo{B::Yes, B::No};
+        QTest::newRow("No named, Enter") << yesNo << B::No << int(Qt::Key_Return) << B::No << B::No;
+        QTest::newRow("Yes named, Enter") << yesNo << B::Yes << int(Qt::Key_Return) << B::Yes << B::Yes;
+        QTest::newRow("Yes named, No listed first")
+            << QList<B>{B::No, B::Yes} << B::Yes << int(Qt::Key_Enter) << B::Yes << B::Yes;
+        QTest::newRow("Yes named, Escape") << yesNo << B::Yes << int(Qt::Key_Escape) << B::Yes << B::No;
+        QTest::newRow("Cancel named")
+            << QList<B>{B::Ok, B::Cancel} << B::Cancel << int(Qt::Key_Return) << B::Cancel << B::Cancel;
+        QTest::newRow("OK with Cancel, Escape")
+            << QList<B>{B::Ok, B::Cancel} << B::Ok << int(Qt::Key_Escape) << B::Ok << B::Cancel;
+        // A default the box does not show falls back to its first button.
+        QTest::newRow("absent default")
+            << QList<B>{B::Ok, B::Cancel} << B::No << int(Qt::Key_Return) << B::Ok << B::Ok;
+    }
+
+    // No responder: the real box opens and is answered by a key, as a person would.
+    void realBoxPresetsTheDefault() {
+        QFETCH(QList<kit::Button>, buttons);
+        QFETCH(kit::Button, preset);
+        QFETCH(int, key);
+        QFETCH(kit::Button, shown);
+        QFETCH(kit::Button, answer);
+        QVERIFY(!kit::Messages::responder());
+        const QMap<kit::Button, QMessageBox::StandardButton> standard{
+            {kit::Button::Ok, QMessageBox::Ok},
+            {kit::Button::Cancel, QMessageBox::Cancel},
+            {kit::Button::Yes, QMessageBox::Yes},
+            {kit::Button::No, QMessageBox::No}};
+        QMessageBox::StandardButton preselected = QMessageBox::NoButton;
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            opened = true;
+            preselected =
+                box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        poll.start();
+        // A box that never closed would hang the suite: close it after a while.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        watchdog.start(10000);
+        const kit::Button pressed = kit::Messages::choose(nullptr, QStringLiteral("Въпрос"),
+                                                          QStringLiteral("Желаете ли да продължите?"),
+                                                          kit::Icon::Question, buttons, preset);
+        QVERIFY(opened);
+        QCOMPARE(preselected, standard.value(shown));
+        QCOMPARE(pressed, answer);
     }
 };
 

@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(answers.last().title, QStringLiteral("Деактивиране"));
         QVERIFY(answers.last().text.startsWith(
             QStringLiteral("Преди да деактивирате избрания контрагент, е желателно да бъдете напълно сигурни,\rче нямате финасови")));
-        QCOMPARE(answers.last().buttons.first(), Button::No);
+        QCOMPARE(answers.last().defaultButton, Button::No);
         QCOMPARE(w.savedId(), 0);
         QCOMPARE(countFirms(*f.db, FirmKind::Dealers), 0);
         answers.pushButton(Button::Yes);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(answers.seen().size(), 1);
         QCOMPARE(answers.last().title, QStringLiteral("Изтриване"));
         QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да изтриете избрания запис?"));
-        QCOMPARE(answers.last().buttons.first(), Button::No);
+        QCOMPARE(answers.last().defaultButton, Button::No);
         child<QPushButton>(&list, "btnDelete")->click();
         QCOMPARE(answers.last().text, QStringLiteral("Не можете да изтриете този доставчик,\rзащото има данни за него в справките"));
         QCOMPARE(countFirms(*f.db, FirmKind::Suppliers), 2);

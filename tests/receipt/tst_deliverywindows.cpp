@@ -356,12 +356,13 @@ private Q_SLOTS:
         sn.btnNewClick();
         QCOMPARE(answers.last().text, QStringLiteral("Вече сте въвели максималния брой серийни номера\rспоред въведения "
                                                      "от Вас брой при доставката"));
-        // Closing with fewer serials: No keeps them, Yes drops them all.
+        // Closing with fewer serials: No keeps them (also Enter's answer), Yes drops them all.
         sn.btnDeleteClick();
         answers.pushButton(kit::Button::No);
         sn.close();
         QVERIFY(sn.isVisible());
         QCOMPARE(answers.last().title, QStringLiteral("ВНИМАНИЕ!"));
+        QCOMPARE(answers.last().defaultButton, kit::Button::No);
         answers.pushButton(kit::Button::Yes);
         sn.close();
         QVERIFY(!sn.isVisible());

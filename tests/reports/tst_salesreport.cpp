@@ -247,7 +247,8 @@ private Q_SLOTS:
             QVERIFY(cancel->isEnabled());
             QCOMPARE(w->findChild<QLabel*>("lblUser")->text(), QStringLiteral("Администратор"));
 
-            // Cancelling: the question (No keeps the line), then Yes and the report of it.
+            // Cancelling: the question (No keeps the line, and Enter answers No), then Yes and
+            // the report of it.
             answers.pushButton(kit::Button::No);
             cancel->click();
             QCOMPARE(answers.last().title, sales::canceltext::kAskCaption);
@@ -268,6 +269,7 @@ private Q_SLOTS:
             w->grid()->expandAll();
             answers.pushText(out.filePath("sales.pdf"));
             w->printButton()->click();
+            QCOMPARE(answers.last().defaultButton, kit::Button::No);
             const QString pdf = vt::pdfText(out.filePath("sales.pdf"));
             QVERIFY2(pdf.contains("Продажби"), qPrintable(pdf));
             QVERIFY(pdf.contains("B2"));

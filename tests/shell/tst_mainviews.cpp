@@ -590,7 +590,7 @@ private Q_SLOTS:
                                                      "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
         QCOMPARE(answers.last().icon, kit::Icon::Warning);
 
-        // The remote shop: the question, No first (the default).
+        // The remote shop: the question, with No as its default.
         QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 2)));
         answers.clear();
         answers.pushButton(kit::Button::No);
@@ -599,7 +599,7 @@ private Q_SLOTS:
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
         QVERIFY(answers.last().text.startsWith("След редакция на серийните номера в отдалечен магазин, задължително\r"));
         QVERIFY(answers.last().text.endsWith("\r\rЖелаете ли да продължите с редакцията?"));
-        QCOMPARE(answers.last().buttons.value(0), kit::Button::No);
+        QCOMPARE(answers.last().defaultButton, kit::Button::No);
         answers.pushButton(kit::Button::Yes);
         edit->click();
         QCOMPARE(opened.size(), 2);

@@ -342,7 +342,7 @@ void TfrmKasa::btnSaveClick() {
     }
     if (!kit::Messages::ask(this, QStringLiteral("Транзакция"),
                             QStringLiteral("ВНИМАНИЕ! След запис няма да можете да изтриете направената транзакция!\r\r"
-                                           "Желате ли да запишете въведените данни?"))) {
+                                           "Желате ли да запишете въведените данни?"), kit::Button::Yes)) {
         EditSum_->setFocus();
         return;
     }

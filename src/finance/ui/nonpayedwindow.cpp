@@ -267,7 +267,8 @@ void TfmNonPayed::setPanelShown(bool shown) {
 void TfmNonPayed::btnSaveClick() {
     if (!btnSave_->isEnabled()) return;
     if (!kit::Messages::ask(this, QStringLiteral("Приключване"),
-                            QStringLiteral("Желаете ли да приключите и сумите да бъдат записани?")))
+                            QStringLiteral("Желаете ли да приключите и сумите да бъдат записани?"),
+                            kit::Button::Yes))
         return;
     QList<ShopChoice> shops;
     if (!guardedRead(this, [&] { shops = activeShops(*ctx_.db, 0, true); })) return;

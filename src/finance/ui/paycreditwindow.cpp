@@ -394,7 +394,8 @@ void TfrmPayByList::btnSaveClick() {
         kit::Messages::show(this, kMessage, leasingtext::kAmountNotPositive, kit::Icon::Warning);
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), QStringLiteral("Желаете ли да приключите операцията?")))
+    if (!kit::Messages::ask(this, QStringLiteral("Приключване"),
+                            QStringLiteral("Желаете ли да приключите операцията?"), kit::Button::Yes))
         return;
     lblInfo_->setText(QStringLiteral("Запис на данните, моля изчакайте .."));
     LeasingPaymentResult r;

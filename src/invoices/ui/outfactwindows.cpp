@@ -764,7 +764,8 @@ void TOutFact::btnEditClick() {
 void TOutFact::btnDeleteClick() {
     const int row = currentLine();
     if (panelOpen_ || row < 0 || kind() != DocKind::Invoice) return;
-    if (!kit::Messages::ask(this, QStringLiteral("Потвърдете"), outtext::kAskDeleteLine)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Потвърдете"), outtext::kAskDeleteLine, kit::Button::Yes))
+        return;
     lines_.removeAt(row);
     refill(std::min(row, int(lines_.size()) - 1));
 }
@@ -813,7 +814,8 @@ void TOutFact::btnSavePrintClick() {
         return;
     }
     if (lines_.isEmpty()) {
-        if (kit::Messages::ask(this, QStringLiteral("Изход"), outtext::kAskLeaveEmpty)) leave();
+        if (kit::Messages::ask(this, QStringLiteral("Изход"), outtext::kAskLeaveEmpty, kit::Button::Yes))
+            leave();
         return;
     }
     const double sum = total();
@@ -825,7 +827,9 @@ void TOutFact::btnSavePrintClick() {
         kit::Messages::show(this, QStringLiteral("Грешка"), outtext::kTooLarge, kit::Icon::Error);
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Коректност на данните"), outtext::kAskCorrect)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Коректност на данните"), outtext::kAskCorrect,
+                            kit::Button::Yes))
+        return;
     SaveResult saved;
     try {
         saved = saveInvoice(*ctx_.db, document(), lines_);
@@ -853,7 +857,7 @@ void TOutFact::btnSavePrintClick() {
     case SaveOutcome::Saved: break;
     }
     recNo_ = saved.recNo;
-    if (kit::Messages::ask(this, QStringLiteral("ВНИМАНИЕ!"), outtext::kAskPrint)) {
+    if (kit::Messages::ask(this, QStringLiteral("ВНИМАНИЕ!"), outtext::kAskPrint, kit::Button::Yes)) {
         try {
             TqrFact::printCopies(printData(), this);
         } catch (const std::exception&) {
@@ -865,7 +869,9 @@ void TOutFact::btnSavePrintClick() {
 
 void TOutFact::btnExitClick() {
     if (panelOpen_) return;
-    if (!lines_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход"), outtext::kAskLeave)) return;
+    if (!lines_.isEmpty() &&
+        !kit::Messages::ask(this, QStringLiteral("Изход"), outtext::kAskLeave, kit::Button::Yes))
+        return;
     ctx_.checkPath();
     leave();
 }

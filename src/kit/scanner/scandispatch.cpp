@@ -180,7 +180,7 @@ Handler delivery(DeliveryHooks hooks) {
             run(hooks.addSelectedModel);
             return;
         }
-        if (Messages::ask(e.parentWidget(), kMessage, kAskNewModel)) {
+        if (Messages::ask(e.parentWidget(), kMessage, kAskNewModel, kit::Button::Yes)) {
             const QString code = e.code;
             e.close();
             if (hooks.createModel) hooks.createModel(code);

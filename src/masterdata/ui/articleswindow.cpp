@@ -130,7 +130,7 @@ void NameListWindow::deleteRecord() {
         Messages::show(this, QStringLiteral("Изтриване"), inUse, Icon::Warning);
         return;
     }
-    if (!Messages::ask(this, QStringLiteral("Изтриване"), nomtext::kAskDelete)) return;
+    if (!Messages::ask(this, QStringLiteral("Изтриване"), nomtext::kAskDelete, kit::Button::Yes)) return;
     bool deleted = false;
     if (guarded([&] { deleted = deleteName(*ctx_.db, kind_, id); }) && !deleted)
         Messages::show(this, QStringLiteral("Изтриване"), inUse, Icon::Warning);

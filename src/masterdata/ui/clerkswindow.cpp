@@ -325,7 +325,9 @@ void TlistClerks::btnDeleteClick() {
     }
     const QString name = grid()->currentValue(QStringLiteral("Name")).toString();
     if (!kit::Messages::ask(this, QStringLiteral("Внимание"),
-                            QStringLiteral("Служителят ") + name + QStringLiteral(" ще бъде изтрит!\rЖелаете ли да продължите?")))
+                            QStringLiteral("Служителят ") + name +
+                                QStringLiteral(" ще бъде изтрит!\rЖелаете ли да продължите?"),
+                            kit::Button::Yes))
         return;
     auto status = DeleteClerkStatus::Missing;
     if (!guarded([&] { status = deleteClerk(*ctx_.db, shownId_); })) return;

@@ -168,7 +168,7 @@ void NomenclatureEditor::deleteRecord() {
             Messages::show(this, QStringLiteral("Изтриване"), nomtext::kModelInUse, Icon::Warning);
             return;
         }
-        if (!Messages::ask(this, QStringLiteral("Изтриване"), nomtext::kAskDelete)) return;
+        if (!Messages::ask(this, QStringLiteral("Изтриване"), nomtext::kAskDelete, kit::Button::Yes)) return;
         if (!deleteModel(*ctx_.db, id)) {
             Messages::show(this, QStringLiteral("Изтриване"), nomtext::kModelInUse, Icon::Warning);
             return;

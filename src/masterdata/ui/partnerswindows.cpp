@@ -47,12 +47,6 @@ QLineEdit* makeEdit(const char* name, int maxLength, QWidget* parent) {
     return e;
 }
 
-// A question whose default answer is No.
-bool askNoDefault(QWidget* parent, const QString& title, const QString& text) {
-    return Messages::choose(parent, title, text, Icon::Question, {Button::No, Button::Yes}) == Button::Yes;
-}
-
-
 void setYesNoCaption(QCheckBox* box) {
     box->setText(box->isChecked() ? QStringLiteral("Да") : QStringLiteral("Не"));
 }
@@ -139,7 +133,7 @@ void PartnerListWindow::deleteRecord() {
             Messages::show(this, QStringLiteral("Внимание"), firmtext::kOnlyRow, Icon::Warning);
             return;
         }
-        if (!askNoDefault(this, QStringLiteral("Изтриване"), kAskDelete)) return;
+        if (!Messages::ask(this, QStringLiteral("Изтриване"), kAskDelete, kit::Button::No)) return;
         switch (deleteFirm(*ctx_.db, kind_, id)) {
         case FirmDelete::Deleted: break;
         case FirmDelete::OnlyRow:
@@ -288,7 +282,7 @@ void PartnerRecordWindow::save() {
         }
         return;
     }
-    if (!f.active && !askNoDefault(this, QStringLiteral("Деактивиране"), kAskDeactivate)) {
+    if (!f.active && !Messages::ask(this, QStringLiteral("Деактивиране"), kAskDeactivate, kit::Button::No)) {
         chkActive_->setFocus();
         return;
     }
@@ -366,7 +360,8 @@ void EndClientListWindow::deleteRecord() {
             Messages::show(this, QStringLiteral("Грешка"), clienttext::kInUse, Icon::Error);
             return;
         }
-        if (!Messages::ask(this, QStringLiteral("Изтриване"), clienttext::kAskDelete)) return;
+        if (!Messages::ask(this, QStringLiteral("Изтриване"), clienttext::kAskDelete, kit::Button::Yes))
+            return;
         if (!deleteEndClient(*ctx_.db, id))
             Messages::show(this, QStringLiteral("Грешка"), clienttext::kInUse, Icon::Error);
     });

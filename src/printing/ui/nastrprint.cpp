@@ -147,7 +147,7 @@ void TfrmNastrPrint::btnFontClick() {
 void TfrmNastrPrint::btnSaveFontClick() {
     if (!kit::Messages::ask(this, QStringLiteral("Съобщение"),
                             QStringLiteral("Желаете ли избрания шрифт и размер да бъдат записани\rза следващите "
-                                           "стартирания на програмата?")))
+                                           "стартирания на програмата?"), kit::Button::Yes))
         return;
     core::Settings settings;
     PrintSetup::current().saveFont(settings);

@@ -158,13 +158,16 @@ void TfrmDost::lineSaved(const DeliveryLine& line, const QStringList& serials) {
 void TfrmDost::btnDeleteClick() {
     const int model = grid_->currentValue(QStringLiteral("IDModel")).toInt();
     if (list_.isEmpty() || model <= 0) return;
-    if (!kit::Messages::ask(this, QStringLiteral("Потвърдете"), dosttext::kAskDeleteLine)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Потвърдете"), dosttext::kAskDeleteLine, kit::Button::Yes))
+        return;
     list_.remove(model);
     refill(0);
 }
 
 void TfrmDost::btnCancelClick() {
-    if (!list_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход"), dosttext::kAskLeave)) return;
+    if (!list_.isEmpty() &&
+        !kit::Messages::ask(this, QStringLiteral("Изход"), dosttext::kAskLeave, kit::Button::Yes))
+        return;
     if (!ctx_.checkPath()) return;
     if (lineDialog_) lineDialog_->close();
     try {

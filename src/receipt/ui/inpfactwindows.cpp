@@ -560,7 +560,8 @@ void TInpFact::btnDeleteLineClick() {
     const QVariant v = grid_->currentValue(QStringLiteral("Line"));
     const int row = v.isNull() ? -1 : v.toInt();
     if (editingHeader_ || row < 0 || row >= lines_.size()) return;
-    if (!kit::Messages::ask(this, QStringLiteral("Внимание"), facttext::kAskDeleteLine)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Внимание"), facttext::kAskDeleteLine, kit::Button::Yes))
+        return;
     lines_.removeAt(row);
     refill(-1);
 }
@@ -576,12 +577,14 @@ void TInpFact::btnPrintClick() {
 void TInpFact::btnSaveExitClick() {
     if (editingHeader_ || !headerStored_) return;
     if (lines_.isEmpty()) {
-        if (!kit::Messages::ask(this, QStringLiteral("Изход"), facttext::kAskLeaveEmpty)) return;
+        if (!kit::Messages::ask(this, QStringLiteral("Изход"), facttext::kAskLeaveEmpty, kit::Button::Yes))
+            return;
         leaving_ = true;
         QDialog::reject();
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), facttext::kAskFinish)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), facttext::kAskFinish, kit::Button::Yes))
+        return;
     if (!ctx_.checkPath()) {
         leaving_ = true;
         QDialog::reject();
@@ -620,7 +623,8 @@ void TInpFact::btnSaveExitClick() {
 void TInpFact::btnExitClick() {
     // Without the bases directory the application is closing: the window goes with it.
     const bool pathOk = ctx_.checkPath();
-    if (pathOk && !lines_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход"), facttext::kAskLeaveTyped))
+    if (pathOk && !lines_.isEmpty() &&
+        !kit::Messages::ask(this, QStringLiteral("Изход"), facttext::kAskLeaveTyped, kit::Button::Yes))
         return;
     leaving_ = true;
     QDialog::reject();

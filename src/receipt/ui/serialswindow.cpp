@@ -291,7 +291,7 @@ void TInpSN::closeEvent(QCloseEvent* e) {
     }
     if (!list_.isEmpty() && list_.size() != required_) {
         if (kit::Messages::choose(this, QStringLiteral("ВНИМАНИЕ!"), sntext::kFewer, kit::Icon::Question,
-                                  {kit::Button::No, kit::Button::Yes}) != kit::Button::Yes) {
+                                  {kit::Button::Yes, kit::Button::No}, kit::Button::No) != kit::Button::Yes) {
             e->ignore();
             return;
         }

@@ -279,7 +279,7 @@ void TsprSales::btnCancelSaleClick() {
         return;
     }
     if (kit::Messages::choose(this, sales::canceltext::kAskCaption, sales::canceltext::kAsk, kit::Icon::Warning,
-                              {kit::Button::Yes, kit::Button::No}) != kit::Button::Yes)
+                              {kit::Button::Yes, kit::Button::No}, kit::Button::No) != kit::Button::Yes)
         return;
     sales::CancelOutcome outcome;
     try {

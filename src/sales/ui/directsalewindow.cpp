@@ -112,7 +112,7 @@ void TfrmSaleData::btnSaveClick() {
     if (price < 0) price = 0;
     if (price != core::roundMoney(setup_.price3) &&
         kit::Messages::choose(this, kMessage, directtext::kOtherPrice, kit::Icon::Question,
-                              {kit::Button::Yes, kit::Button::No}) != kit::Button::Yes) {
+                              {kit::Button::Yes, kit::Button::No}, kit::Button::No) != kit::Button::Yes) {
         edPrice_->setText(core::fmt::number(setup_.price3, 2));
         edPrice_->setFocus();
         edPrice_->selectAll();
@@ -202,7 +202,9 @@ TfrmDirectSale::TfrmDirectSale(kit::AppContext& ctx, int shopId, const QString& 
     connect(del, &QShortcut::activated, this, [this] {
         const int row = grid_->currentRow();
         if (row < 0) return;
-        if (kit::Messages::ask(this, QStringLiteral("Потвърждение"), QStringLiteral("Изтриване на записа?"))) deleteLine(row);
+        if (kit::Messages::ask(this, QStringLiteral("Потвърждение"), QStringLiteral("Изтриване на записа?"),
+                               kit::Button::Yes))
+            deleteLine(row);
     });
     connect(cmbPay_, &QComboBox::currentIndexChanged, this, &TfrmDirectSale::applyPayment);
     connect(edCash_, &QLineEdit::textEdited, this, &TfrmDirectSale::cashEdited);

@@ -233,7 +233,7 @@ void TfrmDocData::btnPrintClick() {
         reject();
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Печат"), doctext::kAskPrinted)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Печат"), doctext::kAskPrinted, kit::Button::Yes)) return;
     core::Settings settings;
     confirmReceiptPrinted(settings, proposed_);
     accept();

@@ -600,7 +600,8 @@ void TfrmSales::btnSaveClick() {
     }
     try {
         if (belowAveragePrice(*ctx_.db, line_.modelId, line_.price, line_.valId, rates()) &&
-            !kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kBelowAverage)) {
+            !kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kBelowAverage,
+                                kit::Button::Yes)) {
             edPrice_->setFocus();
             return;
         }
@@ -689,7 +690,9 @@ void TfrmSales::btnEndClick() {
         kit::Messages::show(this, QStringLiteral("Внимание"), saletext::kStocksLocked, kit::Icon::Warning);
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Приключване на продажба"), saletext::kAskClose)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Приключване на продажба"), saletext::kAskClose,
+                            kit::Button::Yes))
+        return;
     Sale sale;
     sale.shopId = kSellingShop;
     sale.date = date_;
@@ -724,7 +727,7 @@ void TfrmSales::btnEndClick() {
 void TfrmSales::btnExitClick() {
     if (entering_) return;
     if (!basket_.isEmpty() &&
-        !kit::Messages::ask(this, QStringLiteral("Изход без запис"), saletext::kAskLeave))
+        !kit::Messages::ask(this, QStringLiteral("Изход без запис"), saletext::kAskLeave, kit::Button::Yes))
         return;
     if (!ctx_.checkPath()) return;
     basket_.clear();
@@ -735,7 +738,7 @@ void TfrmSales::btnDocumentClick() {
     if (entering_ || basket_.isEmpty()) return;
     try {
         if (ctx_.db->scalar(QStringLiteral("select count(*) from {MyInfo}")).toInt() == 0) {
-            if (kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kNoOwnFirms))
+            if (kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kNoOwnFirms, kit::Button::Yes))
                 masterdata::PartnerListWindow::openOwnFirms(ctx_, this);
             return;
         }
@@ -758,7 +761,7 @@ void TfrmSales::btnInvoiceClick() {
         }))
         return;
     if (noFirms) {
-        if (kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kNoOwnFirms))
+        if (kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kNoOwnFirms, kit::Button::Yes))
             masterdata::PartnerListWindow::openOwnFirms(ctx_, this);
         return;
     }

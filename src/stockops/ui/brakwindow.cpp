@@ -346,7 +346,8 @@ void TfrmBrak::btnCloseClick() {
         kit::Messages::show(this, QStringLiteral("Внимание"), pricetext::kStocksLocked, kit::Icon::Warning);
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), scraptext::kAskClose)) return;
+    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), scraptext::kAskClose, kit::Button::Yes))
+        return;
     ScrapStatus status{};
     try {
         status = postScrapping(*ctx_.db, {date_, ctx_.session.userId, lines_});
@@ -368,7 +369,9 @@ void TfrmBrak::btnCloseClick() {
 
 void TfrmBrak::btnExitClick() {
     if (!pLine_->isHidden()) return;
-    if (!lines_.isEmpty() && !kit::Messages::ask(this, QStringLiteral("Изход без запис"), scraptext::kAskLeave)) return;
+    if (!lines_.isEmpty() &&
+        !kit::Messages::ask(this, QStringLiteral("Изход без запис"), scraptext::kAskLeave, kit::Button::Yes))
+        return;
     if (!ctx_.checkPath()) return;
     leaving_ = true;
     reject();

@@ -365,7 +365,9 @@ void TfrmRevision::btnPrintChangesClick() { printChanges(); }
 
 void TfrmRevision::btnExitClick() {
     if (change_) return;
-    if (anyChanged() && !kit::Messages::ask(this, QStringLiteral("Изход"), pricetext::kAskLeaveRevision)) return;
+    if (anyChanged() &&
+        !kit::Messages::ask(this, QStringLiteral("Изход"), pricetext::kAskLeaveRevision, kit::Button::Yes))
+        return;
     if (!ctx_.checkPath()) return;
     leaving_ = true;
     reject();
@@ -389,7 +391,8 @@ void TfrmRevision::btnSaveClick() {
         onlyChanged(false);
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), pricetext::kAskSaveRevision)) {
+    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), pricetext::kAskSaveRevision,
+                            kit::Button::Yes)) {
         onlyChanged(false);
         return;
     }
@@ -409,7 +412,8 @@ void TfrmRevision::btnSaveClick() {
     for (int model : saved.missingModels)
         kit::Messages::show(this, QStringLiteral("Грешка"), pricetext::missingStockRowText(model, kRevisionShop),
                             kit::Icon::Error);
-    if (kit::Messages::ask(this, QStringLiteral("Печат"), pricetext::kAskPrintChanges)) printChanges();
+    if (kit::Messages::ask(this, QStringLiteral("Печат"), pricetext::kAskPrintChanges, kit::Button::Yes))
+        printChanges();
     lock.reset();
     leaving_ = true;
     accept();

@@ -241,7 +241,8 @@ void TfrmBackToDeliver::supplierChanged() {
 
 void TfrmBackToDeliver::btnBackClick() {
     if (cbDost_->currentIndex() < 0) return;
-    if (!kit::Messages::ask(this, QStringLiteral("Връщане"), returntext::confirmation(shopName_, cbDost_->currentText())))
+    if (!kit::Messages::ask(this, QStringLiteral("Връщане"),
+                            returntext::confirmation(shopName_, cbDost_->currentText()), kit::Button::Yes))
         return;
     const ReturnRequest request{shopId_, modelId_, cbDost_->currentData().toInt(),
                                 cbSerNo_->isEnabled() ? cbSerNo_->currentText() : QString()};

@@ -312,11 +312,12 @@ void TTransactForm::btnSaveClick() {
         backToAmount();
         return;
     }
-    if (amount < 0.0 && !kit::Messages::ask(this, QStringLiteral("Внимание"), accounttext::kNegative)) {
+    if (amount < 0.0 &&
+        !kit::Messages::ask(this, QStringLiteral("Внимание"), accounttext::kNegative, kit::Button::Yes)) {
         backToAmount();
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Внимание"), accounttext::kConfirm)) {
+    if (!kit::Messages::ask(this, QStringLiteral("Внимание"), accounttext::kConfirm, kit::Button::Yes)) {
         backToAmount();
         return;
     }
