@@ -336,8 +336,8 @@ private Q_SLOTS:
         db->insert("Art", {{"Artikul", "taken"}});
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            warnings << m;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type != QtDebugMsg && type != QtInfoMsg) warnings << m;
         });
         const auto serverStatements = [&] {
             return db->scalar("select count(*) from pg_prepared_statements").toInt();
@@ -517,12 +517,14 @@ private Q_SLOTS:
         if (vt::currentBackend() != "postgresql") QSKIP("a PostgreSQL server's encoding");
         const QString name = QStringLiteral("velora_t_ascii_") + QString::number(QCoreApplication::applicationPid());
         auto admin = [](const QString& sql) {
-            QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "encoding-admin");
-            a.setConnectOptions(qEnvironmentVariable("VELORA_TEST_PG"));
-            QVERIFY2(a.open(), qPrintable(a.lastError().text()));
-            QSqlQuery q(a);
-            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-            a.close();
+            {
+                QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "encoding-admin");
+                a.setConnectOptions(qEnvironmentVariable("VELORA_TEST_PG"));
+                QVERIFY2(a.open(), qPrintable(a.lastError().text()));
+                QSqlQuery q(a);
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+            }
+            QSqlDatabase::removeDatabase("encoding-admin");
         };
         admin(QStringLiteral("drop database if exists %1").arg(name));
         admin(QStringLiteral("create database %1 template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'")
@@ -545,7 +547,6 @@ private Q_SLOTS:
             QVERIFY(!db.isOpen());
         }
         admin(QStringLiteral("drop database %1").arg(name));
-        QSqlDatabase::removeDatabase("encoding-admin");
         // The databases the project makes are UTF-8 whatever the server's default.
         QVERIFY(createDatabaseSql("velora_x").contains("template template0 encoding 'UTF8'"));
         QVERIFY_THROWS_EXCEPTION(DbError, createDatabaseSql("x; drop table y"));
