@@ -252,6 +252,7 @@ private Q_SLOTS:
             answers.pushButton(kit::Button::No);
             cancel->click();
             QCOMPARE(answers.last().title, sales::canceltext::kAskCaption);
+            QCOMPARE(answers.last().defaultButton, kit::Button::No);
             QCOMPARE(w->grid()->rowCount(), 3);
             answers.pushButton(kit::Button::Yes);
             cancel->click();
@@ -269,7 +270,6 @@ private Q_SLOTS:
             w->grid()->expandAll();
             answers.pushText(out.filePath("sales.pdf"));
             w->printButton()->click();
-            QCOMPARE(answers.last().defaultButton, kit::Button::No);
             const QString pdf = vt::pdfText(out.filePath("sales.pdf"));
             QVERIFY2(pdf.contains("Продажби"), qPrintable(pdf));
             QVERIFY(pdf.contains("B2"));

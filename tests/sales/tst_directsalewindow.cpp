@@ -100,6 +100,7 @@ private Q_SLOTS:
         });
         QVERIFY(v.commands().run("btnSaleNow"));
         QCOMPARE(answers.last().text, sales::directtext::kOtherPrice);
+        QCOMPARE(answers.last().defaultButton, kit::Button::No); // Enter never takes a mistyped price
         sales::TfrmDirectSale* w = mode->window();
         QVERIFY(w);
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -115,7 +116,6 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, sales::directtext::kAllListed);
         QVERIFY(v.selectModel(3));
         QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
-        QCOMPARE(answers.last().defaultButton, kit::Button::No); // Enter never takes a mistyped price
         whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
             QVERIFY(d.serialBox()->isEnabled());
             QCOMPARE(d.serialBox()->count(), 2);
