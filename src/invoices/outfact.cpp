@@ -35,7 +35,10 @@ QString padNumber(const QString& digits) { return receipt::padFactNo(digits.trim
 double withVat(double net) { return core::roundMoney(net * kVatFactor); }
 double withoutVat(double gross) { return core::roundMoney(gross / kVatFactor); }
 
-double unitWithVat(const FactLine& l, bool vatIssuer) { return vatIssuer ? withVat(l.price) : l.price; }
+double unitWithVat(const FactLine& l, bool vatIssuer) {
+    if (l.saleGross) return *l.saleGross;
+    return vatIssuer ? withVat(l.price) : l.price;
+}
 double lineValue(const FactLine& l, bool vatIssuer) { return l.count * unitWithVat(l, vatIssuer); }
 
 double documentTotal(const QList<FactLine>& lines, bool vatIssuer) {
@@ -45,7 +48,10 @@ double documentTotal(const QList<FactLine>& lines, bool vatIssuer) {
 }
 
 void convertPrices(QList<FactLine>& lines, bool toVatIssuer) {
-    for (FactLine& l : lines) l.price = toVatIssuer ? withoutVat(l.price) : withVat(l.price);
+    for (FactLine& l : lines) {
+        const double gross = l.saleGross.value_or(toVatIssuer ? l.price : withVat(l.price));
+        l.price = toVatIssuer ? withoutVat(gross) : gross;
+    }
 }
 
 bool hasDiscount(const QList<FactLine>& lines) {
@@ -67,22 +73,43 @@ StoredLine storedLine(const FactLine& l, bool vatIssuer) {
     s.stoka = l.stoka;
     s.count = l.count;
     if (vatIssuer) {
-        s.cena = l.price;
-        s.cenaDds = withVat(l.price);
+        s.cena = l.saleGross ? withoutVat(*l.saleGross) : l.price;
+        s.cenaDds = l.saleGross ? *l.saleGross : withVat(l.price);
         s.dds = core::roundMoney(l.count * (s.cenaDds - s.cena));
         s.sum = core::roundMoney(l.count * s.cenaDds);
     } else {
-        s.cenaDds = l.price;
-        s.sum = core::roundMoney(l.count * l.price);
+        s.cenaDds = l.saleGross.value_or(l.price);
+        s.sum = core::roundMoney(l.count * s.cenaDds);
     }
     return s;
 }
 
-bool badData(const OutInvoice& d) {
+BadField badField(const OutInvoice& d) {
     const Client& c = d.client;
     const qsizetype bulstat = c.bulstat.trimmed().size();
-    return c.name.trimmed().isEmpty() || (bulstat != 9 && bulstat != 13) || c.danNo.trimmed().size() != 10 ||
-           c.adres.trimmed().isEmpty() || c.mol.trimmed().isEmpty() || padNumber(d.factNo) == outtext::kZeroNumber;
+    if (c.name.trimmed().isEmpty()) return BadField::Name;
+    if (bulstat != 9 && bulstat != 13) return BadField::Bulstat;
+    if (c.danNo.trimmed().size() != 10) return BadField::DanNo;
+    if (c.adres.trimmed().isEmpty()) return BadField::Adres;
+    if (c.mol.trimmed().isEmpty()) return BadField::Mol;
+    if (padNumber(d.factNo) == outtext::kZeroNumber) return BadField::Number;
+    return BadField::None;
+}
+
+bool badData(const OutInvoice& d) { return badField(d) != BadField::None; }
+
+QString badDataText(BadField field) {
+    QString what;
+    switch (field) {
+    case BadField::None: return outtext::kBadData;
+    case BadField::Name: what = outtext::kBadName; break;
+    case BadField::Bulstat: what = outtext::kBadBulstat; break;
+    case BadField::DanNo: what = outtext::kBadDanNo; break;
+    case BadField::Adres: what = outtext::kBadAdres; break;
+    case BadField::Mol: what = outtext::kBadMol; break;
+    case BadField::Number: what = outtext::kBadNumber; break;
+    }
+    return outtext::kBadData + QLatin1Char('\r') + what;
 }
 
 namespace {
@@ -225,6 +252,7 @@ QList<FactLine> basketLines(const QList<sales::BasketLine>& basket, const store:
         l.stoka = QStringList{b.art, b.marka, b.model}.join(QLatin1Char(' ')).simplified().left(60);
         l.count = b.count;
         l.price = gross;
+        l.saleGross = gross;
         out << l;
         keys << key;
     }

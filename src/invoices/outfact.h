@@ -24,6 +24,13 @@ namespace outtext {
 inline const QString kCaption = QStringLiteral("Издаване на фактури");
 inline const QString kDuplicate = QStringLiteral("Има издадена фактура с този номер");
 inline const QString kBadData = QStringLiteral("Грешно въведени данни");
+// Our own: the field "Грешно въведени данни" is about, on the line under it.
+inline const QString kBadName = QStringLiteral("Получател: въведете име на получателя");
+inline const QString kBadBulstat = QStringLiteral("БУЛСТАТ: въведете 9 или 13 цифри");
+inline const QString kBadDanNo = QStringLiteral("Данъчен №: въведете 10 цифри");
+inline const QString kBadAdres = QStringLiteral("Адрес: въведете адрес на получателя");
+inline const QString kBadMol = QStringLiteral("МОЛ: въведете материално отговорно лице");
+inline const QString kBadNumber = QStringLiteral("Фактура №: номерът не може да бъде 0000000000");
 inline const QString kNoDescription = QStringLiteral("ВНИМАНИЕ - не сте въвели описание на стоката");
 inline const QString kZeroCount = QStringLiteral("ВНИМАНИЕ - въвели сте нулев брой");
 inline const QString kZeroPrice = QStringLiteral("ВНИМАНИЕ - въвели сте нулева цена");
@@ -62,7 +69,7 @@ inline const QString kToInvoice = QStringLiteral(" по фактура ");
 inline const QString kIzvestieCredit = QStringLiteral("Кредедитно");
 inline const QString kIzvestieDebit = QStringLiteral("Дебитно");
 inline const QString kZeroNumber = receipt::kEmptyFactNo;
-inline const QString kZeroId = QStringLiteral("000000000");
+inline const QString kZeroId = QStringLiteral("000000000"); // the BULSTAT a new document starts with
 } // namespace outtext
 
 inline constexpr int kMaxLines = 25;
@@ -85,11 +92,17 @@ double withoutVat(double gross);
 
 // A line of the document as the window holds it: `price` is the unit price without VAT for a
 // VAT issuer and the unit price otherwise.
+//
+// A line taken from a sale keeps the unit price with VAT it was sold at in `saleGross`: its
+// value is count × that price to the cent, and its price without VAT is only derived from it
+// (a price without VAT rounded to the cent and taken times 1.2 again would move about one
+// sold price in six by a cent). A line typed or retyped by the clerk has none.
 struct FactLine {
     QString stoka;
     int count = 1;
     double price = 0;
     QString merka = outtext::kUnit;
+    std::optional<double> saleGross;
     double suma() const { return price * count; } // "Сума": price × count, as typed
     bool isDiscount() const { return stoka == outtext::kDiscount; }
 };
@@ -99,7 +112,8 @@ double unitWithVat(const FactLine& line, bool vatIssuer);
 double lineValue(const FactLine& line, bool vatIssuer);
 // The document total: Σ of the lines' values with VAT.
 double documentTotal(const QList<FactLine>& lines, bool vatIssuer);
-// Moves the lines' prices to the other side of VAT when the issuer's VAT flag changes.
+// Moves the lines' prices to the other side of VAT when the issuer's VAT flag changes; a
+// sale's line is set again from its price with VAT, so switching back and forth moves nothing.
 void convertPrices(QList<FactLine>& lines, bool toVatIssuer);
 bool hasDiscount(const QList<FactLine>& lines);
 
@@ -112,7 +126,9 @@ struct Totals {
 };
 Totals documentTotals(double total, bool vatIssuer);
 
-// An OpisOutFact row of a line.
+// An OpisOutFact row of a line. A sale's line stores its price with VAT as sold: `cenaDds` is
+// that price, `cena` the price without VAT derived from it and `dds` the rest of the line's
+// value, so count × `cena` + `dds` is the line's `sum`.
 struct StoredLine {
     QString stoka;
     int count = 0;
@@ -145,7 +161,13 @@ struct OutInvoice {
 
 // "Грешно въведени данни": an empty client name, address or responsible person, a BULSTAT
 // of neither 9 nor 13 characters, a tax number of other than 10, or the number 0000000000.
+// The first field at fault in the order the data panel checks them (None: all in order).
+enum class BadField { None, Name, Bulstat, DanNo, Adres, Mol, Number };
+BadField badField(const OutInvoice& doc);
 bool badData(const OutInvoice& doc);
+// The refusal of a field: "Грешно въведени данни" and, on the next line, the field and what
+// it needs.
+QString badDataText(BadField field);
 
 // An own firm as the issuer list knows it.
 struct Issuer {
@@ -190,7 +212,8 @@ std::optional<StoredInvoice> loadInvoice(store::Database& db, int recNo);
 
 // The lines a sales basket hands to an invoice: one per model and unit price (serial lines of
 // one model merge), the description "article brand model", the unit price in leva at the
-// sale date's rates as a price with VAT. At most kMaxLines; `cut` tells when more were left.
+// sale date's rates as a price with VAT, kept as the line's `saleGross`. At most kMaxLines;
+// `cut` tells when more were left.
 QList<FactLine> basketLines(const QList<sales::BasketLine>& basket, const store::Rates& rates, bool* cut = nullptr);
 
 } // namespace invoices

@@ -146,6 +146,31 @@ private Q_SLOTS:
         QVERIFY(!w.saveButton()->isEnabled());
     }
 
+    // The window opens on the clerk's own shop, or on the central warehouse for a clerk of
+    // the whole chain, wherever its name sorts; a closed warehouse leaves the first by name.
+    void openingShop_data() {
+        QTest::addColumn<int>("shopFilter");
+        QTest::addColumn<bool>("warehouseOpen");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("whole chain") << 0 << true << 1 << "Централен склад";
+        QTest::newRow("clerk of a shop") << 3 << true << 3 << "Пловдив";
+        QTest::newRow("warehouse closed") << 0 << false << 2 << "Варна";
+    }
+    void openingShop() {
+        QFETCH(int, shopFilter);
+        QFETCH(bool, warehouseOpen);
+        QFETCH(int, shown);
+        Fixture f(vt::currentBackend(), shopFilter);
+        f.db->update("Shops", {{"Name", "Централен склад"}, {"Active", warehouseOpen}}, store::Where::eq({{"ID", 1}}));
+        TfrmKasa w(f.ctx);
+        QCOMPARE(w.currentShopId(), shown);
+        QTEST(w.shopBox()->currentText(), "name");
+        if (shopFilter == 0 && warehouseOpen) QCOMPARE(w.shopBox()->currentIndex(), w.shopBox()->count() - 1);
+        // The balances are those of that shop.
+        QCOMPARE(w.balanceBox(1)->text(), shown == 2 ? QStringLiteral("-30.50 BGN") : QStringLiteral("0.00 BGN"));
+    }
+
     // The period: "Справка" is off after a refresh and on after a change; dates past today
     // come back to today; one date passing the other drags it along.
     void period() {

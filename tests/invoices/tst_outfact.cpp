@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QSqlRecord>
+#include <functional>
 
 using namespace invoices;
 using store::Database;
@@ -50,7 +51,24 @@ FactLine line(const QString& stoka, int count, double price) {
 
 QSqlRecord header(Database& db, int recNo) { return *db.locate("OutFact", {{"RecNo", recNo}}); }
 
+// A line as a sale hands it over: its unit price with VAT kept.
+FactLine saleLine(const QString& stoka, int count, double gross) {
+    FactLine l = line(stoka, count, gross);
+    l.saleGross = gross;
+    return l;
+}
+
+// The prices of a clerk's day in leva with VAT, with a count for each.
+const QList<std::pair<double, int>> kDayPrices{{99.99, 1}, {0.03, 7},  {33.33, 3},  {12.49, 2},  {249.99, 1},
+                                               {19.99, 4}, {4.59, 10}, {129.90, 1}, {64.87, 2},  {0.99, 12},
+                                               {15.69, 3}, {89.99, 1}, {7.77, 5},  {399.00, 1}, {2.63, 6}};
+
+using Spoil = std::function<void(OutInvoice&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Spoil)
+Q_DECLARE_METATYPE(invoices::BadField)
 
 class TestOutFact : public QObject {
     Q_OBJECT
@@ -193,6 +211,75 @@ private Q_SLOTS:
         }
     }
 
+    // The refusal names the first field at fault, in the order the data panel checks them.
+    void badFieldNamed_data() {
+        QTest::addColumn<Spoil>("spoil");
+        QTest::addColumn<BadField>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no name") << Spoil([](OutInvoice& x) { x.client.name = " "; x.client.danNo.clear(); })
+                                 << BadField::Name << "Грешно въведени данни\rПолучател: въведете име на получателя";
+        QTest::newRow("BULSTAT of 10") << Spoil([](OutInvoice& x) { x.client.bulstat = "1234567890"; })
+                                       << BadField::Bulstat << "Грешно въведени данни\rБУЛСТАТ: въведете 9 или 13 цифри";
+        QTest::newRow("empty tax number") << Spoil([](OutInvoice& x) { x.client.danNo.clear(); }) << BadField::DanNo
+                                          << "Грешно въведени данни\rДанъчен №: въведете 10 цифри";
+        QTest::newRow("nine zeros") << Spoil([](OutInvoice& x) { x.client.danNo = outtext::kZeroId; })
+                                    << BadField::DanNo << "Грешно въведени данни\rДанъчен №: въведете 10 цифри";
+        QTest::newRow("no address") << Spoil([](OutInvoice& x) { x.client.adres.clear(); }) << BadField::Adres
+                                    << "Грешно въведени данни\rАдрес: въведете адрес на получателя";
+        QTest::newRow("no person") << Spoil([](OutInvoice& x) { x.client.mol = "  "; }) << BadField::Mol
+                                   << "Грешно въведени данни\rМОЛ: въведете материално отговорно лице";
+        QTest::newRow("number zero") << Spoil([](OutInvoice& x) { x.factNo = "0"; }) << BadField::Number
+                                     << "Грешно въведени данни\rФактура №: номерът не може да бъде 0000000000";
+        QTest::newRow("all in order") << Spoil([](OutInvoice&) {}) << BadField::None << "Грешно въведени данни";
+    }
+    void badFieldNamed() {
+        QFETCH(Spoil, spoil);
+        QFETCH(BadField, field);
+        OutInvoice d = document(1, "1");
+        spoil(d);
+        QCOMPARE(badField(d), field);
+        QCOMPARE(badData(d), field != BadField::None);
+        QTEST(badDataText(field), "text");
+    }
+
+    // A sale's line keeps the price it was sold at: its value is count × that price, and
+    // what is stored splits it into a price without VAT and the VAT that add up to it. A
+    // line typed with the same price without VAT lands a cent off on these prices.
+    void saleLineKeepsItsPrice_data() {
+        QTest::addColumn<double>("gross");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("typed"); // what the price without VAT makes again
+        QTest::newRow("99.99") << 99.99 << 1 << 99.98;
+        QTest::newRow("7 at 0.03") << 0.03 << 7 << 0.02;
+        QTest::newRow("3 at 33.33") << 33.33 << 3 << 33.34;
+        QTest::newRow("12.00 moves nothing") << 12.0 << 2 << 12.0;
+    }
+    void saleLineKeepsItsPrice() {
+        QFETCH(double, gross);
+        QFETCH(int, count);
+        QFETCH(double, typed);
+        QCOMPARE(withVat(withoutVat(gross)), typed);
+        const FactLine sold = saleLine("Стока", count, gross);
+        const double value = core::roundMoney(count * gross);
+        for (bool vat : {true, false}) {
+            QCOMPARE(unitWithVat(sold, vat), gross);
+            QCOMPARE(core::roundMoney(lineValue(sold, vat)), value);
+            const StoredLine s = storedLine(sold, vat);
+            QCOMPARE(s.cenaDds, gross);
+            QCOMPARE(s.sum, value);
+            QCOMPARE(s.cena, vat ? withoutVat(gross) : 0.0);
+            QCOMPARE(core::roundMoney(count * s.cena + s.dds), vat ? value : count * s.cena);
+        }
+        // Across VAT and back: the price without VAT comes from the price sold at each time.
+        QList<FactLine> lines{sold};
+        convertPrices(lines, true);
+        QCOMPARE(lines.at(0).price, withoutVat(gross));
+        convertPrices(lines, false);
+        QCOMPARE(lines.at(0).price, gross);
+        convertPrices(lines, true);
+        QCOMPARE(core::roundMoney(documentTotal(lines, true)), value);
+    }
+
     // The basket's lines in leva with VAT: one line per model and price, at most 25.
     void basketLines() {
         store::Rates rates;
@@ -223,7 +310,9 @@ private Q_SLOTS:
         QCOMPARE(lines.at(0).stoka, QStringLiteral("Телефони ВЕГА M1"));
         QCOMPARE(lines.at(0).count, 2);
         QCOMPARE(lines.at(0).price, 50.0);
+        QCOMPARE(lines.at(0).saleGross, std::optional(50.0));
         QCOMPARE(lines.at(1).price, 19.0); // 10.555 USD × 1.8 = 18.999 leva
+        QCOMPARE(lines.at(1).saleGross, std::optional(19.0));
         QCOMPARE(lines.at(2).price, 45.0);
         for (int m = 10; m < 40; ++m) add(m, 1, 1, 1);
         lines = invoices::basketLines(basket, rates, &cut);
@@ -234,6 +323,58 @@ private Q_SLOTS:
     // ------------------------------------------------------------------ with a database
 
     void initTestCase_data() { vt::addBackendRows(); }
+
+    // An invoice of a day's sale for a VAT issuer: the document's value is the sale's total to
+    // the cent, and its value without VAT and its VAT add up to it, in the header and on every
+    // line; the lines typed from the same prices without VAT would not.
+    void saleInvoiceIsTheSaleTotal() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        store::Rates rates;
+        rates.date = kDate;
+        rates.byCurrency.fill(0);
+        rates.byCurrency[1] = 1;
+        QList<sales::BasketLine> basket;
+        double saleTotal = 0;
+        for (int i = 0; i < kDayPrices.size(); ++i) {
+            sales::BasketLine b;
+            b.modelId = i + 1;
+            b.price = kDayPrices.at(i).first;
+            b.count = kDayPrices.at(i).second;
+            b.valId = 1;
+            b.model = QStringLiteral("M%1").arg(i + 1);
+            basket << b;
+            saleTotal += b.price * b.count;
+        }
+        saleTotal = core::roundMoney(saleTotal);
+        const QList<FactLine> lines = invoices::basketLines(basket, rates);
+        QList<FactLine> typed = lines;
+        for (FactLine& l : typed) {
+            l.saleGross.reset();
+            l.price = withoutVat(l.price);
+        }
+        QVERIFY(core::roundMoney(documentTotal(typed, true)) != saleTotal); // the fixture shows the drift
+
+        const SaveResult r = saveInvoice(*db, document(1, "1"), lines);
+        QCOMPARE(r.outcome, SaveOutcome::Saved);
+        const QSqlRecord h = header(*db, r.recNo);
+        QCOMPARE(h.value("Stojost").toDouble(), saleTotal);
+        QCOMPARE(h.value("NoDDS").toDouble(), withoutVat(saleTotal));
+        QCOMPARE(core::roundMoney(h.value("NoDDS").toDouble() + h.value("DDS").toDouble()), saleTotal);
+        const std::optional<StoredInvoice> back = loadInvoice(*db, r.recNo);
+        QCOMPARE(back->lines.size(), kDayPrices.size());
+        double sum = 0;
+        for (int i = 0; i < kDayPrices.size(); ++i) {
+            const StoredLine& s = back->lines.at(i);
+            const auto [gross, count] = kDayPrices.at(i);
+            QCOMPARE(s.cenaDds, gross);
+            QCOMPARE(s.sum, core::roundMoney(gross * count));
+            QCOMPARE(core::roundMoney(s.count * s.cena + s.dds), s.sum);
+            sum += s.sum;
+        }
+        QCOMPARE(core::roundMoney(sum), saleTotal);
+    }
 
     // Each firm numbers its own documents: the first is 0000000001, after 0000000041 comes
     // 0000000042, another firm's numbers do not count.

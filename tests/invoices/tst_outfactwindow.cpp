@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -153,7 +154,7 @@ private Q_SLOTS:
             QCOMPARE(f.kindBox()->count(), 3);
             QCOMPARE(f.numberBox()->text(), QStringLiteral("0000000001"));
             QCOMPARE(f.dateBox()->date(), kToday);
-            QCOMPARE(f.box("edDanNo")->text(), QStringLiteral("000000000"));
+            QCOMPARE(f.box("edDanNo")->text(), QString());
             QCOMPARE(f.box("edBulstat")->text(), QStringLiteral("000000000"));
             QCOMPARE(f.box("edPlace")->text(), QStringLiteral("София"));
             QCOMPARE(f.box("edSystavil")->text(), QStringLiteral("Анна Петрова"));
@@ -172,7 +173,7 @@ private Q_SLOTS:
             // No client yet.
             f.btnSaveDataClick();
             QCOMPARE(answers.last().title, QStringLiteral("Проблем"));
-            QCOMPARE(answers.last().text, QStringLiteral("Грешно въведени данни"));
+            QCOMPARE(answers.last().text, QStringLiteral("Грешно въведени данни\rПолучател: въведете име на получателя"));
             QCOMPARE(answers.last().icon, kit::Icon::Warning);
             QVERIFY(f.panelOpen());
             // The client from the list: name, address, personal number and ID card.
@@ -310,6 +311,116 @@ private Q_SLOTS:
                 QVERIFY2(page.contains(QString::fromUtf8(expected)), expected);
         }
         QVERIFY(!copies.at(0).contains("Услуга 23"));
+    }
+
+    // The data panel names the field at fault and puts the cursor in it with its text
+    // selected; the tax number starts empty and is asked for.
+    void badDataNamesTheField_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("tax number left empty") << "edDanNo" << "" << "Данъчен №: въведете 10 цифри";
+        QTest::newRow("tax number of nine zeros") << "edDanNo" << "000000000" << "Данъчен №: въведете 10 цифри";
+        QTest::newRow("BULSTAT of 10") << "edBulstat" << "1234567890" << "БУЛСТАТ: въведете 9 или 13 цифри";
+        QTest::newRow("no name") << "edContragent" << " " << "Получател: въведете име на получателя";
+        QTest::newRow("no address") << "edAdres" << "" << "Адрес: въведете адрес на получателя";
+        QTest::newRow("no person") << "edMOL" << "" << "МОЛ: въведете материално отговорно лице";
+        QTest::newRow("number zero") << "edFactNo" << "0" << "Фактура №: номерът не може да бъде 0000000000";
+    }
+    void badDataNamesTheField() {
+        QFETCH(QString, box);
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        TOutFact f(ctx);
+        f.show();
+        typeClient(f);
+        f.box(box.toLatin1().constData())->setText(value);
+        f.btnSaveDataClick();
+        QVERIFY(f.panelOpen());
+        QCOMPARE(answers.last().title, QStringLiteral("Проблем"));
+        QCOMPARE(answers.last().text, QStringLiteral("Грешно въведени данни\r") + line);
+        QCOMPARE(f.focusWidget(), f.box(box.toLatin1().constData()));
+        QCOMPARE(f.box(box.toLatin1().constData())->selectedText(), f.box(box.toLatin1().constData())->text());
+    }
+
+    // Lines handed over by a sale keep the prices they were sold at (99.99 stays 99.99, not
+    // 99.98): across issuers, through the line dialog, in what is stored and printed; a new
+    // price typed in the dialog makes the line a typed one.
+    void saleLinesKeepTheirPrices() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seed(*db);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        const auto sold = [](const char* stoka, int count, double gross) {
+            FactLine l;
+            l.stoka = stoka;
+            l.count = count;
+            l.price = gross;
+            l.saleGross = gross;
+            return l;
+        };
+        TOutFact f(ctx, {sold("Телефон", 1, 99.99), sold("Калъф", 3, 33.33), sold("Кабел", 7, 0.03)});
+        QVERIFY(f.vatIssuer());
+        const double saleTotal = 99.99 + 99.99 + 0.21;
+        QCOMPARE(f.total(), saleTotal);
+        QCOMPARE(f.lines().at(0).price, withoutVat(99.99));
+        f.firmBox()->setCurrentIndex(1);
+        QCOMPARE(f.lines().at(0).price, 99.99);
+        f.firmBox()->setCurrentIndex(0);
+        QCOMPARE(f.total(), saleTotal);
+        typeClient(f);
+        f.btnSaveDataClick();
+        QVERIFY(!f.panelOpen());
+
+        // The dialog shows the price sold at; saved unchanged, the line stays the sale's.
+        QVERIFY(f.selectLine(0));
+        TOpisOutF::setDriver([](TOpisOutF& d) {
+            QCOMPARE(d.grossBox()->text(), QStringLiteral("99.99"));
+            QCOMPARE(d.valueBox()->text(), QStringLiteral("99.99"));
+            d.btnSaveClick();
+        });
+        f.btnEditClick();
+        QCOMPARE(f.lines().at(0).saleGross, std::optional(99.99));
+        QCOMPARE(f.total(), saleTotal);
+        QCOMPARE(f.totalLabel()->text(), QStringLiteral("Oбща стойност:   200.19 лв"));
+        // A new price is the clerk's: made from the price without VAT as any typed line.
+        QVERIFY(f.selectLine(2));
+        TOpisOutF::setDriver(typeLine("Кабел", "7", "0.09", true));
+        f.btnEditClick();
+        TOpisOutF::setDriver({});
+        QVERIFY(!f.lines().at(2).saleGross);
+        QCOMPARE(f.lines().at(2).price, 0.08);
+        QCOMPARE(f.total(), 99.99 + 99.99 + 7 * 0.10);
+        QVERIFY(f.selectLine(2));
+        f.btnDeleteClick();
+        const double kept = 99.99 + 99.99;
+        QCOMPARE(f.printData().total, kept);
+
+        QTemporaryDir dir;
+        printTo(dir.filePath("sale.pdf"));
+        f.btnSavePrintClick();
+        QVERIFY(f.savedRecNo() > 0);
+        const QSqlRecord h = db->select("OutFact").value(0);
+        QCOMPARE(h.value("Stojost").toDouble(), 199.98);
+        QCOMPARE(h.value("NoDDS").toDouble(), 166.65);
+        QCOMPARE(h.value("DDS").toDouble(), 33.33);
+        const QList<QSqlRecord> stored = db->select("OpisOutFact", {}, {"ID"});
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0).value("CenaDDS").toDouble(), 99.99);
+        QCOMPARE(stored.at(0).value("Sum").toDouble(), 99.99);
+        QCOMPARE(stored.at(1).value("CenaDDS").toDouble(), 33.33);
+        QCOMPARE(stored.at(1).value("Sum").toDouble(), 99.99);
+        const QString text = vt::pdfText(dir.filePath("sale.pdf"));
+        for (const char* expected : {"166.65", "33.33", "199.98", "Сто деветдесет и девет лв. 98 ст."})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
 
     // A credit notice to the earlier invoice: the notice dialog's checks, one line and no line
@@ -579,6 +690,66 @@ private Q_SLOTS:
         for (const char* expected : {"Телефони ВЕГА B2", "Телефони ВЕГА A1", "8.33", "16.66", "16.67", "33.33", "6.67",
                                      "40.00", "Четиридесет лв. 00 ст.", "Клиент ООД", "Георги Георгиев"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    // An invoice begun from the sales window outlives it: the sale is closed first, the
+    // invoice stays open over the main window with what was typed, and is saved afterwards.
+    void invoiceOutlivesTheSalesWindow() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            vt::seedSales(*db, kToday);
+            seed(*db);
+            db->insert("StocksFact", {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефони"}, {"Count", 5}, {"Price", 10.0}});
+        }
+        auto w = st::openMain(bases);
+        QVERIFY(w);
+        Database& db = *w->database();
+        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+            d.setDate(kToday);
+            d.btnYesClick();
+        });
+        QPointer<TOutFact> invoice;
+        bool closed = false;
+        sales::TfrmSales::setDriver([&](sales::TfrmSales& s) {
+            kit::ScriptedResponder answers;
+            QVERIFY(s.selectStock(2));
+            s.btnSaleClick();
+            s.btnSaveClick();
+            TOutFact::setDriver([&](TOutFact& f) {
+                invoice = &f;
+                typeClient(f);
+            });
+            s.btnInvoiceClick();
+            TOutFact::setDriver({});
+            QVERIFY(invoice);
+            answers.pushButton(kit::Button::Yes);
+            s.btnEndClick();
+            closed = s.result() == QDialog::Accepted;
+        });
+        QVERIFY(w->views().commands().run("mnSales"));
+        QVERIFY(closed);
+        QCOMPARE(db.select("Sales").size(), 1);
+        QCoreApplication::processEvents();
+        // The sales window is gone; the invoice is not.
+        QVERIFY(invoice);
+        QVERIFY(invoice->isVisible());
+        QVERIFY(invoice->isWindow());
+        QVERIFY(invoice->parentWidget());
+        QCOMPARE(invoice->parentWidget()->window(), static_cast<QWidget*>(w.get()));
+        QCOMPARE(invoice->box("edContragent")->text(), QStringLiteral("Клиент ООД"));
+        QCOMPARE(invoice->lines().size(), 1);
+        kit::ScriptedResponder answers;
+        invoice->btnSaveDataClick();
+        QVERIFY(!invoice->panelOpen());
+        answers.pushButton(kit::Button::Yes);
+        answers.pushButton(kit::Button::No); // no print
+        invoice->btnSavePrintClick();
+        QCOMPARE(db.select("OutFact").size(), 1);
+        QCOMPARE(db.select("OutFact").value(0).value("Stojost").toDouble(), 10.0);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!invoice); // closed after saving, it deletes itself
     }
 };
 

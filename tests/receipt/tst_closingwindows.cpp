@@ -357,7 +357,7 @@ private Q_SLOTS:
             QCOMPARE(f.grid()->rowCount(), 2);
 
             QCOMPARE(f.printHeader(), QStringList({"Опис на фактура №0000000123",
-                                                   "За фирма: Фирма   От доставчик: Доставчик ООД"}));
+                                                   "За фирма: ФирмаОт доставчик: Доставчик ООД"}));
             f.grid()->selectByKey({1});
             answers.pushButton(kit::Button::No);
             f.btnDeleteLineClick();

@@ -24,8 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace reports;
 using store::Database;
@@ -199,6 +201,8 @@ private Q_SLOTS:
             auto* w = findTop<TsprSales>("TsprSales");
             QVERIFY(w);
             ran = true;
+            // A failed check leaves the lambda early: the window still closes.
+            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
             auto* search = w->findChild<QPushButton*>("btnSearch");
             auto* model = w->findChild<QLineEdit*>("edModel");
             auto* cancel = w->findChild<QPushButton*>("btnCancelSale");
@@ -236,6 +240,19 @@ private Q_SLOTS:
                     }
                 }
             }
+
+            // The groups are collapsed: a date group line is no sale, even when its first
+            // sale could be cancelled, and shows no clerk.
+            QVERIFY(w->grid()->isGroupCurrent());
+            QTest::keyClick(w->grid()->view(), Qt::Key_Down);
+            QVERIFY(w->grid()->isGroupCurrent());
+            QCOMPARE(w->grid()->value(w->grid()->rowAtCurrent(), "Data").toDate(), QDate(2026, 12, 1));
+            QVERIFY(!cancel->isEnabled());
+            QCOMPARE(w->findChild<QLabel*>("lblUser")->text(), QString());
+            const qsizetype asked = answers.seen().size();
+            w->btnCancelSaleClick();
+            QCOMPARE(answers.seen().size(), asked);
+            QCOMPARE(w->grid()->rowCount(), 3);
 
             // The old line without a serial cannot be cancelled; the new ones can.
             const int old = w->grid()->findRow({3});

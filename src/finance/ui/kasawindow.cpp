@@ -35,6 +35,9 @@ namespace {
 
 const char* const kKinds[] = {"Теглене от касата", "Внасяне в касата", "Трансфер към друг магазин"};
 
+// The shop whose register a clerk without a shop of his own works with.
+constexpr int kCentralWarehouse = 1;
+
 } // namespace
 
 TfrmKasa::TfrmKasa(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
@@ -233,7 +236,10 @@ void TfrmKasa::loadShops() {
     }
     filling_ = false;
     if (!shops.isEmpty()) {
-        cmbShops_->setCurrentIndex(0);
+        // The clerk's own shop, or the central warehouse; the first by name when it is not
+        // in the list (closed).
+        const int own = ctx_->session.shopFilter > 0 ? ctx_->session.shopFilter : kCentralWarehouse;
+        cmbShops_->setCurrentIndex(std::max(0, cmbShops_->findData(own)));
         shopChosen();
     }
 }

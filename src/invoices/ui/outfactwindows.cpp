@@ -183,7 +183,10 @@ TOpisOutF::TOpisOutF(kit::AppContext& ctx, const FactLine& line, bool vatIssuer,
     layout->addLayout(saveCancel(this, [this] { btnSaveClick(); }));
     edStoka_->setText(line_.stoka);
     edCount_->setText(QString::number(line_.count));
-    if (vatIssuer) prices_->setNet(line_.price);
+    // A sale's line shows the price it was sold at, not one made again from the price
+    // without VAT.
+    if (line_.saleGross) prices_->setGross(*line_.saleGross);
+    else if (vatIssuer) prices_->setNet(line_.price);
     else prices_->setGross(line_.price);
     connect(prices_, &PricePair::changed, this, &TOpisOutF::follow);
     connect(edCount_, &QLineEdit::textChanged, this, &TOpisOutF::follow);
@@ -216,6 +219,13 @@ void TOpisOutF::btnSaveClick() {
     line_.stoka = edStoka_->text().trimmed();
     line_.count = edCount_->text().toInt();
     line_.price = prices_->linePrice();
+    // A sale's line keeps its price with VAT while that price stays; a new price makes it a
+    // typed line.
+    if (line_.saleGross && core::roundMoney(prices_->gross()) == *line_.saleGross) {
+        line_.price = prices_->vatIssuer() ? withoutVat(*line_.saleGross) : *line_.saleGross;
+    } else {
+        line_.saleGross.reset();
+    }
     accept();
 }
 
@@ -334,6 +344,15 @@ TOutFact* TOutFact::openFromSale(kit::AppContext& ctx, const QList<FactLine>& li
     auto* w = new TOutFact(ctx, lines, parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setModal(false);
+    // The invoice is a document of its own, with its lines taken when it opened: when the
+    // window it came from closes first (the sale closed or left), it stays open with what
+    // the clerk typed, over the window beneath, until it is saved or left.
+    if (auto* opener = qobject_cast<QDialog*>(parent)) {
+        connect(opener, &QDialog::finished, w, [w, opener] {
+            w->setParent(opener->parentWidget(), w->windowFlags());
+            w->show();
+        });
+    }
     w->show();
     if (driverOf<TOutFact>()) driverOf<TOutFact>()(*w);
     return w;
@@ -411,12 +430,13 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
     };
 
     // Opening: today, the remembered place and author, the own firms with the first chosen,
-    // cash, an empty client with zeros in the tax number and BULSTAT.
+    // cash, an empty client with zeros in the BULSTAT. The tax number starts empty: nine zeros
+    // are no tax number, and the clerk is to type the client's own.
     deDate_->setDate(core::Clock::today());
     core::Settings settings;
     edPlace_->setText(settings.text(core::keys::FactPlace));
     edSystavil_->setText(settings.text(core::keys::FactSystavil));
-    edDanNo_->setText(outtext::kZeroId);
+    edDanNo_->clear();
     edBulstat_->setText(outtext::kZeroId);
     cbPaym_->setCurrentIndex(0);
     paymentChanged();
@@ -609,6 +629,23 @@ void TOutFact::focusField(QLineEdit* e) {
     e->selectAll();
 }
 
+bool TOutFact::refuseBadData(const OutInvoice& doc) {
+    const BadField field = badField(doc);
+    QLineEdit* box = nullptr;
+    switch (field) {
+    case BadField::None: return false;
+    case BadField::Name: box = edContragent_; break;
+    case BadField::Bulstat: box = edBulstat_; break;
+    case BadField::DanNo: box = edDanNo_; break;
+    case BadField::Adres: box = edAdres_; break;
+    case BadField::Mol: box = edMol_; break;
+    case BadField::Number: box = edFactNo_; break;
+    }
+    warn(this, QStringLiteral("Проблем"), badDataText(field));
+    focusField(box);
+    return true;
+}
+
 void TOutFact::setPanelOpen(bool open) {
     panelOpen_ = open;
     pnlData_->setVisible(open);
@@ -639,18 +676,7 @@ void TOutFact::btnSaveDataClick() {
         focusField(edFactNo_);
         return;
     }
-    if (badData(doc)) {
-        warn(this, QStringLiteral("Проблем"), outtext::kBadData);
-        const Client& c = doc.client;
-        const qsizetype bulstat = c.bulstat.trimmed().size();
-        if (c.name.trimmed().isEmpty()) focusField(edContragent_);
-        else if (bulstat != 9 && bulstat != 13) focusField(edBulstat_);
-        else if (c.danNo.trimmed().size() != 10) focusField(edDanNo_);
-        else if (c.adres.trimmed().isEmpty()) focusField(edAdres_);
-        else if (c.mol.trimmed().isEmpty()) focusField(edMol_);
-        else focusField(edFactNo_);
-        return;
-    }
+    if (refuseBadData(doc)) return;
     if (!edSmetka_->text().trimmed().isEmpty()) {
         core::Settings s;
         s.set(core::keys::Smetka, edSmetka_->text().trimmed());
@@ -851,8 +877,8 @@ void TOutFact::btnSavePrintClick() {
         focusField(edFactNo_);
         return;
     case SaveOutcome::Refused:
-        warn(this, QStringLiteral("Проблем"), outtext::kBadData);
         setPanelOpen(true);
+        if (!refuseBadData(document())) warn(this, QStringLiteral("Проблем"), outtext::kBadData);
         return;
     case SaveOutcome::Saved: break;
     }

@@ -33,6 +33,7 @@ public:
     double gross() const;
     // The price a line keeps: without VAT for a VAT issuer, with VAT otherwise.
     double linePrice() const { return vat_ ? net() : gross(); }
+    bool vatIssuer() const { return vat_; }
     void netLeft();
     void grossLeft();
     // "Запис" pressed while a price box was being typed in: that box counts as left.
@@ -148,7 +149,7 @@ public:
     // The menu's "Издаване на фактури": modal.
     static void open(kit::AppContext& ctx, QWidget* parent);
     // The sales window's "Фактура": not modal, with the basket's lines; the window deletes
-    // itself when it closes.
+    // itself when it closes, and outlives the sales window (it moves to that window's parent).
     static TOutFact* openFromSale(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* parent);
     // Tests take the window as it opens (and drive it instead of exec()).
     using Driver = std::function<void(TOutFact&)>;
@@ -207,6 +208,9 @@ private:
     int currentLine() const;
     OutInvoice document() const;
     void focusField(QLineEdit* e);
+    // "Грешно въведени данни" naming the first field at fault, which gets the focus; false
+    // when the data are in order.
+    bool refuseBadData(const OutInvoice& doc);
     void leave();
 
     kit::AppContext& ctx_;

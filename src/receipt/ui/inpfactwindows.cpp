@@ -405,8 +405,7 @@ QString TInpFact::firmName() const { return cbFirm_->currentText(); }
 
 QStringList TInpFact::printHeader() const {
     return {QStringLiteral("Опис на фактура №") + padFactNo(header_.factNo),
-            QStringLiteral("За фирма: ") + firmName() + QStringLiteral("   ") + QStringLiteral("От доставчик: ") +
-                header_.contragent};
+            QStringLiteral("За фирма: ") + firmName() + QStringLiteral("От доставчик: ") + header_.contragent};
 }
 
 void TInpFact::showHeader() {

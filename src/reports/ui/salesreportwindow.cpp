@@ -245,13 +245,19 @@ void TsprSales::btnSearchClick() {
     setDescription(describe(c));
     showCriteria(false);
     shown_ = c;
+    showRows(c);
+}
+
+void TsprSales::showRows(const SalesCriteria& c) {
     const SalesQuery q = salesQuery(*ctx_.db, c);
-    const int rows = runSearch(q.sql, q.params, salestext::kPreparing, salestext::kFilling);
-    if (rows > 0) grid()->collapseAll();
+    if (runSearch(q.sql, q.params, salestext::kPreparing, salestext::kFilling) == 0) return;
+    // The groups closed: the line shown selected is the first date's, not a sale hidden in it.
+    grid()->collapseAll();
+    grid()->selectFirst();
 }
 
 void TsprSales::rowChanged(int row) {
-    if (row < 0) row = grid()->rowAtCurrent();
+    // A group line is no sale: it shows no clerk and cannot be cancelled.
     if (row < 0) {
         lblUser_->clear();
         lblClient_->clear();
@@ -266,7 +272,7 @@ void TsprSales::rowChanged(int row) {
 }
 
 void TsprSales::btnCancelSaleClick() {
-    const int row = grid()->rowAtCurrent();
+    const int row = grid()->currentRow();
     if (row < 0 || !btnCancelSale_->isEnabled()) return;
     const int id = grid()->value(row, QStringLiteral("IDSales")).toInt();
     try {
@@ -292,9 +298,7 @@ void TsprSales::btnCancelSaleClick() {
                         outcome.cancelled ? kit::Icon::Information : kit::Icon::Warning);
     if (!outcome.cancelled) return;
     const SalesCriteria c = shown_;
-    const SalesQuery q = salesQuery(*ctx_.db, c);
-    const int rows = runSearch(q.sql, q.params, salestext::kPreparing, salestext::kFilling);
-    if (rows > 0) grid()->collapseAll();
+    showRows(c);
 }
 
 } // namespace reports

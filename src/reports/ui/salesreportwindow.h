@@ -34,6 +34,8 @@ private:
     void fillChoices();
     void serialChanged();
     void rowChanged(int row);
+    // Runs the search of the criteria and shows its rows grouped by date, closed.
+    void showRows(const SalesCriteria& c);
 
     QCheckBox* chkPeriod_;
     kit::PeriodBar* period_;
