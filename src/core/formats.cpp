@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace core::fmt {
@@ -34,31 +35,40 @@ QString money(double value) {
 
 QString rate(double value) { return number(value, 4); }
 
-std::optional<double> parseNumber(const QString& text) {
+namespace {
+
+// The digits of a plain decimal number: the text without its spaces and with '.' as the
+// separator; empty when it is no such number.
+QString plainDecimal(const QString& text) {
+    static const QRegularExpression kPlain(QStringLiteral("^-?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
     QString t = text.trimmed();
     t.remove(QLatin1Char(' '));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.isEmpty()) return std::nullopt;
+    return kPlain.match(t).hasMatch() ? t : QString();
+}
+
+std::optional<double> readPlain(const QString& plain) {
+    if (plain.isEmpty()) return std::nullopt;
     bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
+    const double v = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || std::abs(v) > kMaxAmount) return std::nullopt;
     return v;
 }
 
+} // namespace
+
+std::optional<double> parseNumber(const QString& text) { return readPlain(plainDecimal(text)); }
+
 std::optional<double> parseNumber(const QString& text, int decimals) {
-    const std::optional<double> v = parseNumber(text);
-    if (!v) return v;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        const QString tail = t.mid(dot + 1);
-        qsizetype digits = 0;
-        for (QChar c : tail)
-            if (c.isDigit()) ++digits;
-            else break;
-        if (digits > decimals) return std::nullopt;
-    }
+    const QString plain = plainDecimal(text);
+    const qsizetype dot = plain.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && plain.size() - dot - 1 > decimals) return std::nullopt;
+    return readPlain(plain);
+}
+
+std::optional<double> parseMoney(const QString& text) {
+    const std::optional<double> v = parseNumber(text, 2);
+    if (v && *v == 0.0) return 0.0; // no "-0" in the books
     return v;
 }
 

@@ -19,11 +19,20 @@ QString money(double value);
 QString rate(double value);
 // A plain number with '.' and the given decimals, no grouping.
 QString number(double value, int decimals);
-// Reads a number typed with '.' or ',' as the decimal separator; spaces between
-// thousands are allowed. Anything else is no number (never a silent 0).
+// The largest amount any box takes: 999 999 999.99, the largest amount a posting books. Up
+// to it a double holds every cent apart (its step there is about 0.0000001), so an amount
+// read, stored and shown again keeps its cents, and so do sums of millions of such amounts.
+inline constexpr double kMaxAmount = 999'999'999.99;
+
+// Reads a plain decimal number: an optional '-', digits, and '.' or ',' as the decimal
+// separator; spaces between thousands are allowed. Exponents ("1e15"), "nan", "inf", hex
+// and numbers beyond kMaxAmount are no number, nor is anything else (never a silent 0).
 std::optional<double> parseNumber(const QString& text);
 // A number with at most `decimals` decimals (a rate: 4); more decimals are no number.
 std::optional<double> parseNumber(const QString& text, int decimals);
+// What every money box reads: a plain decimal number with at most two decimals, within
+// kMaxAmount either way; "-0" reads as 0.
+std::optional<double> parseMoney(const QString& text);
 // An integer (spaces between thousands allowed); anything else is no number.
 std::optional<qlonglong> parseInteger(const QString& text);
 

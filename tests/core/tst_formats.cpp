@@ -3,6 +3,8 @@
 #include "core/money.h"
 #include "support/testenv.h"
 
+#include <cmath>
+
 class TestFormats : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -62,6 +64,61 @@ private Q_SLOTS:
         QCOMPARE(core::fmt::parseNumber(QStringLiteral(" 12.25 ")), std::optional<double>(12.25));
         QVERIFY(!core::fmt::parseNumber(QStringLiteral("12a")));
         QVERIFY(!core::fmt::parseNumber(QString()));
+    }
+
+    // What a money box reads: plain decimals with at most two decimals within the largest
+    // amount; exponents, NaN, infinities and anything else are no amount.
+    void parseMoney_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<double>("value");
+        QTest::newRow("two decimals") << "12.34" << true << 12.34;
+        QTest::newRow("comma") << "12,5" << true << 12.5;
+        QTest::newRow("thousands") << "1 234.50" << true << 1234.5;
+        QTest::newRow("negative") << "-7.05" << true << -7.05;
+        QTest::newRow("minus zero") << "-0" << true << 0.0;
+        QTest::newRow("no leading digit") << ".5" << true << 0.5;
+        QTest::newRow("largest") << "999 999 999.99" << true << 999999999.99;
+        QTest::newRow("largest negative") << "-999999999.99" << true << -999999999.99;
+        QTest::newRow("a billion") << "1000000000" << false << 0.0;
+        QTest::newRow("three decimals") << "12.345" << false << 0.0;
+        QTest::newRow("1e300") << "1e300" << false << 0.0;
+        QTest::newRow("1e15") << "1e15" << false << 0.0;
+        QTest::newRow("5e-3") << "5e-3" << false << 0.0;
+        QTest::newRow("capital exponent") << "1E2" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("inf") << "inf" << false << 0.0;
+        QTest::newRow("-inf") << "-inf" << false << 0.0;
+        QTest::newRow("hex") << "0x10" << false << 0.0;
+        QTest::newRow("plus") << "+5" << false << 0.0;
+        QTest::newRow("two separators") << "1.2.3" << false << 0.0;
+        QTest::newRow("comma alone") << "," << false << 0.0;
+        QTest::newRow("minus alone") << "-" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("spaces") << "   " << false << 0.0;
+        QTest::newRow("other digits") << QStringLiteral("١٢") << false << 0.0;
+    }
+    void parseMoney() {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(double, value);
+        const std::optional<double> v = core::fmt::parseMoney(text);
+        QCOMPARE(v.has_value(), read);
+        if (!read) return;
+        QCOMPARE(*v, value);
+        QVERIFY(!std::signbit(*v) || value < 0);
+        // What the box reads it shows again to the cent.
+        QCOMPARE(core::fmt::parseMoney(core::fmt::money(*v)), v);
+    }
+
+    // Plain numbers of other boxes (rates, prices) keep their decimals but take no exponent
+    // and nothing beyond the largest amount either.
+    void parseNumberPlainOnly() {
+        QCOMPARE(core::fmt::parseNumber(QStringLiteral("1.9558"), 4), std::optional<double>(1.9558));
+        QVERIFY(!core::fmt::parseNumber(QStringLiteral("1.95583"), 4));
+        QCOMPARE(core::fmt::parseNumber(QStringLiteral("0.125")), std::optional<double>(0.125));
+        for (const char* bad : {"1e300", "1e15", "5e-3", "nan", "inf", "1e2", "1000000000"})
+            QVERIFY2(!core::fmt::parseNumber(QString::fromLatin1(bad)), bad);
     }
 
     void currencyCodes() {

@@ -255,6 +255,29 @@ private Q_SLOTS:
         QVERIFY(checkLedgers(*f.db).ok());
     }
 
+    // An amount that is no plain money amount (an exponent, more than two decimals, beyond
+    // the largest amount) is refused like any other amount that is not positive: no row.
+    void amountNotPlainMoney_data() {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("exponent") << "1e15";
+        QTest::newRow("small exponent") << "5e-3";
+        QTest::newRow("three decimals") << "12.345";
+        QTest::newRow("a billion") << "1 000 000 000";
+    }
+    void amountNotPlainMoney() {
+        QFETCH(QString, amount);
+        Fixture f(vt::currentBackend());
+        kit::ScriptedResponder answers;
+        TfrmKasa w(f.ctx);
+        const int rows = f.count();
+        openTransaction(w, 1, amount, 1, "вноска");
+        w.btnSaveClick();
+        QCOMPARE(answers.seen().size(), 1);
+        QCOMPARE(answers.last().text, QStringLiteral("Моля въведете положително число"));
+        QCOMPARE(f.count(), rows);
+        QVERIFY(!w.transactPanel()->isHidden());
+    }
+
     // A transfer: the target box in place of the note, not to the same shop, two rows.
     void transfer() {
         Fixture f(vt::currentBackend());

@@ -221,9 +221,14 @@ private Q_SLOTS:
         QCOMPARE(answers.last().icon, kit::Icon::Error);
         QVERIFY(w.entering());
         QVERIFY(!f.paymentsFree());
-        w.sumEdit()->setText("0.004"); // zero at the cent
+        w.sumEdit()->setText("-0.00");
         w.btnSaveClick();
         QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулеви стойности!"));
+        for (const char* bad : {"0.004", "5e-3", "1e15"}) { // no plain amount to the cent
+            w.sumEdit()->setText(bad);
+            w.btnSaveClick();
+            QCOMPARE(answers.last().text, QStringLiteral("Невалидно число!"));
+        }
 
         w.sumEdit()->setText("-20");
         answers.pushButton(kit::Button::No);

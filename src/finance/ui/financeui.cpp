@@ -47,7 +47,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* e) override {
-        if (const auto v = core::fmt::parseNumber(text())) setText(core::fmt::number(*v, 2));
+        if (const auto v = core::fmt::parseMoney(text())) setText(core::fmt::number(*v, 2));
         QLineEdit::focusOutEvent(e);
     }
 };

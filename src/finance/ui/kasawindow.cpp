@@ -329,7 +329,7 @@ void TfrmKasa::btnSaveClick() {
                          .shopId = shopId_,
                          .toShopId = cmbToShops_->currentData().toInt(),
                          .currencyId = ValCombo_->currentData().toInt(),
-                         .amount = core::fmt::parseNumber(EditSum_->text()).value_or(0.0),
+                         .amount = core::fmt::parseMoney(EditSum_->text()).value_or(0.0),
                          .note = EditNote_->text(),
                          .userId = ctx_->session.userId};
     switch (checkMovement(m)) {

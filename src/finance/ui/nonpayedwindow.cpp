@@ -360,7 +360,7 @@ TfrmPay::TfrmPay(kit::AppContext& ctx, const Item& item, QWidget* parent, Bookin
 }
 
 void TfrmPay::btnSaveClick() {
-    const std::optional<double> typed = core::fmt::parseNumber(edPrice_->text());
+    const std::optional<double> typed = core::fmt::parseMoney(edPrice_->text());
     const double amount = typed ? core::roundMoney(*typed) : 0.0;
     if (!(amount > 0.0)) {
         kit::Messages::show(this, QStringLiteral("Грешка"), unpaidtext::kPositivePrice, kit::Icon::Error);

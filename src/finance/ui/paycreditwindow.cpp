@@ -33,7 +33,7 @@ const QString kMessage = QStringLiteral("Съобщение");
 
 QString totalText(double debt) { return QStringLiteral("Общо задължение:  ") + core::fmt::money(debt) + QStringLiteral(" лв"); }
 
-double amountOf(const QLineEdit* e) { return core::fmt::parseNumber(e->text()).value_or(0.0); }
+double amountOf(const QLineEdit* e) { return core::fmt::parseMoney(e->text()).value_or(0.0); }
 
 QLineEdit* readOnlyBox(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
@@ -246,7 +246,7 @@ void TfrmPayCredit::btnPayClick() {
 }
 
 void TfrmPayCredit::btnSaveClick() {
-    const auto amount = core::fmt::parseNumber(edAmount_->text());
+    const auto amount = core::fmt::parseMoney(edAmount_->text());
     LeasingPaymentResult r;
     const bool done = guardedRead(this, [&] {
         r = payLeasing(*ctx_->db, {.creditorId = creditorId(),

@@ -326,7 +326,7 @@ void TRazhForm::btnSaveClick() {
         cmbShop_->setFocus();
         return;
     }
-    const double amount = core::fmt::parseNumber(editSum_->text()).value_or(0.0);
+    const double amount = core::fmt::parseMoney(editSum_->text()).value_or(0.0);
     if (!(amount > 0.0)) {
         kit::Messages::show(this, QStringLiteral("Съобщение"), QStringLiteral("Въведете положително число"));
         editSum_->setFocus();

@@ -272,7 +272,7 @@ void TfrmDirectSale::applyPayment() {
 // Never more than the total.
 void TfrmDirectSale::cashEdited() {
     const double total = core::roundMoney(directSaleTotal(lines_));
-    if (core::fmt::parseNumber(edCash_->text()).value_or(0.0) > total) edCash_->setText(core::fmt::number(total, 2));
+    if (core::fmt::parseMoney(edCash_->text()).value_or(0.0) > total) edCash_->setText(core::fmt::number(total, 2));
 }
 
 void TfrmDirectSale::btnSaveClick() {
@@ -282,7 +282,7 @@ void TfrmDirectSale::btnSaveClick() {
     sale.date = core::Clock::today();
     sale.lines = lines_;
     const double total = core::roundMoney(directSaleTotal(lines_));
-    sale.cashPaid = std::clamp(core::fmt::parseNumber(edCash_->text()).value_or(0.0), 0.0, total);
+    sale.cashPaid = std::clamp(core::fmt::parseMoney(edCash_->text()).value_or(0.0), 0.0, total);
     sale.creditorId = cmbPay_->currentData().toInt();
     sale.contractUsed = sale.creditorId > 0 && edDog_->isEnabled();
     sale.contract = edDog_->text();

@@ -300,7 +300,7 @@ void TTransactForm::btnSaveClick() {
         cmShops_->setFocus();
         return;
     }
-    const std::optional<double> typed = core::fmt::parseNumber(EditSum_->text());
+    const std::optional<double> typed = core::fmt::parseMoney(EditSum_->text());
     if (!typed) {
         kit::Messages::show(this, QStringLiteral("Грешка"), core::fmt::kBadNumber, kit::Icon::Error);
         backToAmount();
