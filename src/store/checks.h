@@ -5,6 +5,8 @@
 // throws store::Refusal with the Bulgarian text a window shows as it stands, so that a
 // value a window let through, a caller other than a window or a damaged stored row can never
 // reach the shared tables.
+#include "core/formats.h"
+
 #include <QDate>
 #include <QString>
 
@@ -16,7 +18,7 @@ namespace check {
 
 // The largest amount of money a posting books (a price, a line's sum, a payment): sums of
 // many such amounts still round to the cent exactly.
-inline constexpr double kMaxAmount = 999'999'999.99;
+inline constexpr double kMaxAmount = core::fmt::kMaxAmount; // the money boxes' bound too
 // The most units one line moves.
 inline constexpr int kMaxCount = 1'000'000;
 // The largest rate (leva for one unit of a currency).

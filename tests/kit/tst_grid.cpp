@@ -665,6 +665,50 @@ private Q_SLOTS:
         QVERIFY2(left >= 28 - 1 && left < 28 + 8, qPrintable(QString::number(left)));
     }
 
+    // A list whose columns do not fit a portrait page prints landscape, whole; one that fits
+    // stays portrait, and so does one whose window asks for portrait only.
+    void wideListsPrintLandscape_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("three columns") << 3 << true << false;
+        QTest::newRow("ten columns") << 10 << true << true;
+        QTest::newRow("ten, portrait asked") << 10 << false << false;
+    }
+    void wideListsPrintLandscape() {
+        QFETCH(int, columns);
+        QFETCH(bool, allowed);
+        QFETCH(bool, landscape);
+        printing::PrintSetup::current().fontName = QStringLiteral("DejaVu Sans");
+        printing::PrintSetup::current().fontSize = 10;
+        Grid g;
+        QList<kit::GridColumn> cols;
+        QVariantList row;
+        for (int c = 0; c < columns; ++c) {
+            cols << kit::GridColumn{.field = QStringLiteral("F%1").arg(c), .caption = QStringLiteral("Артикул %1").arg(c)};
+            row << QStringLiteral("Стойност %1").arg(c);
+        }
+        g.setColumns(cols);
+        g.setRows({row});
+        kit::GridPrintOptions o;
+        o.landscapeWhenWide = allowed;
+        QCOMPARE(g.printOrientation(o), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("wide.pdf");
+        kit::ScriptedResponder responder;
+        responder.pushText(pdf);
+        g.printPreview(o);
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        QVERIFY(info.waitForFinished(30000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        static const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"));
+        const auto m = size.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QCOMPARE(m.captured(1).toDouble() > m.captured(2).toDouble(), landscape);
+        if (landscape) QVERIFY(!pdfText(pdf).contains(QChar(0x2026))); // nothing cut
+    }
+
     void printToPdf() {
         core::Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));
         // The run's print font (chosen in the print settings, not stored) is the one printed.

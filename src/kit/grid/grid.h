@@ -86,6 +86,8 @@ struct GridPrintOptions {
     int fontSize = 0;         // 0: the run's print size
     GridRows rows = GridRows::Expanded;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    // A portrait list whose columns do not fit the page's width prints landscape.
+    bool landscapeWhenWide = true;
     double topMargin = 10; // mm
 };
 
@@ -257,6 +259,9 @@ public:
     // lines the group text in the first shown column.
     QString lineText(const GridLine& line, int column) const;
     static QString expandPlaceholders(const QString& text, int page, int totalPages);
+    // The page orientation a print takes: landscape when the options allow it and the
+    // columns need more than a portrait page's width.
+    QPageLayout::Orientation printOrientation(const GridPrintOptions& options) const;
     // Renders to the printer as it is set up; returns the number of pages (0 on failure).
     int print(QPrinter* printer, const GridPrintOptions& options) const;
     // A4 through the print dialog of kit::Messages; false when cancelled.
@@ -336,6 +341,9 @@ private:
     // Print widths of the shown columns that together take `room` (see gridprint.cpp).
     QList<double> fitToWidth(const QList<GridLine>& lines, const QList<int>& cols, const QFontMetricsF& fm,
                              const QFontMetricsF& bfm, double room) const;
+    // The widths the shown columns' texts need whole, in the print font.
+    QList<double> wantedWidths(const QList<GridLine>& lines, const QList<int>& cols, const QFontMetricsF& fm,
+                               const QFontMetricsF& bfm) const;
 
     GridModel* model_;
     GridTreeView* view_;

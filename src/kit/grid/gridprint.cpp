@@ -34,17 +34,43 @@ QString Grid::expandPlaceholders(const QString& text, int page, int totalPages) 
 }
 
 namespace {
-void setupPrinter(QPrinter& printer, const GridPrintOptions& options) {
+
+constexpr double kLeast = 20; // the narrowest printed column
+constexpr double kIndent = 14; // a group level's indent
+
+// The fonts of a print, in units of a 96 dpi screen.
+struct PrintFonts {
+    QFont font, bold, title;
+    explicit PrintFonts(const GridPrintOptions& options) {
+        QString family = options.fontFamily;
+        int size = options.fontSize;
+        // The run's print font (loaded at start-up, changed by the print settings for this run).
+        if (family.isEmpty()) family = printing::PrintSetup::current().fontName;
+        if (size <= 0) size = printing::PrintSetup::current().fontSize;
+        if (family.isEmpty()) family = QStringLiteral("Arial");
+        if (size <= 0) size = 10;
+        font = QFont(family);
+        font.setPixelSize(qMax(6, qRound(size * 96.0 / 72.0)));
+        bold = font;
+        bold.setBold(true);
+        title = bold;
+        title.setPixelSize(qRound((size + 2) * 96.0 / 72.0));
+    }
+};
+
+constexpr double kLeftRightMm = 10;
+
+void setupPrinter(QPrinter& printer, const GridPrintOptions& options, QPageLayout::Orientation orientation) {
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(options.orientation);
-    printer.setPageMargins(QMarginsF(10, options.topMargin, 10, 10), QPageLayout::Millimeter);
+    printer.setPageOrientation(orientation);
+    printer.setPageMargins(QMarginsF(kLeftRightMm, options.topMargin, kLeftRightMm, 10), QPageLayout::Millimeter);
 }
+
 } // namespace
 
-QList<double> Grid::fitToWidth(const QList<GridLine>& ls, const QList<int>& cols, const QFontMetricsF& fm,
-                               const QFontMetricsF& bfm, double room) const {
+QList<double> Grid::wantedWidths(const QList<GridLine>& ls, const QList<int>& cols, const QFontMetricsF& fm,
+                                 const QFontMetricsF& bfm) const {
     constexpr double kPad = 8;  // the cell's inner margins and a little air
-    constexpr double kLeast = 20;
     const int n = int(cols.size());
     QList<double> want(n, kLeast);
     for (int i = 0; i < n; ++i) {
@@ -60,6 +86,23 @@ QList<double> Grid::fitToWidth(const QList<GridLine>& ls, const QList<int>& cols
         }
         want[i] = qMax(kLeast, w);
     }
+    return want;
+}
+
+QPageLayout::Orientation Grid::printOrientation(const GridPrintOptions& options) const {
+    if (options.orientation != QPageLayout::Portrait || !options.landscapeWhenWide) return options.orientation;
+    const PrintFonts fonts(options);
+    const QList<GridLine> ls = lines(options.rows);
+    double need = kIndent * double(grouping().size());
+    for (const double w : wantedWidths(ls, shownColumns(), QFontMetricsF(fonts.font), QFontMetricsF(fonts.bold))) need += w;
+    const double portraitRoom = (QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() - 2 * kLeftRightMm) / 25.4 * 96;
+    return need > portraitRoom ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+QList<double> Grid::fitToWidth(const QList<GridLine>& ls, const QList<int>& cols, const QFontMetricsF& fm,
+                               const QFontMetricsF& bfm, double room) const {
+    const int n = int(cols.size());
+    QList<double> want = wantedWidths(ls, cols, fm, bfm);
     if (n == 0) return want;
     double total = 0;
     for (double w : want) total += w;
@@ -90,27 +133,18 @@ QList<double> Grid::fitToWidth(const QList<GridLine>& ls, const QList<int>& cols
 }
 
 int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
-    QString family = options.fontFamily;
-    int size = options.fontSize;
-    // The run's print font (loaded at start-up, changed by the print settings for this run).
-    if (family.isEmpty()) family = printing::PrintSetup::current().fontName;
-    if (size <= 0) size = printing::PrintSetup::current().fontSize;
-    if (family.isEmpty()) family = QStringLiteral("Arial");
-    if (size <= 0) size = 10;
     // Everything is laid out in units of a 96 dpi screen and scaled onto the page.
-    QFont font(family);
-    font.setPixelSize(qMax(6, qRound(size * 96.0 / 72.0)));
-    QFont bold = font;
-    bold.setBold(true);
-    QFont titleFont = bold;
-    titleFont.setPixelSize(qRound((size + 2) * 96.0 / 72.0));
+    const PrintFonts fonts(options);
+    const QFont& font = fonts.font;
+    const QFont& bold = fonts.bold;
+    const QFont& titleFont = fonts.title;
     const QFontMetricsF fm(font);
     const QFontMetricsF bfm(bold);
 
     const QList<GridLine> ls = lines(options.rows);
     const QList<int> cols = shownColumns();
     const int depth = int(grouping().size());
-    const double indentW = 14;
+    const double indentW = kIndent;
     const double rowsX = indentW * depth;
     QPainter p;
     if (!p.begin(printer)) {
@@ -255,14 +289,14 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
 
 bool Grid::printWithDialog(const GridPrintOptions& options) {
     QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(printer, options);
+    setupPrinter(printer, options, printOrientation(options));
     if (!Messages::print(this, &printer)) return false;
     return print(&printer, options) > 0;
 }
 
 void Grid::printPreview(const GridPrintOptions& options) {
     QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(printer, options);
+    setupPrinter(printer, options, printOrientation(options));
     Messages::preview(this, &printer, [this, &options](QPrinter* pr) { print(pr, options); },
                       QStringLiteral("Преглед преди печат"));
 }
