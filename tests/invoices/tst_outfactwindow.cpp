@@ -555,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, QStringLiteral("Няма въведени данни в описа за стоки\rЖелаете ли изход без запис?"));
         QVERIFY(f.isVisible());
 
-        addLine(f, typeLine("Стока", "1", "999999999"));
+        addLine(f, typeLine("Стока", "2", "500000000")); // each price within the bound, the total past words
         f.btnSavePrintClick();
         QCOMPARE(answers.last().text, outtext::kTooLarge);
         QVERIFY(f.selectLine(0));
