@@ -205,57 +205,26 @@ int main(int argc, char** argv) {
         }
         progress("stock and serials", timer);
 
-        // A year of deliveries and sales with their turnover, profit and cash; the supplier
-        // accounts of the deliveries; expenses and income of every shop.
-        struct CashRow {
+        // A year of deliveries, sales, expenses and income with the supplier accounts, turnover,
+        // profit and cash. Each shop keeps its cash as a real shop does: the register opens with
+        // a deposit, takes the day's sales in the evening, pays a delivery at once only when it
+        // holds the money (otherwise the delivery stays on the supplier's account, unpaid), and
+        // the owner brings money in before an expense the register cannot cover. No register
+        // goes below zero on any day.
+        struct Delivery {
             QDate date;
-            QTime time;
-            double in, out;
-            int currency;
-            QString note;
-            int shop;
+            int supplier, model, count, shop;
+            bool wantsPay;
         };
-        std::vector<CashRow> cash;
-        {
-            struct Delivery {
-                QDate date;
-                int supplier, model, count, shop;
-                bool payed;
-            };
-            std::vector<Delivery> deliveries(n.deliveries);
-            for (Delivery& d : deliveries)
-                d = {first.addDays(pick(0, 364)), pick(1, 30), pick(1, n.models), pick(1, 20),
-                     chance(0.6) ? 1 : pick(2, shopCount), chance(0.3)};
-            std::stable_sort(deliveries.begin(), deliveries.end(),
-                             [](const Delivery& a, const Delivery& b) { return a.date < b.date; });
-            store::BulkInsert dost(db, QStringLiteral("Dostavka"),
-                                   {"DostID", "IDmodel", "Price", "ValuteID", "count", "Data", "ShopID", "UserID", "Payed"});
-            // Each supplier's account per currency as a running balance, in the order of the days.
-            store::BulkInsert pay(db, QStringLiteral("Payments"),
-                                  {"Date", "Time", "DostID", "Vzel", "Dal", "ValID", "Natr", "Note"});
-            std::map<std::pair<int, int>, double> owed;
-            for (const Delivery& d : deliveries) {
-                dost.add({d.supplier, d.model, midPrice[d.model], valId[d.model], d.count, d.date, d.shop, 1, d.payed});
-                const int c = valId[d.model];
-                const double total = core::roundMoney(midPrice[d.model] * d.count);
-                double& balance = owed[{d.supplier, c}];
-                balance = core::roundMoney(balance + total);
-                pay.add({d.date, QTime(11, 0), d.supplier, total, QVariant(), c, balance, QStringLiteral("От доставка")});
-                if (!d.payed) continue;
-                balance = core::roundMoney(balance - total);
-                pay.add({d.date, QTime(11, 0), d.supplier, QVariant(), total, c, balance,
-                         QStringLiteral("Плащане на доставка")});
-                cash.push_back({d.date, QTime(11, 0), 0, total, c,
-                                finance::cashNote(QStringLiteral("Плащане доставка към "),
-                                                  QStringLiteral("Доставчик %1 ООД").arg(d.supplier)),
-                                d.shop});
-            }
-        }
-        progress("deliveries, supplier accounts", timer);
+        std::vector<Delivery> deliveries(n.deliveries);
+        for (Delivery& d : deliveries)
+            d = {first.addDays(pick(0, 364)), pick(1, 30), pick(1, n.models), pick(1, 20),
+                 chance(0.6) ? 1 : pick(2, shopCount), chance(0.3)};
+        // Each shop's takings per day and currency.
+        QHash<QPair<QDate, int>, std::array<double, 9>> oborot;
         {
             store::BulkInsert sales(db, QStringLiteral("Sales"),
                                     {"IDModel", "Price", "ValuteID", "count", "Sum", "Data", "ShopID", "UserID", "Payed"});
-            QHash<QPair<QDate, int>, std::array<double, 9>> oborot;
             std::map<std::tuple<int, int, QDate>, double> pech;
             for (int i = 0; i < n.sales; ++i) {
                 const int m = pick(1, n.models);
@@ -274,20 +243,21 @@ int main(int argc, char** argv) {
             store::BulkInsert pe(db, QStringLiteral("Pech"), {"ShopID", "Pech", "ValID", "Date"});
             for (const auto& [key, profit] : pech)
                 pe.add({std::get<0>(key), core::roundMoney(profit), std::get<1>(key), std::get<2>(key)});
-            // One cash row per shop, day and currency with the day's takings.
-            for (auto it = oborot.cbegin(); it != oborot.cend(); ++it)
-                for (int c : {1, 2, 4}) {
-                    const double in = core::roundMoney(it.value()[c]);
-                    if (in == 0.0) continue;
-                    cash.push_back({it.key().first, QTime(19, 0), in, 0, c,
-                                    QStringLiteral("Приход от продажби oт ") +
-                                        it.key().first.toString(QStringLiteral("dd.MM.yyyy")),
-                                    it.key().second});
-                }
         }
+        // Monthly rent, utilities and wages, some consumables; services and a shop window let
+        // out as income. All in leva.
+        struct Entry {
+            QDate date;
+            QTime time;
+            finance::Book book;
+            int typeId;
+            QString type;
+            int shop;
+            double sum;
+            QString note;
+        };
+        std::vector<Entry> entries;
         {
-            // Monthly rent, utilities and wages, some consumables; services and a shop window
-            // let out as income.
             struct Kind {
                 finance::Book book;
                 const char* type;
@@ -301,8 +271,6 @@ int main(int argc, char** argv) {
                                   {finance::Book::Expenses, "Консумативи", 0, 10, 150, 0.8},
                                   {finance::Book::Income, "Сервизни услуги", 0, 20, 300, 0.6},
                                   {finance::Book::Income, "Наем на витрина", 5, 100, 100, 0.2}};
-            store::BulkInsert expenses(db, QStringLiteral("Expenses"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
-            store::BulkInsert income(db, QStringLiteral("Prihod"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
             for (const Kind& k : kinds) {
                 const QString type = QString::fromUtf8(k.type);
                 const int typeId = finance::typeIdFor(db, k.book, type);
@@ -312,25 +280,90 @@ int main(int argc, char** argv) {
                         const QDate day = month.addDays((k.day ? k.day : pick(1, 28)) - 1);
                         if (day < first || day > last) continue;
                         const double sum = core::roundMoney(std::uniform_real_distribution<double>(k.lo, k.hi)(rng));
-                        const QString note = month.toString(QStringLiteral("MM.yyyy"));
-                        (k.book == finance::Book::Expenses ? expenses : income)
-                            .add({day, s, typeId, 1, sum, note});
-                        const bool out = k.book == finance::Book::Expenses;
-                        cash.push_back({day, QTime(pick(9, 18), pick(0, 59)), out ? 0 : sum, out ? sum : 0, 1,
-                                        finance::bookCashNote(k.book, type), s});
+                        entries.push_back({day, QTime(pick(9, 18), pick(0, 59)), k.book, typeId, type, s, sum,
+                                           month.toString(QStringLiteral("MM.yyyy"))});
                     }
             }
         }
         {
-            // The cash ledger in the order of the days: one amount per row, no balance column.
-            std::stable_sort(cash.begin(), cash.end(), [](const CashRow& a, const CashRow& b) {
-                return std::tie(a.date, a.time) < std::tie(b.date, b.time);
+            // Everything that moves cash, in the order of the days and hours.
+            enum Kind { Paying, Booking, Takings };
+            struct Event {
+                QDate date;
+                QTime time;
+                Kind kind;
+                std::size_t index;
+                int shop;
+            };
+            std::vector<Event> events;
+            for (std::size_t i = 0; i < deliveries.size(); ++i)
+                events.push_back({deliveries[i].date, QTime(11, 0), Paying, i, deliveries[i].shop});
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                events.push_back({entries[i].date, entries[i].time, Booking, i, entries[i].shop});
+            for (auto it = oborot.cbegin(); it != oborot.cend(); ++it)
+                events.push_back({it.key().first, QTime(19, 0), Takings, 0, it.key().second});
+            std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+                return std::tie(a.date, a.time, a.kind, a.shop) < std::tie(b.date, b.time, b.kind, b.shop);
             });
+
+            store::BulkInsert dost(db, QStringLiteral("Dostavka"),
+                                   {"DostID", "IDmodel", "Price", "ValuteID", "count", "Data", "ShopID", "UserID", "Payed"});
+            // Each supplier's account per currency as a running balance, in the order of the days.
+            store::BulkInsert pay(db, QStringLiteral("Payments"),
+                                  {"Date", "Time", "DostID", "Vzel", "Dal", "ValID", "Natr", "Note"});
+            store::BulkInsert expenses(db, QStringLiteral("Expenses"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
+            store::BulkInsert income(db, QStringLiteral("Prihod"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
+            // The cash ledger: one amount per row, no balance column.
             store::BulkInsert kasa(db, QStringLiteral("Kasa"),
                                    {"Date", "Time", "InSum", "OutSum", "ValID", "Note", "UserID", "ShopID"});
-            for (const CashRow& r : cash)
-                kasa.add({r.date, r.time, r.in > 0 ? QVariant(r.in) : QVariant(), r.out > 0 ? QVariant(r.out) : QVariant(),
-                          r.currency, r.note, 1, r.shop});
+            std::vector<std::array<double, 9>> held(shopCount + 1);
+            auto book = [&](QDate date, QTime time, int shop, int currency, double in, double out, const QString& note) {
+                kasa.add({date, time, in > 0 ? QVariant(in) : QVariant(), out > 0 ? QVariant(out) : QVariant(), currency,
+                          note, 1, shop});
+                held[shop][currency] = core::roundMoney(held[shop][currency] + in - out);
+            };
+            // The opening deposit: more in the central warehouse, which takes most deliveries.
+            for (int s = 1; s <= shopCount; ++s)
+                for (int c : {1, 2, 4})
+                    book(first, QTime(8, 0), s, c, c == 1 ? (s == 1 ? 200000.0 : 20000.0) : (s == 1 ? 50000.0 : 5000.0), 0,
+                         QStringLiteral("Начална наличност"));
+
+            std::map<std::pair<int, int>, double> owed;
+            for (const Event& e : events) {
+                if (e.kind == Paying) {
+                    const Delivery& d = deliveries[e.index];
+                    const int c = valId[d.model];
+                    const double total = core::roundMoney(midPrice[d.model] * d.count);
+                    const bool payed = d.wantsPay && held[d.shop][c] >= total;
+                    dost.add({d.supplier, d.model, midPrice[d.model], c, d.count, d.date, d.shop, 1, payed});
+                    double& balance = owed[{d.supplier, c}];
+                    balance = core::roundMoney(balance + total);
+                    pay.add({d.date, e.time, d.supplier, total, QVariant(), c, balance, QStringLiteral("От доставка")});
+                    if (!payed) continue;
+                    balance = core::roundMoney(balance - total);
+                    pay.add({d.date, e.time, d.supplier, QVariant(), total, c, balance, QStringLiteral("Плащане на доставка")});
+                    book(d.date, e.time, d.shop, c, 0, total,
+                         finance::cashNote(QStringLiteral("Плащане доставка към "),
+                                           QStringLiteral("Доставчик %1 ООД").arg(d.supplier)));
+                } else if (e.kind == Booking) {
+                    const Entry& x = entries[e.index];
+                    const bool out = x.book == finance::Book::Expenses;
+                    if (out && held[x.shop][1] < x.sum)
+                        book(x.date, x.time, x.shop, 1, core::roundMoney(x.sum - held[x.shop][1] + 500), 0,
+                             QStringLiteral("Внесени собствени средства"));
+                    (out ? expenses : income).add({x.date, x.shop, x.typeId, 1, x.sum, x.note});
+                    book(x.date, x.time, x.shop, 1, out ? 0 : x.sum, out ? x.sum : 0, finance::bookCashNote(x.book, x.type));
+                } else {
+                    // One cash row per currency with the day's takings.
+                    const std::array<double, 9>& day = oborot.value({e.date, e.shop});
+                    for (int c : {1, 2, 4}) {
+                        const double in = core::roundMoney(day[c]);
+                        if (in == 0.0) continue;
+                        book(e.date, e.time, e.shop, c, in, 0,
+                             QStringLiteral("Приход от продажби oт ") + e.date.toString(QStringLiteral("dd.MM.yyyy")));
+                    }
+                }
+            }
         }
         progress("sales, turnover, expenses, cash", timer);
         // The per-currency scratch sums rest at zero.

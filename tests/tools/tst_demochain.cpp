@@ -69,6 +69,26 @@ private Q_SLOTS:
                      .toInt(),
                  0);
         QVERIFY(db->scalar(QStringLiteral("select count(*) from {Kasa}")).toInt() > 0);
+        // No shop's register holds less than nothing per currency, on any day nor at the end,
+        // while deliveries were both paid at once and left unpaid.
+        QHash<QString, double> held;
+        for (const QSqlRecord& r : db->select(QStringLiteral("Kasa"), store::Where::all(),
+                                               {QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("ID")})) {
+            const QString key = r.value(QStringLiteral("ShopID")).toString() + '/' + r.value(QStringLiteral("ValID")).toString();
+            held[key] += r.value(QStringLiteral("InSum")).toDouble() - r.value(QStringLiteral("OutSum")).toDouble();
+            QVERIFY2(held[key] > -0.005, qPrintable(QStringLiteral("shop/currency %1 at %2: %3")
+                                                         .arg(key, r.value(QStringLiteral("Date")).toString())
+                                                         .arg(held[key], 0, 'f', 2)));
+        }
+        QVERIFY(!held.isEmpty());
+        for (const QSqlRecord& shop : db->select(QStringLiteral("Shops")))
+            for (int c = 1; c <= 8; ++c)
+                QVERIFY(db->scalar(QStringLiteral("select coalesce(sum({InSum}), 0) - coalesce(sum({OutSum}), 0) from {Kasa} "
+                                                  "where {ShopID} = ? and {ValID} = ?"),
+                                   {shop.value(QStringLiteral("ID")), c})
+                            .toDouble() > -0.005);
+        QVERIFY(db->scalar(QStringLiteral("select count(*) from {Dostavka} where {Payed} = ?"), {true}).toInt() > 0);
+        QVERIFY(db->scalar(QStringLiteral("select count(*) from {Dostavka} where {Payed} = ?"), {false}).toInt() > 0);
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Currency} where coalesce({Temp}, 0) <> 0")).toInt(), 0);
     }
 };
