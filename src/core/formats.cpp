@@ -3,6 +3,7 @@
 #include "core/money.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <cmath>
 
 namespace core::fmt {
@@ -31,6 +32,14 @@ QString money(double value) {
     QString whole = plain.left(dot);
     for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(' '));
     return (negative ? QStringLiteral("-") : QString()) + whole + plain.mid(dot);
+}
+
+QString moneyPerCurrency(const std::array<double, 9>& sums) {
+    QStringList parts;
+    for (int c = 1; c <= kCurrencyCount; ++c)
+        if (roundMoney(sums[c]) != 0.0) parts << money(sums[c]) + QLatin1Char(' ') + currencyCode(c);
+    if (parts.isEmpty()) return money(0) + QLatin1Char(' ') + currencyCode(kHomeCurrency);
+    return parts.join(QStringLiteral(", "));
 }
 
 QString rate(double value) { return number(value, 4); }

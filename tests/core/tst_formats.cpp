@@ -49,6 +49,18 @@ private Q_SLOTS:
         QCOMPARE(core::fmt::money(value), text);
     }
 
+    // A total per currency names each currency that is not 0, in ID order.
+    void moneyPerCurrency() {
+        std::array<double, 9> sums{};
+        QCOMPARE(core::fmt::moneyPerCurrency(sums), QStringLiteral("0.00 BGN"));
+        sums[4] = 12.0;
+        sums[1] = 1234.5;
+        sums[2] = 0.004; // rounds to 0: not named
+        QCOMPARE(core::fmt::moneyPerCurrency(sums), QStringLiteral("1 234.50 BGN, 12.00 EUR"));
+        sums[1] = -30;
+        QCOMPARE(core::fmt::moneyPerCurrency(sums), QStringLiteral("-30.00 BGN, 12.00 EUR"));
+    }
+
     void dates() {
         QCOMPARE(core::fmt::date(QDate(2026, 3, 7)), QStringLiteral("07.03.2026"));
         QCOMPARE(core::fmt::parseDate(QStringLiteral("07.03.2026")), std::optional<QDate>(QDate(2026, 3, 7)));
