@@ -161,6 +161,9 @@ void TvelMain::buildWindow() {
         panels_[i]->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(panels_[i]);
     }
+    lblPosted_ = new QLabel(this);
+    lblPosted_->setObjectName(QStringLiteral("StatusPosted"));
+    statusBar()->addWidget(lblPosted_, 1);
     statusBar()->setSizeGripEnabled(true);
 
     dateTimer_ = new QTimer(this);
@@ -173,6 +176,11 @@ void TvelMain::buildWindow() {
 
 QLabel* TvelMain::statusPanel(int index) const {
     return (index >= 0 && index < 3) ? panels_[index] : nullptr;
+}
+
+void TvelMain::showPosted(const QString& text) {
+    lblPosted_->setText(text);
+    lblPosted_->setToolTip(text);
 }
 
 int TvelMain::screenWidth() const {

@@ -73,6 +73,9 @@ public:
     QMenu* helpMenu() const { return N38_; }
     QAction* leasingAction() const { return mnLeasing_; }
     QLabel* statusPanel(int index) const; // 0..2
+    // The status line's last panel: what the last posting made from this window wrote.
+    QLabel* postedPanel() const { return lblPosted_; }
+    void showPosted(const QString& text);
     QLabel* dateLabel() const { return lblDate_; }
     QLabel* clockLabel() const { return lblClock_; }
     QTimer* dateTimer() const { return dateTimer_; }
@@ -144,6 +147,7 @@ private:
     QAction* leasingSeparator_ = nullptr;
     QAction* mnExit_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+    QLabel* lblPosted_ = nullptr;
     QLabel* lblDate_ = nullptr;
     QLabel* lblClock_ = nullptr;
     QTimer* dateTimer_ = nullptr;

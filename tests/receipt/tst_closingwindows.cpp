@@ -93,9 +93,13 @@ TfrmDost* startDelivery(TvelMain& w) {
     return deliveryOf(w);
 }
 
+// The total the closing dialog showed when it was last answered.
+QString shownTotal;
+
 // Answers the closing dialog.
 void answerClosing(bool payNow, bool print, bool labels, bool invoice) {
     TfrmEndDost::setDriver([=](TfrmEndDost& d) {
+        shownTotal = d.totalLabel()->isVisibleTo(&d) ? d.totalLabel()->text() : QString();
         d.payNowBox()->setChecked(payNow);
         d.printListBox()->setChecked(print);
         d.printLabelsBox()->setChecked(labels);
@@ -173,6 +177,7 @@ private Q_SLOTS:
         QVERIFY(d);
         QCOMPARE(d->list().lines().size(), 2);
         QVERIFY(d->closeButton()->isEnabled());
+        QCOMPARE(d->totalLabel()->text(), QStringLiteral("Общо: 70.00 BGN"));
 
         answerClosing(true, true, true, true);
         QStringList modals;
@@ -216,6 +221,8 @@ private Q_SLOTS:
         QCOMPARE(modals, QStringList({"TfrmDostPrint", "frmPrnLabels"}));
         QCOMPARE(labels, 5);
         QVERIFY(!deliveryOf(*w));
+        QCOMPARE(shownTotal, QStringLiteral("Сума на доставката: 70.00 BGN"));
+        QCOMPARE(w->postedPanel()->text(), QStringLiteral("Записана доставка № 1-2: 2 реда, 70.00 BGN"));
 
         store::Database& db = *w->database();
         QCOMPARE(db.select("Dostavka").size(), 2);
@@ -268,6 +275,7 @@ private Q_SLOTS:
         QCOMPARE(d->list().lines().size(), 2);
         QVERIFY(d->closeButton()->isVisible());
         QVERIFY(finance::checkLedgers(db).ok());
+        QVERIFY(w->postedPanel()->text().isEmpty()); // nothing written, nothing said
 
         d->btnCloseClick();
         QCoreApplication::processEvents();

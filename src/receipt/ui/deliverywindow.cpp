@@ -79,6 +79,11 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
     grid_->setSort({{QStringLiteral("Artikul")}, {QStringLiteral("Marka")}, {QStringLiteral("Model")}});
     grid_->setFooterSummaries({{.field = QStringLiteral("Count")}});
     grid_->setFooterVisible(true);
+    lbTotal_ = new QLabel(this);
+    lbTotal_->setObjectName(QStringLiteral("lbTotal"));
+    QFont totalFont = lbTotal_->font();
+    totalFont.setBold(true);
+    lbTotal_->setFont(totalFont);
 
     btnClose_ = kit::makeButton(QStringLiteral("Приключване"), "btnClose", this);
     btnCancel_ = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
@@ -98,9 +103,17 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(grid_, 1);
+    layout->addWidget(lbTotal_);
     layout->addLayout(buttons);
     kit::Help::bindF1(this, QStringLiteral("begin_dost"));
     refill(0);
+}
+
+QString TfrmDost::totalText() const {
+    std::array<double, 9> sums{};
+    for (const DeliveryLine& l : list_.lines())
+        if (core::isCurrencyId(l.valId)) sums[l.valId] += l.sum;
+    return core::fmt::moneyPerCurrency(sums);
 }
 
 TfrmDost::~TfrmDost() {
@@ -113,6 +126,7 @@ void TfrmDost::refill(int selectModel) {
     grid_->setRows(rows);
     grid_->expandAll();
     if (selectModel > 0) grid_->selectByKey({selectModel});
+    lbTotal_->setText(QStringLiteral("Общо: ") + totalText());
     const bool any = !list_.isEmpty();
     btnDelete_->setEnabled(any);
     btnExport_->setEnabled(any);
@@ -186,7 +200,7 @@ void TfrmDost::btnCloseClick() {
         return;
     }
     if (lineDialog_) lineDialog_->close();
-    const std::optional<TfrmEndDost::Choice> how = TfrmEndDost::ask(header_.initSklad, this);
+    const std::optional<TfrmEndDost::Choice> how = TfrmEndDost::ask(header_.initSklad, this, totalText());
     if (!how) return;
 
     // Alone on the stock and the supplier payments until the delivery is posted.
@@ -248,6 +262,13 @@ void TfrmDost::btnCloseClick() {
                                  .date = header_.date,
                                  .supplierId = header_.supplierId,
                                  .lines = result.invoiceLines};
+    QString number = QString::number(result.deliveryRows.value(0));
+    if (result.deliveryRows.size() > 1 && result.deliveryRows.last() != result.deliveryRows.first())
+        number += QLatin1Char('-') + QString::number(result.deliveryRows.last());
+    Q_EMIT posted(QStringLiteral("Записана доставка № %1: %2 реда, %3")
+                      .arg(number)
+                      .arg(list_.lines().size())
+                      .arg(totalText()));
     // The delivery is in: the window is left without the question of "Отказ".
     list_.clear();
     refill(0);

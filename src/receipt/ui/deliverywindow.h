@@ -37,6 +37,9 @@ public:
     TDostavka* lineDialog() const { return lineDialog_; }
     kit::Grid* grid() const { return grid_; }
     QPushButton* closeButton() const { return btnClose_; }
+    // The list's amount per currency ("1 234.50 BGN, 12.00 USD"), shown under the list.
+    QString totalText() const;
+    QLabel* totalLabel() const { return lbTotal_; }
     // The label window with one row per unit of the lines marked for labels (modal).
     void showLabels();
     // The input invoice a closed delivery hands over (once), when the clerk asked for it.
@@ -51,6 +54,8 @@ Q_SIGNALS:
     void left();
     // The line dialog closed (it blocks the main window while it is open).
     void lineDialogClosed();
+    // The delivery was written; `summary` says what for the main window's status line.
+    void posted(const QString& summary);
 
 public Q_SLOTS:
     void btnCloseClick();
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<store::ShopLockGuard> lock_;
     DeliveryList list_;
     kit::Grid* grid_;
+    QLabel* lbTotal_;
     QPushButton* btnClose_;
     QPushButton* btnCancel_;
     QPushButton* btnDelete_;

@@ -34,17 +34,21 @@ TfrmEndDost::Driver& driver() {
 void TfrmEndDost::setDriver(Driver d) { driver() = std::move(d); }
 void TfrmEndDost::resetRemembered() { remembered() = Remembered{}; }
 
-std::optional<TfrmEndDost::Choice> TfrmEndDost::ask(bool initialLoading, QWidget* parent) {
-    TfrmEndDost w(initialLoading, parent);
+std::optional<TfrmEndDost::Choice> TfrmEndDost::ask(bool initialLoading, QWidget* parent, const QString& total) {
+    TfrmEndDost w(initialLoading, parent, total);
     if (driver()) driver()(w);
     else w.exec();
     if (w.result() != QDialog::Accepted) return std::nullopt;
     return w.choice();
 }
 
-TfrmEndDost::TfrmEndDost(bool initialLoading, QWidget* parent) : QDialog(parent), initialLoading_(initialLoading) {
+TfrmEndDost::TfrmEndDost(bool initialLoading, QWidget* parent, const QString& total)
+    : QDialog(parent), initialLoading_(initialLoading) {
     setObjectName(QStringLiteral("TfrmEndDost"));
     setWindowTitle(QStringLiteral("Приключване на доставка"));
+    lbTotal_ = new QLabel(QStringLiteral("Сума на доставката: ") + total, this);
+    lbTotal_->setObjectName(QStringLiteral("lbTotal"));
+    lbTotal_->setVisible(!total.isEmpty());
     chkPayNow_ = new QCheckBox(this);
     chkPayNow_->setObjectName(QStringLiteral("chkPayNow"));
     QFont bold = chkPayNow_->font();
@@ -68,6 +72,7 @@ TfrmEndDost::TfrmEndDost(bool initialLoading, QWidget* parent) : QDialog(parent)
     connect(chkPayNow_, &QCheckBox::toggled, this, &TfrmEndDost::payNowChanged);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbTotal_);
     layout->addWidget(chkPayNow_);
     layout->addWidget(lbInfo_);
     layout->addSpacing(8);

@@ -22,11 +22,12 @@ public:
     };
 
     // `initialLoading`: nothing is paid and no invoice follows.
-    explicit TfrmEndDost(bool initialLoading, QWidget* parent = nullptr);
+    // `total`: the delivery's amount per currency, shown above the choices.
+    explicit TfrmEndDost(bool initialLoading, QWidget* parent = nullptr, const QString& total = {});
     Choice choice() const;
 
     // Asks; nullopt unless "Приключване" was pressed. Tests set a driver that answers.
-    static std::optional<Choice> ask(bool initialLoading, QWidget* parent);
+    static std::optional<Choice> ask(bool initialLoading, QWidget* parent, const QString& total = {});
     using Driver = std::function<void(TfrmEndDost&)>;
     static void setDriver(Driver driver);
     // Back to the states of a new run (tests).
@@ -37,6 +38,7 @@ public:
     QCheckBox* printLabelsBox() const { return chkPrnLabels_; }
     QCheckBox* invoiceBox() const { return chkFact_; }
     QString explanation() const;
+    QLabel* totalLabel() const { return lbTotal_; }
 
 public Q_SLOTS:
     void btnCloseClick();
@@ -48,6 +50,7 @@ private:
     void payNowChanged();
 
     bool initialLoading_;
+    QLabel* lbTotal_;
     QCheckBox* chkPayNow_;
     QLabel* lbInfo_;
     QCheckBox* chkPrnOpis_;
