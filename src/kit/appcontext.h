@@ -26,6 +26,8 @@ struct AppContext {
     // The path check run before a command touches the tables. False means the bases
     // directory is gone and the application is closing: the caller stops.
     std::function<bool()> checkPath = [] { return true; };
+    // Tells the main window's status line what a posting wrote ("Записана продажба: ...").
+    std::function<void(const QString&)> notePosted = [](const QString&) {};
 };
 
 } // namespace kit

@@ -74,7 +74,6 @@ void DeliveryMode::start() {
         // Not from inside the window's own handler: it goes away with the mode.
         QTimer::singleShot(0, this, &DeliveryMode::leave);
     });
-    connect(window_, &receipt::TfrmDost::posted, &main_, &TvelMain::showPosted);
     connect(window_, &receipt::TfrmDost::lineDialogClosed, this, [this] { views_.focusNomenclature(); });
     views_.commands().setSuspended(suspendedItems(), true);
     views_.setPickerVisible(true);

@@ -84,6 +84,7 @@ TvelMain::TvelMain(QWidget* parent)
     buildWindow();
     views_ = new MainViews(*this);
     ctx_.checkPath = [this] { return CheckPathClick(); };
+    ctx_.notePosted = [this](const QString& text) { showPosted(text); };
     ctx_.version = QString::fromLatin1(kVersion);
     ctx_.panelWidth = kDesignedPanelWidth;
 }

@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -143,6 +144,8 @@ private Q_SLOTS:
             QCOMPARE(s.basket().lines().at(1).serNo, QStringLiteral("SN-2"));
             QCOMPARE(s.basket().lines().at(1).price, 50.0);
             QCOMPARE(s.basketGrid()->rowCount(), 2);
+            QVERIFY(s.totalLabel()->isVisibleTo(&s));
+            QCOMPARE(s.totalLabel()->text(), QStringLiteral("За плащане: 50.00 BGN, 38.00 USD"));
             answers.clear();
             s.btnEndClick();
             QCOMPARE(answers.seen().value(0).title, QStringLiteral("Приключване на продажба"));
@@ -152,6 +155,7 @@ private Q_SLOTS:
         QVERIFY(shown);
         store::Database& db = *w->database();
         QVERIFY(!store::isShopLocked(db, 1));
+        QCOMPARE(w->postedPanel()->text(), QStringLiteral("Записана продажба: 2 реда, 50.00 BGN, 38.00 USD"));
         QCOMPARE(db.select("Sales").size(), 2);
         QCOMPARE(db.locate("Stocks", {{"IDmodel", 1}, {"IDshop", 1}})->value("Count").toInt(), 1);
         QCOMPARE(db.select("Serials", store::Where::eq({{"IDArt", 3}})).size(), 1);

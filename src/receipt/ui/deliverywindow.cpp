@@ -265,7 +265,7 @@ void TfrmDost::btnCloseClick() {
     QString number = QString::number(result.deliveryRows.value(0));
     if (result.deliveryRows.size() > 1 && result.deliveryRows.last() != result.deliveryRows.first())
         number += QLatin1Char('-') + QString::number(result.deliveryRows.last());
-    Q_EMIT posted(QStringLiteral("Записана доставка № %1: %2 реда, %3")
+    ctx_.notePosted(QStringLiteral("Записана доставка № %1: %2 реда, %3")
                       .arg(number)
                       .arg(list_.lines().size())
                       .arg(totalText()));

@@ -54,8 +54,6 @@ Q_SIGNALS:
     void left();
     // The line dialog closed (it blocks the main window while it is open).
     void lineDialogClosed();
-    // The delivery was written; `summary` says what for the main window's status line.
-    void posted(const QString& summary);
 
 public Q_SLOTS:
     void btnCloseClick();

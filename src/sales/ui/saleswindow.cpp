@@ -60,6 +60,13 @@ TfrmSales::Driver& driver() {
 
 QString currencyName(int id) { return core::currencyCode(id); }
 
+QString basketTotal(const Basket& basket) {
+    std::array<double, 9> sums{};
+    for (const BasketLine& l : basket.lines())
+        if (core::isCurrencyId(l.valId)) sums[l.valId] += l.sum;
+    return core::fmt::moneyPerCurrency(sums);
+}
+
 } // namespace
 
 void TfrmSales::setDriver(Driver d) { driver() = std::move(d); }
@@ -199,6 +206,13 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     grSales_->groupBy(QStringLiteral("Val"));
     grSales_->setSort({{QStringLiteral("Art")}, {QStringLiteral("Marka")}, {QStringLiteral("Model")}});
     grSales_->setGroupSummaries({{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}});
+    lbTotal_ = new QLabel(basketBox);
+    lbTotal_->setObjectName(QStringLiteral("lbTotal"));
+    QFont big = lbTotal_->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    lbTotal_->setFont(big);
+    lbTotal_->setAlignment(Qt::AlignRight);
     btnDelete_ = kit::makeButton(QStringLiteral("Изтриване"), "btnDelete", basketBox);
     btnDelete_->setEnabled(false);
     btnEnd_ = kit::makeButton(QStringLiteral("Приключване"), "btnEnd", basketBox);
@@ -226,6 +240,7 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     documentButtons->addStretch();
     auto* basketLayout = new QVBoxLayout(basketBox);
     basketLayout->addWidget(grSales_, 1);
+    basketLayout->addWidget(lbTotal_);
     basketLayout->addLayout(basketButtons);
     basketLayout->addLayout(documentButtons);
 
@@ -400,6 +415,7 @@ void TfrmSales::refillBasket() {
     grSales_->setRows(rows);
     grSales_->expandAll();
     grSales_->fitColumns();
+    lbTotal_->setText(QStringLiteral("За плащане: ") + basketTotal(basket_));
 }
 
 const StockRow* TfrmSales::currentStock() const {
@@ -720,6 +736,7 @@ void TfrmSales::btnEndClick() {
         kit::Messages::show(this, QStringLiteral("Внимание"), result.refusal, kit::Icon::Warning);
         return;
     }
+    ctx_.notePosted(QStringLiteral("Записана продажба: %1 реда, %2").arg(sale.lines.size()).arg(basketTotal(basket_)));
     basket_.clear();
     accept();
 }

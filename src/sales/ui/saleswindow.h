@@ -52,6 +52,8 @@ public:
 
     kit::Grid* stockGrid() const { return grStock_; }
     kit::Grid* basketGrid() const { return grSales_; }
+    // The basket's amount per currency, shown under the basket.
+    QLabel* totalLabel() const { return lbTotal_; }
     QGroupBox* panel() const { return pnlData_; }
     QComboBox* colona() const { return cbColona_; }
     QComboBox* currencyBox() const { return cbVal_; }
@@ -133,6 +135,7 @@ private:
     QLabel* lbPrice1_;
     QLabel* lbPrice2_;
     QLabel* lbVal_;
+    QLabel* lbTotal_;
     QGroupBox* pnlData_ = nullptr;
     QComboBox* cbColona_ = nullptr;
     QComboBox* cbVal_ = nullptr;
