@@ -32,6 +32,9 @@ inline const QString kDownPaymentCashNote = QStringLiteral("Клиентска �
 inline const QString kNoContractText = QStringLiteral("Без договор");
 inline const QString kPayCash = QStringLiteral("Плащане в брой");
 inline const QString kCashOutside = QStringLiteral("Платената в брой сума трябва да е между 0 и общата сума!");
+// Shown beside the contract number when it refuses a key.
+inline const QString kContractKeys =
+    QStringLiteral("Номерът на договора е до 14 знака: цифри и знаците \"-\", \".\", \"/\"");
 } // namespace directtext
 
 inline constexpr int kContractMaxLength = 14;

@@ -90,7 +90,7 @@ PriceChangeStatus changeStockPrices(Database& db, int shopId, int modelId, const
 
 // ------------------------------------------------------------------ the revision
 
-QList<RevisionRow> loadRevision(Database& db, int shopId) {
+QList<RevisionRow> loadRevision(Database& db, int shopId, const std::function<void(int done)>& progress) {
     QList<RevisionRow> out;
     for (const QSqlRecord& r : stockOfShop(db, shopId)) {
         RevisionRow row;
@@ -103,6 +103,7 @@ QList<RevisionRow> loadRevision(Database& db, int shopId) {
         row.model = r.value(QStringLiteral("Model")).toString();
         row.info = r.value(QStringLiteral("Note")).toString();
         out << row;
+        if (progress) progress(int(out.size()));
     }
     return out;
 }
@@ -133,7 +134,8 @@ ChangeCheck finishChange(const RevisionRow& row, Prices& next) {
     return ChangeCheck::Ok;
 }
 
-RevisionSaved saveRevision(Database& db, int shopId, const QList<RevisionRow>& rows) {
+RevisionSaved saveRevision(Database& db, int shopId, const QList<RevisionRow>& rows,
+                           const std::function<void(int done)>& progress) {
     for (const RevisionRow& r : rows) {
         if (!r.changed()) continue;
         checkRevisionRow(r);
@@ -147,6 +149,7 @@ RevisionSaved saveRevision(Database& db, int shopId, const QList<RevisionRow>& r
             else
                 saved.missingModels << r.modelId;
             setLastPrice(db, r.modelId, *r.next);
+            if (progress) progress(saved.written + int(saved.missingModels.size()));
         }
         return saved;
     });

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -36,6 +37,9 @@ inline const QString kAskLeaveRevision = QStringLiteral("Желаете ли и�
 inline const QString kAskSaveRevision =
     QStringLiteral("Желаете ли да приключите с промените и новите цени и наличности да бъдат записани?");
 inline const QString kAskPrintChanges = QStringLiteral("Желаете ли да отпечатате документ за промените?");
+// The progress window while the revision is read and while it is saved.
+inline const QString kLoadingRevision = QStringLiteral("Зареждане на данни, моля изчакайте ...");
+inline const QString kSavingRevision = QStringLiteral("Запис на промените, моля изчакайте ...");
 // A rate the conversion needs is missing or 0 on today's rates row.
 inline const QString kNoRate =
     QStringLiteral("Няма въведен курс за избраната валута към днешна дата!\rЦените не са променени.");
@@ -83,7 +87,8 @@ struct RevisionRow {
 };
 
 // Every stock row of the shop with its model's names, by article, brand and model.
-QList<RevisionRow> loadRevision(store::Database& db, int shopId);
+// `progress` is told the number of rows read so far.
+QList<RevisionRow> loadRevision(store::Database& db, int shopId, const std::function<void(int done)>& progress = {});
 
 // The new prices a row dialog opens with: the current ones rounded to the cent.
 Prices startChange(const RevisionRow& row);
@@ -104,7 +109,9 @@ struct RevisionSaved {
 // retail prices, in one posting. The shop's stock value is not moved. Before anything is
 // written a changed row is refused (store::Refusal, naming the model) when a price is not a
 // finite amount of 0 or more, its currency is unknown, or its retail price is 0 or less
-// (unless it is the row's own retail price of 0, left as it was).
-RevisionSaved saveRevision(store::Database& db, int shopId, const QList<RevisionRow>& rows);
+// (unless it is the row's own retail price of 0, left as it was). `progress` is told the
+// number of changed rows written so far (it only reports: it runs inside the posting).
+RevisionSaved saveRevision(store::Database& db, int shopId, const QList<RevisionRow>& rows,
+                           const std::function<void(int done)>& progress = {});
 
 } // namespace stockops

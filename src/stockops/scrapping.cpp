@@ -39,9 +39,10 @@ namespace {
 struct StockChanged {};
 } // namespace
 
-ScrapStatus postScrapping(store::Database& db, const ScrapRequest& q) {
+ScrapStatus postScrapping(store::Database& db, const ScrapRequest& q, const std::function<void(int done)>& progress) {
     try {
         return db.post(store::PostKeys{{store::HotShopBooks, kScrapShop}}, [&] {
+            int done = 0;
             for (const ScrapLine& l : q.lines) {
                 db.insert(QStringLiteral("Sales"), {{QStringLiteral("IDModel"), l.modelId},
                                                     {QStringLiteral("Price"), 0.0},
@@ -70,6 +71,7 @@ ScrapStatus postScrapping(store::Database& db, const ScrapRequest& q) {
                 if (!core::isCurrencyId(modelCurrency)) modelCurrency = core::kHomeCurrency;
                 const double loss = *lossPerUnit(0.0, l.currencyId, midPrice, modelCurrency, std::nullopt);
                 finance::addProfit(db, kScrapShop, modelCurrency, q.date, loss * l.count);
+                if (progress) progress(++done);
             }
             return ScrapStatus::Posted;
         });

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -28,6 +29,9 @@ inline const QString kAskLeave = QStringLiteral("Желаете ли да изл
 inline const QString kAskClose = QStringLiteral("Желаете ли да приключите текущата операция?");
 inline const QString kSerialNotFound = QStringLiteral("Не е намерен такъв сериен номер");
 inline const QString kCodeNotFound = QStringLiteral("Не е намерен артикул с този код");
+// The progress window of the closing, and the wait message while the window opens.
+inline const QString kClosingProgress = QStringLiteral("Запис на справки за брака");
+inline const QString kLoadingStock = QStringLiteral("Зареждане на наличностите, моля изчакайте ....");
 // The stock changed under the list since it was gathered (the list stays for a new try).
 inline const QString kStockChanged =
     QStringLiteral("Наличността на артикул от описа за бракуване е променена!\rПроверете описа и опитайте отново.");
@@ -68,6 +72,9 @@ struct ScrapRequest {
 };
 
 // Closes a scrapping as one posting; nothing is written unless every line can be.
-ScrapStatus postScrapping(store::Database& db, const ScrapRequest& request);
+// `progress` is told the number of lines written so far (it only reports: it runs inside
+// the posting).
+ScrapStatus postScrapping(store::Database& db, const ScrapRequest& request,
+                          const std::function<void(int done)>& progress = {});
 
 } // namespace stockops

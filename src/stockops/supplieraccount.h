@@ -36,7 +36,7 @@ struct AccountMovement {
     int supplierId = 0;
     int currencyId = 0;
     double amount = 0; // not 0; a negative one is allowed (the window asks first)
-    QString note{};    // the account row's note (20 characters as typed)
+    QString note{};    // the account row's note as typed (no wider than Payments.Note)
     int shopId = 0;    // whose cash
     int userId = 0;
 };

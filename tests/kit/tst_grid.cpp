@@ -962,6 +962,37 @@ private Q_SLOTS:
         QCOMPARE(g.columnWidth("Model"), fm.horizontalAdvance(longModel) + 12);
     }
 
+    // A bold column is as wide as its bold texts. A yielding text column gives way in a narrow
+    // view, so that every other column shows whole, and takes its width back when the view grows.
+    void boldTextsAndYieldingColumn() {
+        QList<kit::GridColumn> columns = fixtureColumns();
+        columns[5].bold = true; // Price
+        Grid g;
+        g.setColumns(columns);
+        const QString longModel = QString(50, QChar(u'Ш'));
+        g.setRows({{1, "Телевизори", "Sony", longModel, 2, 559863.97, QDate(2026, 3, 1), true}});
+        g.setYieldingColumn("Model");
+        g.resize(800, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.fitColumns();
+        QFont bold = g.view()->font();
+        bold.setBold(true);
+        QCOMPARE(g.columnWidth("Price"), QFontMetrics(bold).horizontalAdvance(QStringLiteral("559 863.97")) + 12);
+        const auto shownWidth = [&] {
+            int total = 0;
+            for (int c : g.shownColumns()) total += g.view()->header()->sectionSize(c);
+            return total;
+        };
+        QVERIFY(shownWidth() <= g.view()->viewport()->width());
+        const int full = QFontMetrics(g.view()->font()).horizontalAdvance(longModel) + 12;
+        QVERIFY(g.columnWidth("Model") < full);
+        g.resize(2400, 200);
+        QTRY_COMPARE(g.columnWidth("Model"), full);
+        g.resize(700, 200);
+        QTRY_VERIFY(shownWidth() <= g.view()->viewport()->width());
+    }
+
     void fiftyThousandRows() {
         const int n = 50000, articles = 500;
         QList<QVariantList> rows;

@@ -346,6 +346,19 @@ private Q_SLOTS:
                                                [](const QString&) { return false; }});
         QCOMPARE(run(Context::SalesBasket, basket, QStringLiteral("SN-1"), Origin::Typed),
                  QStringLiteral("Не е намерен такъв сериен номер"));
+        QCOMPARE(answers.last().icon, Icon::Error);
+
+        // With no line entered: an unknown code is an error, one too long for a goods code a
+        // warning; either way the stock grid takes the focus again.
+        int focused = 0;
+        const auto stock = scan::stockWindow({.linePanelShown = [] { return false; },
+                                              .findStockRow = [](const QString&) { return false; },
+                                              .focusStock = [&] { ++focused; }});
+        for (const auto& [code, icon] : {std::pair{QStringLiteral("42"), Icon::Error}, std::pair{fourteen, Icon::Warning}}) {
+            QCOMPARE(run(Context::SalesBasket, stock, code, Origin::Port), QStringLiteral("Не е намерен артикул с този код"));
+            QCOMPARE(answers.last().icon, icon);
+        }
+        QCOMPARE(focused, 2);
     }
 
     void typedInput() {

@@ -276,6 +276,60 @@ private Q_SLOTS:
         QCOMPARE(w->database()->aggregate("count", "Dostavka", "No").toInt(), 0);
     }
 
+    // A price left as the dialog shows it keeps the decimals it is stored with (the average
+    // price of a model never delivered); a typed price takes up to four decimals.
+    void pricesKeepTheirDecimals() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            seed(*db);
+            db->update("Model", {{"MidPrice", 12.3456}, {"ValID", 1}}, store::Where::eq({{"IDmodel", 3}}));
+        }
+        auto w = st::openMain(bases);
+        answerStart();
+        QVERIFY(w->views().commands().run("mnDostavka"));
+        TfrmDost* d = deliveryOf(*w);
+
+        QVERIFY(w->views().selectModel(3));
+        w->views().btnAddClick();
+        TDostavka* line = d->lineDialog();
+        QVERIFY(line);
+        QCOMPARE(line->priceBox()->text(), QStringLiteral("12.35"));
+        line->countBox()->setText("2");
+        line->price3Box()->clear();
+        QTest::keyClicks(line->price3Box(), "20.12345"); // the fifth decimal is refused
+        QCOMPARE(line->price3Box()->text(), QStringLiteral("20.1234"));
+        line->price1Box()->clear();
+        QTest::keyClicks(line->price1Box(), "7,3333");
+        line->btnSaveClick();
+        QCoreApplication::processEvents();
+        QVERIFY(!d->lineDialog());
+        const DeliveryLine kept = d->list().lines().first();
+        QCOMPARE(kept.price, 12.3456);
+        QCOMPARE(kept.sum, 12.3456 * 2);
+        QCOMPARE(kept.price3, 20.1234);
+        QCOMPARE(kept.price1, 7.3333);
+
+        QVERIFY(w->views().selectModel(1));
+        w->views().btnAddClick();
+        TDostavka* second = d->lineDialog();
+        QVERIFY(second);
+        second->priceBox()->clear();
+        QTest::keyClicks(second->priceBox(), "4.125");
+        second->price3Box()->setText("9");
+        second->btnSaveClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(d->list().line(1)->price, 4.125);
+
+        // The print's pop-up menu names its commands as this window does.
+        TfrmDostPrint print(w->context(), d->header(), d->list());
+        QCOMPARE(print.grid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване селекция"));
+        QCOMPARE(print.grid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
+        kit::ScriptedResponder answers;
+        answers.pushButton(kit::Button::Yes);
+        d->btnCancelClick();
+    }
+
     // Scanned codes: into the delivery (the model's line dialog, or the offer of a new model)
     // and into an open serial window.
     void scannerFeedsDeliveryAndSerials() {

@@ -28,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QStyle>
 
 using store::Database;
 
@@ -55,6 +58,18 @@ void whenShown(std::function<void(Dialog&)> step) {
 }
 
 using vt::verifyLedgers;
+
+// A cell's text shows whole when its column lies inside the viewport and is wide enough for
+// the text with the item's margins.
+bool shownWhole(const kit::Grid* g, const QString& field, const QString& text) {
+    const QTreeView* v = g->view();
+    const int c = g->columnIndex(field);
+    const int margin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+    const int left = v->header()->sectionViewportPosition(c);
+    const int width = v->header()->sectionSize(c);
+    if (left < 0 || left + width > v->viewport()->width()) return false;
+    return width >= v->fontMetrics().horizontalAdvance(text) + margin;
+}
 
 } // namespace
 
@@ -143,8 +158,19 @@ private Q_SLOTS:
         w->paymentBox()->setCurrentIndex(1);
         QCOMPARE(w->cashEdit()->text(), QStringLiteral("0.00"));
         QVERIFY(w->contractEdit()->isEnabled());
-        QTest::keyClicks(w->contractEdit(), "2'6/a1");
+        QTest::keyClicks(w->contractEdit(), "26/1");
+        QVERIFY(w->contractHint()->isHidden());
+        QTest::keyClicks(w->contractEdit(), "'a");
         QCOMPARE(w->contractEdit()->text(), QStringLiteral("26/1"));
+        // A refused key is told, not swallowed; the next key taken ends the hint.
+        QVERIFY(!w->contractHint()->isHidden());
+        QCOMPARE(w->contractHint()->text(), sales::directtext::kContractKeys);
+        QTest::keyClicks(w->contractEdit(), "-2026.01.1");
+        QVERIFY(w->contractHint()->isHidden());
+        QTest::keyClick(w->contractEdit(), Qt::Key_5); // the 15th character
+        QCOMPARE(w->contractEdit()->text(), QStringLiteral("26/1-2026.01.1"));
+        QVERIFY(!w->contractHint()->isHidden());
+        w->contractEdit()->setText("26/1");
         w->cashEdit()->setText("74");
         w->btnSaveClick();
         QCOMPARE(answers.last().text, sales::directtext::kCashEqualsTotal);
@@ -244,6 +270,32 @@ private Q_SLOTS:
                                  QStringLiteral("От ") + QDate(today.year(), today.month(), 1).toString("dd.MM.yyyy") +
                                      QStringLiteral(" до ") + today.toString("dd.MM.yyyy")})
             QVERIFY2(text.contains(s), qPrintable(s));
+    }
+    // The line list shows every price and sum whole, however long the goods' names.
+    void moneyShownWhole() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        sales::TfrmDirectSale w(ctx, 1, QStringLiteral("Централен склад"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        sales::DirectSaleLine line;
+        line.modelId = 1;
+        line.art = QString(40, QChar(u'Ш'));
+        line.marka = QStringLiteral("Марка");
+        line.model = QString(30, QChar(u'М'));
+        line.amnt = 3;
+        line.price = 559863.97;
+        w.addLine(line, false);
+        QVERIFY2(shownWhole(w.grid(), "Price", QStringLiteral("559 863.97")), "price");
+        QVERIFY2(shownWhole(w.grid(), "Suma", QStringLiteral("1 679 591.91")), "sum");
+        // Narrowed, the name gives way again; widened, it takes its width back.
+        w.resize(420, w.height());
+        QTRY_VERIFY2(shownWhole(w.grid(), "Suma", QStringLiteral("1 679 591.91")), "sum, narrow");
+        QVERIFY2(shownWhole(w.grid(), "Price", QStringLiteral("559 863.97")), "price, narrow");
+        w.resize(1600, w.height());
+        QTRY_VERIFY2(shownWhole(w.grid(), "Art", line.text()), "name, wide");
     }
 };
 

@@ -30,6 +30,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace sales;
 using shell::TvelMain;
@@ -326,9 +327,13 @@ private Q_SLOTS:
             QCOMPARE(s.serialList()->currentItem()->text(), QStringLiteral("SN-2"));
             kit::scan::Dispatch::instance().dispatch("SN-7", kit::scan::Origin::Port, nullptr);
             QCOMPARE(answers.last().text, saletext::kSerialNotFound);
+            QCOMPARE(answers.last().icon, kit::Icon::Error);
             s.btnCancelClick();
+            s.basketGrid()->setFocus();
             kit::scan::Dispatch::instance().dispatch("999", kit::scan::Origin::Port, nullptr);
             QCOMPARE(answers.last().text, saletext::kCodeNotFound);
+            QCOMPARE(answers.last().icon, kit::Icon::Error);
+            QCOMPARE(s.focusWidget(), s.stockGrid()->view());
             QVERIFY(!s.entering());
             s.btnExitClick();
         });

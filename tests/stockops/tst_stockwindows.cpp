@@ -7,6 +7,7 @@
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
 #include "kit/grid/grid.h"
+#include "kit/progress.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/scannerport.h"
@@ -21,7 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTreeView>
 
 using namespace stockops;
 using namespace sf;
@@ -32,6 +35,32 @@ void answerDateWithToday() {
         d.setDate(kNow.date());
         d.btnYesClick();
     });
+}
+
+// Records what the progress window and the wait message say each time they show.
+class ShownTexts : public QObject {
+public:
+    ShownTexts() {
+        kit::TfrmBar::instance().installEventFilter(this);
+        kit::TfmMess::instance().installEventFilter(this);
+    }
+    QStringList bars, messages;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            if (watched == &kit::TfrmBar::instance()) bars << kit::TfrmBar::instance().label();
+            else messages << kit::TfmMess::instance().text();
+        }
+        return false;
+    }
+};
+
+// The text of the first group footer under a column.
+QString groupFooterText(const kit::Grid* g, const QString& field) {
+    for (const kit::GridLine& l : g->lines(kit::GridRows::All))
+        if (l.kind == kit::GridLine::GroupFooter) return g->lineText(l, g->columnIndex(field));
+    return {};
 }
 
 class TestStockWindows : public QObject {
@@ -85,6 +114,27 @@ private Q_SLOTS:
         QCOMPARE(stock(*db, 1, 1).value("Price3").toDouble(), 6.25);
         QCOMPARE(shopValue(*db, 1, 1), 600.0);
         QCOMPARE(shopValue(*db, 1, 2), 47.5);
+        verifyLedgers(*db);
+    }
+
+    // Only the retail price edited: the other prices keep the decimals they are stored with,
+    // and a typed price keeps its own (up to four).
+    void changePriceKeepsUneditedPrices() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        TfrmChangePrice::setDriver([&](TfrmChangePrice& w) {
+            QCOMPARE(w.price1Box()->text(), QStringLiteral("5.38"));
+            w.price3Box()->clear();
+            QTest::keyClicks(w.price3Box(), "8.125");
+            w.btnSaveClick();
+        });
+        QVERIFY(TfrmChangePrice::open(ctx, 1, 2, nullptr));
+        QCOMPARE(stock(*db, 1, 2).value("Price1").toDouble(), 5.375);
+        QCOMPARE(stock(*db, 1, 2).value("Price2").toDouble(), 6.125);
+        QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 8.125);
+        QCOMPARE(shopValue(*db, 1, 2), 24.38); // 3 × 8.125, the stock value kept in cents
         verifyLedgers(*db);
     }
 
@@ -181,9 +231,14 @@ private Q_SLOTS:
         kit::AppContext ctx;
         ctx.db = db.get();
         kit::ScriptedResponder answers;
+        ShownTexts shown;
         bool ran = false;
         TfrmRevision::setDriver([&](TfrmRevision& w) {
             ran = true;
+            QCOMPARE(shown.bars, QStringList{"Зареждане на данни, моля изчакайте ..."});
+            QVERIFY(!kit::TfrmBar::instance().isVisible());
+            QCOMPARE(w.grid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване сeлекция"));
+            QCOMPARE(w.grid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
             int finished = 0;
             connect(&w, &QDialog::finished, &w, [&] { ++finished; });
             QVERIFY(store::isShopLocked(*db, 1));
@@ -257,6 +312,8 @@ private Q_SLOTS:
         });
         TfrmRevision::open(ctx, false, nullptr);
         QVERIFY(ran);
+        QCOMPARE(shown.bars, (QStringList{"Зареждане на данни, моля изчакайте ...", "Запис на промените, моля изчакайте ..."}));
+        QVERIFY(!kit::TfrmBar::instance().isVisible());
         QVERIFY(!store::isShopLocked(*db, 1));
         QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 16.0);
         QCOMPARE(stock(*db, 1, 2).value("Price1").toDouble(), 10.76);
@@ -265,6 +322,33 @@ private Q_SLOTS:
         QCOMPARE(model(*db, 2).value("LastPrice").toDouble(), 16.0);
         QCOMPARE(shopValue(*db, 1, 2), 22.5); // as written: the revision moves no stock value
         verifyLedgers(*db);
+    }
+
+    // A retail price left at 0 in the row dialog comes back as it is stored, not as shown.
+    void revisionRetailFallsBackAsStored() {
+        vt::TestBases bases(vt::currentBackend());
+        auto db = openChain(bases);
+        db->update("Stocks", {{"Price3", 10.125}}, store::Where::eq({{"IDshop", 1}, {"IDmodel", 1}}));
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        kit::ScriptedResponder answers;
+        bool ran = false;
+        TfrmRevision::setDriver([&](TfrmRevision& w) {
+            ran = true;
+            QVERIFY(selectModel(w, 1));
+            w.btnChangeClick();
+            TfrmChange* c = w.changeDialog();
+            QVERIFY(c);
+            c->priceBox(3)->setText("0");
+            Q_EMIT c->priceBox(3)->editingFinished();
+            QVERIFY(c->priceBox(3)->text() != QStringLiteral("0"));
+            c->btnSaveClick();
+            QCOMPARE(w.rows().at(w.grid()->currentValue("Index").toInt()).next->price3, 10.125);
+            answers.pushButton(kit::Button::Yes); // leave without saving
+            w.btnExitClick();
+        });
+        TfrmRevision::open(ctx, false, nullptr);
+        QVERIFY(ran);
     }
 
     // A warehouse row delivered with only its first price (a retail price of 0): its other
@@ -404,16 +488,25 @@ private Q_SLOTS:
         ctx.session.userId = 7;
         kit::ScriptedResponder answers;
         answerDateWithToday();
+        ShownTexts shown;
         bool ran = false;
         TfrmBrak::setDriver([&](TfrmBrak& w) {
             ran = true;
             int finished = 0;
             connect(&w, &QDialog::finished, &w, [&] { ++finished; });
+            QCOMPARE(shown.messages, QStringList{"Зареждане на наличностите, моля изчакайте ...."});
+            QVERIFY(!kit::TfmMess::instance().isVisible());
+            QCOMPARE(w.stockGrid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване сeлекция"));
+            QCOMPARE(w.stockGrid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
             QVERIFY(store::isShopLocked(*db, 1));
             QVERIFY(w.selectModel(1));
+            QVERIFY(w.findChild<QPushButton*>("btnBrak")->isDefault());
             w.btnBrakClick();
             QVERIFY(!w.linePanel()->isHidden());
             QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 4"));
+            // Enter confirms the line panel's "Запис" while it is up, "Брак" again after it.
+            QVERIFY(w.findChild<QPushButton*>("btnLineSave")->isDefault());
+            QVERIFY(!w.findChild<QPushButton*>("btnBrak")->isDefault());
             QVERIFY(w.serialList()->isHidden());
             for (const auto& [typed, message] :
                  {std::pair{"5", "Въвели сте по-голям брой за продажба от текущата наличност"},
@@ -428,6 +521,9 @@ private Q_SLOTS:
             w.countBox()->setText("3");
             w.btnLineSaveClick();
             QVERIFY(w.linePanel()->isHidden());
+            QVERIFY(w.findChild<QPushButton*>("btnBrak")->isDefault());
+            QVERIFY(!w.findChild<QPushButton*>("btnLineSave")->isDefault());
+            QCOMPARE(groupFooterText(w.listGrid(), "Count"), QStringLiteral("Сума: 3.00"));
             w.btnBrakClick();
             QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 1"));
             w.btnLineSaveClick(); // 1
@@ -441,6 +537,8 @@ private Q_SLOTS:
             QVERIFY(w.selectModel(3));
             w.btnBrakClick();
             QVERIFY(!w.serialList()->isHidden());
+            QVERIFY(!w.serialCaption()->isHidden());
+            QCOMPARE(w.serialCaption()->text(), QStringLiteral("Сериен №"));
             QVERIFY(!w.countBox()->isEnabled());
             QCOMPARE(w.serialList()->count(), 2);
             w.serialList()->setCurrentRow(1);
@@ -467,8 +565,11 @@ private Q_SLOTS:
             QCOMPARE(dispatch.dispatch("3800000000017", kit::scan::Origin::Port, &codes),
                      std::optional(kit::scan::Context::Scrapping));
             QCOMPARE(answers.last().title, QStringLiteral("Наличност"));
+            w.listGrid()->setFocus();
             dispatch.dispatch("3800000000099", kit::scan::Origin::Port, &codes);
             QCOMPARE(answers.last().text, QStringLiteral("Не е намерен артикул с този код"));
+            QCOMPARE(answers.last().icon, kit::Icon::Error);
+            QCOMPARE(w.focusWidget(), w.stockGrid()->view());
             QVERIFY(w.linePanel()->isHidden());
 
             answers.pushButton(kit::Button::No);
@@ -487,10 +588,16 @@ private Q_SLOTS:
             QCOMPARE(answers.last().title, QStringLiteral("Приключване"));
             QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да приключите текущата операция?"));
             QCOMPARE(finished, 1);
+            QCOMPARE(shown.bars, QStringList{"Запис на справки за брака"});
+            QCOMPARE(kit::TfrmBar::instance().bar()->value(), 3); // every line counted
+            QVERIFY(!kit::TfrmBar::instance().isVisible());
             w.hide();
         });
+        QString posted;
+        ctx.notePosted = [&](const QString& text) { posted = text; };
         TfrmBrak::open(ctx, false, nullptr);
         QVERIFY(ran);
+        QCOMPARE(posted, QStringLiteral("Записан брак: 3 реда, 5 бр."));
         QVERIFY(!store::isShopLocked(*db, 1));
         QVERIFY(stock(*db, 1, 1).isEmpty());
         QCOMPARE(stock(*db, 1, 3).value("Count").toInt(), 1);

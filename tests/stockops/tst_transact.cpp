@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace stockops;
 
@@ -202,6 +203,48 @@ private Q_SLOTS:
         QCOMPARE(cash.at(1).value("Note").toString(), QStringLiteral("Заем към доставчик Еднакъв"));
         // This month's rows by currency, newest first.
         QCOMPARE(notes(w.grid()), (QStringList{"в брой", "заем", "плащане USD", "доставка USD"}));
+        f.verifyLedgers();
+    }
+
+    // A balance is never cut: its box grows to the amount and the boxes after it move on, back
+    // to 100 pixels for small amounts. The note takes what the account's note holds and the
+    // account row keeps all of it.
+    void balancesAndNoteWhole() {
+        Fixture f(vt::currentBackend());
+        f.account(QDate(2026, 3, 6), 1, 559613.97, 0, 559863.97, "голяма доставка");
+        kit::ScriptedResponder answers;
+        TTransactForm w(f.ctx);
+        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        QLineEdit* bgn = w.balanceBox(1);
+        QLineEdit* usd = w.balanceBox(2);
+        QCOMPARE(bgn->text(), QStringLiteral("559 863.97 BGN"));
+        // The text with the box's border and the two pixels QLineEdit keeps on each side.
+        QVERIFY2(bgn->width() >= bgn->fontMetrics().horizontalAdvance(bgn->text()) + 6, qPrintable(QString::number(bgn->width())));
+        QCOMPARE(usd->geometry(), QRect(bgn->geometry().right() + 1 + 4, 16, 100, usd->height()));
+        QVERIFY(w.findChild<QWidget*>("gbBalances")->minimumWidth() > usd->geometry().right());
+        QVERIFY(finance::selectById(w.supplierBox(), 2));
+        QCOMPARE(bgn->geometry(), QRect(5, 16, 100, bgn->height()));
+        QCOMPARE(usd->geometry(), QRect(5 + 104, 16, 100, usd->height()));
+        // The account's columns grow to their amounts, the bold balance's included.
+        f.db->insert("Payments", {{"Date", QDate(2026, 3, 7)}, {"Time", QTime(9, 0)}, {"DostID", 3},
+                                  {"Vzel", 999999000.0}, {"ValID", 1}, {"Natr", 999999000.0}, {"Note", "заем"}});
+        QVERIFY(finance::selectById(w.supplierBox(), 3));
+        QFont bold = w.grid()->view()->font();
+        bold.setBold(true);
+        QVERIFY(w.grid()->columnWidth("Natr") >= QFontMetrics(bold).horizontalAdvance(QStringLiteral("999 999 000.00")) + 12);
+        QVERIFY(w.grid()->columnWidth("Vzel") >=
+                w.grid()->view()->fontMetrics().horizontalAdvance(QStringLiteral("999 999 000.00")) + 12);
+        QCOMPARE(w.grid()->columnWidth("Note"), 260);
+
+        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        enter(w, 0, "10", 1, "", 2);
+        const QString note = QStringLiteral("Плащане по фактури 101, 102 и 103 от март, в брой.");
+        QCOMPARE(note.size(), 50);
+        w.noteEdit()->insert(note + QStringLiteral("!")); // as typed: the box stops at the field's width
+        QCOMPARE(w.noteEdit()->text(), note);
+        w.btnSaveClick(); // the confirmation: Yes
+        QVERIFY(!w.entering());
+        QCOMPARE(f.db->select("Payments", {}, {"ID"}).last().value("Note").toString(), note);
         f.verifyLedgers();
     }
 

@@ -319,13 +319,34 @@ void Grid::fitColumns() {
         if (model_->kind(n) == GridModel::NodeKind::GroupFooter) groupFooters.push_back(n);
     for (int c = 0; c < columns().size(); ++c) {
         int w = hfm.horizontalAdvance(columns().at(c).caption) + 24;
-        for (int r : candidates.at(c)) w = qMax(w, fm.horizontalAdvance(model_->cellText(r, c)) + 12);
+        // A bold column's texts are measured as they are drawn.
+        const QFontMetrics& cells = columns().at(c).bold ? bfm : fm;
+        for (int r : candidates.at(c)) w = qMax(w, cells.horizontalAdvance(model_->cellText(r, c)) + 12);
         w = qMax(w, bfm.horizontalAdvance(model_->footerText(-1, c)) + 12);
         for (int n : groupFooters) w = qMax(w, bfm.horizontalAdvance(model_->footerText(n, c)) + 12);
         if (!shown.isEmpty() && shown.first() == c && view_->rootIsDecorated())
             w += view_->indentation() * int(model_->grouping().size() + 1);
         setColumnWidth(columns().at(c).field, qMin(w, 1000));
+        if (columns().at(c).field == yielding_) yieldingFull_ = qMin(w, 1000);
     }
+    yieldToView();
+}
+
+void Grid::setYieldingColumn(const QString& field) {
+    yielding_ = field;
+    yieldingFull_ = columnWidth(field);
+    yieldToView();
+}
+
+void Grid::yieldToView() {
+    const int c = columnIndex(yielding_);
+    if (c < 0 || view_->header()->isSectionHidden(c)) return;
+    int others = 0;
+    for (int s : shownColumns())
+        if (s != c) others += view_->header()->sectionSize(s);
+    const int least = view_->header()->fontMetrics().horizontalAdvance(columns().at(c).caption) + 24;
+    const int room = view_->viewport()->width() - others;
+    setColumnWidth(yielding_, qMax(least, qMin(yieldingFull_, room)));
 }
 
 // --- rows ---

@@ -125,6 +125,10 @@ public:
     QList<int> shownColumns() const;
     // Widths fitted to the captions and the texts of every row.
     void fitColumns();
+    // A text column that gives way: whenever the shown columns are wider than the view (after
+    // fitColumns() or a resize) it narrows by the difference, down to its caption's width, so
+    // that the numbers and amounts beside it show whole. Empty: none.
+    void setYieldingColumn(const QString& field);
     // Band captions in a row above the column captions (an empty list removes the row). A
     // band is drawn over each run of its shown columns in header order, so it follows moved,
     // resized, hidden and scrolled columns.
@@ -335,6 +339,8 @@ private:
     Layout captureLayout() const;
     void applyLayout(const Layout& l);
     int defaultWidth(const GridColumn& c) const;
+    // Narrows the yielding column to what the view leaves it (see setYieldingColumn).
+    void yieldToView();
     // Per column, the rows whose texts may be the widest (fitColumns measures only them).
     QList<QList<int>> fitCandidates() const;
     QString keyString(const QVariantList& key) const;
@@ -355,6 +361,8 @@ private:
     QAction* actions_[4] = {};
     QList<bool> visible_; // the user's choice per column
     QList<int> widths_;   // per column, kept while a column is hidden
+    QString yielding_;    // the column that gives way to the others
+    int yieldingFull_ = 0; // its width as fitted to its texts
     QList<GridBand> bands_;
     QStringList keyFields_;
     QString previewField_;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
@@ -201,6 +202,11 @@ void GridTreeView::keyPressEvent(QKeyEvent* event) {
 void GridTreeView::mousePressEvent(QMouseEvent* event) {
     grid_->search_.clear();
     QTreeView::mousePressEvent(event);
+}
+
+void GridTreeView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    grid_->yieldToView();
 }
 
 bool GridTreeView::eventFilter(QObject* watched, QEvent* event) {

@@ -195,18 +195,21 @@ Handler stockWindow(StockWindowHooks hooks) {
     return [hooks](Event& e) {
         const bool line = hooks.linePanelShown && hooks.linePanelShown();
         if (!line) {
-            if (e.code.size() <= kMaxGoodsCode && hooks.findStockRow && hooks.findStockRow(e.code)) {
+            const bool shortCode = e.code.size() <= kMaxGoodsCode;
+            if (shortCode && hooks.findStockRow && hooks.findStockRow(e.code)) {
                 e.clearAndClose();
                 run(hooks.take);
             } else {
-                warn(e, kNotFound);
+                // An unknown code is an error; one too long for a goods code only a warning.
+                warn(e, kNotFound, shortCode ? Icon::Error : Icon::Warning);
                 e.clearAndClose();
+                run(hooks.focusStock);
             }
             return;
         }
         if (hooks.serialListShown && hooks.serialListShown()) {
             if (e.code.size() > kMaxSerialNumber || !hooks.findSerial || !hooks.findSerial(e.code))
-                warn(e, kSerialNotFound);
+                warn(e, kSerialNotFound, Icon::Error);
         }
         e.clearAndClose();
     };

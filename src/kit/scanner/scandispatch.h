@@ -156,6 +156,7 @@ struct StockWindowHooks {
     std::function<bool(const QString& code)> findStockRow; // model and its stock row, selected
     std::function<void()> take;                            // "Продажба" / "Брак"
     std::function<bool(const QString& serial)> findSerial;  // selects it in the line's serials
+    std::function<void()> focusStock;                        // after an unknown code
 };
 Handler stockWindow(StockWindowHooks hooks);
 

@@ -5,6 +5,7 @@
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/inputs.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "store/database.h"
@@ -42,6 +43,12 @@ QLineEdit* moneyBox(const char* name, QWidget* parent) {
 }
 
 QString moneyText(double v) { return core::fmt::number(v, 2); }
+
+kit::PriceBox* newPriceBox(const char* name, QWidget* parent) {
+    auto* e = new kit::PriceBox(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
 
 // The active currencies by their codes, the ID kept with each entry.
 void fillCurrencies(QComboBox* box, kit::AppContext& ctx) {
@@ -231,12 +238,12 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
     edCount_->setObjectName(QStringLiteral("edCount"));
     edCount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edCount_));
     edCount_->setAlignment(Qt::AlignRight);
-    edPrice_ = moneyBox("edPrice", this);
+    edPrice_ = newPriceBox("edPrice", this);
     edSum_ = moneyBox("edSum", this);
     edSum_->setReadOnly(true);
-    edP1_ = moneyBox("edPrice1", this);
-    edP2_ = moneyBox("edPrice2", this);
-    edP3_ = moneyBox("edPrice3", this);
+    edP1_ = newPriceBox("edPrice1", this);
+    edP2_ = newPriceBox("edPrice2", this);
+    edP3_ = newPriceBox("edPrice3", this);
     cbVal_ = new QComboBox(this);
     cbVal_->setObjectName(QStringLiteral("cbVal"));
     cbValDr_ = new QComboBox(this);
@@ -289,11 +296,12 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
 
     // The values of the new line.
     edCount_->setText(QString::number(line_.count));
-    edPrice_->setText(moneyText(line_.price));
+    // The prices as they came: a price left as it shows keeps all its decimals.
+    edPrice_->setPrice(line_.price);
     edSum_->setText(moneyText(line_.sum));
-    edP1_->setText(moneyText(line_.price1));
-    edP2_->setText(moneyText(line_.price2));
-    edP3_->setText(moneyText(line_.price3));
+    edP1_->setPrice(line_.price1);
+    edP2_->setPrice(line_.price2);
+    edP3_->setPrice(line_.price3);
     selectCurrency(cbVal_, line_.valId);
     selectCurrency(cbValDr_, line_.valIdDr);
     chkLabel_->setChecked(line_.prnLabel);
@@ -302,14 +310,15 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
     edP3_->setReadOnly(stockRowExists_);
     cbValDr_->setEnabled(!stockRowExists_);
 
-    for (QLineEdit* e : {edCount_, edPrice_, edP1_, edP2_, edP3_}) e->installEventFilter(this);
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{edCount_, edPrice_, edP1_, edP2_, edP3_})
+        e->installEventFilter(this);
     connect(cbVal_, &QComboBox::currentIndexChanged, this, &TDostavka::currencyChanged);
     kit::Help::bindF1(this, QStringLiteral("data_dost"));
     edCount_->setFocus();
     edCount_->selectAll();
 }
 
-double TDostavka::number(const QLineEdit* box) { return core::fmt::parseNumber(box->text()).value_or(0.0); }
+double TDostavka::number(const kit::PriceBox* box) { return box->price().value_or(0.0); }
 
 DeliveryLine TDostavka::line() const {
     DeliveryLine l = line_;
@@ -343,8 +352,8 @@ bool TDostavka::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusOut) {
         if (watched == edCount_) countLeft();
         else if (watched == edPrice_) priceLeft();
-        else if (auto* box = qobject_cast<QLineEdit*>(watched); box && box->text().isEmpty())
-            box->setText(moneyText(0)); // an empty selling price is 0
+        else if (auto* box = qobject_cast<kit::PriceBox*>(watched); box && box->text().isEmpty())
+            box->setPrice(0); // an empty selling price is 0
     }
     return QDialog::eventFilter(watched, e);
 }
@@ -363,8 +372,8 @@ void TDostavka::btnSNClick() {
 
 void TDostavka::btnSaveClick() {
     if (!ctx_.checkPath()) return;
-    for (QLineEdit* e : {edP1_, edP2_, edP3_})
-        if (e->text().isEmpty()) e->setText(moneyText(0));
+    for (kit::PriceBox* e : {edP1_, edP2_, edP3_})
+        if (e->text().isEmpty()) e->setPrice(0);
     if (edCount_->text().isEmpty()) edCount_->setText(QStringLiteral("1"));
     const DeliveryLine l = line();
     if (const auto refusal = lineRefusal(l)) {
@@ -447,6 +456,8 @@ TfrmDostPrint::TfrmDostPrint(kit::AppContext& ctx, const DeliveryHeader& header,
     grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grPrint"));
     grid_->setColumns(deliveryColumns(ctx_.options, true));
+    grid_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване селекция"));
+    grid_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
     QList<QVariantList> rows;
     for (const PrintRow& r : printRows(list, ctx_.options.serials)) rows << deliveryRow(r.line, r.count, r.serNo, true);
     grid_->setRows(rows);

@@ -1,6 +1,7 @@
 #pragma once
 #include "kit/appcontext.h"
 #include "kit/grid/gridtypes.h"
+#include "kit/inputs.h"
 #include "receipt/delivery.h"
 #include "receipt/serials.h"
 
@@ -83,11 +84,11 @@ public:
     QStringList serials() const { return serials_; }
 
     QLineEdit* countBox() const { return edCount_; }
-    QLineEdit* priceBox() const { return edPrice_; }
+    kit::PriceBox* priceBox() const { return edPrice_; }
     QLineEdit* sumBox() const { return edSum_; }
-    QLineEdit* price1Box() const { return edP1_; }
-    QLineEdit* price2Box() const { return edP2_; }
-    QLineEdit* price3Box() const { return edP3_; }
+    kit::PriceBox* price1Box() const { return edP1_; }
+    kit::PriceBox* price2Box() const { return edP2_; }
+    kit::PriceBox* price3Box() const { return edP3_; }
     QComboBox* currencyBox() const { return cbVal_; }
     QComboBox* sellingCurrencyBox() const { return cbValDr_; }
     QPushButton* serialsButton() const { return btnSN_; }
@@ -110,7 +111,7 @@ private:
     void countLeft();
     void priceLeft();
     void currencyChanged();
-    static double number(const QLineEdit* box);
+    static double number(const kit::PriceBox* box);
 
     kit::AppContext& ctx_;
     DeliveryLine line_;
@@ -119,11 +120,11 @@ private:
     QStringList serials_;
     bool done_ = false;
     QLineEdit* edCount_;
-    QLineEdit* edPrice_;
+    kit::PriceBox* edPrice_;
     QLineEdit* edSum_;
-    QLineEdit* edP1_;
-    QLineEdit* edP2_;
-    QLineEdit* edP3_;
+    kit::PriceBox* edP1_;
+    kit::PriceBox* edP2_;
+    kit::PriceBox* edP3_;
     QComboBox* cbVal_;
     QComboBox* cbValDr_;
     QCheckBox* chkLabel_;

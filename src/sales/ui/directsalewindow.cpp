@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/inputs.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "masterdata/partners.h"
@@ -145,6 +146,8 @@ TfrmDirectSale::TfrmDirectSale(kit::AppContext& ctx, int shopId, const QString& 
                        {.field = QStringLiteral("Suma"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money},
                        {.field = QStringLiteral("Serial"), .caption = QStringLiteral("Сериен No"), .visible = false}});
     grid_->setPreviewField(QStringLiteral("Serial"));
+    // A long name gives way: the count, the price and the sum always show whole.
+    grid_->setYieldingColumn(QStringLiteral("Art"));
     grid_->view()->header()->hide();
     layout->addWidget(grid_, 1);
     auto* hint = new QHBoxLayout;
@@ -179,6 +182,12 @@ TfrmDirectSale::TfrmDirectSale(kit::AppContext& ctx, int shopId, const QString& 
     edDog_->setMaxLength(kContractMaxLength);
     edDog_->setValidator(new ContractValidator(edDog_));
     form->addRow(QStringLiteral("No лиз.договор"), edDog_);
+    lblDogHint_ = new QLabel(this);
+    lblDogHint_->setObjectName(QStringLiteral("lblDogHint"));
+    lblDogHint_->setWordWrap(true);
+    lblDogHint_->setStyleSheet(QStringLiteral("QLabel { color: #800000; }"));
+    form->addRow(lblDogHint_);
+    kit::signalRefusedKeys(edDog_, lblDogHint_, directtext::kContractKeys);
     layout->addLayout(form);
     chkWarranty_ = new QCheckBox(QStringLiteral("Печат гаранция"), this);
     chkWarranty_->setObjectName(QStringLiteral("chkWarranty"));
@@ -241,6 +250,7 @@ void TfrmDirectSale::deleteLine(int index) {
     lines_.removeAt(index);
     grid_->removeRows({index});
     showTotal();
+    grid_->fitColumns();
     applyPayment();
 }
 

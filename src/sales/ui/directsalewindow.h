@@ -70,6 +70,7 @@ public:
     QComboBox* paymentBox() const { return cmbPay_; }
     QLineEdit* cashEdit() const { return edCash_; }
     QLineEdit* contractEdit() const { return edDog_; }
+    QLabel* contractHint() const { return lblDogHint_; } // why a key was refused
     QCheckBox* warrantyBox() const { return chkWarranty_; }
     QLabel* stepLabel() const { return lblStep_; }
 
@@ -96,6 +97,7 @@ private:
     QComboBox* cmbPay_ = nullptr;
     QLineEdit* edCash_ = nullptr;
     QLineEdit* edDog_ = nullptr;
+    QLabel* lblDogHint_ = nullptr;
     QCheckBox* chkWarranty_ = nullptr;
     QLabel* lblStep_ = nullptr;
     QPushButton* btnSave_ = nullptr;

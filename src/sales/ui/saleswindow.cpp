@@ -289,7 +289,8 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
                                 .serialListShown = [this] { return entering_ && serialsShown_; },
                                 .findStockRow = [this](const QString& code) { return findByCode(code); },
                                 .take = [this] { btnSaleClick(); },
-                                .findSerial = [this](const QString& s) { return findSerial(s); }}));
+                                .findSerial = [this](const QString& s) { return findSerial(s); },
+                                .focusStock = [this] { grStock_->setFocus(); }}));
 
     try {
         stock_ = loadStock(*ctx_.db, kSellingShop);

@@ -6,6 +6,7 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
+#include "kit/progress.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/scannerport.h"
@@ -68,6 +69,8 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
     grStock_->setColumnVisible(QStringLiteral("SerNo"), false);
     grStock_->setKeyFields({QStringLiteral("Index")});
     grStock_->groupBy(QStringLiteral("Art"));
+    grStock_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
+    grStock_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
     grStock_->setLayoutName(QStringLiteral("Sales"));
     grStock_->setSaveLayoutOnClose(true);
     grStock_->restoreLayoutOrDefaults();
@@ -78,6 +81,7 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
     grList_->setColumns(goodsColumns(ctx_.options.barcode));
     grList_->setKeyFields({QStringLiteral("Index")});
     grList_->groupBy(QStringLiteral("Art"));
+    grList_->setGroupFooterSummaries({{.field = QStringLiteral("Count"), .format = QStringLiteral("Сума: # ##0.00")}});
 
     auto* brak = kit::makeButton(QStringLiteral("Брак"), "btnBrak", this);
     brak->setDefault(true);
@@ -116,6 +120,8 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
     lblMax_->setObjectName(QStringLiteral("lblMax"));
     auto* note = new QLineEdit(scraptext::kMemo, pLine_);
     note->setReadOnly(true);
+    lblSerials_ = new QLabel(QStringLiteral("Сериен №"), pLine_);
+    lblSerials_->setObjectName(QStringLiteral("lblSerials"));
     lbSerials_ = new QListWidget(pLine_);
     lbSerials_->setObjectName(QStringLiteral("lbSerials"));
     lbSerials_->setSortingEnabled(true);
@@ -134,6 +140,7 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
     noteRow->addWidget(new QLabel(QStringLiteral("Забележка"), pLine_));
     noteRow->addWidget(note, 1);
     panel->addLayout(noteRow);
+    panel->addWidget(lblSerials_);
     panel->addWidget(lbSerials_);
     auto* panelButtons = new QHBoxLayout;
     panelButtons->addStretch();
@@ -167,7 +174,8 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
                                 .serialListShown = [this] { return !lbSerials_->isHidden(); },
                                 .findStockRow = [this](const QString& code) { return findByCode(code); },
                                 .take = [this] { btnBrakClick(); },
-                                .findSerial = [this](const QString& s) { return findSerial(s); }}));
+                                .findSerial = [this](const QString& s) { return findSerial(s); },
+                                .focusStock = [this] { grStock_->setFocus(); }}));
 
     guarded(this, [&] {
         for (const QSqlRecord& r : stockOfShop(*ctx_.db, kScrapShop))
@@ -237,6 +245,8 @@ void TfrmBrak::showPanel(bool on) {
         pLine_->raise();
     }
     pLine_->setVisible(on);
+    // Enter confirms what is in front: the line's "Запис" while the panel is up, else "Брак".
+    findChild<QPushButton*>(QString::fromLatin1(on ? "btnLineSave" : "btnBrak"))->setDefault(true);
     grStock_->setEnabled(!on);
     grList_->setEnabled(!on);
     for (const char* name : {"btnBrak", "btnDelete", "btnClose", "btnExit"})
@@ -265,6 +275,7 @@ void TfrmBrak::btnBrakClick() {
     for (const Serial& ser : serialsOf(s.modelId)) lbSerials_->addItem(ser.serNo);
     const bool withSerials = lbSerials_->count() > 0;
     lbSerials_->setVisible(withSerials);
+    lblSerials_->setVisible(withSerials);
     edCount_->setEnabled(!withSerials);
     showPanel(true);
     if (withSerials) {
@@ -349,12 +360,17 @@ void TfrmBrak::btnCloseClick() {
     if (!kit::Messages::ask(this, QStringLiteral("Приключване"), scraptext::kAskClose, kit::Button::Yes))
         return;
     ScrapStatus status{};
+    kit::TfrmBar& bar = kit::TfrmBar::instance();
+    bar.start(int(lines_.size()), this, scraptext::kClosingProgress);
     try {
-        status = postScrapping(*ctx_.db, {date_, ctx_.session.userId, lines_});
+        status = postScrapping(*ctx_.db, {date_, ctx_.session.userId, lines_}, [&bar](int done) { bar.setPosition(done); });
+        bar.finish();
     } catch (const store::DbError& e) {
+        bar.finish();
         kit::showDbError(this, e);
         return;
     } catch (const store::Refusal& r) {
+        bar.finish();
         kit::showRefusal(this, r);
         return;
     }
@@ -363,6 +379,9 @@ void TfrmBrak::btnCloseClick() {
         return;
     }
     lock.reset();
+    int units = 0;
+    for (const ScrapLine& l : lines_) units += l.count;
+    ctx_.notePosted(QStringLiteral("Записан брак: %1 реда, %2 бр.").arg(lines_.size()).arg(units));
     leaving_ = true;
     accept();
 }
@@ -458,7 +477,11 @@ void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* paren
         return;
     }
     if (const std::optional<QDate> date = masterdata::TIzbDate::choose(ctx, parent)) {
+        kit::TfmMess& wait = kit::TfmMess::instance();
+        wait.setText(scraptext::kLoadingStock);
+        wait.showOver(parent);
         TfrmBrak w(ctx, *date, parent, scanner);
+        wait.hide();
         if (brakDriver())
             brakDriver()(w);
         else

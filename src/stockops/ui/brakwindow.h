@@ -52,6 +52,7 @@ public:
     QLineEdit* countBox() const { return edCount_; }
     QLabel* maxLabel() const { return lblMax_; }
     QListWidget* serialList() const { return lbSerials_; }
+    QLabel* serialCaption() const { return lblSerials_; }
     QLabel* linePanelTitle() const { return lblLineTitle_; }
     kit::ScannerPort* ownPort() const { return port_; }
     const QList<ScrapLine>& lines() const { return lines_; }
@@ -103,6 +104,7 @@ private:
     QFrame* pLine_;
     QLineEdit* edCount_;
     QLabel* lblMax_;
+    QLabel* lblSerials_;
     QListWidget* lbSerials_;
     QPushButton* btnDelete_;
     QLabel* lblLineTitle_;

@@ -8,6 +8,7 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
+#include "kit/progress.h"
 #include "kit/scanner/scandispatch.h"
 #include "masterdata/rates.h"
 #include "masterdata/ui/coursewindow.h"
@@ -24,7 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -58,11 +59,8 @@ TfrmChange::TfrmChange(const RevisionRow& row, std::optional<store::Rates> rates
     setWindowTitle(QStringLiteral("Корекция на цени "));
     auto* form = new QFormLayout;
     for (int i = 0; i < 3; ++i) {
-        ed_[i] = new QLineEdit(this);
+        ed_[i] = new kit::PriceBox(this, kit::PriceBox::Sign::Any);
         ed_[i]->setObjectName(QStringLiteral("edP%1").arg(i + 1));
-        ed_[i]->setAlignment(Qt::AlignRight);
-        ed_[i]->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9 ]{0,12}([.,][0-9]{0,2})?")), ed_[i]));
         form->addRow(QStringLiteral("Цена %1").arg(i + 1), ed_[i]);
     }
     cbVal_ = new QComboBox(this);
@@ -88,13 +86,13 @@ TfrmChange::TfrmChange(const RevisionRow& row, std::optional<store::Rates> rates
     // The new prices start from the current ones, whatever was entered before.
     const Prices start = startChange(row_);
     const double values[3] = {start.price1, start.price2, start.price3};
-    for (int i = 0; i < 3; ++i) ed_[i]->setText(core::fmt::number(values[i], 2));
+    for (int i = 0; i < 3; ++i) ed_[i]->setPrice(values[i]);
     shownCurrency_ = start.currencyId;
     ed_[0]->setFocus();
     ed_[0]->selectAll();
 }
 
-QLineEdit* TfrmChange::priceBox(int column) const { return ed_[qBound(1, column, 3) - 1]; }
+kit::PriceBox* TfrmChange::priceBox(int column) const { return ed_[qBound(1, column, 3) - 1]; }
 
 void TfrmChange::setCurrencies(const QList<std::pair<int, QString>>& currencies) {
     QSignalBlocker block(cbVal_);
@@ -110,7 +108,7 @@ void TfrmChange::setCurrencies(const QList<std::pair<int, QString>>& currencies)
 }
 
 Prices TfrmChange::prices() const {
-    const auto num = [](const QLineEdit* e) { return core::fmt::parseNumber(e->text()).value_or(0.0); };
+    const auto num = [](const kit::PriceBox* e) { return e->price().value_or(0.0); };
     return Prices{num(ed_[0]), num(ed_[1]), num(ed_[2]), cbVal_->currentData().toInt()};
 }
 
@@ -126,15 +124,16 @@ void TfrmChange::currencyChanged() {
         cbVal_->setCurrentIndex(cbVal_->findData(shownCurrency_));
         return;
     }
-    ed_[0]->setText(core::fmt::number(converted->price1, 2));
-    ed_[1]->setText(core::fmt::number(converted->price2, 2));
-    ed_[2]->setText(core::fmt::number(converted->price3, 2));
+    ed_[0]->setPrice(converted->price1);
+    ed_[1]->setPrice(converted->price2);
+    ed_[2]->setPrice(converted->price3);
     shownCurrency_ = to;
 }
 
 void TfrmChange::price3Left() {
-    const auto p3 = core::fmt::parseNumber(ed_[2]->text());
-    if (!p3 || *p3 == 0) ed_[2]->setText(core::fmt::number(row_.current.price3, 2));
+    // The current retail price comes back as it is stored.
+    const auto p3 = ed_[2]->price();
+    if (!p3 || *p3 == 0) ed_[2]->setPrice(row_.current.price3);
 }
 
 void TfrmChange::btnSaveClick() {
@@ -187,6 +186,8 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
     grid_->setKeyFields({QStringLiteral("Index")});
     grid_->groupBy(QStringLiteral("Art"));
     grid_->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Model")}});
+    grid_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
+    grid_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
     cbInfo_ = new QCheckBox(QStringLiteral("Колона Информация"), this);
     cbInfo_->setObjectName(QStringLiteral("cbInfo"));
     connect(cbInfo_, &QCheckBox::toggled, this,
@@ -243,7 +244,12 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
         if (!store::ratesOn(*ctx_.db, today) && masterdata::ratesNeeded(*ctx_.db))
             masterdata::TInpCourse::enterRates(ctx_, today, this);
         rates_ = store::ratesOn(*ctx_.db, today);
-        rows_ = loadRevision(*ctx_.db, kRevisionShop);
+        kit::TfrmBar& bar = kit::TfrmBar::instance();
+        bar.start(ctx_.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kRevisionShop})
+                      .toInt(),
+                  this, pricetext::kLoadingRevision);
+        const auto hideBar = qScopeGuard([&bar] { bar.finish(); });
+        rows_ = loadRevision(*ctx_.db, kRevisionShop, [&bar](int done) { bar.setPosition(done); });
     });
     if (rows_.isEmpty()) {
         kit::Messages::show(this, QStringLiteral("Внимание"), pricetext::kNothingToRevise, kit::Icon::Warning);
@@ -397,14 +403,20 @@ void TfrmRevision::btnSaveClick() {
         return;
     }
     RevisionSaved saved;
+    kit::TfrmBar& bar = kit::TfrmBar::instance();
+    bar.start(int(std::count_if(rows_.begin(), rows_.end(), [](const RevisionRow& r) { return r.changed(); })), this,
+              pricetext::kSavingRevision);
     try {
-        saved = saveRevision(*ctx_.db, kRevisionShop, rows_);
+        saved = saveRevision(*ctx_.db, kRevisionShop, rows_, [&bar](int done) { bar.setPosition(done); });
+        bar.finish();
     } catch (const store::DbError& e) {
+        bar.finish();
         kit::showDbError(this, e);
         onlyChanged(false);
         return;
     } catch (const store::Refusal& r) {
         // Nothing was written: the revision stays open with every change, to be mended.
+        bar.finish();
         kit::showRefusal(this, r);
         onlyChanged(false);
         return;

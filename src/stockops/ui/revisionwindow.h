@@ -1,5 +1,6 @@
 #pragma once
 #include "kit/appcontext.h"
+#include "kit/inputs.h"
 #include "stockops/prices.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ public:
     TfrmChange(const RevisionRow& row, std::optional<store::Rates> rates, QWidget* parent = nullptr);
 
     Prices prices() const; // as the boxes hold them
-    QLineEdit* priceBox(int column) const; // 1..3
+    kit::PriceBox* priceBox(int column) const; // 1..3
     QComboBox* currencyBox() const { return cbVal_; }
     void setCurrencies(const QList<std::pair<int, QString>>& currencies);
 
@@ -44,7 +45,7 @@ private:
     RevisionRow row_;
     std::optional<store::Rates> rates_;
     int shownCurrency_ = 0; // the currency the boxes' prices are in
-    QLineEdit* ed_[3];
+    kit::PriceBox* ed_[3];
     QComboBox* cbVal_;
 };
 

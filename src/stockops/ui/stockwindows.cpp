@@ -20,18 +20,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace stockops {
 
 namespace {
 
-QLineEdit* priceBox(const char* name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
+kit::PriceBox* priceBox(const char* name, QWidget* parent) {
+    auto* e = new kit::PriceBox(parent, kit::PriceBox::Sign::Any);
     e->setObjectName(QString::fromLatin1(name));
-    e->setAlignment(Qt::AlignRight);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9 ]{0,12}([.,][0-9]{0,2})?")), e));
     return e;
 }
 
@@ -97,9 +94,10 @@ TfrmChangePrice::TfrmChangePrice(kit::AppContext& ctx, int shopId, int modelId, 
         lblHeading_->setText(QStringLiteral("Промяна в магазин ") + shopNameOf(*ctx_.db, shopId_));
         for (const masterdata::CurrencyInfo& c : masterdata::activeCurrencies(*ctx_.db)) cbCurrency_->addItem(c.code, c.id);
         if (const auto row = stockRow(*ctx_.db, shopId_, modelId_)) {
-            edP1_->setText(core::fmt::number(row->prices.price1, 2));
-            edP2_->setText(core::fmt::number(row->prices.price2, 2));
-            edP3_->setText(core::fmt::number(row->prices.price3, 2));
+            // A price left as it shows keeps the decimals it is stored with.
+            edP1_->setPrice(row->prices.price1);
+            edP2_->setPrice(row->prices.price2);
+            edP3_->setPrice(row->prices.price3);
             int i = cbCurrency_->findData(row->prices.currencyId);
             if (i < 0 && core::isCurrencyId(row->prices.currencyId)) {
                 cbCurrency_->addItem(core::currencyCode(row->prices.currencyId), row->prices.currencyId);
@@ -114,9 +112,9 @@ TfrmChangePrice::TfrmChangePrice(kit::AppContext& ctx, int shopId, int modelId, 
 
 void TfrmChangePrice::btnSaveClick() {
     if (!ctx_.checkPath()) return;
-    const auto p1 = core::fmt::parseNumber(edP1_->text());
-    const auto p2 = core::fmt::parseNumber(edP2_->text());
-    const auto p3 = core::fmt::parseNumber(edP3_->text());
+    const auto p1 = edP1_->price();
+    const auto p2 = edP2_->price();
+    const auto p3 = edP3_->price();
     // No box may stay empty.
     for (auto [value, box] : {std::pair{p1, edP1_}, std::pair{p2, edP2_}})
         if (!value) {

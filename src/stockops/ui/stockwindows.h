@@ -1,5 +1,6 @@
 #pragma once
 #include "kit/appcontext.h"
+#include "kit/inputs.h"
 
 #include <QDialog>
 #include <functional>
@@ -28,9 +29,9 @@ public:
     static void setDriver(Driver driver);
 
     QLabel* heading() const { return lblHeading_; }
-    QLineEdit* price1Box() const { return edP1_; }
-    QLineEdit* price2Box() const { return edP2_; }
-    QLineEdit* price3Box() const { return edP3_; }
+    kit::PriceBox* price1Box() const { return edP1_; }
+    kit::PriceBox* price2Box() const { return edP2_; }
+    kit::PriceBox* price3Box() const { return edP3_; }
     QComboBox* currencyBox() const { return cbCurrency_; }
 
 public Q_SLOTS:
@@ -41,9 +42,9 @@ private:
     int shopId_;
     int modelId_;
     QLabel* lblHeading_;
-    QLineEdit* edP1_;
-    QLineEdit* edP2_;
-    QLineEdit* edP3_;
+    kit::PriceBox* edP1_;
+    kit::PriceBox* edP2_;
+    kit::PriceBox* edP3_;
     QComboBox* cbCurrency_;
 };
 

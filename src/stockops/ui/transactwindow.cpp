@@ -8,12 +8,14 @@
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/inputs.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
 #include "masterdata/rates.h"
 #include "stockops/supplieraccount.h"
 #include "store/database.h"
 #include "store/locks.h"
+#include "store/schema.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -160,7 +162,8 @@ void TTransactForm::buildUi() {
     form->addRow(QStringLiteral("Валута"), ValCombo_);
     EditNote_ = new QLineEdit(pTransact_);
     EditNote_->setObjectName(QStringLiteral("EditNote"));
-    EditNote_->setMaxLength(20);
+    // As wide as the account's note: a longer note is refused by the posting, never cut.
+    EditNote_->setMaxLength(store::Schema::table(QStringLiteral("Payments"))->field(QStringLiteral("Note"))->width);
     form->addRow(QStringLiteral("Забележка"), EditNote_);
     auto* shopText = new QLabel(QStringLiteral("Изберете магазина, от чиято каса ще бъде направена транзакцията"), pTransact_);
     shopText->setWordWrap(true);
@@ -243,6 +246,14 @@ void TTransactForm::refreshList() {
     }
     const auto read = ctx_.db->valueRows(sql + QStringLiteral(" order by p.{ID} desc"), params);
     grid_->setRows(read.fields, read.rows);
+    // The columns keep their widths and grow where a text needs more: no amount is cut.
+    QList<int> widths;
+    for (const kit::GridColumn& c : grid_->columns()) widths << grid_->columnWidth(c.field);
+    grid_->fitColumns();
+    for (int i = 0; i < widths.size(); ++i) {
+        const QString& field = grid_->columns().at(i).field;
+        grid_->setColumnWidth(field, qMax(widths.at(i), grid_->columnWidth(field)));
+    }
     grid_->clearSort();
     grid_->expandAll();
     if (grid_->rowCount() > 0) {
@@ -253,7 +264,15 @@ void TTransactForm::refreshList() {
 
 void TTransactForm::computeBalances() {
     const std::array<double, 9> owed = supplierBalances(*ctx_.db, supplierId());
-    for (const Slot& s : slots_) s.box->setText(core::fmt::money(owed[s.currencyId]) + QLatin1Char(' ') + s.code);
+    // Each box at least 100 pixels and as wide as its amount, the next one 4 pixels on.
+    int x = 5;
+    for (const Slot& s : slots_) {
+        s.box->setText(core::fmt::money(owed[s.currencyId]) + QLatin1Char(' ') + s.code);
+        const int width = qMax(100, kit::wholeTextWidth(s.box));
+        s.box->setGeometry(x, 16, width, s.box->height());
+        x += width + 4;
+    }
+    balances_->setMinimumWidth(x + 1);
 }
 
 void TTransactForm::setBrowsing(bool browsing) {
