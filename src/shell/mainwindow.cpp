@@ -190,6 +190,12 @@ int TvelMain::screenWidth() const {
     return s ? s->geometry().width() : 0;
 }
 
+QRect TvelMain::screenArea() const {
+    if (screenArea_) return screenArea_();
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
 void TvelMain::updateClock() {
     lblDate_->setText(core::fmt::date(core::Clock::today()));
     lblClock_->setText(core::Clock::now().time().toString(QStringLiteral("HH:mm:ss")));
@@ -216,8 +222,20 @@ bool TvelMain::openDatabase() {
     core::Settings settings;
     if (!isVisible() && !shownOnce_) {
         if (screenWidth() >= 1024) {
-            resize(settings.integer(core::keys::MainWidth, core::kDefaultMainWidth),
-                   settings.integer(core::keys::MainHeight, core::kDefaultMainHeight));
+            QSize size(settings.integer(core::keys::MainWidth, core::kDefaultMainWidth),
+                       settings.integer(core::keys::MainHeight, core::kDefaultMainHeight));
+            const QRect area = screenArea();
+            if (area.isValid()) {
+                // The whole window, its frame and title bar too, opens inside the area: a size
+                // stored on a larger screen shrinks to it, and the window is centred in it.
+                const QSize frame(16, 48);
+                size = size.boundedTo(area.size() - frame);
+                resize(size);
+                move(area.left() + std::max(0, (area.width() - size.width() - frame.width()) / 2),
+                     area.top() + std::max(0, (area.height() - size.height() - frame.height()) / 2));
+            } else {
+                resize(size);
+            }
         } else {
             setWindowState(windowState() | Qt::WindowMaximized);
         }

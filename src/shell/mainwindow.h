@@ -92,6 +92,9 @@ public:
     void setScreenWidth(std::function<int()> width) { screenWidth_ = std::move(width); }
     // The width of the screen the main window is on (or what a test set).
     int screenWidth() const;
+    // The screen's area left to windows (without panels and task bars); tests set it.
+    void setScreenArea(std::function<QRect()> area) { screenArea_ = std::move(area); }
+    QRect screenArea() const;
     // The leasing program's path (the application folder's "velora-leasing" by default).
     QString leasingProgram() const { return leasingProgram_; }
     void setLeasingProgram(const QString& path) { leasingProgram_ = path; }
@@ -156,6 +159,7 @@ private:
     std::function<void()> archiveOffer_;
     std::function<QString()> helpTopic_;
     std::function<int()> screenWidth_;
+    std::function<QRect()> screenArea_;
     QString leasingProgram_;
 };
 

@@ -197,7 +197,9 @@ private Q_SLOTS:
         w.sumEdit()->setText("80.4");
         w.noteEdit()->setText("за март");
         w.dateBox()->setDate(kToday.addDays(-7));
-        w.btnSaveClick();
+        // Enter in the panel records the entry ("Запис" is its default button).
+        w.show();
+        QTest::keyClick(w.noteEdit(), Qt::Key_Return);
         QVERIFY(w.entryPanel()->isHidden());
         QVERIFY(w.grid()->isEnabled());
         QCOMPARE(items(w.shopBox()), (QStringList{"Варна", "Пловдив", "Русе", "Централен склад"}));

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,6 +110,7 @@ private Q_SLOTS:
             QVERIFY(!d.serialBox()->isEnabled());
             QCOMPARE(d.countBox()->maximum(), 2);
             QCOMPARE(d.priceEdit()->text(), QStringLiteral("10.00"));
+            QVERIFY(d.findChild<QPushButton*>("btnSave")->isDefault());
             d.countBox()->setValue(2);
             d.priceEdit()->setText("12");
             d.btnSaveClick();
@@ -135,7 +137,7 @@ private Q_SLOTS:
             QVERIFY(d.serialBox()->isEnabled());
             QCOMPARE(d.serialBox()->count(), 2);
             d.serialBox()->setCurrentText("SN-2");
-            d.btnSaveClick();
+            QTest::keyClick(d.priceEdit(), Qt::Key_Return); // Enter takes the line
         });
         QVERIFY(v.commands().run("btnSaleNow"));
         QCOMPARE(w->lines().size(), 2);
@@ -179,6 +181,7 @@ private Q_SLOTS:
         w->btnSaveClick();
         QCoreApplication::processEvents();
         QVERIFY(!mode->window());
+        QCOMPARE(main->postedPanel()->text(), QStringLiteral("Записана пряка продажба: 2 реда, 74.00 BGN"));
         QVERIFY(v.commands().menu("mnFinansi")->menuAction()->isEnabled());
         QVERIFY(!db.locate("Stocks", {{"IDmodel", 2}, {"IDshop", 1}}));
         QCOMPARE(db.select("PayCreditors").size(), 3);
@@ -191,6 +194,10 @@ private Q_SLOTS:
             QCOMPARE(p.companyBox()->currentText(), kPlus);
             p.btnRefreshClick();
             QCOMPARE(p.grid()->rowCount(), 3);
+            // With the debt shown the window still fits a 1024-wide screen.
+            QCoreApplication::processEvents();
+            QVERIFY2(p.minimumSizeHint().width() <= 1024, qPrintable(QString::number(p.minimumSizeHint().width())));
+            QVERIFY2(p.width() <= 1024, qPrintable(QString::number(p.width())));
             QVERIFY(p.grid()->isColumnVisible("Closed"));
             QCOMPARE(p.totalBox()->text(), QStringLiteral("Общо задължение:  60.00 лв"));
             whenShown<finance::TfrmPayByList>([&](finance::TfrmPayByList& l) {

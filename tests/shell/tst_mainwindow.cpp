@@ -31,15 +31,21 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("storedWidth");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("maximised");
-        QTest::newRow("wide screen, defaults") << 1280 << QVariant() << QSize(850, 680) << false;
-        QTest::newRow("wide screen, stored") << 1024 << QVariant(900) << QSize(900, 700) << false;
-        QTest::newRow("narrow screen") << 1023 << QVariant(900) << QSize() << true;
+        // The area left to windows: a task bar of 40 px at the top.
+        QTest::addColumn<int>("areaHeight");
+        QTest::newRow("wide screen, defaults") << 1280 << QVariant() << QSize(850, 680) << false << 984;
+        QTest::newRow("wide screen, stored") << 1024 << QVariant(900) << QSize(900, 700) << false << 984;
+        QTest::newRow("narrow screen") << 1023 << QVariant(900) << QSize() << true << 984;
+        // A size stored on a taller screen shrinks to the area, title bar included.
+        QTest::newRow("short screen") << 1280 << QVariant(900) << QSize(900, 560 - 48) << false << 560;
     }
     void sizeRules() {
         QFETCH(int, screen);
         QFETCH(QVariant, storedWidth);
         QFETCH(QSize, size);
         QFETCH(bool, maximised);
+        QFETCH(int, areaHeight);
+        const QRect area(0, 40, screen, areaHeight);
         vt::TestBases bases(vt::currentBackend());
         st::useBases(bases);
         if (storedWidth.isValid()) {
@@ -48,9 +54,14 @@ private Q_SLOTS:
         }
         TvelMain w;
         w.setScreenWidth([screen] { return screen; });
+        w.setScreenArea([area] { return area; });
         QVERIFY(w.openDatabase());
         QCOMPARE(bool(w.windowState() & Qt::WindowMaximized), maximised);
-        if (!maximised) QCOMPARE(w.size(), size);
+        if (maximised) return;
+        QCOMPARE(w.size(), size);
+        // Inside the area with room for the frame below its top-left corner.
+        QVERIFY2(area.contains(QRect(w.pos(), size + QSize(16, 48))),
+                 qPrintable(QStringLiteral("%1,%2").arg(w.pos().x()).arg(w.pos().y())));
     }
 
     void openingCleansUp() {

@@ -500,9 +500,13 @@ private Q_SLOTS:
             QCOMPARE(w.stockGrid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
             QVERIFY(store::isShopLocked(*db, 1));
             QVERIFY(w.selectModel(1));
+            QVERIFY(w.findChild<QPushButton*>("btnBrak")->isDefault());
             w.btnBrakClick();
             QVERIFY(!w.linePanel()->isHidden());
             QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 4"));
+            // Enter confirms the line panel's "Запис" while it is up, "Брак" again after it.
+            QVERIFY(w.findChild<QPushButton*>("btnLineSave")->isDefault());
+            QVERIFY(!w.findChild<QPushButton*>("btnBrak")->isDefault());
             QVERIFY(w.serialList()->isHidden());
             for (const auto& [typed, message] :
                  {std::pair{"5", "Въвели сте по-голям брой за продажба от текущата наличност"},
@@ -517,6 +521,8 @@ private Q_SLOTS:
             w.countBox()->setText("3");
             w.btnLineSaveClick();
             QVERIFY(w.linePanel()->isHidden());
+            QVERIFY(w.findChild<QPushButton*>("btnBrak")->isDefault());
+            QVERIFY(!w.findChild<QPushButton*>("btnLineSave")->isDefault());
             QCOMPARE(groupFooterText(w.listGrid(), "Count"), QStringLiteral("Сума: 3.00"));
             w.btnBrakClick();
             QCOMPARE(w.maxLabel()->text(), QStringLiteral("Максимално количество: 1"));
@@ -587,8 +593,11 @@ private Q_SLOTS:
             QVERIFY(!kit::TfrmBar::instance().isVisible());
             w.hide();
         });
+        QString posted;
+        ctx.notePosted = [&](const QString& text) { posted = text; };
         TfrmBrak::open(ctx, false, nullptr);
         QVERIFY(ran);
+        QCOMPARE(posted, QStringLiteral("Записан брак: 3 реда, 5 бр."));
         QVERIFY(!store::isShopLocked(*db, 1));
         QVERIFY(stock(*db, 1, 1).isEmpty());
         QCOMPARE(stock(*db, 1, 3).value("Count").toInt(), 1);

@@ -83,8 +83,14 @@ TfrmPayCredit::TfrmPayCredit(kit::AppContext& ctx, QWidget* parent) : QDialog(pa
 void TfrmPayCredit::buildUi() {
     auto* layout = new QVBoxLayout(this);
     top_ = new QWidget(this);
-    auto* bar = new QHBoxLayout(top_);
-    bar->setContentsMargins(0, 0, 0, 0);
+    // Two rows: with the debt shown beside the buttons one row would widen the window past
+    // a 1024-wide screen.
+    auto* rows = new QVBoxLayout(top_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    rows->addLayout(bar);
+    rows->addLayout(second);
     period_ = new kit::PeriodBar(QStringLiteral("За периода"), QStringLiteral("до"), top_);
     bar->addWidget(period_);
     cmbCreditors_ = new QComboBox(top_);
@@ -94,24 +100,25 @@ void TfrmPayCredit::buildUi() {
     btnRefresh_ = makeButton(QStringLiteral("Обновяване"), "btnRefresh", top_);
     connect(btnRefresh_, &QPushButton::clicked, this, &TfrmPayCredit::btnRefreshClick);
     bar->addWidget(btnRefresh_);
+    bar->addStretch(1);
     edTotal_ = new QLineEdit(top_);
     edTotal_->setObjectName(QStringLiteral("edTotal"));
     edTotal_->setReadOnly(true);
     edTotal_->setMinimumWidth(220);
-    bar->addWidget(edTotal_);
+    second->addWidget(edTotal_);
     btnPay_ = makeButton(QStringLiteral("Плащане от лиз. компания"), "btnPay", top_);
     connect(btnPay_, &QPushButton::clicked, this, &TfrmPayCredit::btnPayClick);
-    bar->addWidget(btnPay_);
-    bar->addStretch(1);
+    second->addWidget(btnPay_);
+    second->addStretch(1);
     auto* print = makeButton(QStringLiteral("Печат"), "btnPrint", top_);
     connect(print, &QPushButton::clicked, this, &TfrmPayCredit::btnPrintClick);
-    bar->addWidget(print);
+    second->addWidget(print);
     auto* exportButton = makeButton(QStringLiteral("Експорт Excel"), "btnExport", top_);
     connect(exportButton, &QPushButton::clicked, this, &TfrmPayCredit::btnExportClick);
-    bar->addWidget(exportButton);
+    second->addWidget(exportButton);
     auto* exit = makeButton(QStringLiteral("Изход"), "btnExit", top_);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    bar->addWidget(exit);
+    second->addWidget(exit);
     layout->addWidget(top_);
 
     grid_ = new kit::Grid(this);

@@ -193,6 +193,7 @@ void TRazhForm::buildEntryPanel() {
     const auto [save, cancel] = panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ"));
     connect(save, &QPushButton::clicked, this, &TRazhForm::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &TRazhForm::btnCancelClick);
+    btnSaveEntry_ = save;
     pRazh_->setFixedSize(460, 240);
 }
 
@@ -307,6 +308,8 @@ void TRazhForm::btnNewClick() {
         return;
     }
     centre(pRazh_);
+    // Enter records the entry while the panel is open.
+    btnSaveEntry_->setDefault(true);
     editSum_->setText(core::fmt::number(0, 2));
     cmbType_->setCurrentIndex(-1);
     EditNote_->clear();
@@ -354,6 +357,7 @@ void TRazhForm::btnSaveClick() {
 
 void TRazhForm::closeEntry() {
     pRazh_->hide();
+    btnSaveEntry_->setDefault(false);
     setBrowsing(true);
     guardedRead(this, [&] { fillShopBox(false); });
 }

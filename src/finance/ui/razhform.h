@@ -89,6 +89,7 @@ private:
     QPushButton* btnNew_ = nullptr;
     kit::PeriodBar* period_ = nullptr;
     QPushButton* btnSearch_ = nullptr;
+    QPushButton* btnSaveEntry_ = nullptr; // the entry panel's "Запис"
     kit::Grid* grid_ = nullptr;
 
     QFrame* pRazh_ = nullptr;

@@ -75,6 +75,7 @@ TfrmSaleData::TfrmSaleData(const Setup& setup, QWidget* parent) : QDialog(parent
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* save = kit::makeButton(QStringLiteral("Запис"), "btnSave", this);
+    save->setDefault(true); // Enter takes the line
     connect(save, &QPushButton::clicked, this, &TfrmSaleData::btnSaveClick);
     buttons->addWidget(save);
     auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
@@ -331,6 +332,11 @@ void TfrmDirectSale::btnSaveClick() {
         if (r.field == DirectSaleResult::Contract) edDog_->setFocus();
         return;
     }
+    std::array<double, 9> sums{};
+    sums[core::kHomeCurrency] = total;
+    ctx_->notePosted(QStringLiteral("Записана пряка продажба: %1 реда, %2")
+                         .arg(sale.lines.size())
+                         .arg(core::fmt::moneyPerCurrency(sums)));
     Q_EMIT saleWritten();
     close();
 }

@@ -245,6 +245,8 @@ void TfrmBrak::showPanel(bool on) {
         pLine_->raise();
     }
     pLine_->setVisible(on);
+    // Enter confirms what is in front: the line's "Запис" while the panel is up, else "Брак".
+    findChild<QPushButton*>(QString::fromLatin1(on ? "btnLineSave" : "btnBrak"))->setDefault(true);
     grStock_->setEnabled(!on);
     grList_->setEnabled(!on);
     for (const char* name : {"btnBrak", "btnDelete", "btnClose", "btnExit"})
@@ -377,6 +379,9 @@ void TfrmBrak::btnCloseClick() {
         return;
     }
     lock.reset();
+    int units = 0;
+    for (const ScrapLine& l : lines_) units += l.count;
+    ctx_.notePosted(QStringLiteral("Записан брак: %1 реда, %2 бр.").arg(lines_.size()).arg(units));
     leaving_ = true;
     accept();
 }
