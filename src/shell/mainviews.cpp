@@ -7,6 +7,7 @@
 #include "finance/ui/razhform.h"
 #include "invoices/ui/outfactwindows.h"
 #include "kit/grid/grid.h"
+#include "kit/grid/gridfind.h"
 #include "kit/grid/gridmodel.h"
 #include "core/formats.h"
 #include "kit/dberror.h"
@@ -21,6 +22,7 @@
 #include "masterdata/ui/partnerswindows.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scannerport.h"
+#include "kit/scanner/typedcodes.h"
 #include "printing/ui/nastrlabels.h"
 #include "printing/ui/nastrprint.h"
 #include "sales/ui/saleswindow.h"
@@ -211,7 +213,16 @@ void MainViews::buildNomenclature() {
     nomGrid_->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Model")}});
     // "Nom" is the nomenclature editor's layout; this grid has columns of its own.
     nomGrid_->setLayoutName(QStringLiteral("MainNom"));
+    nomFind_ = new kit::GridFind(
+        nomGrid_, {QStringLiteral("Barkod"), QStringLiteral("Art"), QStringLiteral("Marka"), QStringLiteral("Model")},
+        &main_, nomPanel_);
+    layout->addWidget(nomFind_);
     layout->addWidget(nomGrid_, 1);
+    // Codes typed by a scanner on USB go where port codes go (after the find box, which takes
+    // the list's typing: the reader sees the keys first).
+    auto* typed = new kit::scan::TypedCodeReader(this);
+    typed->watch(nomGrid_->view(), nomFind_);
+    typed->watch(nomFind_);
     connect(nomGrid_, &kit::Grid::currentRowChanged, this, [this] {
         if (!loading_) modelStep();
     });
@@ -641,6 +652,7 @@ void MainViews::reloadNomenclature() {
 bool MainViews::selectModel(int modelId) {
     const int row = nomGrid_->findRow({modelId});
     if (row < 0) return false;
+    nomFind_->reveal({modelId});
     loading_ = true;
     nomGrid_->selectRow(row);
     loading_ = false;

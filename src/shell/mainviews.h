@@ -19,6 +19,7 @@ class QTimer;
 namespace kit {
 struct AppContext;
 class Grid;
+class GridFind;
 class GoodsCodeWindow;
 class ScannerPort;
 } // namespace kit
@@ -115,6 +116,8 @@ public:
     kit::ScannerPort* scannerPort() const { return port_; }
     DeliveryMode* deliveryMode() const { return deliveryMode_; }
     kit::GoodsCodeWindow* codeWindow() const { return codeWindow_; }
+    // The find box over the nomenclature.
+    kit::GridFind* nomenclatureFind() const { return nomFind_; }
 
 public Q_SLOTS:
     void N1Click();  // "Справка продажби и доставки"
@@ -198,6 +201,7 @@ private:
     QPointer<TfrmHistory> history_;
     kit::ScannerPort* port_ = nullptr;
     kit::GoodsCodeWindow* codeWindow_ = nullptr;
+    kit::GridFind* nomFind_ = nullptr;
     QPointer<QDialog> nastrPrint_;
     QTimer* opisTimer_ = nullptr;
 

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "kit/grid/grid.h"
+#include "kit/grid/gridfind.h"
 #include "kit/grid/grid_p.h"
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
@@ -9,6 +10,7 @@
 #include "support/testenv.h"
 #include "support/xlsxread.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <QSqlField>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <numeric>
 
 using kit::ColumnType;
@@ -991,6 +994,82 @@ private Q_SLOTS:
         QTRY_COMPARE(g.columnWidth("Model"), full);
         g.resize(700, 200);
         QTRY_VERIFY(shownWidth() <= g.view()->viewport()->width());
+    }
+
+    // The find box shows the rows in which every word of it occurs in one of its fields,
+    // letter case ignored (Cyrillic too); a field it does not search finds nothing. A row the
+    // box hides is shown again when a window asks for it (a scanned code).
+    void findBoxFilters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("cyrillic brand in lower case") << "орион" << QList<int>{7, 8};
+        QTest::newRow("words in different fields") << "ТелеВИЗ sony" << QList<int>{1, 4};
+        QTest::newRow("inside a model") << "d-4" << QList<int>{4};
+        QTest::newRow("one word matching no row") << "sony орион" << QList<int>{};
+        QTest::newRow("a field not searched") << "1234" << QList<int>{};
+        QTest::newRow("blanks only") << "  " << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    }
+    void findBoxFilters() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, ids);
+        Grid g;
+        setUpFixture(g);
+        g.appendRow({7, "Телевизори", "ОРИОН", "T-100", 1, 300.0, QDate(2026, 3, 4), true});
+        g.appendRow({8, "Хладилници", "ОРИОН", "X-2", 1, 700.0, QDate(2026, 3, 4), true});
+        kit::GridFind find(&g, {"Artikul", "Marka", "Model"}, nullptr);
+        const auto shown = [&] {
+            QList<int> out;
+            for (int r : g.rowsInDisplayOrder()) out << g.value(r, "ID").toInt();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        find.setText(text);
+        find.apply();
+        QCOMPARE(shown(), ids);
+        find.clear();
+        find.apply();
+        QCOMPARE(shown(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+        find.setText("nokia");
+        find.reveal({7});
+        QCOMPARE(find.text(), QString());
+        find.setText("nokia");
+        find.reveal({3});
+        QCOMPARE(find.text(), QStringLiteral("nokia"));
+    }
+
+    // Ctrl+F puts the cursor in the find box and letters typed in the list go on in it; Enter
+    // there goes back to the list without activating its row.
+    void findBoxTakesTheListsTyping() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* g = new Grid(&window);
+        setUpFixture(*g);
+        auto* find = new kit::GridFind(g, {"Artikul", "Marka", "Model"}, &window, &window);
+        layout->addWidget(find);
+        layout->addWidget(g);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        g->setValue(2, "Marka", QStringLiteral("нокиа"));
+        g->expandAll();
+        g->selectRow(0);
+        g->view()->setFocus();
+        QSignalSpy activated(g, &Grid::rowActivated);
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), find);
+        g->view()->setFocus();
+        for (QChar c : QStringLiteral("НОКИ")) // keyClicks takes Latin-1 only
+            QTest::sendKeyEvent(QTest::Click, g->view(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(find->text(), QStringLiteral("НОКИ"));
+        QTRY_COMPARE(g->rowsInDisplayOrder(), QList<int>({2})); // once the typing pauses
+        QCOMPARE(g->searchText(), QString()); // the list's own search got none of it
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), g->view());
+        QCOMPARE(g->currentKey(), QVariantList({3}));
+        QCOMPARE(activated.count(), 0);
+        QTest::keyClick(find, Qt::Key_Escape);
+        QCOMPARE(find->text(), QString());
+        QCOMPARE(g->rowsInDisplayOrder().size(), 6);
     }
 
     void fiftyThousandRows() {

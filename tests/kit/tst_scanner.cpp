@@ -3,6 +3,7 @@
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scannerpage.h"
 #include "kit/scanner/scannerport.h"
+#include "kit/scanner/typedcodes.h"
 #include "support/pty.h"
 
 #include <QElapsedTimer>
@@ -424,6 +425,91 @@ private Q_SLOTS:
         window.receive(QStringLiteral("222\r\n"));
         QTRY_COMPARE(handled, (QStringList{overlong, QStringLiteral("222")}));
         QCOMPARE(window.text(), QString());
+    }
+
+    // Keys that follow each other within 50 ms and end in Enter, at least four of them, are a
+    // code from a scanner on USB: it goes to the dispatch as a port code and the widget never
+    // sees its Enter. Slower or shorter typing stays the widget's.
+    void typedFastIsACode_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("keyDelay");
+        QTest::addColumn<int>("enterDelay");
+        QTest::addColumn<bool>("code");
+        QTest::newRow("a scanner") << "4006381333931" << 0 << 0 << true;
+        QTest::newRow("four characters") << "A-12" << 0 << 0 << true;
+        QTest::newRow("three characters") << "123" << 0 << 0 << false;
+        QTest::newRow("typed by hand") << "40063" << 80 << 0 << false;
+        QTest::newRow("Enter after a pause") << "4006381333931" << 0 << 120 << false;
+    }
+    void typedFastIsACode() {
+        QFETCH(QString, keys);
+        QFETCH(int, keyDelay);
+        QFETCH(int, enterDelay);
+        QFETCH(bool, code);
+        QStringList handled;
+        dispatch.add(Context::MainWindow, nullptr, [] { return true; }, [&](scan::Event& e) {
+            handled << (e.origin == Origin::Port ? QStringLiteral("port:") : QStringLiteral("typed:")) + e.code;
+        });
+        QLineEdit box;
+        box.setText(QStringLiteral("марка"));
+        box.show();
+        box.setFocus();
+        box.end(false);
+        scan::TypedCodeReader reader(nullptr, &dispatch);
+        reader.watch(&box);
+        QSignalSpy enter(&box, &QLineEdit::returnPressed);
+        QTest::qWait(scan::TypedCodeReader::kMaxGapMs + 10); // no run going on from before
+        QTest::keyClicks(&box, keys, Qt::NoModifier, keyDelay);
+        QTest::keyClick(&box, Qt::Key_Return, Qt::NoModifier, enterDelay);
+        if (code) {
+            QCOMPARE(handled, QStringList{QStringLiteral("port:") + keys});
+            QCOMPARE(enter.count(), 0);
+            QCOMPARE(box.text(), QStringLiteral("марка")); // the code's characters are taken back
+        } else {
+            QCOMPARE(handled, QStringList());
+            QCOMPARE(enter.count(), 1);
+            QCOMPARE(box.text(), QStringLiteral("марка") + keys);
+        }
+    }
+
+    // A run begun in a list whose typing goes on in a find box gives the box its text back;
+    // a key that is no character (an arrow) ends the run.
+    void typedCodeFromAList() {
+        QStringList handled;
+        dispatch.add(Context::MainWindow, nullptr, [] { return true; },
+                     [&](scan::Event& e) { handled << e.code; });
+        QWidget list;
+        list.setFocusPolicy(Qt::StrongFocus);
+        QLineEdit box;
+        box.setText(QStringLiteral("sony"));
+        // The list hands its characters to the box, as a grid's find box takes them.
+        struct Forward : QObject {
+            QLineEdit* box;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() != QEvent::KeyPress) return false;
+                const QString t = static_cast<QKeyEvent*>(e)->text();
+                if (t.isEmpty() || !t.at(0).isPrint()) return false;
+                box->insert(t);
+                return true;
+            }
+        } forward;
+        forward.box = &box;
+        list.installEventFilter(&forward);
+        scan::TypedCodeReader reader(nullptr, &dispatch);
+        reader.watch(&list, &box);
+        reader.watch(&box);
+        QTest::keyClicks(&list, "12");
+        QTest::keyClicks(&box, "345");
+        QCOMPARE(box.text(), QStringLiteral("sony12345"));
+        QTest::keyClick(&list, Qt::Key_Enter);
+        QCOMPARE(handled, QStringList{QStringLiteral("12345")});
+        QCOMPARE(box.text(), QStringLiteral("sony"));
+
+        QTest::keyClicks(&list, "678");
+        QTest::keyClick(&list, Qt::Key_Down);
+        QTest::keyClicks(&list, "9");
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(handled.size(), 1);
     }
 
     void testPage() {

@@ -5,6 +5,7 @@
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
+#include "kit/scanner/typedcodes.h"
 #include "masterdata/ui/izbdatewindow.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/ui/deliverywindow.h"
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace receipt;
 using shell::TvelMain;
@@ -364,6 +366,47 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text,
                  QStringLiteral("Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
         QVERIFY(!d->lineDialog());
+    }
+
+    // A code typed fast and ended by Enter, as a USB scanner types it, in the delivery's list
+    // or in the nomenclature beside it goes where a port code goes: the line dialog of its
+    // model opens, never one of the highlighted row; an unknown code offers a new model.
+    void typedCodes() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            seed(*db);
+            db->update("Model", {{"Barkod", "C3000"}}, store::Where::eq({{"IDmodel", 3}}));
+        }
+        auto w = st::openMain(bases);
+        answerStart();
+        QVERIFY(w->views().commands().run("mnDostavka"));
+        TfrmDost* d = deliveryOf(*w);
+        addLine(*w, 1, "1", "2", "3");
+        QVERIFY(d->contains(1));
+        kit::Grid* nom = w->views().nomenclatureGrid();
+        for (QWidget* list : {static_cast<QWidget*>(d->grid()->view()), static_cast<QWidget*>(nom->view())}) {
+            QVERIFY(w->views().selectModel(2));
+            QVERIFY(d->grid()->selectByKey({1}));
+            list->setFocus();
+            QTest::qWait(kit::scan::TypedCodeReader::kMaxGapMs + 10);
+            QTest::keyClicks(list, "C3000");
+            QTest::keyClick(list, Qt::Key_Return);
+            QVERIFY(d->lineDialog());
+            QCOMPARE(d->lineDialog()->findChild<QLabel*>("lbModel")->text(), QStringLiteral("ВЕГА M003"));
+            d->lineDialog()->btnCancelClick();
+            QCoreApplication::processEvents();
+            QVERIFY(!d->lineDialog());
+        }
+        kit::ScriptedResponder answers;
+        answers.pushButton(kit::Button::No);
+        QTest::qWait(kit::scan::TypedCodeReader::kMaxGapMs + 10);
+        QTest::keyClicks(d->grid()->view(), "NOPE1");
+        QTest::keyClick(d->grid()->view(), Qt::Key_Return);
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
+        QVERIFY(!d->lineDialog());
+        QCOMPARE(d->list().lines().size(), 1);
     }
 
     // The serial window: duplicates against stock (exact text) and within the list, the

@@ -13,7 +13,9 @@
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
 #include "shell/shellfixture.h"
+#include "kit/grid/gridfind.h"
 #include "kit/scanner/scandispatch.h"
+#include "kit/scanner/typedcodes.h"
 #include "store/locks.h"
 #include "support/pdftext.h"
 #include "salesfixture.h"
@@ -335,6 +337,54 @@ private Q_SLOTS:
             QCOMPARE(answers.last().icon, kit::Icon::Error);
             QCOMPARE(s.focusWidget(), s.stockGrid()->view());
             QVERIFY(!s.entering());
+            s.btnExitClick();
+        });
+    }
+
+    // The stock list's find box filters as the clerk types (a brand in lower case finds its
+    // capitals; an empty box shows every model). A code typed fast and ended by Enter, as a
+    // USB scanner types it, starts a line of its model, not of the highlighted row; an
+    // unknown one says so and starts none.
+    void findBoxAndTypedCodes() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            vt::seedSales(*db, kToday);
+            db->update("Model", {{"Barkod", "3330001"}}, store::Where::eq({{"IDmodel", 3}}));
+        }
+        auto w = openMain(bases);
+        QVERIFY(w);
+        kit::ScriptedResponder answers;
+        runSales(*w, [&](TfrmSales& s) {
+            s.show();
+            kit::Grid* stock = s.stockGrid();
+            kit::GridFind* find = s.stockFind();
+            find->setText(QStringLiteral("вега b2"));
+            find->apply();
+            QCOMPARE(stock->rowsInDisplayOrder().size(), 1);
+            QCOMPARE(stock->value(stock->rowsInDisplayOrder().first(), "IDmodel").toInt(), 2);
+            find->setText(QStringLiteral("вега"));
+            find->apply();
+            QCOMPARE(stock->rowsInDisplayOrder().size(), 3);
+            find->clear();
+            find->apply();
+
+            QVERIFY(s.selectStock(1));
+            stock->view()->setFocus();
+            QTest::qWait(kit::scan::TypedCodeReader::kMaxGapMs + 10);
+            QTest::keyClicks(stock->view(), "9999999");
+            QTest::keyClick(stock->view(), Qt::Key_Return);
+            QCOMPARE(answers.last().text, saletext::kCodeNotFound);
+            QVERIFY(!s.entering());
+            QCOMPARE(find->text(), QString());
+
+            QVERIFY(s.selectStock(1));
+            QTest::qWait(kit::scan::TypedCodeReader::kMaxGapMs + 10);
+            QTest::keyClicks(stock->view(), "3330001");
+            QTest::keyClick(stock->view(), Qt::Key_Return);
+            QVERIFY(s.entering());
+            QCOMPARE(s.currentLine().modelId, 3);
+            s.btnCancelClick();
             s.btnExitClick();
         });
     }

@@ -1,9 +1,11 @@
 #include "kit/grid/grid.h"
+#include "kit/grid/gridfind.h"
 #include "kit/grid/gridmodel.h"
 #include "masterdata/ui/nomenclatureeditor.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
+#include "kit/scanner/typedcodes.h"
 #include "shell/historywindow.h"
 #include "shell/mainviews.h"
 #include "shellfixture.h"
@@ -158,6 +160,58 @@ private Q_SLOTS:
         child<QToolButton>(*w2, "btnHideOpis")->click();
         QVERIFY(!w2->views().opisPanel()->isVisible());
         QVERIFY(core::Settings().flag(core::keys::Opis, false));
+    }
+
+    // The find box filters the nomenclature as the clerk types in the list (a Cyrillic brand
+    // in lower case finds its capitals); a code typed fast and ended by Enter, as a USB
+    // scanner types it, selects its model like a port code, also one the find text hides,
+    // and an unknown one says so and leaves the selection.
+    void findBoxAndTypedCodes() {
+        vt::TestBases bases(vt::currentBackend());
+        st::useBases(bases);
+        auto w = openMain(bases);
+        QVERIFY(w);
+        MainViews& v = w->views();
+        kit::Grid* nom = v.nomenclatureGrid();
+        kit::GridFind* find = v.nomenclatureFind();
+        kit::ScriptedResponder answers;
+        const auto shownModels = [&] {
+            QList<int> out;
+            for (int r : nom->rowsInDisplayOrder()) out << nom->value(r, "IDmodel").toInt();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QVERIFY(v.selectModel(3));
+        nom->view()->setFocus();
+        for (QChar c : QStringLiteral("вега")) // keyClicks takes Latin-1 only
+            QTest::sendKeyEvent(QTest::Click, nom->view(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(find->text(), QStringLiteral("вега"));
+        QTRY_COMPARE(shownModels(), (QList<int>{2, 3}));
+        find->clear();
+        QTRY_COMPARE(shownModels(), (QList<int>{1, 2, 3}));
+
+        find->setText(QStringLiteral("вега"));
+        find->apply();
+        QVERIFY(v.selectModel(3));
+        QTest::keyClicks(nom->view(), "3800000000017");
+        QTest::keyClick(nom->view(), Qt::Key_Return);
+        QCOMPARE(v.currentModelId(), 1);
+        QCOMPARE(find->text(), QString()); // the code's model was hidden by the find text
+        QCOMPARE(shownModels(), (QList<int>{1, 2, 3}));
+        QVERIFY(answers.seen().isEmpty());
+
+        find->setText(QStringLiteral("орион"));
+        find->apply();
+        QTest::qWait(kit::scan::TypedCodeReader::kMaxGapMs + 10); // a run of its own
+        QTest::keyClicks(find, "1111111111116");
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(answers.seen().size(), 1);
+        QCOMPARE(answers.last().text, QStringLiteral("Не е намерен артикул с този код"));
+        QCOMPARE(find->text(), QStringLiteral("орион")); // the box has its own text back
+        QTest::qWait(kit::GridFind::kPauseMs + 20);
+        QCOMPARE(shownModels(), QList<int>{1});
+        QCOMPARE(v.currentModelId(), 1);
+        QCOMPARE(nom->currentKey(), QVariantList{1});
     }
 
     // A model without stock: "Няма наличности" centred over the stock area, 24 pixels low,

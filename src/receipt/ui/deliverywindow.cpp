@@ -8,6 +8,7 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
+#include "kit/scanner/typedcodes.h"
 #include "store/database.h"
 #include "kit/progress.h"
 #include "masterdata/ui/izbdatewindow.h"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace receipt {
@@ -79,6 +81,8 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
     grid_->setSort({{QStringLiteral("Artikul")}, {QStringLiteral("Marka")}, {QStringLiteral("Model")}});
     grid_->setFooterSummaries({{.field = QStringLiteral("Count")}});
     grid_->setFooterVisible(true);
+    // A code typed by a scanner on USB while the list has the focus goes where port codes go.
+    (new kit::scan::TypedCodeReader(this))->watch(grid_->view());
     lbTotal_ = new QLabel(this);
     lbTotal_->setObjectName(QStringLiteral("lbTotal"));
     QFont totalFont = lbTotal_->font();

@@ -5,11 +5,13 @@
 #include "invoices/ui/outfactwindows.h"
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
+#include "kit/grid/gridfind.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
 #include "kit/scanner/scandispatch.h"
+#include "kit/scanner/typedcodes.h"
 #include "masterdata/rates.h"
 #include "masterdata/ui/izbdatewindow.h"
 #include "masterdata/ui/partnerswindows.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTreeView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -178,7 +181,16 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     prices->addWidget(new QLabel(QStringLiteral("Валута"), stockBox), 3, 0);
     prices->addWidget(lbVal_, 3, 1);
     btnSale_ = kit::makeButton(QStringLiteral("Продажба"), "btnSale", stockBox);
+    edFind_ = new kit::GridFind(
+        grStock_, {QStringLiteral("Barkod"), QStringLiteral("Art"), QStringLiteral("Marka"), QStringLiteral("Model")},
+        this, stockBox);
+    // Codes typed by a scanner on USB go where port codes go; made after the find box, so that
+    // the reader sees the list's keys before the box takes them.
+    auto* typed = new kit::scan::TypedCodeReader(this);
+    typed->watch(grStock_->view(), edFind_);
+    typed->watch(edFind_);
     auto* stockLayout = new QVBoxLayout(stockBox);
+    stockLayout->addWidget(edFind_);
     stockLayout->addWidget(grStock_, 1);
     stockLayout->addLayout(prices);
     stockLayout->addWidget(btnSale_);
@@ -433,7 +445,10 @@ std::optional<int> TfrmSales::currentBasketIndex() const {
     return v.toInt();
 }
 
-bool TfrmSales::selectStock(int modelId) { return grStock_->selectByKey({modelId}); }
+bool TfrmSales::selectStock(int modelId) {
+    edFind_->reveal({modelId});
+    return grStock_->selectByKey({modelId});
+}
 
 void TfrmSales::stockChanged() {
     const StockRow* s = currentStock();

@@ -22,6 +22,7 @@ class QSplitter;
 
 namespace kit {
 class Grid;
+class GridFind;
 }
 
 namespace sales {
@@ -51,6 +52,7 @@ public:
     const BasketLine& currentLine() const { return line_; }
 
     kit::Grid* stockGrid() const { return grStock_; }
+    kit::GridFind* stockFind() const { return edFind_; }
     kit::Grid* basketGrid() const { return grSales_; }
     // The basket's amount per currency, shown under the basket.
     QLabel* totalLabel() const { return lbTotal_; }
@@ -130,6 +132,7 @@ private:
     QSplitter* splitter_;
     QWidget* mainArea_;
     kit::Grid* grStock_;
+    kit::GridFind* edFind_;
     kit::Grid* grSales_;
     QLabel* lbPrice3_;
     QLabel* lbPrice1_;
