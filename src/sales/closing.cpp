@@ -40,12 +40,13 @@ std::optional<QString> checkStock(Database& db, const Sale& sale, QHash<int, Sto
     for (const BasketLine& l : sale.lines) wanted[l.modelId] += l.count;
     for (const BasketLine& l : sale.lines) {
         if (stock.contains(l.modelId)) continue;
-        const auto row = db.locate(QStringLiteral("Stocks"),
-                                   {{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), sale.shopId}});
-        const StockState s = row ? StockState{row->value(QStringLiteral("Count")).toInt(),
-                                              row->value(QStringLiteral("Price3")).toDouble(),
-                                              row->value(QStringLiteral("CurrencyID")).toInt()}
-                                 : StockState{};
+        // The three fields only: a sale reads a stock row per line.
+        const QList<QSqlRecord> found =
+            db.rows(QStringLiteral("select {Count}, {Price3}, {CurrencyID} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"),
+                    {l.modelId, sale.shopId});
+        const StockState s = found.isEmpty() ? StockState{}
+                                             : StockState{found.first().value(0).toInt(), found.first().value(1).toDouble(),
+                                                          found.first().value(2).toInt()};
         if (s.count < wanted.value(l.modelId))
             return saletext::kStockGone.arg(l.art, l.marka, l.model).arg(s.count);
         stock.insert(l.modelId, s);
@@ -133,9 +134,10 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
                                                                    {QStringLiteral("SerNo"), l.serNo}}));
 
             // The profit in the model's currency (the line's when the model names none).
-            const auto model = db.locate(QStringLiteral("Model"), {{QStringLiteral("IDmodel"), l.modelId}});
-            const double midPrice = model ? model->value(QStringLiteral("MidPrice")).toDouble() : 0.0;
-            int modelCurrency = model ? model->value(QStringLiteral("ValID")).toInt() : 0;
+            const QList<QSqlRecord> model =
+                db.rows(QStringLiteral("select {MidPrice}, {ValID} from {Model} where {IDmodel} = ?"), {l.modelId});
+            const double midPrice = model.isEmpty() ? 0.0 : model.first().value(0).toDouble();
+            int modelCurrency = model.isEmpty() ? 0 : model.first().value(1).toInt();
             if (!core::isCurrencyId(modelCurrency)) modelCurrency = l.valId;
             const double profit = modelCurrency == l.valId
                                       ? l.price - midPrice

@@ -377,6 +377,10 @@ const Registry& registry() {
 } // namespace
 
 const FieldDef* TableDef::field(const QString& n) const {
+    // Looked up for every value of every statement; most callers spell a name as the schema
+    // does, and an exact comparison of names of other lengths costs next to nothing.
+    for (const FieldDef& f : fields)
+        if (f.name == n) return &f;
     for (const FieldDef& f : fields)
         if (f.name.compare(n, Qt::CaseInsensitive) == 0) return &f;
     return nullptr;
