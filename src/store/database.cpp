@@ -363,7 +363,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
     return q;
 }
 
-QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params) {
+QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params, bool scanWrites) {
     // Statements are written by code, so their texts are few; the limit only guards against
     // a caller that builds many.
     constexpr qsizetype kKeptLimit = 200;
@@ -372,7 +372,7 @@ QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params) {
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
     for (const QVariant& p : params) checkText(p);
     countStatement(sql);
-    if (depth_ > 0) {
+    if (scanWrites && depth_ > 0) {
         const QString table = writtenTable(sql);
         if (!table.isEmpty()) noteWritten(table);
     }
@@ -513,6 +513,21 @@ void Database::checkValues(const TableDef& def, const Values& values, bool forIn
         if (seen.contains(f))
             throw DbError(ErrorKind::UnknownName, QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
         seen << f;
+    }
+    if (forInsert) {
+        for (const FieldDef& f : def.fields) {
+            if (!f.required || f.type == FieldType::AutoInc || !f.defaultValue.isEmpty()) continue;
+            if (!seen.contains(&f))
+                throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name), f.name);
+        }
+    }
+    checkValueContents(def, WriteShape{.sql = {}, .fields = seen}, values);
+}
+
+void Database::checkValueContents(const TableDef& def, const WriteShape& shape, const Values& values) const {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const FieldDef* f = shape.fields.at(i);
+        const QVariant& value = values.at(i).second;
         if (f->required && f->type != FieldType::AutoInc && isEmptyValue(value))
             throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name), f->name);
         checkText(value, def.name + QLatin1Char('.') + f->name);
@@ -529,15 +544,53 @@ void Database::checkValues(const TableDef& def, const Values& values, bool forIn
                           QStringLiteral("%1.%2 holds at most %3 characters").arg(def.name, f->name).arg(f->width),
                           f->name);
     }
-    if (!forInsert) return;
-    for (const FieldDef& f : def.fields) {
-        if (!f.required || f.type == FieldType::AutoInc || !f.defaultValue.isEmpty()) continue;
-        const bool given = std::any_of(values.begin(), values.end(), [&](const auto& p) {
-            return p.first.compare(f.name, Qt::CaseInsensitive) == 0;
-        });
-        if (!given)
-            throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name), f.name);
+}
+
+const Database::WriteShape& Database::writeShape(const TableDef& def, const Values& values, bool forInsert) {
+    QString key;
+    key.reserve(def.name.size() + 12 * values.size() + 2);
+    key += forInsert ? QLatin1Char('i') : QLatin1Char('u');
+    key += def.name;
+    for (const auto& kv : values) {
+        key += QLatin1Char('|');
+        key += kv.first;
     }
+    if (const auto it = shapes_.constFind(key); it != shapes_.constEnd()) return it.value();
+
+    // The names are checked once here (unknown, given twice, a required field left out);
+    // checkValues() does the same with the values' own checks.
+    WriteShape shape;
+    QStringList cols, marks;
+    const FieldDef* autoField = forInsert ? def.autoIncField() : nullptr;
+    for (const auto& kv : values) {
+        const FieldDef* f = def.field(kv.first);
+        if (!f)
+            throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, kv.first), kv.first);
+        if (shape.fields.contains(f))
+            throw DbError(ErrorKind::UnknownName, QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
+        if (f == autoField) shape.autoIncAt = shape.fields.size();
+        shape.fields << f;
+        cols << (forInsert ? quote(f->name) : quote(f->name) + QStringLiteral(" = ?"));
+        marks << QStringLiteral("?");
+    }
+    if (forInsert) {
+        for (const FieldDef& f : def.fields) {
+            if (!f.required || f.type == FieldType::AutoInc || !f.defaultValue.isEmpty()) continue;
+            if (!shape.fields.contains(&f))
+                throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name), f.name);
+        }
+        shape.sql = QStringLiteral("insert into ") + quote(def.name);
+        shape.sql += cols.isEmpty() ? QStringLiteral(" default values")
+                                    : QStringLiteral(" (%1) values (%2)").arg(cols.join(QStringLiteral(", ")),
+                                                                              marks.join(QStringLiteral(", ")));
+        if (autoField) shape.sql += QStringLiteral(" returning ") + quote(autoField->name);
+    } else {
+        shape.sql = QStringLiteral("update ") + quote(def.name) + QStringLiteral(" set ") + cols.join(QStringLiteral(", "));
+    }
+    // Shapes come from code, so they are few; the limit only guards against a caller that
+    // builds many.
+    if (shapes_.size() >= 500) shapes_.clear();
+    return shapes_.insert(key, shape).value();
 }
 
 static QString whereClause(const Where& where) {
@@ -574,30 +627,20 @@ std::optional<QSqlRecord> Database::locate(const QString& table, const Values& k
 QVariant Database::insert(const QString& table, const Values& values) {
     if (!inTransaction()) return post([&] { return insert(table, values); });
     const TableDef& def = tableDef(table);
-    checkValues(def, values, true);
-    QStringList cols, marks;
-    QVariantList params;
-    bool explicitAutoInc = false;
+    const WriteShape& shape = writeShape(def, values, true);
+    checkValueContents(def, shape, values);
     const FieldDef* autoField = def.autoIncField();
-    for (const auto& [name, value] : values) {
-        cols << fieldSql(def, name);
-        marks << QStringLiteral("?");
-        params << value;
-        if (autoField && autoField->name.compare(name, Qt::CaseInsensitive) == 0 && !value.isNull())
-            explicitAutoInc = true;
-    }
-    QString sql = QStringLiteral("insert into ") + quote(def.name);
-    sql += cols.isEmpty() ? QStringLiteral(" default values")
-                          : QStringLiteral(" (%1) values (%2)").arg(cols.join(QStringLiteral(", ")),
-                                                                    marks.join(QStringLiteral(", ")));
-    if (autoField) sql += QStringLiteral(" returning ") + quote(autoField->name);
+    const bool explicitAutoInc = shape.autoIncAt >= 0 && !values.at(shape.autoIncAt).second.isNull();
     noteWritten(def.name);
     QVariant id;
-    if (params.isEmpty()) {
-        QSqlQuery q = exec(sql);
+    if (values.isEmpty()) {
+        QSqlQuery q = exec(shape.sql);
         if (autoField && q.next()) id = q.value(0);
     } else {
-        QSqlQuery& q = execKept(sql, params);
+        QVariantList params;
+        params.reserve(values.size());
+        for (const auto& kv : values) params << kv.second;
+        QSqlQuery& q = execKept(shape.sql, params, false);
         if (autoField && q.next()) id = q.value(0);
         q.finish();
     }
@@ -621,19 +664,18 @@ int Database::update(const QString& table, const Values& values, const Where& wh
     if (!inTransaction()) return post([&] { return update(table, values, where); });
     const TableDef& def = tableDef(table);
     refuseEveryRow(where, QStringLiteral("update"), def.name);
-    checkValues(def, values, false);
-    if (values.isEmpty()) return 0;
-    QStringList sets;
-    QVariantList params;
-    for (const auto& [name, value] : values) {
-        sets << fieldSql(def, name) + QStringLiteral(" = ?");
-        params << value;
+    if (values.isEmpty()) {
+        checkValues(def, values, false);
+        return 0;
     }
+    const WriteShape& shape = writeShape(def, values, false);
+    checkValueContents(def, shape, values);
+    QVariantList params;
+    params.reserve(values.size() + where.params.size());
+    for (const auto& kv : values) params << kv.second;
     params << where.params;
     noteWritten(def.name);
-    QSqlQuery& q = execKept(QStringLiteral("update ") + quote(def.name) + QStringLiteral(" set ") +
-                                sets.join(QStringLiteral(", ")) + whereClause(where),
-                            params);
+    QSqlQuery& q = execKept(shape.sql + whereClause(where), params, false);
     const int n = q.numRowsAffected();
     q.finish();
     return n;
@@ -646,7 +688,7 @@ int Database::remove(const QString& table, const Where& where) {
     noteWritten(def.name);
     const QString sql = QStringLiteral("delete from ") + quote(def.name) + whereClause(where);
     if (where.params.isEmpty()) return exec(sql).numRowsAffected();
-    QSqlQuery& q = execKept(sql, where.params);
+    QSqlQuery& q = execKept(sql, where.params, false);
     const int n = q.numRowsAffected();
     q.finish();
     return n;

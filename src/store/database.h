@@ -312,12 +312,24 @@ private:
     // rows() and scalar() with values run through a statement kept per text: prepared on its
     // first use and reused while the connection stays open. The caller reads the result at
     // once and finishes the query.
-    QSqlQuery& execKept(const QString& sql, const QVariantList& params);
+    // `scanWrites` false: the caller has noted the table it writes already.
+    QSqlQuery& execKept(const QString& sql, const QVariantList& params, bool scanWrites = true);
+    // The checked fields and the generated text of an insert or an update with these field
+    // names, made once per table and list of names: the per-statement work is then only the
+    // values' own checks.
+    struct WriteShape {
+        QString sql;                    // insert: the whole statement; update: up to " where"
+        QList<const FieldDef*> fields;  // in the order of the values
+        qsizetype autoIncAt = -1;       // insert: the position of the auto-increment field
+    };
+    const WriteShape& writeShape(const TableDef& def, const Values& values, bool forInsert);
+    void checkValueContents(const TableDef& def, const WriteShape& shape, const Values& values) const;
 
     ConnectionSpec spec_;
     QString connectionName_;
     int depth_ = 0;
     QHash<QString, QSqlQuery> kept_;
+    QHash<QString, WriteShape> shapes_;
     QList<QSqlQuery> failed_;
     QStringList written_;       // tables written by the open posting, in order
     QList<qsizetype> savedMarks_; // size of written_ at each savepoint
