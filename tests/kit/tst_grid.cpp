@@ -10,6 +10,7 @@
 #include "support/testenv.h"
 #include "support/xlsxread.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -183,6 +184,68 @@ private Q_SLOTS:
                               }}});
         QCOMPARE(describe(g, GridRows::All).first(), QStringLiteral("G0 Артикул: Хладилници (K1)"));
         QCOMPARE(describe(g, GridRows::All).at(3), QStringLiteral("G0 Артикул: Телефони (X/3310)"));
+    }
+
+    // Qt's model tester watches the grid's model through the changes a list goes through: it
+    // checks every index, parent and count after each reset and each changed value.
+    void modelPassesQtsModelTester() {
+        Grid g;
+        g.resize(600, 400);
+        g.show();
+        QAbstractItemModelTester tester(g.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The model's tree, every cell read, in the order of the grid's own lines.
+        const auto walk = [&](auto&& self, const QModelIndex& parent, QList<int>& nodes) -> void {
+            for (int r = 0; r < g.model()->rowCount(parent); ++r) {
+                const QModelIndex i = g.model()->index(r, 0, parent);
+                for (int c = 0; c < g.model()->columnCount(parent); ++c) i.siblingAtColumn(c).data();
+                nodes << g.model()->nodeOf(i);
+                self(self, i, nodes);
+            }
+        };
+        const auto consistent = [&] {
+            QList<int> tree, lines;
+            walk(walk, {}, tree);
+            for (const GridLine& l : g.lines(GridRows::All))
+                if (l.kind != GridLine::Footer) lines << l.node;
+            return tree == lines;
+        };
+
+        setUpFixture(g); // filled and grouped
+        g.expandAll();
+        QVERIFY(g.selectByKey({4}));
+        QVERIFY(consistent());
+        // A group's lines hang under its first column only.
+        const QModelIndex group = g.model()->index(0, 0), besideGroup = g.model()->index(0, 1);
+        QCOMPARE(g.model()->rowCount(besideGroup), 0);
+        QVERIFY(g.model()->index(0, 0, group).isValid());
+        QVERIFY(!g.model()->index(0, 0, besideGroup).isValid());
+        g.groupBy("Marka", Qt::DescendingOrder);
+        g.setSort({{"Model", Qt::DescendingOrder}});
+        g.expandAll();
+        QVERIFY(consistent());
+        kit::GridFind find(&g, {"Artikul", "Marka", "Model"}, nullptr);
+        for (const QString& text : {QStringLiteral("sony"), QStringLiteral("nothing"), QString()}) {
+            find.setText(text);
+            find.apply();
+            QVERIFY(consistent());
+        }
+        g.setColumnFilter("Artikul", {"Телефони"});
+        g.setValue(2, "Price", 100.0);       // a cell changed in place
+        g.setValue(4, "Marka", "Samsung");   // a group key: the tree is built again
+        g.appendRow({7, "Телефони", "Apple", "Y", 1, 10.0, QDate(2026, 3, 4), true});
+        g.removeRows({0, 2});
+        QCOMPARE(g.rowsInDisplayOrder().size(), 2);
+        QVERIFY(consistent());
+        g.clearColumnFilters();
+        g.ungroup("Artikul");
+        g.clearSort();
+        QVERIFY(consistent());
+        g.clearRows();
+        QCOMPARE(g.model()->rowCount(), 0);
+        g.setColumns(fixtureColumns());
+        g.setRows(fixtureRows());
+        QVERIFY(consistent());
+        QCOMPARE(g.model()->rowCount(), 6);
     }
 
     void recordsAndEditing() {

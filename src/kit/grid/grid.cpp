@@ -408,40 +408,6 @@ void Grid::setRecords(const QList<QSqlRecord>& records) {
     setTable(std::move(table));
 }
 
-void Grid::setSourceModel(QAbstractItemModel* model) {
-    if (source_) disconnect(source_, nullptr, this, nullptr);
-    source_ = model;
-    if (model) {
-        auto later = [this] {
-            if (sourceReloadPending_) return;
-            sourceReloadPending_ = true;
-            QTimer::singleShot(0, this, &Grid::reloadFromSource);
-        };
-        connect(model, &QAbstractItemModel::modelReset, this, later);
-        connect(model, &QAbstractItemModel::rowsInserted, this, later);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, later);
-        connect(model, &QAbstractItemModel::dataChanged, this, later);
-        connect(model, &QAbstractItemModel::layoutChanged, this, later);
-    }
-    reloadFromSource();
-}
-
-void Grid::reloadFromSource() {
-    sourceReloadPending_ = false;
-    QList<QVariantList> rows;
-    if (source_) {
-        const int cols = qMin(source_->columnCount(), int(columns().size()));
-        const int n = source_->rowCount();
-        rows.reserve(n);
-        for (int r = 0; r < n; ++r) {
-            QVariantList row(columns().size());
-            for (int c = 0; c < cols; ++c) row[c] = source_->index(r, c).data(Qt::EditRole);
-            rows << row;
-        }
-    }
-    setRows(std::move(rows));
-}
-
 void Grid::clearRows() { setRows({}); }
 
 int Grid::rowCount() const { return model_->sourceRowCount(); }

@@ -54,11 +54,9 @@
 #include "kit/grid/gridtypes.h"
 
 #include <QPageLayout>
-#include <QPointer>
 #include <QSqlRecord>
 #include <QWidget>
 
-class QAbstractItemModel;
 class QFontMetricsF;
 class QAction;
 class QMenu;
@@ -151,9 +149,6 @@ public:
     // For each grid column the position of its field among `fields` (matched without regard
     // to case), -1 when it is missing.
     QList<int> fieldColumns(const QStringList& fields) const;
-    // Rows copied from a table model (column i -> grid column i, EditRole), copied again
-    // whenever the model changes.
-    void setSourceModel(QAbstractItemModel* model);
     void clearRows();
     int rowCount() const;
     QVariant value(int sourceRow, const QString& field) const;
@@ -334,7 +329,6 @@ private:
     void showBodyMenu(const QPoint& pos);
     void updateSortIndicator();
     bool setCurrentNode(int node);
-    void reloadFromSource();
     void onValueEdited(int sourceRow, int column, const QVariant& value);
     Layout captureLayout() const;
     void applyLayout(const Layout& l);
@@ -384,8 +378,6 @@ private:
     QString lastIdentity_;
     QString search_;
     int searchColumn_ = -1;
-    QPointer<QAbstractItemModel> source_;
-    bool sourceReloadPending_ = false;
     mutable QString lastError_;
 };
 

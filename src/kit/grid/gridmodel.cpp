@@ -588,7 +588,8 @@ QString GridModel::footerText(int node, int column) const {
 // --- QAbstractItemModel ---
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column < 0 || column >= columns_.size() || row < 0) return {};
+    // Only the first column of a line holds its children, as rowCount() says.
+    if (column < 0 || column >= columns_.size() || row < 0 || parent.column() > 0) return {};
     const std::vector<int>& list = parent.isValid() ? children(int(parent.internalId())) : roots_;
     if (row >= int(list.size())) return {};
     return createIndex(row, column, quintptr(list[size_t(row)]));

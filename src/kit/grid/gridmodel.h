@@ -138,9 +138,7 @@ private:
         int groupLevel = -1; // index into groups_ for groups and group footers
         std::vector<int> children;
     };
-    int compareRows(int a, int b, const std::vector<int>& keyCols, const std::vector<bool>& desc) const;
     int compareValues(const QVariant& a, const QVariant& b, ColumnType t) const;
-    void buildLevel(int groupLevel, int begin, int end, int parent, std::vector<int>& out);
     const QList<GridSummary>* groupList(const QHash<QString, QList<GridSummary>>& lists, int groupLevel) const;
     bool passesFilter(int r) const;
     void clearCaches();

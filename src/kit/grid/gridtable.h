@@ -80,7 +80,6 @@ private:
     };
     static Storage storageOf(ColumnType t);
     static void push(Column& col, const QVariant& v);
-    static void put(Column& col, size_t r, const QVariant& v);
     static qint32 codeFor(Column& col, const QString& s);
     // Text columns whose texts hardly repeat (serial numbers) are kept as strings.
     void checkCodes();
