@@ -487,8 +487,11 @@ private Q_SLOTS:
         QCOMPARE(captions(), QStringList({"Стока", "Цени", "Стока", "Цени"}));
         g.setColumnVisible("Model", false);
         QCOMPARE(captions(), QStringList({"Стока", "Цени"}));
+        // Price is the last shown column: it may reach further, to the view's edge.
         g.setColumnWidth("Price", 200);
-        QCOMPARE(g.bandRuns().at(1).second.width(), h->sectionSize(g.columnIndex("Count")) + 200);
+        QVERIFY(h->sectionSize(g.columnIndex("Price")) >= 200);
+        QCOMPARE(g.bandRuns().at(1).second.width(),
+                 h->sectionSize(g.columnIndex("Count")) + h->sectionSize(g.columnIndex("Price")));
         g.setBands({});
         QVERIFY(!bar->isVisible());
     }
@@ -1028,8 +1031,38 @@ private Q_SLOTS:
         QCOMPARE(g.columnWidth("Model"), fm.horizontalAdvance(longModel) + 12);
     }
 
+    // A list in a wide view (a maximised window) reaches the view's right edge: its last shown
+    // column widens, and keeps its own width for the layout; moved from the end, it goes back
+    // to that width. A narrow view scrolls instead.
+    void lastColumnFillsTheView() {
+        Grid g;
+        g.setColumns(fixtureColumns());
+        g.setRows(fixtureRows());
+        g.resize(1800, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.fitColumns();
+        const QHeaderView* h = g.view()->header();
+        const auto shownWidth = [&] {
+            int total = 0;
+            for (int c : g.shownColumns()) total += h->sectionSize(c);
+            return total;
+        };
+        const int last = g.shownColumns().last();
+        const QString lastField = g.columns().at(last).field;
+        const int own = g.columnWidth(lastField);
+        QTRY_COMPARE(shownWidth(), g.view()->viewport()->width());
+        QVERIFY(h->sectionSize(last) > own);
+        g.moveColumn(lastField, 0);
+        QTRY_COMPARE(h->sectionSize(last), own);
+        QCOMPARE(shownWidth(), g.view()->viewport()->width());
+        g.resize(200, 200);
+        QTRY_VERIFY(shownWidth() > g.view()->viewport()->width());
+        for (int c : g.shownColumns()) QCOMPARE(h->sectionSize(c), g.columnWidth(g.columns().at(c).field));
+    }
+
     // A bold column is as wide as its bold texts. A yielding text column gives way in a narrow
-    // view, so that every other column shows whole, and takes its width back when the view grows.
+    // view, so that every other column shows whole, and takes the room left in a wide one.
     void boldTextsAndYieldingColumn() {
         QList<kit::GridColumn> columns = fixtureColumns();
         columns[5].bold = true; // Price
@@ -1054,7 +1087,8 @@ private Q_SLOTS:
         const int full = QFontMetrics(g.view()->font()).horizontalAdvance(longModel) + 12;
         QVERIFY(g.columnWidth("Model") < full);
         g.resize(2400, 200);
-        QTRY_COMPARE(g.columnWidth("Model"), full);
+        QTRY_VERIFY(g.columnWidth("Model") > full);
+        QCOMPARE(shownWidth(), g.view()->viewport()->width());
         g.resize(700, 200);
         QTRY_VERIFY(shownWidth() <= g.view()->viewport()->width());
     }

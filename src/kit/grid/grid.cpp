@@ -76,11 +76,15 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
         bandBar_->update();
     };
     connect(h, &QHeaderView::sectionResized, this, [this, repaintFooter](int logical, int, int size) {
-        if (size > 0 && logical < visible_.size()) widths_[logical] = size;
         repaintFooter();
+        if (filling_) return;
+        if (size > 0 && logical < visible_.size()) widths_[logical] = size;
+        // The header may be inside hiding or moving a section: the widths follow after it.
+        yieldLater();
     });
     connect(h, &QHeaderView::sectionMoved, this, [this, repaintFooter] {
         applySectionVisibility();
+        yieldLater();
         repaintFooter();
     });
     connect(h, &QHeaderView::geometriesChanged, this, repaintFooter);
@@ -176,6 +180,7 @@ void Grid::setColumnWidth(const QString& field, int width) {
     if (c < 0 || width <= 0) return;
     widths_[c] = width;
     view_->header()->resizeSection(c, width);
+    yieldToView();
 }
 
 int Grid::columnWidth(const QString& field) const {
@@ -327,26 +332,51 @@ void Grid::fitColumns() {
         if (!shown.isEmpty() && shown.first() == c && view_->rootIsDecorated())
             w += view_->indentation() * int(model_->grouping().size() + 1);
         setColumnWidth(columns().at(c).field, qMin(w, 1000));
-        if (columns().at(c).field == yielding_) yieldingFull_ = qMin(w, 1000);
     }
     yieldToView();
 }
 
 void Grid::setYieldingColumn(const QString& field) {
     yielding_ = field;
-    yieldingFull_ = columnWidth(field);
     yieldToView();
 }
 
+void Grid::yieldLater() {
+    if (yieldPending_) return;
+    yieldPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            yieldPending_ = false;
+            yieldToView();
+        },
+        Qt::QueuedConnection);
+}
+
 void Grid::yieldToView() {
-    const int c = columnIndex(yielding_);
-    if (c < 0 || view_->header()->isSectionHidden(c)) return;
+    const QList<int> shown = shownColumns();
+    if (filling_ || shown.isEmpty() || widths_.size() != columns().size()) return;
+    QHeaderView* h = view_->header();
+    filling_ = true;
+    const int yielding = columnIndex(yielding_);
+    const int filler = yielding >= 0 && !h->isSectionHidden(yielding) ? yielding : shown.last();
     int others = 0;
-    for (int s : shownColumns())
-        if (s != c) others += view_->header()->sectionSize(s);
-    const int least = view_->header()->fontMetrics().horizontalAdvance(columns().at(c).caption) + 24;
+    for (int s : shown) {
+        if (s == filler) continue;
+        // A column widened before, as the last shown one, goes back to its own width.
+        if (h->sectionSize(s) != widths_.at(s)) h->resizeSection(s, widths_.at(s));
+        others += widths_.at(s);
+    }
     const int room = view_->viewport()->width() - others;
-    setColumnWidth(yielding_, qMax(least, qMin(yieldingFull_, room)));
+    if (filler == yielding) {
+        const int least = h->fontMetrics().horizontalAdvance(columns().at(filler).caption) + 24;
+        widths_[filler] = qMax(least, room);
+    }
+    // The last column's own width stays what the user or fitColumns() gave it; only the
+    // view widens it.
+    const int width = qMax(widths_.at(filler), room);
+    if (h->sectionSize(filler) != width) h->resizeSection(filler, width);
+    filling_ = false;
 }
 
 // --- rows ---

@@ -125,7 +125,9 @@ public:
     void fitColumns();
     // A text column that gives way: whenever the shown columns are wider than the view (after
     // fitColumns() or a resize) it narrows by the difference, down to its caption's width, so
-    // that the numbers and amounts beside it show whole. Empty: none.
+    // that the numbers and amounts beside it show whole; in a wider view it takes the room
+    // left. Empty: none, and the last shown column widens to the view's right edge instead
+    // (a maximised window's list uses its width).
     void setYieldingColumn(const QString& field);
     // Band captions in a row above the column captions (an empty list removes the row). A
     // band is drawn over each run of its shown columns in header order, so it follows moved,
@@ -333,8 +335,11 @@ private:
     Layout captureLayout() const;
     void applyLayout(const Layout& l);
     int defaultWidth(const GridColumn& c) const;
-    // Narrows the yielding column to what the view leaves it (see setYieldingColumn).
+    // Gives the view's width to the columns: the yielding column takes what the others leave
+    // it, down to its caption's width (see setYieldingColumn); without one, the last shown
+    // column widens to the view's right edge, its own width kept for layouts and printing.
     void yieldToView();
+    void yieldLater(); // once, after the events being handled
     // Per column, the rows whose texts may be the widest (fitColumns measures only them).
     QList<QList<int>> fitCandidates() const;
     QString keyString(const QVariantList& key) const;
@@ -356,7 +361,8 @@ private:
     QList<bool> visible_; // the user's choice per column
     QList<int> widths_;   // per column, kept while a column is hidden
     QString yielding_;    // the column that gives way to the others
-    int yieldingFull_ = 0; // its width as fitted to its texts
+    bool filling_ = false; // yieldToView() is resizing sections
+    bool yieldPending_ = false;
     QList<GridBand> bands_;
     QStringList keyFields_;
     QString previewField_;

@@ -120,7 +120,7 @@ bool Grid::exportXlsx(const QString& path, const GridExportOptions& options) con
     for (int i = 0; i < cols.size(); ++i) {
         const GridColumn& c = columns().at(cols.at(i));
         text(row, lxw_col_t(i), c.caption, format({}, Header));
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(6.0, view_->header()->sectionSize(cols.at(i)) / 7.0), nullptr);
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(6.0, widths_.at(cols.at(i)) / 7.0), nullptr);
     }
     ++row;
 

@@ -204,9 +204,10 @@ void GridTreeView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
 }
 
-void GridTreeView::resizeEvent(QResizeEvent* event) {
-    QTreeView::resizeEvent(event);
-    grid_->yieldToView();
+bool GridTreeView::viewportEvent(QEvent* event) {
+    const bool done = QTreeView::viewportEvent(event);
+    if (event->type() == QEvent::Resize) grid_->yieldToView();
+    return done;
 }
 
 bool GridTreeView::eventFilter(QObject* watched, QEvent* event) {
