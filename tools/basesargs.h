@@ -16,8 +16,9 @@ inline const QCommandLineOption& pgOption() {
     return pg;
 }
 
-inline void addBasesArguments(QCommandLineParser& parser) {
-    parser.addPositionalArgument(QStringLiteral("bases"), QStringLiteral("bases directory"));
+// `description` is what the help says of the bases directory.
+inline void addBasesArguments(QCommandLineParser& parser, const QString& description = QStringLiteral("bases directory")) {
+    parser.addPositionalArgument(QStringLiteral("bases"), description);
     parser.addOption(pgOption());
 }
 

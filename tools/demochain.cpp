@@ -6,6 +6,7 @@
 //
 //   velora-demo <bases directory> [--pg "<libpq connection string>"] [--scale 0.1] [--seed N]
 //               [--sales N]   (sold lines over the year; default 200,000 × scale)
+#include "basesargs.h"
 #include "core/money.h"
 #include "finance/books.h"
 #include "finance/ledgers.h"
@@ -56,29 +57,22 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Fills a bases directory with a demo chain."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("bases"), QStringLiteral("bases directory (created when missing)"));
-    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL connection string"), QStringLiteral("conninfo"));
+    tools::addBasesArguments(parser, QStringLiteral("bases directory (created when missing)"));
     QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("size factor (1 = full chain)"), QStringLiteral("f"),
                              QStringLiteral("1"));
     QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
                             QStringLiteral("20261212"));
     QCommandLineOption salesOpt(QStringLiteral("sales"), QStringLiteral("sold lines (default 200000 x scale)"),
                                 QStringLiteral("n"));
-    parser.addOptions({pg, scale, seed, salesOpt});
+    parser.addOptions({scale, seed, salesOpt});
     parser.process(app);
-    if (parser.positionalArguments().size() != 1) parser.showHelp(2);
+    const store::ConnectionSpec spec = tools::basesSpec(parser);
 
     const double f = std::clamp(parser.value(scale).toDouble(), 0.001, 10.0);
     const int salesCount = parser.isSet(salesOpt) ? std::clamp(parser.value(salesOpt).toInt(), 0, 20000000) : int(200000 * f);
     const Counts n{int(50000 * f), int(300000 * f), int(200000 * f), int(100000 * f), salesCount};
 
-    store::ConnectionSpec spec;
-    spec.basesDir = QDir(parser.positionalArguments().first()).absolutePath() + QLatin1Char('/');
     QDir().mkpath(spec.basesDir);
-    if (parser.isSet(pg)) {
-        spec.backend = store::Backend::PostgreSQL;
-        spec.pgConnInfo = parser.value(pg);
-    }
     std::mt19937 rng(parser.value(seed).toUInt());
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };

@@ -8,6 +8,7 @@
 // The window runs offscreen; the settings are a throwaway copy naming the chain.
 //
 //   velora-bench <bases directory> [--pg "<libpq connection string>"] [--models N] [--rounds N]
+#include "basesargs.h"
 #include "kit/grid/grid.h"
 #include "shell/mainviews.h"
 #include "shell/mainwindow.h"
@@ -67,20 +68,19 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures the main window on a demo chain."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("bases"), QStringLiteral("bases directory of the demo chain"));
-    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL connection string"), QStringLiteral("conninfo"));
+    tools::addBasesArguments(parser, QStringLiteral("bases directory of the demo chain"));
     QCommandLineOption models(QStringLiteral("models"), QStringLiteral("models to select"), QStringLiteral("n"),
                               QStringLiteral("1000"));
     QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("openings to measure"), QStringLiteral("n"),
                               QStringLiteral("3"));
-    parser.addOptions({pg, models, rounds});
+    parser.addOptions({models, rounds});
     parser.process(app);
-    if (parser.positionalArguments().isEmpty()) parser.showHelp(1);
+    const store::ConnectionSpec spec = tools::basesSpec(parser);
 
     {
         core::Settings settings;
-        settings.set(core::keys::BasePath, core::Settings::withTrailingSeparator(parser.positionalArguments().first()));
-        if (parser.isSet(pg)) settings.set(core::keys::PostgreSQL, parser.value(pg));
+        settings.set(core::keys::BasePath, spec.basesDir);
+        if (spec.backend == store::Backend::PostgreSQL) settings.set(core::keys::PostgreSQL, spec.pgConnInfo);
         settings.sync();
     }
     core::Session admin;
@@ -89,18 +89,8 @@ int main(int argc, char** argv) {
     admin.rights = QString(66, QLatin1Char('1'));
 
     // ---- the bare queries
-    std::unique_ptr<store::Database> db;
-    {
-        core::Settings settings;
-        store::ConnectionSpec spec;
-        spec.basesDir = settings.basePath();
-        if (parser.isSet(pg)) {
-            spec.backend = store::Backend::PostgreSQL;
-            spec.pgConnInfo = parser.value(pg);
-        }
-        db = std::make_unique<store::Database>(spec);
-        db->open();
-    }
+    auto db = std::make_unique<store::Database>(spec);
+    db->open();
     const QString nomSql = stockops::sql::activeNomenclature();
     int nomRows = bare(*db, nomSql, {true}); // warms the caches like the window's first run
     std::vector<double> bareOpen;
