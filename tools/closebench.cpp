@@ -173,9 +173,8 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             const receipt::ClosingInput a = delivery(lines, 2 * r);
             t.start();
-            const receipt::ClosingResult result = receipt::closeDelivery(db, a);
+            receipt::closeDelivery(db, a);
             posted << double(t.nsecsElapsed()) / 1e6;
-            if (!result.posted()) throw store::DbError(store::ErrorKind::Sql, result.message);
             const receipt::ClosingInput b = delivery(lines, 2 * r + 1);
             t.restart();
             bare(db, b);
@@ -188,6 +187,9 @@ int main(int argc, char** argv) {
                     b > 0 ? p / b : 0.0);
     } catch (const store::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        status = 1;
+    } catch (const store::Refusal& r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.text()));
         status = 1;
     }
     return status;

@@ -173,7 +173,9 @@ int worker(const QStringList& a) {
             if (!models.contains(m)) models << m;
         }
         try {
-            if (!sales::closeSale(db, saleOf(models)).closed) ++refused;
+            sales::closeSale(db, saleOf(models));
+        } catch (const store::Refusal&) {
+            ++refused;
         } catch (const store::DbError& e) {
             // A sale the store could not post (busy after its retries): counted, never fatal.
             std::fprintf(stderr, "sale failed: %s\n", qPrintable(e.message()));

@@ -121,16 +121,20 @@ Kind Workload::step() {
                                    Kind::Return,   Kind::SupplierPayment, Kind::DirectSale};
     const Kind k = weights[pick(int(std::size(weights)))];
     bool ok = false;
-    switch (k) {
-    case Kind::Sale: ok = sale(); break;
-    case Kind::Delivery: ok = delivery(); break;
-    case Kind::Transfer: ok = transfer(); break;
-    case Kind::Expense: ok = expense(); break;
-    case Kind::Scrapping: ok = scrapping(); break;
-    case Kind::Return: ok = supplierReturn(); break;
-    case Kind::SupplierPayment: ok = supplierPayment(); break;
-    case Kind::DirectSale: ok = directSale(); break;
-    case Kind::Count: break;
+    try {
+        switch (k) {
+        case Kind::Sale: ok = sale(); break;
+        case Kind::Delivery: ok = delivery(); break;
+        case Kind::Transfer: ok = transfer(); break;
+        case Kind::Expense: ok = expense(); break;
+        case Kind::Scrapping: ok = scrapping(); break;
+        case Kind::Return: ok = supplierReturn(); break;
+        case Kind::SupplierPayment: ok = supplierPayment(); break;
+        case Kind::DirectSale: ok = directSale(); break;
+        case Kind::Count: break;
+        }
+    } catch (const store::Refusal&) {
+        ok = false; // the posting refused (stock gone, a serial taken meanwhile): nothing written
     }
     (ok ? tally_.posted : tally_.refused)[int(k)]++;
     return k;
@@ -159,7 +163,6 @@ bool Workload::sale() {
     if (!lock) return false;
     const sales::ClosingResult r =
         sales::closeSale(db_, {.shopId = sales::kSellingShop, .date = core::Clock::today(), .userId = kClerk, .lines = {line}});
-    if (!r.closed) return false;
     tally_.unitsOut += 1;
     for (int c = 1; c <= 8; ++c) tally_.cash[c] += r.taken[c];
     return true;
@@ -198,7 +201,6 @@ bool Workload::delivery() {
     });
     if (!locks) return false;
     const receipt::ClosingResult r = receipt::closeDelivery(db_, in);
-    if (r.outcome != receipt::ClosingOutcome::Posted) return false;
     tally_.unitsIn += units;
     if (in.payNow)
         for (int c = 1; c <= 8; ++c) tally_.cash[c] -= r.totals.value(c);
@@ -247,7 +249,7 @@ bool Workload::scrapping() {
     }
     const auto lock = patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Stocks")); });
     if (!lock) return false;
-    if (stockops::postScrapping(db_, {core::Clock::today(), kClerk, {line}}) != stockops::ScrapStatus::Posted) return false;
+    stockops::postScrapping(db_, {core::Clock::today(), kClerk, {line}});
     tally_.unitsOut += 1;
     return true;
 }

@@ -157,21 +157,17 @@ bool numberTaken(Database& db, int firmId, const QString& factNo) {
 
 SaveResult saveInvoice(Database& db, const OutInvoice& doc, const QList<FactLine>& lines) {
     const double total = documentTotal(lines, doc.vatIssuer);
-    SaveResult refused;
-    refused.outcome = SaveOutcome::Refused;
-    if (lines.isEmpty() || lines.size() > kMaxLines || total < 0 || badData(doc) ||
-        amountInWords(core::roundMoney(total)).isEmpty())
-        return refused;
+    if (lines.isEmpty()) throw store::Refusal(outtext::kBadData);
+    if (lines.size() > kMaxLines) throw store::Refusal(outtext::kTooManyLines);
+    if (total < 0) throw store::Refusal(outtext::kNegativeTotal);
+    if (const BadField field = badField(doc); field != BadField::None) throw store::Refusal(badDataText(field));
+    if (amountInWords(core::roundMoney(total)).isEmpty()) throw store::Refusal(outtext::kTooLarge);
     const QString factNo = padNumber(doc.factNo);
     const Totals totals = documentTotals(total, doc.vatIssuer);
     return db.post([&]() -> SaveResult {
         SaveResult r;
         r.totals = totals;
-        if (numberTaken(db, doc.firmId, factNo)) {
-            r.outcome = SaveOutcome::Duplicate;
-            r.nextNumber = nextNumber(db, doc.firmId);
-            return r;
-        }
+        if (numberTaken(db, doc.firmId, factNo)) throw store::Refusal(outtext::kDuplicate);
         r.recNo = db.insert(QStringLiteral("OutFact"), {{QStringLiteral("FactNo"), factNo},
                                                         {QStringLiteral("Contragent"), doc.client.name.trimmed()},
                                                         {QStringLiteral("Adres"), doc.client.adres.trimmed()},

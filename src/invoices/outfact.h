@@ -183,16 +183,15 @@ std::optional<Issuer> issuer(store::Database& db, int firmId);
 QString nextNumber(store::Database& db, int firmId);
 bool numberTaken(store::Database& db, int firmId, const QString& factNo);
 
-enum class SaveOutcome { Saved, Duplicate, Refused };
 struct SaveResult {
-    SaveOutcome outcome = SaveOutcome::Saved;
-    int recNo = 0;        // the stored document
-    QString nextNumber;   // Duplicate: the number to propose instead
+    int recNo = 0; // the stored document
     Totals totals;
 };
 // Stores the document and its lines in one posting; a number the firm has used already is
-// refused inside the same posting (Duplicate, with the next free number). Refused: no lines,
-// a negative total, malformed client data, or a total too large for words.
+// refused inside the same posting (store::Refusal, kDuplicate: nextNumber() proposes another).
+// Refused the same way with nothing written: no lines (kBadData), more than kMaxLines
+// (kTooManyLines), a negative total (kNegativeTotal), malformed client data (badDataText() of
+// the first field at fault) or a total too large for words (kTooLarge).
 SaveResult saveInvoice(store::Database& db, const OutInvoice& doc, const QList<FactLine>& lines);
 
 // A stored document with its lines, for printing it again.

@@ -57,20 +57,15 @@ struct ClosingInput {
     int userId = 0;          // the logged-in clerk
 };
 
-enum class ClosingOutcome { Posted, NoRate, NoModel, SerialTaken };
-
 struct ClosingResult {
-    ClosingOutcome outcome = ClosingOutcome::Posted;
-    QString message;          // the refusal's text
     QList<int> deliveryRows;  // Dostavka No of each line, in list order
     finance::CurrencyTotals totals; // the delivery's amount per currency (a purchase only)
     QList<InvoiceLine> invoiceLines; // with `invoice`: the lines in leva
-    bool posted() const { return outcome == ClosingOutcome::Posted; }
 };
 
-// Posts the delivery. A refusal (a rate that is needed and missing, a model gone from the
-// nomenclature, a serial that reached the stock meanwhile) writes nothing; so does a list
-// that checkDelivery() refuses (store::Refusal). `progress` is
+// Posts the delivery. A rate that is needed and missing (kNoRate), a model gone from the
+// nomenclature (kNoModel), a serial that reached the stock meanwhile (kSerialTaken) and a
+// list that checkDelivery() refuses are refused (store::Refusal) with nothing written. `progress` is
 // told the number of lines done (from 0 again when the store runs the posting anew).
 ClosingResult closeDelivery(store::Database& db, const ClosingInput& in,
                             const std::function<void(int done)>& progress = {});

@@ -82,12 +82,12 @@ InvoiceTotals invoiceTotals(const QList<InvoiceLine>& lines) {
     return t;
 }
 
-InvoiceSaveResult saveInvoice(Database& db, const InvoiceHeader& header, const QList<InvoiceLine>& lines) {
-    if (headerRefusal(header)) return {InvoiceSave::BadHeader, 0};
+int saveInvoice(Database& db, const InvoiceHeader& header, const QList<InvoiceLine>& lines) {
+    if (const auto refusal = headerRefusal(header)) throw store::Refusal(refusal->text);
     const QString factNo = padFactNo(header.factNo);
     const InvoiceTotals totals = invoiceTotals(lines);
-    return db.post([&]() -> InvoiceSaveResult {
-        if (invoiceExists(db, factNo, header.bulstat)) return {InvoiceSave::Duplicate, 0};
+    return db.post([&] {
+        if (invoiceExists(db, factNo, header.bulstat)) throw store::Refusal(facttext::kDuplicate);
         const int recNo = db.insert(QStringLiteral("InFact"), {{QStringLiteral("FactNo"), factNo},
                                                                {QStringLiteral("Contragent"), header.contragent},
                                                                {QStringLiteral("Adres"), header.adres},
@@ -127,7 +127,7 @@ InvoiceSaveResult saveInvoice(Database& db, const InvoiceHeader& header, const Q
                                                       {QStringLiteral("DDS"), l.dds},
                                                       {QStringLiteral("SumPrice"), l.sumPrice}});
         }
-        return {InvoiceSave::Saved, recNo};
+        return recNo;
     });
 }
 

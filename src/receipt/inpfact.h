@@ -102,14 +102,12 @@ struct InvoiceTotals {
 };
 InvoiceTotals invoiceTotals(const QList<InvoiceLine>& lines);
 
-enum class InvoiceSave { Saved, Duplicate, BadHeader };
-struct InvoiceSaveResult {
-    InvoiceSave outcome = InvoiceSave::Saved;
-    int recNo = 0;
-};
 // "Запис и изход": in one posting the header with its totals, then for each line the
-// invoiced stock of (shop, article, description) raised or created and the line appended.
-InvoiceSaveResult saveInvoice(store::Database& db, const InvoiceHeader& header, const QList<InvoiceLine>& lines);
+// invoiced stock of (shop, article, description) raised or created and the line appended;
+// returns the stored header's RecNo. A header that headerRefusal() refuses and a number
+// stored already for the supplier (kDuplicate) are refused (store::Refusal, with the same
+// text) with nothing written.
+int saveInvoice(store::Database& db, const InvoiceHeader& header, const QList<InvoiceLine>& lines);
 
 // What the invoice window opens with: from the menu shop 1, today and no lines; after a
 // closed delivery its shop, supplier, date and lines.

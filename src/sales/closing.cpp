@@ -33,9 +33,9 @@ struct StockState {
 };
 
 
-// The refusal when the stock or a serial of the basket is no longer there; reads them into
-// `stock` on the way.
-std::optional<QString> checkStock(Database& db, const Sale& sale, QHash<int, StockState>& stock) {
+// Refuses the sale when the stock or a serial of the basket is no longer there; reads them
+// into `stock` on the way.
+void checkStock(Database& db, const Sale& sale, QHash<int, StockState>& stock) {
     QHash<int, int> wanted;
     for (const BasketLine& l : sale.lines) wanted[l.modelId] += l.count;
     for (const BasketLine& l : sale.lines) {
@@ -48,7 +48,7 @@ std::optional<QString> checkStock(Database& db, const Sale& sale, QHash<int, Sto
                                              : StockState{found.first().value(0).toInt(), found.first().value(1).toDouble(),
                                                           found.first().value(2).toInt()};
         if (s.count < wanted.value(l.modelId))
-            return saletext::kStockGone.arg(l.art, l.marka, l.model).arg(s.count);
+            throw store::Refusal(saletext::kStockGone.arg(l.art, l.marka, l.model).arg(s.count));
         stock.insert(l.modelId, s);
     }
     QSet<QString> serials;
@@ -59,10 +59,9 @@ std::optional<QString> checkStock(Database& db, const Sale& sale, QHash<int, Sto
                            db.locate(QStringLiteral("Serials"), {{QStringLiteral("IDshop"), sale.shopId},
                                                                  {QStringLiteral("IDArt"), l.modelId},
                                                                  {QStringLiteral("SerNo"), l.serNo}});
-        if (!there) return saletext::kSerialGone.arg(l.serNo, l.art, l.marka, l.model);
+        if (!there) throw store::Refusal(saletext::kSerialGone.arg(l.serNo, l.art, l.marka, l.model));
         serials.insert(key);
     }
-    return std::nullopt;
 }
 
 // The lines as the ledgers take them: whole units, positive prices and sums within the
@@ -84,10 +83,7 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
     return db.post(store::PostKeys{{store::HotShopBooks, sale.shopId}}, [&]() -> SaleGoodsResult {
         SaleGoodsResult out;
         QHash<int, StockState> stock;
-        if (auto refusal = checkStock(db, sale, stock)) {
-            out.refusal = *refusal;
-            return out;
-        }
+        checkStock(db, sale, stock);
         std::optional<store::Rates> rates;
         const auto ratesOfDay = [&]() -> const store::Rates& {
             if (!rates) rates = store::requireRatesOn(db, sale.date);
@@ -159,7 +155,7 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
             if (!currencies.contains(c)) currencies << c;
         std::sort(currencies.begin(), currencies.end());
         for (const int c : currencies) finance::addTurnover(db, sale.shopId, c, sale.date, totals.value(c));
-        for (int c = 1; c <= core::kCurrencyCount; ++c) out.totals[c] = totals.value(c);
+        out.totals = totals.sums();
         return out;
     });
 }
@@ -170,12 +166,8 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
     return db.post(store::PostKeys{{store::HotShopBooks, sale.shopId}}, [&]() -> ClosingResult {
         ClosingResult out;
         const SaleGoodsResult goods = postSaleGoods(db, sale);
-        if (goods.refusal) {
-            out.refusal = *goods.refusal;
-            return out;
-        }
         finance::CurrencyTotals totals;
-        for (int c = 1; c <= core::kCurrencyCount; ++c)
+        for (int c : core::currencyIds())
             if (goods.totals[c] != 0) totals.add(c, goods.totals[c]);
 
         // The cash: one row per currency taken, dated now, naming the sale date.
@@ -183,7 +175,7 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
         const QString note = finance::cashNote(saletext::kCashNotePrefix, core::fmt::date(sale.date));
         for (const int c : totals.nonZero()) {
             const double amount = core::roundMoney(totals.value(c));
-            out.taken[c] = amount;
+            out.taken.set(c, amount);
             if (amount <= 0) continue;
             finance::appendCash(db, {.shopId = sale.shopId,
                                      .currencyId = c,
@@ -193,7 +185,6 @@ ClosingResult closeSale(Database& db, const Sale& sale) {
                                      .userId = sale.userId,
                                      .at = now});
         }
-        out.closed = true;
         return out;
     });
 }

@@ -43,25 +43,24 @@ struct Sale {
 };
 
 struct ClosingResult {
-    bool closed = false;
-    QString refusal;               // set when nothing was written
-    std::array<double, 9> taken{}; // cash taken per currency
+    core::PerCurrency taken; // cash taken per currency
 };
 
 // Runs the closing as one posting. The stock rows and serials are read again inside it: a
 // count that another workstation has sold meanwhile, or a serial no longer there, refuses
-// the closing with nothing written. A line whose count, price or sum is not positive (or not
-// a finite amount within store::check's bound), an unknown currency or a date outside
-// store::check's years is refused (store::Refusal) with nothing written, as by postSaleGoods.
+// the closing (store::Refusal, kStockGone or kSerialGone) with nothing written. A line whose
+// count, price or sum is not positive (or not a finite amount within store::check's bound),
+// an unknown currency or a date outside store::check's years is refused the same way, as by
+// postSaleGoods. An empty sale writes nothing.
 ClosingResult closeSale(store::Database& db, const Sale& sale);
 
 // The goods part of a closing, inside the caller's posting: the stock and serials checked
 // again, the Sales rows, the stock, the serials, the shop's stock value, the day's profit
-// and turnover. Returns the refusal (nothing written) or the amounts of the lines per
-// currency. A posting that takes the money its own way (the direct sale) builds on it.
+// and turnover. Refuses (store::Refusal) as closeSale() does, else returns the amounts of
+// the lines per currency. A posting that takes the money its own way (the direct sale)
+// builds on it.
 struct SaleGoodsResult {
-    std::optional<QString> refusal;
-    std::array<double, 9> totals{}; // the lines' sums per currency
+    core::PerCurrency totals; // the lines' sums per currency
 };
 SaleGoodsResult postSaleGoods(store::Database& db, const Sale& sale);
 

@@ -112,11 +112,7 @@ DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
             b.model = l.model;
             goods.lines << b;
         }
-        const SaleGoodsResult written = postSaleGoods(db, goods);
-        if (written.refusal) {
-            r.refusal = *written.refusal;
-            return r;
-        }
+        postSaleGoods(db, goods);
         const QDateTime now = core::Clock::now();
         if (cash > 0)
             finance::appendCash(db, {.shopId = sale.shopId,

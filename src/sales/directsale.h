@@ -96,8 +96,9 @@ std::optional<DirectSaleResult> directSaleRefusal(const DirectSale& sale);
 // cash paid, and for a leasing company the account rows of its lines and the down
 // payment. A sale whose total is 0 writes nothing. A line whose count, price or sum is not
 // positive (or not a finite amount within store::check's bound), cash paid outside 0..the
-// total, a date outside store::check's years or a company that does not exist is refused
-// (store::Refusal) with nothing written.
+// total, a date outside store::check's years, a company that does not exist or goods another
+// workstation sold meanwhile (as closeSale() refuses them) is refused (store::Refusal) with
+// nothing written.
 DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale);
 
 } // namespace sales

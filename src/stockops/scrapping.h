@@ -60,21 +60,17 @@ LineCheck checkScrapCount(int count, int remaining);
 std::optional<double> lossPerUnit(double price, int lineCurrency, double midPrice, int modelCurrency,
                                   const std::optional<store::Rates>& rates);
 
-enum class ScrapStatus {
-    Posted,
-    StockChanged, // a line's stock row or serial is no longer there
-};
-
 struct ScrapRequest {
     QDate date;
     int userId = 0;
     QList<ScrapLine> lines{}; // in the order entered
 };
 
-// Closes a scrapping as one posting; nothing is written unless every line can be.
-// `progress` is told the number of lines written so far (it only reports: it runs inside
-// the posting).
-ScrapStatus postScrapping(store::Database& db, const ScrapRequest& request,
+// Closes a scrapping as one posting; nothing is written unless every line can be. A line
+// whose stock row or serial is no longer there refuses the whole list (store::Refusal,
+// kStockChanged). `progress` is told the number of lines written so far (it only reports:
+// it runs inside the posting).
+void postScrapping(store::Database& db, const ScrapRequest& request,
                           const std::function<void(int done)>& progress = {});
 
 } // namespace stockops

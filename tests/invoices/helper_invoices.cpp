@@ -33,9 +33,13 @@ int main(int argc, char** argv) {
         if (command == QLatin1String("same")) {
             doc.factNo = args.value(5);
             vt::waitUntil(args.value(6).toLongLong());
-            const invoices::SaveResult r = invoices::saveInvoice(db, doc, {line});
-            say(r.outcome == invoices::SaveOutcome::Saved ? QStringLiteral("saved")
-                                                          : QStringLiteral("duplicate ") + r.nextNumber);
+            try {
+                invoices::saveInvoice(db, doc, {line});
+                say(QStringLiteral("saved"));
+            } catch (const store::Refusal& r) {
+                say(r.text() == invoices::outtext::kDuplicate ? QStringLiteral("duplicate ") + invoices::nextNumber(db, 1)
+                                                                : QStringLiteral("error refused"));
+            }
             return 0;
         }
         if (command == QLatin1String("issue")) {
@@ -45,14 +49,17 @@ int main(int argc, char** argv) {
             for (int i = 0; i < count; ++i) {
                 doc.factNo = invoices::nextNumber(db, 1);
                 for (;;) {
-                    const invoices::SaveResult r = invoices::saveInvoice(db, doc, {line});
-                    if (r.outcome == invoices::SaveOutcome::Saved) break;
-                    if (r.outcome != invoices::SaveOutcome::Duplicate) {
-                        say(QStringLiteral("error refused"));
-                        return 1;
+                    try {
+                        invoices::saveInvoice(db, doc, {line});
+                        break;
+                    } catch (const store::Refusal& r) {
+                        if (r.text() != invoices::outtext::kDuplicate) {
+                            say(QStringLiteral("error refused"));
+                            return 1;
+                        }
                     }
                     ++clashes;
-                    doc.factNo = r.nextNumber;
+                    doc.factNo = invoices::nextNumber(db, 1);
                 }
             }
             say(QStringLiteral("done %1").arg(clashes));

@@ -357,7 +357,6 @@ private Q_SLOTS:
         QVERIFY(core::roundMoney(documentTotal(typed, true)) != saleTotal); // the fixture shows the drift
 
         const SaveResult r = saveInvoice(*db, document(1, "1"), lines);
-        QCOMPARE(r.outcome, SaveOutcome::Saved);
         const QSqlRecord h = header(*db, r.recNo);
         QCOMPARE(h.value("Stojost").toDouble(), saleTotal);
         QCOMPARE(h.value("NoDDS").toDouble(), withoutVat(saleTotal));
@@ -383,14 +382,14 @@ private Q_SLOTS:
         auto db = bases.open();
         seed(*db);
         QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000001"));
-        QCOMPARE(saveInvoice(*db, document(1, "41"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
-        QCOMPARE(saveInvoice(*db, document(2, "7"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
+        QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "41"), {line("Стока", 1, 10)}));
+        QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(2, "7"), {line("Стока", 1, 10)}));
         QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000042"));
         QCOMPARE(nextNumber(*db, 2), QStringLiteral("0000000008"));
         QVERIFY(numberTaken(*db, 1, "0000000041"));
         QVERIFY(!numberTaken(*db, 2, "0000000041"));
         // The same number in another firm is no clash.
-        QCOMPARE(saveInvoice(*db, document(2, "41"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
+        QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(2, "41"), {line("Стока", 1, 10)}));
     }
 
     // A VAT issuer's invoice with a discount, then an issuer without VAT: the header's
@@ -401,7 +400,6 @@ private Q_SLOTS:
         seed(*db);
         const SaveResult r = saveInvoice(*db, document(1, "1"),
                                          {line("Стока", 3, 10.0), line(outtext::kDiscount, 1, -10.0)});
-        QCOMPARE(r.outcome, SaveOutcome::Saved);
         QSqlRecord h = header(*db, r.recNo);
         QCOMPARE(h.value("FactNo").toString(), QStringLiteral("0000000001"));
         QCOMPARE(h.value("Contragent").toString(), QStringLiteral("Клиент ООД"));
@@ -428,7 +426,6 @@ private Q_SLOTS:
         OutInvoice simple = document(2, "1");
         simple.paym = outtext::kBank;
         const SaveResult s = saveInvoice(*db, simple, {line("Услуга", 3, 12.0)});
-        QCOMPARE(s.outcome, SaveOutcome::Saved);
         h = header(*db, s.recNo);
         QCOMPARE(h.value("Type").toBool(), false);
         QCOMPARE(h.value("Paym").toString(), QStringLiteral("по сметка"));
@@ -449,12 +446,11 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        QCOMPARE(saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0)}).outcome, SaveOutcome::Saved);
+        QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0)}));
         const QString number = nextNumber(*db, 1);
         QCOMPARE(number, QStringLiteral("0000000002"));
         const FactLine notice = line(outtext::kCreditLine + outtext::kToInvoice + "0000000001", 1, 5.0);
         const SaveResult r = saveInvoice(*db, document(1, number, DocKind::Credit), {notice});
-        QCOMPARE(r.outcome, SaveOutcome::Saved);
         const QSqlRecord h = header(*db, r.recNo);
         QCOMPARE(h.value("Izvestie").toString(), QStringLiteral("Кредедитно"));
         QCOMPARE(h.value("Stojost").toDouble(), 6.0);
@@ -469,26 +465,35 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        QCOMPARE(saveInvoice(*db, document(1, "5"), {line("Стока", 1, 10)}).outcome, SaveOutcome::Saved);
+        QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "5"), {line("Стока", 1, 10)}));
         const QStringList before = vt::snapshot(*db);
-        const SaveResult dup = saveInvoice(*db, document(1, "0000000005"), {line("Стока", 1, 10)});
-        QCOMPARE(dup.outcome, SaveOutcome::Duplicate);
-        QCOMPARE(dup.nextNumber, QStringLiteral("0000000006"));
+        QCOMPARE(vt::refusalOf([&] { saveInvoice(*db, document(1, "0000000005"), {line("Стока", 1, 10)}); }),
+                 QStringLiteral("Има издадена фактура с този номер"));
+        QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000006"));
         QList<FactLine> many;
         for (int i = 0; i < kMaxLines + 1; ++i) many << line("Стока", 1, 1);
         OutInvoice badClient = document(1, "6");
         badClient.client.danNo = "123";
-        for (const auto& [doc, lines] : std::initializer_list<std::pair<OutInvoice, QList<FactLine>>>{
-                 {document(1, "6"), {}},
-                 {document(1, "6"), many},
-                 {document(1, "6"), {line("Стока", 1, 10), line(outtext::kDiscount, 1, -20)}},
-                 {badClient, {line("Стока", 1, 10)}},
-                 {document(2, "6"), {line("Стока", 1, 1e9)}}})
-            QCOMPARE(saveInvoice(*db, doc, lines).outcome, SaveOutcome::Refused);
+        struct Refused {
+            OutInvoice doc;
+            QList<FactLine> lines;
+            QString text;
+        };
+        for (const Refused& c : std::initializer_list<Refused>{
+                 {document(1, "6"), {}, QStringLiteral("Грешно въведени данни")},
+                 {document(1, "6"), many, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура")},
+                 {document(1, "6"),
+                  {line("Стока", 1, 10), line(outtext::kDiscount, 1, -20)},
+                  QStringLiteral("Не може стойността на фактурата да е отрицателно число!")},
+                 {badClient, {line("Стока", 1, 10)}, QStringLiteral("Грешно въведени данни\rДанъчен №: въведете 10 цифри")},
+                 {document(2, "6"),
+                  {line("Стока", 1, 1e9)},
+                  QStringLiteral("Стойността на фактурата е твърде голяма - не може да бъде изписана словом!")}})
+            QCOMPARE(vt::refusalOf([&] { saveInvoice(*db, c.doc, c.lines); }), c.text);
         QCOMPARE(vt::snapshot(*db), before);
         // 25 lines are allowed.
         many.removeLast();
-        QCOMPARE(saveInvoice(*db, document(1, "6"), many).outcome, SaveOutcome::Saved);
+        QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "6"), many));
     }
 
     // Texts that look like SQL or the store's own syntax are stored as typed; a text the
@@ -502,7 +507,6 @@ private Q_SLOTS:
         doc.client.adres = "' or '1'='1 {OpisOutFact} ? :a $1";
         const FactLine odd = line("100% _под_ [a-z]* C:\\Bases\\ \"Ко\"", 1, 10);
         const SaveResult r = saveInvoice(*db, doc, {odd});
-        QCOMPARE(r.outcome, SaveOutcome::Saved);
         const std::optional<StoredInvoice> back = loadInvoice(*db, r.recNo);
         QCOMPARE(back->client.name, doc.client.name);
         QCOMPARE(back->client.adres, doc.client.adres);

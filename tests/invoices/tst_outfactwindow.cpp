@@ -59,7 +59,7 @@ bool storeInvoice(Database& db, const QString& number, int count, double price) 
     l.stoka = "Стока";
     l.count = count;
     l.price = price;
-    return saveInvoice(db, doc, {l}).outcome == SaveOutcome::Saved;
+    return saveInvoice(db, doc, {l}).recNo > 0;
 }
 
 // The client's boxes of the panel.

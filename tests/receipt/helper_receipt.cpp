@@ -44,14 +44,13 @@ int main(int argc, char** argv) {
         vt::waitUntil(startAt);
         for (int i = 1; i <= count; ++i) {
             in.payNow = i % 2 == 0;
-            const receipt::ClosingResult r = receipt::closeDelivery(db, in);
-            if (!r.posted()) {
-                say(QStringLiteral("refused ") + r.message);
-                return 1;
-            }
+            receipt::closeDelivery(db, in);
         }
         say(QStringLiteral("done %1").arg(count));
         return 0;
+    } catch (const store::Refusal& r) {
+        say(QStringLiteral("refused ") + r.text());
+        return 1;
     } catch (const store::DbError& e) {
         say(QStringLiteral("error ") + e.message());
         return 1;

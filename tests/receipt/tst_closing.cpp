@@ -153,7 +153,6 @@ private Q_SLOTS:
         ClosingInput in = ::purchase(payNow);
         in.invoice = true;
         const ClosingResult r = closeDelivery(*db, in);
-        QVERIFY(r.posted());
         QCOMPARE(r.deliveryRows.size(), 2);
 
         // Model 1: 10 USD = 18 leva over 5 units in shop 2, then 4 at 20: 170 / 9.
@@ -230,7 +229,7 @@ private Q_SLOTS:
         DeliveryLine l = line(3, "C3", 3, 4, 1, 11, 2);
         l.price1 = 2;
         in.list.add(l, {});
-        QVERIFY(closeDelivery(*db, in).posted());
+        QVERIFY_THROWS_NO_EXCEPTION(closeDelivery(*db, in));
         const auto rows = db->select("Stocks", Where::eq({{"IDmodel", 3}}));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("Count").toInt(), 5);
@@ -260,7 +259,6 @@ private Q_SLOTS:
         in.invoice = true;
         in.withSerials = withSerials;
         const ClosingResult r = closeDelivery(*db, in);
-        QVERIFY(r.posted());
         QVERIFY(r.invoiceLines.isEmpty());
         QCOMPARE(db->select("Payments").size(), 1); // the one seeded
         QVERIFY(db->select("Kasa").isEmpty());
@@ -286,17 +284,16 @@ private Q_SLOTS:
         const QStringList before = vt::snapshot(*db);
 
         ClosingInput in = ::purchase(false); // model 1's average is in dollars, with stock
-        ClosingResult r = closeDelivery(*db, in);
-        QCOMPARE(r.outcome, ClosingOutcome::NoRate);
-        QCOMPARE(r.message, QStringLiteral("Няма въведен курс на USD за 10.05.2026.\rДоставката не е записана."));
+        const QString noRate = QStringLiteral("Няма въведен курс на USD за 10.05.2026.\rДоставката не е записана.");
+        QCOMPARE(vt::refusalOf([&] { closeDelivery(*db, in); }), noRate);
         QCOMPARE(vt::snapshot(*db), before);
 
         in.list.clear();
         in.list.add(line(2, "B2", 2, 5, 2, 12), {});
         in.invoice = true;
-        QCOMPARE(closeDelivery(*db, in).outcome, ClosingOutcome::NoRate);
+        QCOMPARE(vt::refusalOf([&] { closeDelivery(*db, in); }), noRate);
         in.invoice = false;
-        QVERIFY(closeDelivery(*db, in).posted()); // no stock to weigh, no invoice: no rate needed
+        QVERIFY_THROWS_NO_EXCEPTION(closeDelivery(*db, in)); // no stock to weigh, no invoice: no rate needed
         const QStringList afterDollars = vt::snapshot(*db);
 
         in.list.clear();
@@ -304,15 +301,16 @@ private Q_SLOTS:
         in.list.add(line(2, "B2", 1, 5, 2, 12), {sn("X-1")});
         db->insert("Serials", {{"IDshop", 2}, {"IDArt", 2}, {"SerNo", "X-1"}});
         const QStringList withSerial = vt::snapshot(*db);
-        r = closeDelivery(*db, in);
-        QCOMPARE(r.outcome, ClosingOutcome::SerialTaken);
-        QVERIFY(r.message.startsWith(QStringLiteral("Серийният номер X-1 на ВЕГА B2")));
+        QCOMPARE(vt::refusalOf([&] { closeDelivery(*db, in); }),
+                 QStringLiteral("Серийният номер X-1 на ВЕГА B2 вече е в наличност.\rПоправете серийните номера и "
+                                "опитайте отново."));
         QCOMPARE(vt::snapshot(*db), withSerial);
 
         in.list.clear();
         in.list.add(line(3, "C3", 1, 4, 1, 9), {});
         in.list.add(line(99, "Z9", 1, 4, 1, 9), {});
-        QCOMPARE(closeDelivery(*db, in).outcome, ClosingOutcome::NoModel);
+        QCOMPARE(vt::refusalOf([&] { closeDelivery(*db, in); }),
+                 QStringLiteral("Артикулът Телефони ВЕГА Z9 вече не е в номенклатурата.\rИзтрийте го от доставката и опитайте отново."));
         QCOMPARE(vt::snapshot(*db), withSerial);
         Q_UNUSED(afterDollars);
 
@@ -320,8 +318,7 @@ private Q_SLOTS:
         in.list.clear();
         in.list.add(line(3, "C3", 1, 4, 1, 9), {});
         in.invoice = true;
-        r = closeDelivery(*db, in);
-        QVERIFY(r.posted());
+        const ClosingResult r = closeDelivery(*db, in);
         QCOMPARE(r.invoiceLines.first().cena, 4.0);
         QVERIFY(finance::checkLedgers(*db).ok());
     }
@@ -538,26 +535,24 @@ private Q_SLOTS:
             return l;
         };
         QList<InvoiceLine> first{make(1, "ВЕГА A1", 12.0, 3), make(2, "Зарядно", 6.0, 1), make(1, "ВЕГА A1", 13.0, 1)};
-        const InvoiceSaveResult saved = saveInvoice(*db, h, first);
-        QCOMPARE(saved.outcome, InvoiceSave::Saved);
-        const auto head = db->locate("InFact", {{"RecNo", saved.recNo}});
+        const int recNo = saveInvoice(*db, h, first);
+        const auto head = db->locate("InFact", {{"RecNo", recNo}});
         QCOMPARE(head->value("FactNo").toString(), QStringLiteral("0000000123"));
         QCOMPARE(head->value("Contragent").toString(), QStringLiteral("Доставчик ООД"));
         QVERIFY(qAbs(head->value("Stojost").toDouble() - 55.0) < 1e-9);
         QVERIFY(qAbs(head->value("NoDDS").toDouble() - 55.0 / 1.2) < 1e-9);
         QVERIFY(qAbs(head->value("DDS").toDouble() - (55.0 - 55.0 / 1.2)) < 1e-9);
         QCOMPARE(head->value("Paym").toString(), QStringLiteral("в брой"));
-        QCOMPARE(db->select("OpisInpFact", Where::eq({{"IDfact", saved.recNo}})).size(), 3);
+        QCOMPARE(db->select("OpisInpFact", Where::eq({{"IDfact", recNo}})).size(), 3);
 
         // The same number from the same supplier: refused, nothing written.
         const QStringList before = vt::snapshot(*db);
         QVERIFY(invoiceExists(*db, "0123", h.bulstat));
-        QCOMPARE(saveInvoice(*db, h, first).outcome, InvoiceSave::Duplicate);
+        QCOMPARE(vt::refusalOf([&] { saveInvoice(*db, h, first); }), facttext::kDuplicate);
         QCOMPARE(vt::snapshot(*db), before);
 
         h.factNo = "124";
-        QCOMPARE(saveInvoice(*db, h, {make(1, "ВЕГА A1", 15.0, 2), make(1, "ВЕГА A1 черен", 15.0, 1)}).outcome,
-                 InvoiceSave::Saved);
+        QVERIFY(saveInvoice(*db, h, {make(1, "ВЕГА A1", 15.0, 2), make(1, "ВЕГА A1 черен", 15.0, 1)}) > recNo);
         const auto rows = db->select("StocksFact", Where::eq({{"IDShop", 1}, {"IDArt", 1}}), {"ID"});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.first().value("Count").toInt(), 6);
@@ -567,7 +562,9 @@ private Q_SLOTS:
 
         // An incomplete header never reaches the tables.
         h.factNo = "0";
-        QCOMPARE(saveInvoice(*db, h, first).outcome, InvoiceSave::BadHeader);
+        const QStringList beforeBad = vt::snapshot(*db);
+        QCOMPARE(vt::refusalOf([&] { saveInvoice(*db, h, first); }), facttext::kBadNumber);
+        QCOMPARE(vt::snapshot(*db), beforeBad);
 
         // Every statement of "Запис и изход" failing in turn leaves nothing behind.
         h.factNo = "125";

@@ -187,7 +187,7 @@ private Q_SLOTS:
             sales::Sale sale{.shopId = 1, .date = {2026, 12, 1}, .userId = 1,
                              .lines = {vt::saleLine(2, 1, 7.0, 1), vt::saleLine(3, 1, 60.0, 1, "SN-1")}};
             sale.lines.first().idLClient = 0;
-            QVERIFY(sales::closeSale(*db, sale).closed);
+            QVERIFY_THROWS_NO_EXCEPTION(sales::closeSale(*db, sale));
             // An old line without a serial: it cannot be cancelled.
             db->insert("Sales", {{"IDModel", 1}, {"Price", 20.0}, {"ValuteID", 2}, {"count", 1}, {"Sum", 20.0},
                                  {"Data", QDate(2026, 9, 1)}, {"ShopID", 1}, {"UserID", 1}, {"Payed", true}});

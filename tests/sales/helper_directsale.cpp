@@ -34,8 +34,11 @@ int main(int argc, char** argv) {
         vt::waitUntil(startAt);
         int written = 0, refused = 0;
         for (int i = 0; i < count; ++i) {
-            if (sales::writeDirectSale(db, sale).written) ++written;
-            else ++refused;
+            try {
+                if (sales::writeDirectSale(db, sale).written) ++written;
+            } catch (const store::Refusal&) {
+                ++refused;
+            }
         }
         say(QStringLiteral("written %1 refused %2").arg(written).arg(refused));
         return 0;

@@ -59,8 +59,12 @@ int main(int argc, char** argv) {
         vt::waitUntil(startAt);
         int closed = 0, refused = 0;
         for (int i = 0; i < count; ++i) {
-            if (sales::closeSale(db, sale).closed) ++closed;
-            else ++refused;
+            try {
+                sales::closeSale(db, sale);
+                ++closed;
+            } catch (const store::Refusal&) {
+                ++refused;
+            }
         }
         say(QStringLiteral("closed %1 refused %2").arg(closed).arg(refused));
         return 0;

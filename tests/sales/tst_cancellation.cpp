@@ -103,7 +103,7 @@ private Q_SLOTS:
         const QStringList before = books(*db);
         Sale sale{.shopId = 1, .date = kSaleDay, .userId = 7, .lines = {vt::saleLine(model, count, price, currency, serial)}};
         if (!serial.isEmpty()) sale.lines.first().note = "гар.";
-        QVERIFY(closeSale(*db, sale).closed);
+        QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         const int id = onlySale(*db);
         QVERIFY(!cancelRefusal(*db, id));
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         db->insert("Stocks", {{"IDmodel", 2}, {"IDshop", 2}, {"Count", 1}, {"Price3", 12.0}, {"CurrencyID", 1}});
         db->update("Shops", {{"1", 12.0}}, store::Where::eq({{"ID", 2}}));
         Sale sale{.shopId = 2, .date = kSaleDay, .userId = 7, .lines = {vt::saleLine(2, 1, 11.0, 4)}};
-        QVERIFY(closeSale(*db, sale).closed);
+        QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         QVERIFY(!db->locate("Stocks", {{"IDmodel", 2}, {"IDshop", 2}}));
         const CancelOutcome out = cancelSale(*db, onlySale(*db), 7);
         QVERIFY2(out.cancelled, qPrintable(out.message));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         vt::seedSales(*db, kSaleDay);
         const BasketLine line = damage == "serial" ? vt::saleLine(3, 1, 60.0, 1, "SN-1") : vt::saleLine(2, 1, 7.0, 2);
         Sale sale{.shopId = 1, .date = kSaleDay, .userId = 7, .lines = {line}};
-        QVERIFY(closeSale(*db, sale).closed);
+        QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         int id = onlySale(*db);
         if (damage.startsWith("memo ")) db->update("Sales", {{"memo", damage.mid(5)}}, store::Where::all());
         if (damage == "gone") id += 100;
@@ -285,7 +285,7 @@ private Q_SLOTS:
         vt::seedSales(*db, QDate::currentDate());
         core::Clock::reset();
         Sale sale{.shopId = 1, .date = QDate::currentDate(), .userId = 7, .lines = {vt::saleLine(3, 1, 60.0, 1, "SN-2")}};
-        QVERIFY(closeSale(*db, sale).closed);
+        QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         const QStringList cmd{"cancel", QString::number(onlySale(*db)),
                               QString::number(QDateTime::currentMSecsSinceEpoch() + 1500)};
         vt::Workstation a("helper_sales", bases, cmd), b("helper_sales", bases, cmd);

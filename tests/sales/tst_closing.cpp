@@ -57,7 +57,6 @@ private Q_SLOTS:
         ClosingResult result;
         const int statements = vt::sweepFailures(*db, [&] { result = closeSale(*db, sale); });
         QVERIFY(statements > 10);
-        QVERIFY(result.closed);
         QCOMPARE(result.taken[1], 90.0);
         QCOMPARE(result.taken[2], 7.0);
 
@@ -128,10 +127,10 @@ private Q_SLOTS:
         Sale first;
         first.date = kToday;
         first.lines << vt::saleLine(2, 1, 12.0, 1);
-        QVERIFY(closeSale(*db, first).closed);
+        QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, first));
         Sale second = first;
         second.lines = {vt::saleLine(2, 1, 8.0, 1), vt::saleLine(3, 1, 40.0, 1, "SN-2")};
-        QVERIFY(closeSale(*db, second).closed);
+        QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, second));
         QCOMPARE(db->select("Pech").size(), 1);
         QCOMPARE(value(*db, "select {Pech} from {Pech}"), 7.0 + 3.0 + 10.0);
         QCOMPARE(db->select("Oborot").size(), 1);
@@ -166,9 +165,7 @@ private Q_SLOTS:
         Sale sale;
         sale.date = kToday;
         sale.lines << vt::saleLine(1, 1, 5.0, 1) << vt::saleLine(model, count, 5.0, 1, serial);
-        const ClosingResult r = closeSale(*db, sale);
-        QVERIFY(!r.closed);
-        QCOMPARE(r.refusal, message);
+        QCOMPARE(vt::refusalOf([&] { closeSale(*db, sale); }), message);
         QCOMPARE(vt::snapshot(*db), before);
     }
 
@@ -180,7 +177,8 @@ private Q_SLOTS:
         Sale sale;
         sale.date = kToday;
         sale.lines << vt::saleLine(3, 1, 5.0, 1, "SN-1") << vt::saleLine(3, 1, 5.0, 1, "SN-1");
-        QVERIFY(!closeSale(*db, sale).closed);
+        QCOMPARE(vt::refusalOf([&] { closeSale(*db, sale); }),
+                 saletext::kSerialGone.arg("SN-1", "Телефони", "ВЕГА", "M3"));
         QCOMPARE(db->select("Sales").size(), 0);
     }
 
@@ -193,7 +191,7 @@ private Q_SLOTS:
         Sale sale;
         sale.date = kToday;
         sale.lines << vt::saleLine(2, 1, 3.0, 2);
-        QVERIFY(closeSale(*db, sale).closed);
+        QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         QCOMPARE(value(*db, "select {2} from {Oborot}"), 3.0);
         QCOMPARE(value(*db, "select {InSum} from {Kasa} where {ValID} = 2"), 3.0);
         verifyLedgers(*db);

@@ -202,12 +202,12 @@ private Q_SLOTS:
         db->update("Stocks", {{"Count", 1}}, store::Where::eq({{"IDmodel", 2}}));
         db->remove("Serials", store::Where::eq({{"SerNo", "SN-2"}}));
         const QStringList before = vt::snapshot(*db);
-        auto r = writeDirectSale(*db, sale({line(1, 1, 40.0), line(2, 2, 10.0)}, 60.0));
-        QVERIFY(!r.written);
-        QCOMPARE(r.refusal, saletext::kStockGone.arg("Телефони", "ВЕГА", "M2").arg(1));
-        r = writeDirectSale(*db, sale({line(1, 1, 40.0), line(3, 1, 50.0, "SN-2")}, 30.0, 1, "77"));
-        QVERIFY(!r.written);
-        QCOMPARE(r.refusal, saletext::kSerialGone.arg("SN-2", "Телефони", "ВЕГА", "M3"));
+        QCOMPARE(vt::refusalOf([&] { writeDirectSale(*db, sale({line(1, 1, 40.0), line(2, 2, 10.0)}, 60.0)); }),
+                 saletext::kStockGone.arg("Телефони", "ВЕГА", "M2").arg(1));
+        QCOMPARE(vt::refusalOf([&] {
+                     writeDirectSale(*db, sale({line(1, 1, 40.0), line(3, 1, 50.0, "SN-2")}, 30.0, 1, "77"));
+                 }),
+                 saletext::kSerialGone.arg("SN-2", "Телефони", "ВЕГА", "M3"));
         QCOMPARE(vt::snapshot(*db), before);
     }
 

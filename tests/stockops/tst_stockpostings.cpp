@@ -262,9 +262,7 @@ private Q_SLOTS:
                                     {.modelId = 3, .count = 1, .currencyId = 1, .serNo = "S1", .sis = "сис", .num = 4},
                                     {.modelId = 1, .count = 1, .currencyId = 1},
                                     {.modelId = 2, .count = 2, .currencyId = 2}}};
-        ScrapStatus status{};
-        QVERIFY(vt::sweepFailures(*db, [&] { status = postScrapping(*db, request); }) >= 12);
-        QCOMPARE(status, ScrapStatus::Posted);
+        QVERIFY(vt::sweepFailures(*db, [&] { postScrapping(*db, request); }) >= 12);
         QVERIFY(stock(*db, 1, 1).isEmpty());
         QCOMPARE(stock(*db, 2, 1).value("Count").toInt(), 2);
         QCOMPARE(stock(*db, 1, 3).value("Count").toInt(), 1);
@@ -308,19 +306,21 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
         db->update("Model", {{"ValID", 2}, {"MidPrice", 2.5}}, store::Where::eq({{"IDmodel", 1}}));
-        QCOMPARE(postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 2, .currencyId = 1}}}), ScrapStatus::Posted);
+        QVERIFY_THROWS_NO_EXCEPTION(postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 2, .currencyId = 1}}}));
         const auto row = db->first("Pech", store::Where::eq({{"ValID", 2}}));
         QVERIFY(row);
         QVERIFY(qAbs(row->value("Pech").toDouble() + 5.0) < 1e-4);
         QCOMPARE(shopValue(*db, 1, 1), 620.0);
 
         const QStringList before = vt::snapshot(*db);
-        QCOMPARE(postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 3, .currencyId = 1}}}),
-                 ScrapStatus::StockChanged);
-        QCOMPARE(postScrapping(*db, {kNow.date(), 7,
-                                     {{.modelId = 1, .count = 1, .currencyId = 1},
-                                      {.modelId = 3, .count = 1, .currencyId = 1, .serNo = "S9"}}}),
-                 ScrapStatus::StockChanged);
+        QCOMPARE(vt::refusalOf([&] { postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 3, .currencyId = 1}}}); }),
+                 scraptext::kStockChanged);
+        QCOMPARE(vt::refusalOf([&] {
+                     postScrapping(*db, {kNow.date(), 7,
+                                         {{.modelId = 1, .count = 1, .currencyId = 1},
+                                          {.modelId = 3, .count = 1, .currencyId = 1, .serNo = "S9"}}});
+                 }),
+                 scraptext::kStockChanged);
         QCOMPARE(vt::snapshot(*db), before);
         verifyLedgers(*db);
     }

@@ -120,8 +120,8 @@ QString deliver(store::Database& db, const receipt::DeliveryLine& l, const QStri
     QList<receipt::SerialRow> rows;
     for (const QString& s : serials) rows << receipt::SerialRow{.serNo = s};
     in.list.add(l, rows);
-    const receipt::ClosingResult r = receipt::closeDelivery(db, in);
-    return r.message;
+    receipt::closeDelivery(db, in); // a refusal is thrown
+    return {};
 }
 
 QString sell(store::Database& db, int count, double price, QDate date = kToday, int currency = 1) {
@@ -129,7 +129,8 @@ QString sell(store::Database& db, int count, double price, QDate date = kToday, 
     sale.date = date;
     sale.lines << vt::saleLine(2, count, price, currency);
     sale.lines.last().sum = price * count; // as a caller other than the window may hand it
-    return sales::closeSale(db, sale).refusal;
+    sales::closeSale(db, sale); // a refusal is thrown
+    return {};
 }
 
 QString sellDirect(store::Database& db, QList<std::pair<int, double>> lines, double cash = 0, int creditor = 0) {

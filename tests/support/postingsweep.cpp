@@ -104,4 +104,13 @@ QStringList describeSchema(store::Database& db) {
     return lines;
 }
 
+QString refusalOf(const std::function<void()>& posting) {
+    try {
+        posting();
+    } catch (const store::Refusal& r) {
+        return r.text();
+    }
+    return {};
+}
+
 } // namespace vt

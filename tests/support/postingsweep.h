@@ -17,6 +17,10 @@ QStringList snapshot(store::Database& db);
 // a check failed.
 int sweepFailures(store::Database& db, const std::function<void()>& posting);
 
+// The text of the refusal (store::Refusal) that `posting` throws; empty when it throws none.
+// Any other exception goes on to the caller.
+QString refusalOf(const std::function<void()>& posting);
+
 // The ledger check that ends a posting's test: fails the test naming every fault it finds.
 void verifyLedgers(store::Database& db);
 

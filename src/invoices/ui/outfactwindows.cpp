@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "invoices/amountwords.h"
 #include "kit/dberror.h"
+#include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
@@ -853,44 +854,50 @@ void TOutFact::btnSavePrintClick() {
         kit::Messages::show(this, QStringLiteral("Грешка"), outtext::kTooLarge, kit::Icon::Error);
         return;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Коректност на данните"), outtext::kAskCorrect,
-                            kit::Button::Yes))
-        return;
+    const OutInvoice doc = document();
     SaveResult saved;
-    try {
-        saved = saveInvoice(*ctx_.db, document(), lines_);
-    } catch (const store::DbError& e) {
-        if (e.kind() == store::ErrorKind::KeyClash) {
-            saved.outcome = SaveOutcome::Duplicate;
-            kit::guarded(this, [&] { saved.nextNumber = nextNumber(*ctx_.db, document().firmId); });
-        } else {
-            // Nothing of the document was stored: the window stays as it was.
-            kit::Messages::show(this, QStringLiteral("Грешка"), outtext::kNotSaved, kit::Icon::Error, e.message());
-            return;
-        }
-    }
-    switch (saved.outcome) {
-    case SaveOutcome::Duplicate:
-        warn(this, QStringLiteral("Проблем"), outtext::kDuplicate);
-        if (!saved.nextNumber.isEmpty()) edFactNo_->setText(saved.nextNumber);
-        setPanelOpen(true);
-        focusField(edFactNo_);
-        return;
-    case SaveOutcome::Refused:
-        setPanelOpen(true);
-        if (!refuseBadData(document())) warn(this, QStringLiteral("Проблем"), outtext::kBadData);
-        return;
-    case SaveOutcome::Saved: break;
-    }
-    recNo_ = saved.recNo;
-    if (kit::Messages::ask(this, QStringLiteral("ВНИМАНИЕ!"), outtext::kAskPrint, kit::Button::Yes)) {
-        try {
-            TqrFact::printCopies(printData(), this);
-        } catch (const std::exception&) {
-            kit::Messages::show(this, QStringLiteral("Грешка"), outtext::kPrintFailedSaved, kit::Icon::Error);
-        }
-    }
-    leave();
+    kit::closeDocument({
+        .window = this,
+        .db = ctx_.db,
+        .question = {{QStringLiteral("Коректност на данните"), outtext::kAskCorrect, kit::Button::Yes}},
+        .posting =
+            [&](const kit::Progress&) {
+                try {
+                    saved = saveInvoice(*ctx_.db, doc, lines_);
+                } catch (const store::DbError& e) {
+                    // Another workstation stored the number between the check and the write.
+                    if (e.kind() == store::ErrorKind::KeyClash) throw store::Refusal(outtext::kDuplicate);
+                    throw;
+                }
+            },
+        .posted =
+            [&] {
+                recNo_ = saved.recNo;
+                if (kit::Messages::ask(this, QStringLiteral("ВНИМАНИЕ!"), outtext::kAskPrint, kit::Button::Yes)) {
+                    try {
+                        TqrFact::printCopies(printData(), this);
+                    } catch (const std::exception&) {
+                        kit::Messages::show(this, QStringLiteral("Грешка"), outtext::kPrintFailedSaved,
+                                            kit::Icon::Error);
+                    }
+                }
+                leave();
+            },
+        .refused =
+            [&](const store::Refusal& r) {
+                if (r.text() == outtext::kDuplicate) {
+                    warn(this, QStringLiteral("Проблем"), outtext::kDuplicate);
+                    kit::guarded(this, [&] { edFactNo_->setText(nextNumber(*ctx_.db, doc.firmId)); });
+                    setPanelOpen(true);
+                    focusField(edFactNo_);
+                    return;
+                }
+                setPanelOpen(true);
+                if (!refuseBadData(document())) warn(this, QStringLiteral("Проблем"), r.text());
+            },
+        // Nothing of the document was stored: the window stays as it was.
+        .errorText = outtext::kNotSaved,
+    });
 }
 
 void TOutFact::btnExitClick() {

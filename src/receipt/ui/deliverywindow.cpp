@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "kit/dberror.h"
+#include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -114,9 +116,8 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
 }
 
 QString TfrmDost::totalText() const {
-    std::array<double, 9> sums{};
-    for (const DeliveryLine& l : list_.lines())
-        if (core::isCurrencyId(l.valId)) sums[l.valId] += l.sum;
+    core::PerCurrency sums;
+    for (const DeliveryLine& l : list_.lines()) sums.add(l.valId, l.sum);
     return core::fmt::moneyPerCurrency(sums);
 }
 
@@ -207,23 +208,10 @@ void TfrmDost::btnCloseClick() {
     const std::optional<TfrmEndDost::Choice> how = TfrmEndDost::ask(header_.initSklad, this, totalText());
     if (!how) return;
 
-    // Alone on the stock and the supplier payments until the delivery is posted.
-    std::unique_ptr<ClosingLocks> locks;
     bool invoice = false;
-    try {
-        locks = takeClosingLocks(*ctx_.db);
-        invoice = how->invoice && !header_.initSklad && !ownFirms(*ctx_.db).isEmpty();
-    } catch (const store::DbError& e) {
-        kit::showDbError(this, e);
+    if (!kit::guarded(this, [&] { invoice = how->invoice && !header_.initSklad && !ownFirms(*ctx_.db).isEmpty(); },
+                      kit::DbAction::Write))
         return;
-    }
-    if (locks->refusal) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), *locks->refusal, kit::Icon::Warning);
-        return;
-    }
-    if (how->printList) btnPrintClick();
-    if (how->printLabels) showLabels();
-
     ClosingInput in;
     in.header = header_;
     in.list = list_;
@@ -231,52 +219,49 @@ void TfrmDost::btnCloseClick() {
     in.withSerials = ctx_.options.serials;
     in.invoice = invoice;
     in.userId = ctx_.session.userId;
-    const QList<QPushButton*> hidden{btnClose_, btnCancel_, btnExport_, btnPrint_};
-    for (QPushButton* b : hidden) b->setVisible(false);
-    kit::TfrmBar& bar = kit::TfrmBar::instance();
-    bar.start(int(list_.lines().size()), this, QStringLiteral("Запис на доставка"));
     ClosingResult result;
-    std::optional<store::DbError> failure;
-    std::optional<store::Refusal> refused;
-    try {
-        result = closeDelivery(*ctx_.db, in, [&bar](int done) { bar.setPosition(done); });
-    } catch (const store::DbError& e) {
-        failure = e;
-    } catch (const store::Refusal& r) {
-        refused = r;
-    }
-    bar.finish();
-    for (QPushButton* b : hidden) b->setVisible(true);
-    locks.reset();
-    if (failure) {
-        // Nothing was written: the delivery stays open with everything typed.
-        kit::showDbError(this, *failure);
-        return;
-    }
-    if (refused) {
-        kit::showRefusal(this, *refused);
-        return;
-    }
-    if (!result.posted()) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), result.message, kit::Icon::Warning);
-        return;
-    }
-    if (invoice)
-        invoice_ = InvoicePreset{.shopId = header_.shopId,
-                                 .date = header_.date,
-                                 .supplierId = header_.supplierId,
-                                 .lines = result.invoiceLines};
-    QString number = QString::number(result.deliveryRows.value(0));
-    if (result.deliveryRows.size() > 1 && result.deliveryRows.last() != result.deliveryRows.first())
-        number += QLatin1Char('-') + QString::number(result.deliveryRows.last());
-    ctx_.notePosted(QStringLiteral("Записана доставка № %1: %2 реда, %3")
-                      .arg(number)
-                      .arg(list_.lines().size())
-                      .arg(totalText()));
-    // The delivery is in: the window is left without the question of "Отказ".
-    list_.clear();
-    refill(0);
-    btnCancelClick();
+    // Alone on the stock and the supplier payments until the delivery is posted; nothing
+    // written leaves the delivery open with everything typed.
+    kit::closeDocument({
+        .window = this,
+        .db = ctx_.db,
+        .locks = {{QStringLiteral("Stocks"), closetext::kStocksLocked},
+                  {QStringLiteral("Payments"), closetext::kPaymentsLocked}},
+        .progress = {{QStringLiteral("Запис на доставка"), int(list_.lines().size())}},
+        .beforePosting =
+            [&] {
+                if (how->printList) btnPrintClick();
+                if (how->printLabels) showLabels();
+            },
+        .posting =
+            [&](const kit::Progress& progress) {
+                const QList<QPushButton*> hidden{btnClose_, btnCancel_, btnExport_, btnPrint_};
+                for (QPushButton* b : hidden) b->setVisible(false);
+                const auto shown = qScopeGuard([&] {
+                    for (QPushButton* b : hidden) b->setVisible(true);
+                });
+                result = closeDelivery(*ctx_.db, in, progress);
+            },
+        .posted =
+            [&] {
+                if (invoice)
+                    invoice_ = InvoicePreset{.shopId = header_.shopId,
+                                             .date = header_.date,
+                                             .supplierId = header_.supplierId,
+                                             .lines = result.invoiceLines};
+                QString number = QString::number(result.deliveryRows.value(0));
+                if (result.deliveryRows.size() > 1 && result.deliveryRows.last() != result.deliveryRows.first())
+                    number += QLatin1Char('-') + QString::number(result.deliveryRows.last());
+                ctx_.notePosted(QStringLiteral("Записана доставка № %1: %2 реда, %3")
+                                    .arg(number)
+                                    .arg(list_.lines().size())
+                                    .arg(totalText()));
+                // The delivery is in: the window is left without the question of "Отказ".
+                list_.clear();
+                refill(0);
+                btnCancelClick();
+            },
+    });
 }
 
 std::optional<InvoicePreset> TfrmDost::takeInvoice() { return std::exchange(invoice_, std::nullopt); }

@@ -594,29 +594,19 @@ void TInpFact::btnSaveExitClick() {
         reopenNumber();
         return;
     }
-    InvoiceSaveResult saved;
     try {
-        saved = saveInvoice(*ctx_.db, header_, lines_);
+        header_.recNo = saveInvoice(*ctx_.db, header_, lines_);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
-    }
-    switch (saved.outcome) {
-    case InvoiceSave::Saved:
-        header_.recNo = saved.recNo;
-        leaving_ = true;
-        accept();
-        return;
-    case InvoiceSave::Duplicate:
-        kit::Messages::show(this, QStringLiteral("Информация"), facttext::kDuplicate, kit::Icon::Warning);
-        reopenNumber();
-        return;
-    case InvoiceSave::BadHeader:
-        if (const auto refusal = headerRefusal(header_))
-            kit::Messages::show(this, refusal->title, refusal->text, kit::Icon::Warning);
+    } catch (const store::Refusal& r) {
+        // A number stored meanwhile, or a header that is no longer complete.
+        kit::Messages::show(this, QStringLiteral("Информация"), r.text(), kit::Icon::Warning);
         reopenNumber();
         return;
     }
+    leaving_ = true;
+    accept();
 }
 
 void TInpFact::btnExitClick() {

@@ -317,11 +317,22 @@ void TfrmDirectSale::btnSaveClick() {
     if (parentWidget()) parentWidget()->setEnabled(false);
     lblStep_->setText(QStringLiteral("запис в продажби"));
     DirectSaleResult r;
-    const bool done = kit::guarded(this, [&] { r = writeDirectSale(*ctx_->db, sale); });
+    std::optional<store::Refusal> refused;
+    const bool done = kit::guarded(this, [&] {
+        try {
+            r = writeDirectSale(*ctx_->db, sale);
+        } catch (const store::Refusal& e) {
+            refused = e;
+        }
+    });
     lblStep_->clear();
     if (parentWidget()) parentWidget()->setEnabled(true);
     setEnabled(true);
     if (!done) return;
+    if (refused) {
+        kit::Messages::show(this, kMessage, refused->text(), kit::Icon::Warning);
+        return;
+    }
     if (!r.written) {
         if (r.refusal.isEmpty()) {
             btnCancelClick();
@@ -332,8 +343,8 @@ void TfrmDirectSale::btnSaveClick() {
         if (r.field == DirectSaleResult::Contract) edDog_->setFocus();
         return;
     }
-    std::array<double, 9> sums{};
-    sums[core::kHomeCurrency] = total;
+    core::PerCurrency sums;
+    sums.set(core::kHomeCurrency, total);
     ctx_->notePosted(QStringLiteral("Записана пряка продажба: %1 реда, %2")
                          .arg(sale.lines.size())
                          .arg(core::fmt::moneyPerCurrency(sums)));

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "invoices/ui/outfactwindows.h"
 #include "kit/dberror.h"
+#include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridfind.h"
 #include "kit/help.h"
@@ -64,9 +65,8 @@ TfrmSales::Driver& driver() {
 QString currencyName(int id) { return core::currencyCode(id); }
 
 QString basketTotal(const Basket& basket) {
-    std::array<double, 9> sums{};
-    for (const BasketLine& l : basket.lines())
-        if (core::isCurrencyId(l.valId)) sums[l.valId] += l.sum;
+    core::PerCurrency sums;
+    for (const BasketLine& l : basket.lines()) sums.add(l.valId, l.sum);
     return core::fmt::moneyPerCurrency(sums);
 }
 
@@ -712,49 +712,26 @@ bool TfrmSales::findSerial(const QString& serial) {
 
 void TfrmSales::btnEndClick() {
     if (entering_ || !ctx_.checkPath() || basket_.isEmpty()) return;
-    std::unique_ptr<store::TableWriteLock> stocksLock;
-    try {
-        stocksLock = store::TableWriteLock::tryAcquire(*ctx_.db, QStringLiteral("Stocks"));
-    } catch (const store::DbError&) {
-        stocksLock.reset();
-    }
-    if (!stocksLock) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), saletext::kStocksLocked, kit::Icon::Warning);
-        return;
-    }
-    if (!kit::Messages::ask(this, QStringLiteral("Приключване на продажба"), saletext::kAskClose,
-                            kit::Button::Yes))
-        return;
     Sale sale;
     sale.shopId = kSellingShop;
     sale.date = date_;
     sale.userId = ctx_.session.userId;
     sale.lines = basket_.lines();
-    kit::TfrmBar& bar = kit::TfrmBar::instance();
-    bar.start(int(sale.lines.size()), this, saletext::kClosingProgress);
-    ClosingResult result;
-    try {
-        result = closeSale(*ctx_.db, sale);
-    } catch (const store::DbError& e) {
-        bar.finish();
-        kit::showDbError(this, e);
-        return;
-    } catch (const store::Refusal& r) {
-        // Nothing was written: the basket stays as it is.
-        bar.finish();
-        kit::showRefusal(this, r);
-        return;
-    }
-    bar.step(int(sale.lines.size()));
-    bar.finish();
-    stocksLock.reset();
-    if (!result.closed) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), result.refusal, kit::Icon::Warning);
-        return;
-    }
-    ctx_.notePosted(QStringLiteral("Записана продажба: %1 реда, %2").arg(sale.lines.size()).arg(basketTotal(basket_)));
-    basket_.clear();
-    accept();
+    kit::closeDocument({
+        .window = this,
+        .db = ctx_.db,
+        .locks = {{QStringLiteral("Stocks"), saletext::kStocksLocked}},
+        .question = {{QStringLiteral("Приключване на продажба"), saletext::kAskClose, kit::Button::Yes}},
+        .progress = {{saletext::kClosingProgress, int(sale.lines.size())}},
+        .posting = [&](const kit::Progress&) { closeSale(*ctx_.db, sale); },
+        .posted =
+            [&] {
+                ctx_.notePosted(
+                    QStringLiteral("Записана продажба: %1 реда, %2").arg(sale.lines.size()).arg(basketTotal(basket_)));
+                basket_.clear();
+                accept();
+            },
+    });
 }
 
 void TfrmSales::btnExitClick() {

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "kit/dberror.h"
+#include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
@@ -351,39 +352,25 @@ void TfrmBrak::btnDeleteClick() {
 void TfrmBrak::btnCloseClick() {
     if (lines_.isEmpty() || !pLine_->isHidden()) return;
     if (!ctx_.checkPath()) return;
-    std::unique_ptr<store::TableWriteLock> lock;
-    if (!guarded(this, [&] { lock = store::TableWriteLock::tryAcquire(*ctx_.db, QStringLiteral("Stocks")); })) return;
-    if (!lock) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), pricetext::kStocksLocked, kit::Icon::Warning);
-        return;
-    }
-    if (!kit::Messages::ask(this, QStringLiteral("Приключване"), scraptext::kAskClose, kit::Button::Yes))
-        return;
-    ScrapStatus status{};
-    kit::TfrmBar& bar = kit::TfrmBar::instance();
-    bar.start(int(lines_.size()), this, scraptext::kClosingProgress);
-    try {
-        status = postScrapping(*ctx_.db, {date_, ctx_.session.userId, lines_}, [&bar](int done) { bar.setPosition(done); });
-        bar.finish();
-    } catch (const store::DbError& e) {
-        bar.finish();
-        kit::showDbError(this, e);
-        return;
-    } catch (const store::Refusal& r) {
-        bar.finish();
-        kit::showRefusal(this, r);
-        return;
-    }
-    if (status == ScrapStatus::StockChanged) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), scraptext::kStockChanged, kit::Icon::Warning);
-        return;
-    }
-    lock.reset();
-    int units = 0;
-    for (const ScrapLine& l : lines_) units += l.count;
-    ctx_.notePosted(QStringLiteral("Записан брак: %1 реда, %2 бр.").arg(lines_.size()).arg(units));
-    leaving_ = true;
-    accept();
+    kit::closeDocument({
+        .window = this,
+        .db = ctx_.db,
+        .locks = {{QStringLiteral("Stocks"), pricetext::kStocksLocked}},
+        .question = {{QStringLiteral("Приключване"), scraptext::kAskClose, kit::Button::Yes}},
+        .progress = {{scraptext::kClosingProgress, int(lines_.size())}},
+        .posting =
+            [&](const kit::Progress& progress) {
+                postScrapping(*ctx_.db, {date_, ctx_.session.userId, lines_}, progress);
+            },
+        .posted =
+            [&] {
+                int units = 0;
+                for (const ScrapLine& l : lines_) units += l.count;
+                ctx_.notePosted(QStringLiteral("Записан брак: %1 реда, %2 бр.").arg(lines_.size()).arg(units));
+                leaving_ = true;
+                accept();
+            },
+    });
 }
 
 void TfrmBrak::btnExitClick() {
