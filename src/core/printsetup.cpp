@@ -1,8 +1,8 @@
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 
 #include "core/settings.h"
 
-namespace printing {
+namespace core {
 
 PrintSetup& PrintSetup::current() {
     static PrintSetup setup;
@@ -27,4 +27,4 @@ void PrintSetup::saveFont(core::Settings& settings) const {
     settings.sync();
 }
 
-} // namespace printing
+} // namespace core

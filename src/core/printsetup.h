@@ -2,10 +2,8 @@
 #include <QString>
 
 namespace core {
-class Settings;
-}
 
-namespace printing {
+class Settings;
 
 // The print font and the page margins of the offer print, for this run. The font comes from
 // the settings store ("PrintFont", "PrintSize") and is written back only on request; the
@@ -34,4 +32,4 @@ struct PrintSetup {
     void saveFont(core::Settings& settings) const;
 };
 
-} // namespace printing
+} // namespace core

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/login.h"
+#include "masterdata/login.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +13,7 @@ class Database;
 namespace masterdata {
 
 // The administrator: never deleted; his role, status and rights stay as stored.
-inline constexpr int kAdminClerkId = core::login::kAdminId;
+inline constexpr int kAdminClerkId = masterdata::login::kAdminId;
 
 struct Clerk {
     int id = 0; // 0 for a clerk not stored yet

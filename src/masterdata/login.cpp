@@ -1,4 +1,4 @@
-#include "core/login.h"
+#include "masterdata/login.h"
 
 #include "core/clock.h"
 #include "core/password.h"
@@ -8,7 +8,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
-namespace core::login {
+namespace masterdata::login {
 
 namespace {
 
@@ -30,10 +30,10 @@ Session sessionOf(store::Database& db, const QSqlRecord& clerk) {
     s.role = clerk.value(QStringLiteral("Prefs")).toInt();
     const int shop = clerk.value(QStringLiteral("ShopID")).toInt();
     if ((s.role == 1 || s.role == 3) && shop != 0) s.shopFilter = shop;
-    s.admin = s.role == rights::kAdminRole;
+    s.admin = s.role == core::rights::kAdminRole;
     s.rights = clerk.value(QStringLiteral("Preferences")).toString();
     if (s.rights.isEmpty()) {
-        s.rights = rights::preset(s.role);
+        s.rights = core::rights::preset(s.role);
         if (!s.rights.isEmpty())
             db.update(kClerks, {{QStringLiteral("Preferences"), s.rights}},
                       store::Where::eq({{QStringLiteral("ID"), s.userId}}));
@@ -46,7 +46,7 @@ QString tokenHash(const QString& token) {
 }
 
 qint64 nowSeconds() {
-    return Clock::now().toSecsSinceEpoch();
+    return core::Clock::now().toSecsSinceEpoch();
 }
 
 void purgeExpired(store::Database& db) {
@@ -66,7 +66,7 @@ bool createDefaultAdmin(store::Database& db, const QString& password) {
                             {QStringLiteral("Nick"), QString::fromLatin1(kAdminNick)},
                             {QStringLiteral("Password"), stored},
                             {QStringLiteral("Active"), true},
-                            {QStringLiteral("Prefs"), rights::kAdminRole},
+                            {QStringLiteral("Prefs"), core::rights::kAdminRole},
                             {QStringLiteral("ShopID"), 0}});
         return true;
     });
@@ -133,4 +133,4 @@ Result acceptHandover(store::Database& db, const QString& nick, const QString& t
     });
 }
 
-} // namespace core::login
+} // namespace masterdata::login

@@ -9,7 +9,9 @@ class Database;
 
 // Checking a clerk's login against the clerks table, and the single-use tokens that hand
 // a logged-in clerk over to the leasing program and back.
-namespace core::login {
+namespace masterdata::login {
+
+using core::Session;
 
 inline constexpr int kAdminId = 1;
 inline constexpr const char* kAdminNick = "Administrator";
@@ -50,4 +52,4 @@ QString issueHandover(store::Database& db, int clerkId);
 // is used up whatever the outcome.
 Result acceptHandover(store::Database& db, const QString& nick, const QString& token);
 
-} // namespace core::login
+} // namespace masterdata::login

@@ -1,12 +1,12 @@
 #include "shell/application.h"
 
 #include "core/logging.h"
-#include "core/login.h"
+#include "masterdata/login.h"
 #include "core/settings.h"
 #include "kit/dberror.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 #include "shell/loginwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/splash.h"
@@ -166,7 +166,7 @@ Startup::Stage Startup::start() {
     }
 
     // The print font of this run: the stored one ("Arial", 10 written when missing).
-    printing::PrintSetup::loadAtStartup(settings);
+    core::PrintSetup::loadAtStartup(settings);
 
     splash_ = std::make_unique<SplashWindow>();
     if (options_.showSplash) splash_->show();
@@ -204,13 +204,13 @@ bool Startup::handedOverLogin() {
     settings.remove(core::keys::TmpUser);
     settings.remove(core::keys::TmpPass);
     settings.sync();
-    core::login::Result r;
+    masterdata::login::Result r;
     try {
-        r = core::login::acceptHandover(*main_->database(), nick, token);
+        r = masterdata::login::acceptHandover(*main_->database(), nick, token);
     } catch (const store::DbError&) {
-        r.outcome = core::login::Outcome::Refused;
+        r.outcome = masterdata::login::Outcome::Refused;
     }
-    if (r.outcome != core::login::Outcome::Accepted) {
+    if (r.outcome != masterdata::login::Outcome::Accepted) {
         kit::Messages::show(nullptr, QStringLiteral("Грешка"), kWrongLogin, kit::Icon::Error);
         if (!nick.isEmpty()) settings.set(core::keys::User, nick);
         return false;

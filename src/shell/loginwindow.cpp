@@ -1,6 +1,6 @@
 #include "shell/loginwindow.h"
 
-#include "core/login.h"
+#include "masterdata/login.h"
 #include "core/settings.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -73,7 +73,7 @@ TfrmInput::TfrmInput(TvelMain& main, QWidget* parent) : QDialog(parent), main_(m
     core::Settings settings;
     if (!settings.contains(core::keys::User)) {
         // First run: the administrator's name, and the help on logging in.
-        settings.set(core::keys::User, QString::fromLatin1(core::login::kAdminNick));
+        settings.set(core::keys::User, QString::fromLatin1(masterdata::login::kAdminNick));
         kit::Help::open(QStringLiteral("Password"));
     }
     eUser_->setText(settings.text(core::keys::User));
@@ -85,7 +85,7 @@ void TfrmInput::showEvent(QShowEvent* event) {
     ePass_->clear();
     eUser_->setEnabled(true);
     ePass_->setEnabled(true);
-    if (eUser_->text().isEmpty()) eUser_->setText(QString::fromLatin1(core::login::kAdminNick));
+    if (eUser_->text().isEmpty()) eUser_->setText(QString::fromLatin1(masterdata::login::kAdminNick));
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     ePass_->setFocus();
@@ -102,24 +102,24 @@ void TfrmInput::btnOKClick() {
     store::Database* db = main_.database();
     if (!db || !db->isOpen()) return;
     core::Settings settings;
-    core::login::Result r;
+    masterdata::login::Result r;
     try {
-        r = core::login::confirm(*db, eUser_->text(), ePass_->text(), settings.adminPassword());
+        r = masterdata::login::confirm(*db, eUser_->text(), ePass_->text(), settings.adminPassword());
     } catch (const store::DbError&) {
         main_.databaseMessage();
         backToName();
         return;
     }
     switch (r.outcome) {
-    case core::login::Outcome::Empty:
+    case masterdata::login::Outcome::Empty:
         backToName();
         return;
-    case core::login::Outcome::Refused:
+    case masterdata::login::Outcome::Refused:
         kit::Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Грешно име и/или парола!"),
                             kit::Icon::Error);
         backToName();
         return;
-    case core::login::Outcome::Accepted:
+    case masterdata::login::Outcome::Accepted:
         break;
     }
     settings.set(core::keys::User, eUser_->text());

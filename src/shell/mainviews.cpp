@@ -1,7 +1,7 @@
 #include "shell/mainviews.h"
 
 #include "core/clock.h"
-#include "core/login.h"
+#include "masterdata/login.h"
 #include "finance/ui/kasawindow.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "finance/ui/razhform.h"
@@ -862,7 +862,7 @@ void MainViews::refreshService() {
                        "chkViewSN=%7  chkViewOpis=%8  chkMorePrices=%9  chkBarcode=%10  chkLeas=%11  "
                        "chkExport=%12  chkAdmin=%13  eVer=%14")
             .arg(s.basesDir, flag(s.cancelled), flag(s.leasingHandover), QString::number(s.session.userId),
-                 s.session.rights, core::login::shopFilterText(s.session.shopFilter), flag(s.options.serials),
+                 s.session.rights, masterdata::login::shopFilterText(s.session.shopFilter), flag(s.options.serials),
                  flag(s.options.opis), flag(s.options.morePrices))
             .arg(flag(s.options.barcode), flag(s.options.leasing), flag(s.options.importExport), flag(s.session.admin),
                  s.version));

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/formats.h"
-#include "core/login.h"
+#include "masterdata/login.h"
 #include "core/settings.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -418,7 +418,7 @@ void TvelMain::handOverLogin() {
     try {
         const auto clerk = db_->locate(QStringLiteral("clerks"), {{QStringLiteral("ID"), ctx_.session.userId}});
         if (!clerk) return;
-        const QString token = core::login::issueHandover(*db_, ctx_.session.userId);
+        const QString token = masterdata::login::issueHandover(*db_, ctx_.session.userId);
         core::Settings settings;
         settings.set(core::keys::TmpUser, clerk->value(QStringLiteral("Nick")).toString());
         settings.set(core::keys::TmpPass, token);

@@ -6,7 +6,7 @@
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 #include "support/testenv.h"
 #include "support/xlsxread.h"
 
@@ -698,8 +698,8 @@ private Q_SLOTS:
     void printFitsThePageWidth() {
         QFETCH(int, screenWidth);
         QFETCH(QString, model);
-        printing::PrintSetup::current().fontName = QStringLiteral("DejaVu Sans");
-        printing::PrintSetup::current().fontSize = 10;
+        core::PrintSetup::current().fontName = QStringLiteral("DejaVu Sans");
+        core::PrintSetup::current().fontSize = 10;
         Grid g;
         g.setColumns({{.field = "Model", .caption = "Модел", .width = screenWidth},
                       {.field = "Price", .caption = "Цена", .type = ColumnType::Money, .width = 60}});
@@ -748,8 +748,8 @@ private Q_SLOTS:
         QFETCH(int, columns);
         QFETCH(bool, allowed);
         QFETCH(bool, landscape);
-        printing::PrintSetup::current().fontName = QStringLiteral("DejaVu Sans");
-        printing::PrintSetup::current().fontSize = 10;
+        core::PrintSetup::current().fontName = QStringLiteral("DejaVu Sans");
+        core::PrintSetup::current().fontSize = 10;
         Grid g;
         QList<kit::GridColumn> cols;
         QVariantList row;
@@ -781,8 +781,8 @@ private Q_SLOTS:
     void printToPdf() {
         core::Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));
         // The run's print font (chosen in the print settings, not stored) is the one printed.
-        printing::PrintSetup::current().fontName = QStringLiteral("DejaVu Serif");
-        printing::PrintSetup::current().fontSize = 9;
+        core::PrintSetup::current().fontName = QStringLiteral("DejaVu Serif");
+        core::PrintSetup::current().fontSize = 9;
         Grid g;
         g.setColumns(fixtureColumns());
         g.groupBy("Artikul");

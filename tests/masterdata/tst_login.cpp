@@ -1,10 +1,10 @@
 #include "core/clock.h"
-#include "core/login.h"
+#include "masterdata/login.h"
 #include "core/password.h"
 #include "core/rights.h"
 #include "support/testenv.h"
 
-using namespace core::login;
+using namespace masterdata::login;
 
 namespace {
 

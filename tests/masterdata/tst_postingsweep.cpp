@@ -1,7 +1,7 @@
 // Every posting of the master data, the deactivation and the rates, with each of its
 // statements made to fail in turn: a failed run leaves the tables exactly as they were, and
 // the run that completes does what the posting is for.
-#include "core/login.h"
+#include "masterdata/login.h"
 #include "masterdata/clerks.h"
 #include "masterdata/nomenclature.h"
 #include "masterdata/partners.h"
@@ -126,7 +126,7 @@ private Q_SLOTS:
                 storeRates(db, QDate(2026, 12, 1), currencies, rates);
             },
             [](Database& db) { return db.locate("ValCourse", {{"Date", QDate(2026, 12, 1)}}).has_value(); });
-        add("leasing hand-over", [](Database& db) { core::login::issueHandover(db, 2); },
+        add("leasing hand-over", [](Database& db) { masterdata::login::issueHandover(db, 2); },
             [](Database& db) { return db.aggregate("count", "Handover", "ClerkID").toInt() == 1; });
     }
 

@@ -1,14 +1,14 @@
 #include "core/settings.h"
 #include "kit/fontchooser.h"
 #include "kit/messages.h"
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 #include "printing/ui/nastrprint.h"
 #include "support/testenv.h"
 
 #include <QPushButton>
 #include <QSpinBox>
 
-using printing::PrintSetup;
+using core::PrintSetup;
 using printing::ui::PageMarginsPreview;
 using printing::ui::TfrmNastrPrint;
 

@@ -1,7 +1,7 @@
 #include "core/rights.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 #include "shellfixture.h"
 #include "store/database.h"
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
         vt::TestBases bases(vt::currentBackend());
         st::useBases(bases);
-        printing::PrintSetup::current().fontName = QStringLiteral("Courier");
+        core::PrintSetup::current().fontName = QStringLiteral("Courier");
         QString loginTitle;
         auto login = [&](shell::TfrmInput& w) {
             loginTitle = w.windowTitle();
@@ -127,15 +127,15 @@ private Q_SLOTS:
             core::Settings settings;
             QCOMPARE(settings.text(core::keys::PrintFont), QStringLiteral("Arial"));
             QCOMPARE(settings.integer(core::keys::PrintSize), 10);
-            QCOMPARE(printing::PrintSetup::current().fontName, QStringLiteral("Arial"));
+            QCOMPARE(core::PrintSetup::current().fontName, QStringLiteral("Arial"));
             settings.set(core::keys::PrintFont, QStringLiteral("DejaVu Sans"));
             settings.set(core::keys::PrintSize, 12);
             s.mainWindow()->context().cancelled = true;
         }
         Startup again(st::startOptions(runtime_.path(), st::loginAs("Administrator", "vekto")));
         QCOMPARE(again.start(), Startup::Stage::Running);
-        QCOMPARE(printing::PrintSetup::current().fontName, QStringLiteral("DejaVu Sans"));
-        QCOMPARE(printing::PrintSetup::current().fontSize, 12);
+        QCOMPARE(core::PrintSetup::current().fontName, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(core::PrintSetup::current().fontSize, 12);
         again.mainWindow()->context().cancelled = true;
     }
 

@@ -5,7 +5,6 @@
 #include "finance/ledgers.h"
 #include "finance/ui/financeui.h"
 #include "kit/grid/grid.h"
-#include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
 #include "masterdata/rates.h"
@@ -21,13 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
-#include <QStatusBar>
-#include <QTreeView>
-#include <QVBoxLayout>
 
 namespace finance {
 
@@ -40,122 +33,123 @@ constexpr int kCentralWarehouse = 1;
 
 } // namespace
 
-TfrmKasa::TfrmKasa(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
-    setObjectName(QStringLiteral("TfrmKasa"));
-    setWindowTitle(QStringLiteral("Наличности в каса"));
+TfrmKasa::TfrmKasa(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, parent) {
+    using kit::ColumnType;
+    // The clerk's shop filter narrows the shops to his shop; the window opens on his own shop,
+    // or the central warehouse; on the first by name when it is not in the list (closed).
+    kit::Criterion shops{.kind = kit::Criterion::Kind::Lookup,
+                         .key = QStringLiteral("cmbShops"),
+                         .items =
+                             [&ctx](store::Database& db) {
+                                 kit::Criterion::Items items;
+                                 for (const ShopChoice& s : activeShops(db, ctx.session.shopFilter, false))
+                                     items.append({s.id, s.name});
+                                 return items;
+                             },
+                         .preferred = [&ctx] { return ctx.session.shopFilter > 0 ? ctx.session.shopFilter : kCentralWarehouse; },
+                         .minWidth = 200,
+                         .visibleItems = 12,
+                         .placed = false};
+    setUp({.name = QStringLiteral("TfrmKasa"),
+           .title = QStringLiteral("Наличности в каса"),
+           .helpTopic = QStringLiteral("kasa"),
+           .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
+                       {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
+                       {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date},
+                       {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = ColumnType::Time,
+                        .width = 160, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
+                       {.field = QStringLiteral("User"), .caption = QStringLiteral("Потребител"), .width = 180},
+                       {.field = QStringLiteral("InSum"), .caption = QStringLiteral("Внесени"), .type = ColumnType::Money,
+                        .width = 100, .groupable = false},
+                       {.field = QStringLiteral("OutSum"), .caption = QStringLiteral("Изтеглени"),
+                        .type = ColumnType::Money, .width = 100, .groupable = false},
+                       {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 300,
+                        .groupable = false},
+                       {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = ColumnType::Int,
+                        .visible = false},
+                       {.field = QStringLiteral("ShopID"), .caption = QStringLiteral("ShopID"), .type = ColumnType::Int,
+                        .visible = false}},
+           .keyFields = {QStringLiteral("Id")},
+           .statusText = QStringLiteral("На най-горния ред в таблицата се вижда последната направена транзакция и "
+                                        "текущата наличност в касата"),
+           .statusHint = QStringLiteral("  F1 - помощ  "),
+           .criteria = {shops, kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От дата"),
+                                                      QStringLiteral("До дата"), kit::PeriodStart::Yesterday)},
+           .criteriaPlace = kit::CriteriaPlace::ButtonRow,
+           .searchCaption = QStringLiteral("Справка"),
+           .searchName = QStringLiteral("btnSpr"),
+           .statement =
+               [](store::Database&, const kit::CriteriaValues& v) {
+                   return kit::Statement{
+                       QStringLiteral(
+                           "select k.{Id}, k.{Date}, k.{Time}, k.{InSum}, k.{OutSum}, k.{Note}, k.{ShopID}, "
+                           "c.{Name} as {User}, s.{Name} as {Shop}, v.{Currency} as {Val} from {Kasa} k "
+                           "left join {clerks} c on c.{ID} = k.{UserID} left join {Shops} s on s.{ID} = k.{ShopID} "
+                           "left join {Currency} v on v.{IDcur} = k.{ValID} "
+                           "where k.{Date} >= ? and k.{Date} <= ? and k.{ShopID} = ?"),
+                       {v.from(QStringLiteral("period")), v.to(QStringLiteral("period")), v.id(QStringLiteral("cmbShops"))}};
+               },
+           .fitColumns = false,
+           .groups = kit::GroupsAfterSearch::Expanded,
+           .sortOnSearch = {{QStringLiteral("Time"), Qt::DescendingOrder}, {QStringLiteral("Id"), Qt::DescendingOrder}},
+           .groupSummaries = {{.field = QStringLiteral("InSum"), .format = QStringLiteral("Внесени : # ##0.00")},
+                              {.field = QStringLiteral("OutSum"), .format = QStringLiteral("Изтеглени # ##0.00")}},
+           .gridName = QStringLiteral("grKasa"),
+           .columnsButton = false,
+           .exportButton = false,
+           .gridCommands = false,
+           .size = {900, 690},
+           .minimumSize = {700, 550}});
     buildUi();
-    setMinimumSize(700, 550);
-    const QScreen* screen = parent ? parent->screen() : this->screen();
-    if (screen && screen->availableGeometry().width() < 1024) setWindowState(Qt::WindowMaximized);
-    else resize(900, 690);
 
-    period_->setPeriod(core::Clock::today().addDays(-1), core::Clock::today());
     EditNote_->clear();
     guardedRead(this, [&] {
         loadCurrencies();
         PayType_->setCurrentIndex(0);
         kindChanged();
-        loadShops();
+    });
+    QComboBox* shopsBox = shopBox();
+    for (int i = 0; i < shopsBox->count(); ++i) cmbToShops_->addItem(shopsBox->itemText(i), shopsBox->itemData(i));
+    if (shopsBox->count() > 0) shopChosen();
+    connect(this, &kit::ReportWindow::criterionChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("cmbShops")) shopChosen();
     });
 }
 
+QComboBox* TfrmKasa::shopBox() const { return lookupBox(QStringLiteral("cmbShops")); }
+kit::PeriodBar* TfrmKasa::period() const { return periodBar(QStringLiteral("period")); }
+
 void TfrmKasa::buildUi() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(4, 4, 4, 0);
+    kit::Grid* g = grid();
+    g->setGrouping({{QStringLiteral("Shop")}, {QStringLiteral("Val")}, {QStringLiteral("Date"), Qt::DescendingOrder}});
+    g->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване не селекция"));
+    g->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване на селекция"));
+    connect(g, &kit::Grid::currentRowChanged, this, [this](int row) {
+        // A row of another shop (the list shows one) makes that shop the current one.
+        if (row < 0 || isSearching()) return;
+        const int shop = grid()->value(row, QStringLiteral("ShopID")).toInt();
+        if (shop != shopId_) selectById(shopBox(), shop);
+    });
 
     top_ = new QGroupBox(QStringLiteral("Наличност в касата"), this);
     top_->setObjectName(QStringLiteral("gbBalance"));
     auto* topRow = new QHBoxLayout(top_);
-    cmbShops_ = new QComboBox(top_);
-    cmbShops_->setObjectName(QStringLiteral("cmbShops"));
-    cmbShops_->setMaxVisibleItems(12);
-    cmbShops_->setMinimumWidth(200);
-    connect(cmbShops_, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_) shopChosen();
-    });
-    topRow->addWidget(cmbShops_);
+    topRow->addWidget(shopBox());
     balances_ = new QWidget(top_);
     balances_->setObjectName(QStringLiteral("pBalances"));
     balances_->setMinimumHeight(24);
     topRow->addWidget(balances_, 1);
-    root->addWidget(top_);
+    top()->addWidget(top_);
 
-    // The period bar; the warning runs under it, the window is too narrow for one line.
-    bar_ = new QWidget(this);
-    auto* barRows = new QVBoxLayout(bar_);
-    barRows->setContentsMargins(0, 0, 0, 0);
-    barRows->setSpacing(2);
-    auto* barRow = new QHBoxLayout;
-    period_ = new kit::PeriodBar(QStringLiteral("От дата"), QStringLiteral("До дата"), bar_);
-    barRow->addWidget(period_);
-    btnSpr_ = makeButton(QStringLiteral("Справка"), "btnSpr", bar_);
-    btnSpr_->setDefault(true);
-    btnTransact_ = makeButton(QStringLiteral("Транзакция"), "btnTransact", bar_);
-    barRow->addWidget(btnSpr_);
-    barRow->addWidget(btnTransact_);
-    barRow->addStretch(1);
-    auto* btnPrint = makeButton(QStringLiteral("Печат"), "btnPrint", bar_);
-    auto* btnExit = makeButton(QStringLiteral("Изход"), "btnExit", bar_);
-    barRow->addWidget(btnPrint);
-    barRow->addWidget(btnExit);
-    barRows->addLayout(barRow);
-    auto* warning = new QLabel(
-        QStringLiteral("ВНИМАНИЕ! Теглене или внасяне на пари в касата можете да направите само за  текущата дата"), bar_);
-    warning->setObjectName(QStringLiteral("lblWarning"));
-    warning->setStyleSheet(QStringLiteral("color: darkred;"));
-    barRows->addWidget(warning);
-    root->addWidget(bar_);
-    connect(period_, &kit::PeriodBar::changed, this, [this] { btnSpr_->setEnabled(true); });
-    connect(btnSpr_, &QPushButton::clicked, this, &TfrmKasa::btnSprClick);
-    connect(btnTransact_, &QPushButton::clicked, this, &TfrmKasa::btnTransactClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TfrmKasa::btnPrintClick);
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-
-    grid_ = new kit::Grid(this);
-    grid_->setObjectName(QStringLiteral("grKasa"));
-    grid_->setColumns({
-        {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
-        {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-        {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
-        {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = kit::ColumnType::Time,
-         .width = 160, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
-        {.field = QStringLiteral("User"), .caption = QStringLiteral("Потребител"), .width = 180},
-        {.field = QStringLiteral("InSum"), .caption = QStringLiteral("Внесени"), .type = kit::ColumnType::Money,
-         .width = 100, .groupable = false},
-        {.field = QStringLiteral("OutSum"), .caption = QStringLiteral("Изтеглени"), .type = kit::ColumnType::Money,
-         .width = 100, .groupable = false},
-        {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 300, .groupable = false},
-        {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int, .visible = false},
-        {.field = QStringLiteral("ShopID"), .caption = QStringLiteral("ShopID"), .type = kit::ColumnType::Int,
-         .visible = false},
-    });
-    grid_->setKeyFields({QStringLiteral("Id")});
-    grid_->setGrouping({{QStringLiteral("Shop")},
-                        {QStringLiteral("Val")},
-                        {QStringLiteral("Date"), Qt::DescendingOrder}});
-    grid_->setGroupSummaries({{.field = QStringLiteral("InSum"), .format = QStringLiteral("Внесени : # ##0.00")},
-                              {.field = QStringLiteral("OutSum"), .format = QStringLiteral("Изтеглени # ##0.00")}});
-    grid_->setGroupPanelVisible(true);
-    grid_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване не селекция"));
-    grid_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване на селекция"));
-    connect(grid_, &kit::Grid::currentRowChanged, this, [this](int row) {
-        // A row of another shop (the list shows one) makes that shop the current one.
-        if (row < 0 || filling_) return;
-        const int shop = grid_->value(row, QStringLiteral("ShopID")).toInt();
-        if (shop != shopId_) selectById(cmbShops_, shop);
-    });
-    root->addWidget(grid_, 1);
-
-    auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
-    auto* statusText = new QLabel(
-        QStringLiteral("На най-горния ред в таблицата се вижда последната направена транзакция и текущата наличност в касата"),
-        status);
-    statusText->setObjectName(QStringLiteral("lblStatus"));
-    status->addWidget(statusText, 1);
-    status->addPermanentWidget(new QLabel(QStringLiteral("  F1 - помощ  "), status));
-    root->addWidget(status);
-    kit::Help::bindF1(this, QStringLiteral("kasa"));
+    // "Транзакция" beside "Справка"; the warning runs under the bar, the window is too narrow
+    // for one line.
+    btnTransact_ = addButton(QStringLiteral("Транзакция"), "btnTransact", [this] { btnTransactClick(); },
+                             kit::ReportWindow::Side::Left);
+    warning_ = new QLabel(
+        QStringLiteral("ВНИМАНИЕ! Теглене или внасяне на пари в касата можете да направите само за  текущата дата"), this);
+    warning_->setObjectName(QStringLiteral("lblWarning"));
+    warning_->setStyleSheet(QStringLiteral("color: darkred;"));
+    body()->insertWidget(0, warning_);
 
     // The transaction panel floats over the window, hidden until "Транзакция".
     const FloatingPanel panel = floatingPanel(this, "pTransact", QStringLiteral("Транзакция"));
@@ -206,7 +200,7 @@ QLineEdit* TfrmKasa::balanceBox(int currencyId) const {
 void TfrmKasa::loadCurrencies() {
     // One slot per active currency (at most eight: the ledgers know eight currencies). A box
     // is 100 pixels wide, or as wide as a balance of tens of millions needs.
-    const QList<masterdata::CurrencyInfo> currencies = masterdata::activeCurrencies(*ctx_->db);
+    const QList<masterdata::CurrencyInfo> currencies = masterdata::activeCurrencies(*ctx_.db);
     const int width = std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("-99 999 999.99 WWW")) + 12);
     for (const masterdata::CurrencyInfo& c : currencies) {
         if (slots_.size() == 8) break;
@@ -224,76 +218,31 @@ void TfrmKasa::loadCurrencies() {
     }
 }
 
-void TfrmKasa::loadShops() {
-    // The clerk's shop filter narrows the list to his shop.
-    const QList<ShopChoice> shops = activeShops(*ctx_->db, ctx_->session.shopFilter, false);
-    filling_ = true;
-    cmbShops_->clear();
-    cmbToShops_->clear();
-    for (const ShopChoice& s : shops) {
-        cmbShops_->addItem(s.name, s.id);
-        cmbToShops_->addItem(s.name, s.id);
-    }
-    filling_ = false;
-    if (!shops.isEmpty()) {
-        // The clerk's own shop, or the central warehouse; the first by name when it is not
-        // in the list (closed).
-        const int own = ctx_->session.shopFilter > 0 ? ctx_->session.shopFilter : kCentralWarehouse;
-        cmbShops_->setCurrentIndex(std::max(0, cmbShops_->findData(own)));
-        shopChosen();
-    }
-}
-
 void TfrmKasa::shopChosen() {
-    shopId_ = cmbShops_->currentData().toInt();
-    guardedRead(this, [&] {
-        computeBalances();
-        showList(period_->from(), period_->to());
-    });
-    btnSpr_->setEnabled(false);
+    shopId_ = shopBox()->currentData().toInt();
+    guardedRead(this, [&] { computeBalances(); });
+    search();
 }
 
 void TfrmKasa::computeBalances() {
-    const std::array<double, 9> balance = cashBalances(*ctx_->db, shopId_);
+    const core::PerCurrency balance = cashBalances(*ctx_.db, shopId_);
     for (const Slot& s : slots_) s.box->setText(core::fmt::money(balance[s.currencyId]) + QLatin1Char(' ') + s.code);
 }
 
-void TfrmKasa::showList(const QDate& from, const QDate& to) {
-    shownFrom_ = from;
-    shownTo_ = to;
-    filling_ = true;
-    grid_->setRecords(ctx_->db->rows(
-        QStringLiteral("select k.{Id}, k.{Date}, k.{Time}, k.{InSum}, k.{OutSum}, k.{Note}, k.{ShopID}, "
-                       "c.{Name} as {User}, s.{Name} as {Shop}, v.{Currency} as {Val} from {Kasa} k "
-                       "left join {clerks} c on c.{ID} = k.{UserID} left join {Shops} s on s.{ID} = k.{ShopID} "
-                       "left join {Currency} v on v.{IDcur} = k.{ValID} "
-                       "where k.{Date} >= ? and k.{Date} <= ? and k.{ShopID} = ?"),
-        {from, to, shopId_}));
-    grid_->setSort({{QStringLiteral("Time"), Qt::DescendingOrder}, {QStringLiteral("Id"), Qt::DescendingOrder}});
-    if (grid_->rowCount() > 0) {
-        grid_->expandAll();
-        grid_->selectFirstRow();
-        grid_->view()->scrollToTop(); // the groups above the first row stay in sight
-    }
-    filling_ = false;
-}
-
-void TfrmKasa::btnSprClick() {
-    guardedRead(this, [&] { showList(period_->from(), period_->to()); });
-    btnSpr_->setEnabled(false);
-}
+void TfrmKasa::btnSprClick() { search(); }
 
 void TfrmKasa::setBrowsing(bool browsing) {
     top_->setEnabled(browsing);
-    bar_->setEnabled(browsing);
-    grid_->setEnabled(browsing);
-    btnSpr_->setDefault(browsing);
+    buttonRow()->setEnabled(browsing);
+    warning_->setEnabled(browsing);
+    grid()->setEnabled(browsing);
+    searchButton()->setDefault(browsing);
     btnSave_->setDefault(!browsing);
 }
 
 void TfrmKasa::btnTransactClick() {
-    if (cmbShops_->count() == 0) return;
-    lblSum_->setText(QStringLiteral("Каса - ") + cmbShops_->currentText());
+    if (shopBox()->count() == 0) return;
+    lblSum_->setText(QStringLiteral("Каса - ") + shopBox()->currentText());
     setBrowsing(false);
     pTransact_->move((width() - pTransact_->width()) / 2, (height() - pTransact_->height()) / 2);
     pTransact_->raise();
@@ -304,8 +253,8 @@ void TfrmKasa::btnTransactClick() {
     cmbToShops_->setCurrentIndex(0);
     ValCombo_->setCurrentIndex(0);
     // Both dates go to today; the list keeps its rows until the next "Справка".
-    period_->setPeriod(core::Clock::today(), core::Clock::today());
-    btnSpr_->setEnabled(period_->from() != shownFrom_ || period_->to() != shownTo_);
+    period()->setPeriod(core::Clock::today(), core::Clock::today());
+    searchButton()->setEnabled(criteriaValues() != shownCriteria());
     EditSum_->setFocus();
     EditSum_->selectAll();
 }
@@ -331,7 +280,7 @@ void TfrmKasa::btnSaveClick() {
                          .currencyId = ValCombo_->currentData().toInt(),
                          .amount = core::fmt::parseMoney(EditSum_->text()).value_or(0.0),
                          .note = EditNote_->text(),
-                         .userId = ctx_->session.userId};
+                         .userId = ctx_.session.userId};
     switch (checkMovement(m)) {
     case CashRefusal::Amount:
         kit::Messages::show(this, QStringLiteral("Съобщение"), QStringLiteral("Моля въведете положително число"));
@@ -354,7 +303,7 @@ void TfrmKasa::btnSaveClick() {
     }
     CashPostStatus status;
     try {
-        status = postCashMovement(*ctx_->db, m);
+        status = postCashMovement(*ctx_.db, m);
     } catch (const store::DbError& e) {
         // The panel stays open with what the clerk typed.
         kit::showDbError(this, e);
@@ -369,10 +318,8 @@ void TfrmKasa::btnSaveClick() {
                                            "Моля не си играйте да променяте датите, това ще доведе до грешки!"),
                             kit::Icon::Error);
     closePanel();
-    guardedRead(this, [&] {
-        showList(shownFrom_, shownTo_);
-        computeBalances();
-    });
+    refresh();
+    guardedRead(this, [&] { computeBalances(); });
 }
 
 void TfrmKasa::closePanel() {
@@ -384,14 +331,13 @@ void TfrmKasa::closePanel() {
 
 void TfrmKasa::btnCancelClick() { closePanel(); }
 
-void TfrmKasa::btnPrintClick() {
-    if (grid_->rowCount() == 0) return;
-    kit::GridPrintOptions p;
+void TfrmKasa::btnPrintClick() { printReport(); }
+
+QStringList TfrmKasa::printHeaderLines() const {
     // The period of the rows shown (the date boxes may have moved since).
-    p.headerLines = {QStringLiteral("Движение в касата"),
-                     QStringLiteral("От ") + core::fmt::date(shownFrom_) + QStringLiteral(" до ") + core::fmt::date(shownTo_)};
-    p.footerRight = QStringLiteral("Стр. [Page #] от [Total Pages]");
-    grid_->printPreview(p);
+    const QString period = QStringLiteral("period");
+    return {QStringLiteral("Движение в касата"), QStringLiteral("От ") + core::fmt::date(shownCriteria().from(period)) +
+                                                      QStringLiteral(" до ") + core::fmt::date(shownCriteria().to(period))};
 }
 
 void TfrmKasa::closeEvent(QCloseEvent* e) {
@@ -400,7 +346,7 @@ void TfrmKasa::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    QDialog::closeEvent(e);
+    ReportWindow::closeEvent(e);
 }
 
 void TfrmKasa::reject() {
@@ -408,12 +354,12 @@ void TfrmKasa::reject() {
         btnCancelClick(); // Esc
         return;
     }
-    QDialog::reject();
+    ReportWindow::reject();
 }
 
 bool TfrmKasa::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panelTitle_ && dragPanel(pTransact_, event, dragFrom_)) return true;
-    return QDialog::eventFilter(watched, event);
+    return ReportWindow::eventFilter(watched, event);
 }
 
 } // namespace finance

@@ -57,88 +57,96 @@ double percentOf(store::Database& db, int creditorId) {
 
 // ---------------------------------------------------------------- TfrmPayCredit
 
-TfrmPayCredit::TfrmPayCredit(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
-    setObjectName(QStringLiteral("TfrmPayCredit"));
-    setWindowTitle(QStringLiteral("Плащания от лизингови институции"));
-    resize(900, 560);
+TfrmPayCredit::TfrmPayCredit(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, parent) {
+    using kit::ColumnType;
+    kit::Criterion companies{.kind = kit::Criterion::Kind::Lookup,
+                             .key = QStringLiteral("cmbCreditors"),
+                             .items =
+                                 [](store::Database& db) {
+                                     kit::Criterion::Items items;
+                                     for (const masterdata::Creditor& c : masterdata::listCreditors(db))
+                                         items.append({c.id, c.name});
+                                     return items;
+                                 },
+                             .minWidth = 180};
+    setUp({.name = QStringLiteral("TfrmPayCredit"),
+           .title = QStringLiteral("Плащания от лизингови институции"),
+           .helpTopic = QStringLiteral("pay_credit"),
+           .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
+                       {.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date},
+                       {.field = QStringLiteral("Chas"), .caption = QStringLiteral("Час"), .type = ColumnType::Time,
+                        .format = QStringLiteral("HH:mm:ss")},
+                       {.field = QStringLiteral("Credit"), .caption = QStringLiteral("Дължими"), .type = ColumnType::Money},
+                       {.field = QStringLiteral("Debit"), .caption = QStringLiteral("Изплатени"), .type = ColumnType::Money},
+                       {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("Лиз. договор")},
+                       {.field = QStringLiteral("Closed"), .caption = QStringLiteral("Отчетен"), .type = ColumnType::Bool},
+                       {.field = QStringLiteral("Notes"), .caption = QStringLiteral("Забележка")},
+                       {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = ColumnType::Int,
+                        .visible = false}},
+           .keyFields = {QStringLiteral("Id")},
+           .statusText = {},
+           .criteria = {kit::Criterion::period(QStringLiteral("period"), QStringLiteral("За периода"), QStringLiteral("до")),
+                        companies},
+           .criteriaPlace = kit::CriteriaPlace::Bar,
+           .searchCaption = QStringLiteral("Обновяване"),
+           .searchName = QStringLiteral("btnRefresh"),
+           // A row owes the company (Дължими) or was paid by it (Изплатени), by the sign of its amount.
+           .rows =
+               [](store::Database& db, const kit::CriteriaValues& v) {
+                   const QString period = QStringLiteral("period");
+                   store::Database::ValueRows out{
+                       .fields = {QStringLiteral("Shop"), QStringLiteral("Data"), QStringLiteral("Chas"),
+                                  QStringLiteral("Credit"), QStringLiteral("Debit"), QStringLiteral("LeasDog"),
+                                  QStringLiteral("Closed"), QStringLiteral("Notes"), QStringLiteral("Id")},
+                       .rows = {}};
+                   for (const QSqlRecord& r :
+                        leasingRows(db, v.id(QStringLiteral("cmbCreditors")), v.from(period), v.to(period))) {
+                       const double suma = r.value(QStringLiteral("Suma")).toDouble();
+                       out.rows << QVariantList{r.value(QStringLiteral("Shop")),
+                                                r.value(QStringLiteral("Data")),
+                                                r.value(QStringLiteral("Chas")),
+                                                suma <= 0 ? QVariant(-suma + 0.0) : QVariant(),
+                                                suma > 0 ? QVariant(suma) : QVariant(),
+                                                r.value(QStringLiteral("LeasDog")),
+                                                r.value(QStringLiteral("Closed")).toBool(),
+                                                r.value(QStringLiteral("Notes")),
+                                                r.value(QStringLiteral("Id"))};
+                   }
+                   return out;
+               },
+           .focusWhenEmpty = QStringLiteral("cmbCreditors"),
+           .gridName = QStringLiteral("grPayCredit"),
+           .columnsButton = false,
+           .groupPanel = false,
+           .gridCommands = false,
+           .printFooter = {},
+           .size = {900, 560},
+           .maximizeBelow1024 = false});
     buildUi();
-    kit::Help::bindF1(this, QStringLiteral("pay_credit"));
 
-    const QDate today = core::Clock::today();
-    period_->setPeriod(QDate(today.year(), today.month(), 1), today);
-    guardedRead(this, [&] {
-        for (const masterdata::Creditor& c : masterdata::listCreditors(*ctx_->db)) cmbCreditors_->addItem(c.name, c.id);
-    });
-    btnRefresh_->setEnabled(cmbCreditors_->count() > 0);
-    if (cmbCreditors_->count() > 0) {
-        cmbCreditors_->setCurrentIndex(0);
-        companyChosen();
-    }
-    connect(cmbCreditors_, &QComboBox::currentIndexChanged, this, &TfrmPayCredit::companyChosen);
-    connect(period_, &kit::PeriodBar::changed, this, &TfrmPayCredit::companyChosen);
+    if (companyBox()->count() > 0) companyChosen();
+    // Another company or another date: the list waits for "Обновяване".
+    connect(this, &kit::ReportWindow::criterionChanged, this, &TfrmPayCredit::companyChosen);
     edAmount_->setText(core::fmt::number(0, 2));
     connect(edAmount_, &QLineEdit::textChanged, this, &TfrmPayCredit::amountChanged);
 }
 
+QComboBox* TfrmPayCredit::companyBox() const { return lookupBox(QStringLiteral("cmbCreditors")); }
+kit::PeriodBar* TfrmPayCredit::period() const { return periodBar(QStringLiteral("period")); }
+
 void TfrmPayCredit::buildUi() {
-    auto* layout = new QVBoxLayout(this);
-    top_ = new QWidget(this);
-    // Two rows: with the debt shown beside the buttons one row would widen the window past
-    // a 1024-wide screen.
-    auto* rows = new QVBoxLayout(top_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    auto* second = new QHBoxLayout;
-    rows->addLayout(bar);
-    rows->addLayout(second);
-    period_ = new kit::PeriodBar(QStringLiteral("За периода"), QStringLiteral("до"), top_);
-    bar->addWidget(period_);
-    cmbCreditors_ = new QComboBox(top_);
-    cmbCreditors_->setObjectName(QStringLiteral("cmbCreditors"));
-    cmbCreditors_->setMinimumWidth(180);
-    bar->addWidget(cmbCreditors_);
-    btnRefresh_ = makeButton(QStringLiteral("Обновяване"), "btnRefresh", top_);
-    connect(btnRefresh_, &QPushButton::clicked, this, &TfrmPayCredit::btnRefreshClick);
-    bar->addWidget(btnRefresh_);
-    bar->addStretch(1);
-    edTotal_ = new QLineEdit(top_);
+    grid()->setSort({{QStringLiteral("Data")}, {QStringLiteral("Chas")}});
+    // Fitted to the contents after each refresh; the clerk does not resize them.
+    grid()->view()->header()->setSectionResizeMode(QHeaderView::Fixed);
+
+    // Under the criteria (one row would widen the window past a 1024-wide screen once the
+    // debt shows): the total debt and the payment.
+    edTotal_ = new QLineEdit(this);
     edTotal_->setObjectName(QStringLiteral("edTotal"));
     edTotal_->setReadOnly(true);
     edTotal_->setMinimumWidth(220);
-    second->addWidget(edTotal_);
-    btnPay_ = makeButton(QStringLiteral("Плащане от лиз. компания"), "btnPay", top_);
-    connect(btnPay_, &QPushButton::clicked, this, &TfrmPayCredit::btnPayClick);
-    second->addWidget(btnPay_);
-    second->addStretch(1);
-    auto* print = makeButton(QStringLiteral("Печат"), "btnPrint", top_);
-    connect(print, &QPushButton::clicked, this, &TfrmPayCredit::btnPrintClick);
-    second->addWidget(print);
-    auto* exportButton = makeButton(QStringLiteral("Експорт Excel"), "btnExport", top_);
-    connect(exportButton, &QPushButton::clicked, this, &TfrmPayCredit::btnExportClick);
-    second->addWidget(exportButton);
-    auto* exit = makeButton(QStringLiteral("Изход"), "btnExit", top_);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    second->addWidget(exit);
-    layout->addWidget(top_);
-
-    grid_ = new kit::Grid(this);
-    grid_->setObjectName(QStringLiteral("grPayCredit"));
-    grid_->setColumns({{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
-                       {.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
-                       {.field = QStringLiteral("Chas"), .caption = QStringLiteral("Час"), .type = kit::ColumnType::Time,
-                        .format = QStringLiteral("HH:mm:ss")},
-                       {.field = QStringLiteral("Credit"), .caption = QStringLiteral("Дължими"), .type = kit::ColumnType::Money},
-                       {.field = QStringLiteral("Debit"), .caption = QStringLiteral("Изплатени"), .type = kit::ColumnType::Money},
-                       {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("Лиз. договор")},
-                       {.field = QStringLiteral("Closed"), .caption = QStringLiteral("Отчетен"), .type = kit::ColumnType::Bool},
-                       {.field = QStringLiteral("Notes"), .caption = QStringLiteral("Забележка")},
-                       {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int,
-                        .visible = false}});
-    grid_->setKeyFields({QStringLiteral("Id")});
-    grid_->setSort({{QStringLiteral("Data")}, {QStringLiteral("Chas")}});
-    // Fitted to the contents after each refresh; the clerk does not resize them.
-    grid_->view()->header()->setSectionResizeMode(QHeaderView::Fixed);
-    layout->addWidget(grid_, 1);
+    addToButtonRow(edTotal_, Side::Left);
+    btnPay_ = addButton(QStringLiteral("Плащане от лиз. компания"), "btnPay", [this] { btnPayClick(); }, Side::Left);
 
     const FloatingPanel panel =
         floatingPanel(this, "pPay", QStringLiteral("Въвеждане на сума, изплатена от лизингова компания"));
@@ -164,60 +172,38 @@ void TfrmPayCredit::buildUi() {
     pPay_->hide();
 }
 
-int TfrmPayCredit::creditorId() const { return cmbCreditors_->currentData().toInt(); }
+int TfrmPayCredit::creditorId() const { return companyBox()->currentData().toInt(); }
 
 bool TfrmPayCredit::hasContracts() const {
     bool used = false;
     guardedRead(const_cast<TfrmPayCredit*>(this), [&] {
-        if (const auto row = ctx_->db->locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), creditorId()}}))
+        if (const auto row = ctx_.db->locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), creditorId()}}))
             used = row->value(QStringLiteral("LeasDog")).toBool();
     });
     return used;
 }
 
 void TfrmPayCredit::companyChosen() {
-    btnRefresh_->setEnabled(cmbCreditors_->count() > 0);
     btnPay_->setEnabled(false);
     edTotal_->hide();
-    percent_ = percentOf(*ctx_->db, creditorId());
+    percent_ = percentOf(*ctx_.db, creditorId());
 }
 
-void TfrmPayCredit::btnRefreshClick() {
-    if (creditorId() <= 0) return;
-    QList<QVariantList> rows;
-    const bool read = guardedRead(this, [&] {
-        for (const QSqlRecord& r : leasingRows(*ctx_->db, creditorId(), period_->from(), period_->to())) {
-            const double suma = r.value(QStringLiteral("Suma")).toDouble();
-            rows << QVariantList{r.value(QStringLiteral("Shop")),
-                                 r.value(QStringLiteral("Data")),
-                                 r.value(QStringLiteral("Chas")),
-                                 suma <= 0 ? QVariant(-suma + 0.0) : QVariant(),
-                                 suma > 0 ? QVariant(suma) : QVariant(),
-                                 r.value(QStringLiteral("LeasDog")),
-                                 r.value(QStringLiteral("Closed")).toBool(),
-                                 r.value(QStringLiteral("Notes")),
-                                 r.value(QStringLiteral("Id"))};
-        }
-    });
-    if (!read) return;
-    shownFrom_ = period_->from();
-    shownTo_ = period_->to();
-    grid_->setRows(rows);
-    if (rows.isEmpty()) {
-        cmbCreditors_->setFocus();
-    } else {
-        grid_->selectFirstRow();
-        grid_->fitColumns();
-    }
-    btnRefresh_->setEnabled(false);
+void TfrmPayCredit::btnRefreshClick() { search(); }
+
+int TfrmPayCredit::search() {
+    if (creditorId() <= 0) return -1;
+    const int rows = ReportWindow::search();
+    if (rows < 0) return rows;
     btnPay_->setEnabled(true);
     showTotal();
-    grid_->setColumnVisible(QStringLiteral("Closed"), hasContracts());
+    grid()->setColumnVisible(QStringLiteral("Closed"), hasContracts());
+    return rows;
 }
 
 void TfrmPayCredit::showTotal() {
     double debt = 0;
-    guardedRead(this, [&] { debt = leasingDebt(*ctx_->db, creditorId()); });
+    guardedRead(this, [&] { debt = leasingDebt(*ctx_.db, creditorId()); });
     edTotal_->setText(totalText(debt));
     edTotal_->show();
 }
@@ -232,18 +218,19 @@ void TfrmPayCredit::amountChanged() {
 void TfrmPayCredit::btnPayClick() {
     if (creditorId() <= 0) return;
     if (hasContracts()) {
-        TfrmPayByList list(*ctx_, creditorId(), this);
+        TfrmPayByList list(ctx_, creditorId(), this);
         if (list.exec() == QDialog::Accepted) {
             showTotal();
-            grid_->fitColumns();
+            grid()->fitColumns();
         }
         return;
     }
-    lblAmount_->setText(QStringLiteral("Вноска от ") + cmbCreditors_->currentText() + QStringLiteral(": "));
+    lblAmount_->setText(QStringLiteral("Вноска от ") + companyBox()->currentText() + QStringLiteral(": "));
     edAmount_->setText(core::fmt::number(0, 2));
     edNote_->clear();
-    top_->setEnabled(false);
-    grid_->setEnabled(false);
+    criteriaBar()->setEnabled(false);
+    buttonRow()->setEnabled(false);
+    grid()->setEnabled(false);
     pPay_->adjustSize();
     pPay_->move(32, 88);
     pPay_->show();
@@ -256,10 +243,10 @@ void TfrmPayCredit::btnSaveClick() {
     const auto amount = core::fmt::parseMoney(edAmount_->text());
     LeasingPaymentResult r;
     const bool done = guardedRead(this, [&] {
-        r = payLeasing(*ctx_->db, {.creditorId = creditorId(),
+        r = payLeasing(*ctx_.db, {.creditorId = creditorId(),
                                     .amount = amount.value_or(0.0),
                                     .note = edNote_->text(),
-                                    .clerkId = ctx_->session.userId});
+                                    .clerkId = ctx_.session.userId});
     });
     if (!done) return;
     if (!r.recorded) {
@@ -271,34 +258,36 @@ void TfrmPayCredit::btnSaveClick() {
     }
     btnCancelClick();
     showTotal();
-    grid_->fitColumns();
+    grid()->fitColumns();
 }
 
 void TfrmPayCredit::btnCancelClick() {
-    top_->setEnabled(true);
-    grid_->setEnabled(true);
+    criteriaBar()->setEnabled(true);
+    buttonRow()->setEnabled(true);
+    grid()->setEnabled(true);
     pPay_->hide();
 }
 
-void TfrmPayCredit::btnPrintClick() {
-    if (grid_->rowCount() == 0) return;
-    kit::GridPrintOptions p;
-    p.headerLines = {cmbCreditors_->currentText()};
+void TfrmPayCredit::btnPrintClick() { printReport(); }
+
+QStringList TfrmPayCredit::printHeaderLines() const {
+    QStringList lines{companyBox()->currentText()};
+    const QDate from = shownCriteria().from(QStringLiteral("period"));
+    const QDate to = shownCriteria().to(QStringLiteral("period"));
     QString dates;
-    if (shownFrom_.isValid()) dates += QStringLiteral("От ") + core::fmt::date(shownFrom_);
-    if (shownTo_.isValid()) dates += QStringLiteral(" до ") + core::fmt::date(shownTo_);
-    if (!dates.isEmpty()) p.headerLines << dates;
-    grid_->printPreview(p);
+    if (from.isValid()) dates += QStringLiteral("От ") + core::fmt::date(from);
+    if (to.isValid()) dates += QStringLiteral(" до ") + core::fmt::date(to);
+    if (!dates.isEmpty()) lines << dates;
+    return lines;
 }
 
-void TfrmPayCredit::btnExportClick() {
-    if (grid_->rowCount() == 0) return;
-    grid_->exportXlsxWithDialog(cmbCreditors_->currentText() + QStringLiteral(".xlsx"), {.rows = kit::GridRows::All});
-}
+void TfrmPayCredit::btnExportClick() { exportReport(); }
+
+QString TfrmPayCredit::exportFileName() const { return companyBox()->currentText() + QStringLiteral(".xlsx"); }
 
 bool TfrmPayCredit::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edAmount_ && dragPanel(pPay_, event, dragFrom_)) return true;
-    return QDialog::eventFilter(watched, event);
+    return ReportWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- TfrmPayByList

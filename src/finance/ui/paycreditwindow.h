@@ -1,6 +1,6 @@
 #pragma once
 #include "finance/leasing.h"
-#include "kit/appcontext.h"
+#include "kit/reportwindow.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -22,18 +22,18 @@ namespace finance {
 // "Плащания от лизингови институции": a leasing company's account over a period, its total
 // debt, and the recording of a payment received from it: a free amount on the floating panel
 // or, for a company with contracts, the contracts marked in "Плащане по списък".
+// The company and the period are the criteria of a report of rows computed from the account.
 //   TfrmPayCredit w(ctx, parent);
 //   w.exec();
-class TfrmPayCredit : public QDialog {
+class TfrmPayCredit : public kit::ReportWindow {
     Q_OBJECT
 public:
     TfrmPayCredit(kit::AppContext& ctx, QWidget* parent = nullptr);
 
-    QComboBox* companyBox() const { return cmbCreditors_; }
-    kit::PeriodBar* period() const { return period_; }
-    kit::Grid* grid() const { return grid_; }
+    QComboBox* companyBox() const;
+    kit::PeriodBar* period() const;
     QLineEdit* totalBox() const { return edTotal_; }
-    QPushButton* refreshButton() const { return btnRefresh_; }
+    QPushButton* refreshButton() const { return searchButton(); }
     QPushButton* payButton() const { return btnPay_; }
     QFrame* payPanel() const { return pPay_; }
     QLabel* amountLabel() const { return lblAmount_; }
@@ -42,6 +42,9 @@ public:
     QLineEdit* commissionBox() const { return edCommission_; }
     QLineEdit* cashBox() const { return edCash_; }
     int creditorId() const;
+
+    // "Обновяване": the rows of the company and the period, then its total debt.
+    int search() override;
 
 public Q_SLOTS:
     void btnRefreshClick();
@@ -53,6 +56,8 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QStringList printHeaderLines() const override;
+    QString exportFileName() const override;
 
 private:
     void buildUi();
@@ -61,18 +66,11 @@ private:
     void showTotal();
     bool hasContracts() const;
 
-    kit::AppContext* ctx_;
     double percent_ = 0;
-    QDate shownFrom_, shownTo_;
     QPoint dragFrom_;
 
-    kit::PeriodBar* period_ = nullptr;
-    QComboBox* cmbCreditors_ = nullptr;
-    QPushButton* btnRefresh_ = nullptr;
     QLineEdit* edTotal_ = nullptr;
     QPushButton* btnPay_ = nullptr;
-    QWidget* top_ = nullptr;
-    kit::Grid* grid_ = nullptr;
     QFrame* pPay_ = nullptr;
     QLabel* lblAmount_ = nullptr;
     QLineEdit* edAmount_ = nullptr;

@@ -80,7 +80,7 @@ struct GridPrintOptions {
     QString footerLeft{};
     QString footerCenter{};
     QString footerRight{};
-    QString fontFamily{};       // empty: the run's print font (printing::PrintSetup)
+    QString fontFamily{};       // empty: the run's print font (core::PrintSetup)
     int fontSize = 0;         // 0: the run's print size
     GridRows rows = GridRows::Expanded;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;

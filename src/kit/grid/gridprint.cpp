@@ -3,7 +3,7 @@
 // columns fitted to the page width (cut texts get the room first).
 #include "core/clock.h"
 #include "core/formats.h"
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 #include "kit/grid/grid_p.h"
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
@@ -45,8 +45,8 @@ struct PrintFonts {
         QString family = options.fontFamily;
         int size = options.fontSize;
         // The run's print font (loaded at start-up, changed by the print settings for this run).
-        if (family.isEmpty()) family = printing::PrintSetup::current().fontName;
-        if (size <= 0) size = printing::PrintSetup::current().fontSize;
+        if (family.isEmpty()) family = core::PrintSetup::current().fontName;
+        if (size <= 0) size = core::PrintSetup::current().fontSize;
         if (family.isEmpty()) family = QStringLiteral("Arial");
         if (size <= 0) size = 10;
         font = QFont(family);

@@ -1,6 +1,6 @@
 #include "kit/report/report.h"
 
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 
 #include "kit/barcode.h"
 #include "kit/messages.h"
@@ -210,7 +210,7 @@ double Band::heightIn(const Scope& scope) const {
 // ---- Report
 
 // A report starts in the run's print font.
-Report::Report() : font(printing::PrintSetup::current().fontName, printing::PrintSetup::current().fontSize) {}
+Report::Report() : font(core::PrintSetup::current().fontName, core::PrintSetup::current().fontSize) {}
 Report::~Report() = default;
 Report::Report(Report&&) noexcept = default;
 Report& Report::operator=(Report&&) noexcept = default;

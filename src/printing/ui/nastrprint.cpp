@@ -3,7 +3,7 @@
 #include "core/settings.h"
 #include "kit/fontchooser.h"
 #include "kit/messages.h"
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 namespace printing::ui {
+
+using core::PrintSetup;
 
 PageMarginsPreview::PageMarginsPreview(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pbPage"));

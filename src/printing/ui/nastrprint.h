@@ -26,7 +26,7 @@ private:
 
 // "Настройки на печата": the print font of the printed lists and documents and the page
 // margins of the offer print, for this run; the font is stored for later runs on request.
-// The application creates it once at start-up; it works on printing::PrintSetup::current().
+// The application creates it once at start-up; it works on core::PrintSetup::current().
 class TfrmNastrPrint : public QDialog {
     Q_OBJECT
 public:

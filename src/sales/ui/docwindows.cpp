@@ -8,7 +8,7 @@
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "masterdata/ui/partnerswindows.h"
-#include "printing/printsetup.h"
+#include "core/printsetup.h"
 #include "printing/ui/nastrprint.h"
 #include "sales/documents.h"
 #include "store/database.h"
@@ -29,7 +29,7 @@ namespace {
 using kit::report::Text;
 
 QFont printFont(int delta, bool bold = false, bool italic = false) {
-    const printing::PrintSetup& p = printing::PrintSetup::current();
+    const core::PrintSetup& p = core::PrintSetup::current();
     QFont f(p.fontName);
     f.setPointSizeF(std::max(4, p.fontSize + delta));
     f.setBold(bold);
