@@ -68,11 +68,16 @@ private:
 // never run again. The last guard of the application shows an escaped one as a warning.
 class Refusal : public std::runtime_error {
 public:
-    explicit Refusal(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit Refusal(const QString& text, QString field = {})
+        : std::runtime_error(text.toStdString()), text_(text), field_(std::move(field)) {}
     QString text() const { return text_; }
+    // The field at fault, for a window that puts the focus on it (a document number already
+    // taken, a date outside what may be posted); empty when the refusal names none.
+    QString field() const { return field_; }
 
 private:
     QString text_;
+    QString field_;
 };
 
 // Field/value pairs in the order given.
@@ -113,7 +118,8 @@ struct Where {
 //   nothing; the window shows what the returned value says.
 // - A post() inside another is a savepoint: when the inner function throws, only its own
 //   writes are undone and the exception reaches the caller, which decides (catch it to go
-//   on). A refusal a Part defines is a return value, not an exception.
+//   on). A rule of the data that a posting finds broken is a store::Refusal thrown
+//   inside it: the posting is undone and the window shows its text.
 // - insert(), update(), remove() called outside a posting run as a posting of their own.
 // - After the outermost posting commits and post() has left its retry, tablesChanged()
 //   names the tables it wrote; what a receiving slot throws is logged and never turns the
