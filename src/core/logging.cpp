@@ -13,6 +13,7 @@ Q_LOGGING_CATEGORY(lcStore, "velora.store")
 Q_LOGGING_CATEGORY(lcPosting, "velora.posting")
 Q_LOGGING_CATEGORY(lcGuard, "velora.guard")
 Q_LOGGING_CATEGORY(lcLocks, "velora.locks")
+Q_LOGGING_CATEGORY(lcStart, "velora.start")
 
 QString logDirectory() {
     // A relative XDG_STATE_HOME is invalid and ignored, as the base directory rules say.

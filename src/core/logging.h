@@ -15,6 +15,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)   // "velora.store": store errors as the use
 Q_DECLARE_LOGGING_CATEGORY(lcPosting) // "velora.posting": postings refused or undone
 Q_DECLARE_LOGGING_CATEGORY(lcGuard)   // "velora.guard": what escaped a slot or an event handler
 Q_DECLARE_LOGGING_CATEGORY(lcLocks)   // "velora.locks": lock rows cleaned up
+Q_DECLARE_LOGGING_CATEGORY(lcStart)   // "velora.start": each start, its version and database
 
 inline constexpr qint64 kLogMaxBytes = 1024 * 1024;
 inline constexpr int kLogKeep = 3; // old files kept beside the current one

@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "core/paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -14,14 +16,33 @@ QString Settings::withTrailingSeparator(const QString& path) {
 
 QString Settings::applicationFolder() { return withTrailingSeparator(QCoreApplication::applicationDirPath()); }
 
-bool Settings::hasBasePath() const { return settings_->contains(QLatin1String(keys::BasePath)); }
+namespace {
+Settings::RunOverrides& overridesRef() {
+    static Settings::RunOverrides overrides;
+    return overrides;
+}
+} // namespace
+
+void Settings::setRunOverrides(const RunOverrides& overrides) { overridesRef() = overrides; }
+
+Settings::RunOverrides Settings::runOverrides() { return overridesRef(); }
+
+bool Settings::hasBasePath() const {
+    return overridesRef().basePath.has_value() || settings_->contains(QLatin1String(keys::BasePath));
+}
 
 QString Settings::basePath() {
-    writeDefault(keys::BasePath, applicationFolder() + QStringLiteral("Bases/"));
+    if (const auto& given = overridesRef().basePath) return withTrailingSeparator(*given);
+    writeDefault(keys::BasePath, paths::defaultBasesDir());
     return withTrailingSeparator(settings_->value(QLatin1String(keys::BasePath)).toString());
 }
 
-QString Settings::postgresConnection() const { return text(keys::PostgreSQL).trimmed(); }
+QString Settings::postgresConnection() const {
+    const RunOverrides& given = overridesRef();
+    if (given.postgres) return given.postgres->trimmed();
+    if (given.basePath) return {};
+    return text(keys::PostgreSQL).trimmed();
+}
 
 void Settings::writeOptionDefaults(int designedPanelWidth) {
     writeDefault(keys::Serials, true);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace core {
 
@@ -57,11 +58,22 @@ public:
     static QString applicationFolder();
     static QString withTrailingSeparator(const QString& path);
 
-    // "BasePath", written as the application folder + "Bases/" when missing; always
-    // returned with a trailing separator.
+    // "BasePath", written as the default bases directory (paths::defaultBasesDir) when
+    // missing; always returned with a trailing separator. A bases directory given for the run
+    // stands in for it and is not written.
     QString basePath();
     bool hasBasePath() const;
+    // "PostgreSQL" trimmed, or the connection given for the run; a bases directory given
+    // alone for the run means SQLite in it (empty).
     QString postgresConnection() const;
+
+    // What the command line gives for one run, in place of the stored values. Never written.
+    struct RunOverrides {
+        std::optional<QString> basePath;
+        std::optional<QString> postgres;
+    };
+    static void setRunOverrides(const RunOverrides& overrides);
+    static RunOverrides runOverrides();
 
     // The defaults that the main window's show step writes where missing, then reads.
     void writeOptionDefaults(int designedPanelWidth);

@@ -1,5 +1,7 @@
 #include "kit/help.h"
 
+#include "core/paths.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +19,7 @@ QString& lastTopicRef() {
     return topic;
 }
 
-QString helpDir() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help")); }
+QString helpDir() { return core::paths::resourceDir(QStringLiteral("help")); }
 } // namespace
 
 QString Help::pageFor(const QString& topic) {

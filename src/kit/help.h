@@ -6,8 +6,8 @@ class QWidget;
 
 namespace kit {
 
-// The help window: short HTML pages in the "help" folder beside the executable, one per
-// topic ("Password.html"); a topic without a page opens the contents ("index.html").
+// The help window: short HTML pages in the program's "help" folder (core::paths::resourceDir),
+// one per topic ("Password.html"); a topic without a page opens the contents ("index.html").
 class Help {
 public:
     static void open(const QString& topic, QWidget* parent = nullptr);

@@ -1,12 +1,14 @@
 #include "shell/application.h"
 
 #include "core/logging.h"
+#include "core/paths.h"
 #include "masterdata/login.h"
 #include "core/settings.h"
 #include "kit/dberror.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
 #include "core/printsetup.h"
+#include "shell/commandline.h"
 #include "shell/loginwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/splash.h"
@@ -178,6 +180,13 @@ Startup::Stage Startup::start() {
         splash_.reset();
         return Stage::Ended;
     }
+    const store::ConnectionSpec& spec = main_->database()->spec();
+    qCInfo(core::lcStart).noquote() << QStringLiteral("version %1 started on %2, help from %3")
+                                           .arg(core::paths::version(),
+                                                spec.backend == store::Backend::PostgreSQL
+                                                    ? QStringLiteral("PostgreSQL \"%1\"").arg(spec.pgConnInfo)
+                                                    : QStringLiteral("the bases directory %1").arg(spec.basesDir),
+                                                core::paths::resourceDir(QStringLiteral("help")));
 
     if (!logIn()) {
         main_->closeDatabase();
@@ -229,29 +238,46 @@ bool Startup::logIn() {
     TfrmInput login(*main_);
     advanceSplash();
     if (splash_) splash_->hide();
+    qCInfo(core::lcStart) << "the login window is shown";
     if (!options_.runLogin(login) || main_->context().cancelled) return false;
     if (splash_ && options_.showSplash) splash_->show();
     return true;
 }
 
-void configureApplication(QApplication& app) {
-    QApplication::setOrganizationName(QStringLiteral("Orvani"));
-    QApplication::setApplicationName(QStringLiteral("Velora"));
-    // Window titles are exactly the windows' own: no display name is appended to them.
-    QApplication::setApplicationDisplayName(QString());
+void configureApplication(QCoreApplication& app) {
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvani"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velora"));
+    QCoreApplication::setApplicationVersion(core::paths::version());
+    if (qobject_cast<QGuiApplication*>(&app)) {
+        // Window titles are exactly the windows' own: no display name is appended to them.
+        QGuiApplication::setApplicationDisplayName(QString());
+        // The desktop entry the windows belong to (bg.orvani.velora.desktop).
+        QGuiApplication::setDesktopFileName(QStringLiteral("bg.orvani.velora"));
+    }
     // Qt's own dialogs and standard buttons in Bulgarian ("Да", "Не", "Отказ" ...).
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char* name : {"qtbase_bg", "qt_bg"}) {
         auto* translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(name), dir) && QApplication::installTranslator(translator)) break;
+        if (translator->load(QString::fromLatin1(name), dir) && QCoreApplication::installTranslator(translator)) break;
         delete translator;
     }
 }
 
 int runApplication(int argc, char** argv) {
+    // The help and the version need no window system: they are answered without one.
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        configureApplication(app);
+        return printAnswer(parseCommandLine(QCoreApplication::arguments()));
+    }
+
     core::ScopedLog log;
     Application app(argc, argv);
     configureApplication(app);
+    const CommandLine line = parseCommandLine(QCoreApplication::arguments());
+    if (line.action != CommandLine::Action::Run) return printAnswer(line);
+    if (const QString error = applyCommandLine(line); !error.isEmpty())
+        return printAnswer({CommandLine::Action::Error, error, {}});
 
     Startup startup;
     if (startup.start() != Startup::Stage::Running) return 0;

@@ -81,11 +81,12 @@ void reportEscaped(std::exception_ptr error, const QString& where);
 inline const QString kUnexpectedErrorText =
     QStringLiteral("Възникна неочаквана грешка. Операцията е прекратена, програмата продължава работа.");
 
-// The application's names (settings "Orvani"/"Velora", no display name in window titles)
-// and Qt's Bulgarian translations.
-void configureApplication(QApplication& app);
+// The application's names (settings "Orvani"/"Velora", no display name in window titles),
+// its version and Qt's Bulgarian translations.
+void configureApplication(QCoreApplication& app);
 
-// The process entry: start-up, the message loop and shut-down.
+// The process entry: the command line (shell/commandline.h), start-up, the message loop and
+// shut-down.
 int runApplication(int argc, char** argv);
 
 } // namespace shell

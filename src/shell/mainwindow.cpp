@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/formats.h"
+#include "core/paths.h"
 #include "masterdata/login.h"
 #include "core/settings.h"
 #include "kit/help.h"
@@ -85,7 +86,7 @@ TvelMain::TvelMain(QWidget* parent)
     views_ = new MainViews(*this);
     ctx_.checkPath = [this] { return CheckPathClick(); };
     ctx_.notePosted = [this](const QString& text) { showPosted(text); };
-    ctx_.version = QString::fromLatin1(kVersion);
+    ctx_.version = core::paths::version();
     ctx_.panelWidth = kDesignedPanelWidth;
 }
 
@@ -241,10 +242,14 @@ bool TvelMain::openDatabase() {
         }
     }
 
-    // The bases directory: a first start writes the default and creates the folder.
+    // The bases directory: a first start writes the default and creates the folder, which a
+    // new installation fills with its sample templates.
     const bool firstStart = !settings.hasBasePath();
     const store::ConnectionSpec spec = store::connectionFromSettings(settings);
-    if (firstStart) QDir().mkpath(spec.basesDir);
+    if (firstStart) {
+        QDir().mkpath(spec.basesDir);
+        core::paths::seedNewInstallation(spec.basesDir);
+    }
     ctx_.basesDir = spec.basesDir;
 
     try {

@@ -21,7 +21,6 @@ namespace shell {
 
 class MainViews;
 
-inline constexpr const char* kVersion = "3.99.30a";
 inline constexpr const char* kEdition = "Brisa";
 // The program the leasing hand-over starts from the application folder.
 inline constexpr const char* kLeasingProgram = "velora-leasing";

@@ -1,5 +1,6 @@
 #include "shell/splash.h"
 
+#include "core/paths.h"
 #include "shell/mainwindow.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ SplashWindow::SplashWindow(QWidget* parent)
     ed.setPointSizeF(ed.pointSizeF() * 1.6);
     ed.setItalic(true);
     edition->setFont(ed);
-    auto* version = new QLabel(QStringLiteral("версия ") + QString::fromLatin1(kVersion), this);
+    auto* version = new QLabel(QStringLiteral("версия ") + core::paths::version(), this);
     for (QLabel* l : {title, edition, version}) {
         l->setAlignment(Qt::AlignCenter);
         l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

@@ -1,5 +1,6 @@
 #include "printing/ui/nastrlabels.h"
 
+#include "core/paths.h"
 #include "core/settings.h"
 #include "kit/fontchooser.h"
 #include "kit/help.h"
@@ -395,7 +396,7 @@ void TfrmNastrLabels::btnSaveClick() {
         return;
     }
     auto path = kit::Messages::saveFile(this, QStringLiteral("Запис на настройки за етикет"),
-                                        core::Settings::applicationFolder() + QStringLiteral("Etiket.lbs"), kFilter,
+                                        core::paths::userFolder() + QStringLiteral("Etiket.lbs"), kFilter,
                                         QStringLiteral("lbs"));
     if (!path || path->isEmpty()) return;
     if (QFileInfo(*path).suffix().isEmpty()) *path += QStringLiteral(".lbs");
@@ -411,7 +412,7 @@ void TfrmNastrLabels::btnSaveClick() {
 
 void TfrmNastrLabels::btnLoadClick() {
     const auto path = kit::Messages::openFile(this, QStringLiteral("Отваряне на настройки за етикет"),
-                                              core::Settings::applicationFolder(), kFilter);
+                                              core::paths::userFolder(), kFilter);
     if (!path || path->isEmpty()) return;
     if (auto l = lbs::load(*path)) {
         core::Settings settings;
