@@ -5,7 +5,7 @@
 #include "finance/books.h"
 #include "finance/cashregister.h"
 #include "finance/ledgers.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "receipt/closing.h"
 #include "receipt/delivery.h"
 #include "sales/basket.h"
@@ -51,12 +51,12 @@ QDateTime workloadClock() { return QDateTime(QDate(2026, 12, 12), QTime(10, 0));
 void prepare(store::Database& db) {
     core::Clock::setFixed(workloadClock());
     finance::typeIdFor(db, finance::Book::Expenses, kExpenseType);
-    const QList<masterdata::CurrencyInfo> currencies = masterdata::rateCurrencies(db);
-    if (!masterdata::hasRatesRow(db, workloadClock().date())) {
-        masterdata::RateValues rates = masterdata::carriedOverRates(db, currencies);
+    const QList<store::CurrencyInfo> currencies = store::rateCurrencies(db);
+    if (!store::hasRatesRow(db, workloadClock().date())) {
+        store::RateValues rates = store::carriedOverRates(db, currencies);
         for (std::optional<double>& r : rates)
             if (!r || *r == 0) r = 1.5;
-        masterdata::storeRates(db, workloadClock().date(), currencies, rates);
+        store::storeRates(db, workloadClock().date(), currencies, rates);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "finance/ledgers.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "store/checks.h"
 #include "store/database.h"
 
@@ -150,7 +150,7 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
         // The day's turnover: every active currency (its row made when missing), and a
         // currency no longer active when the sale took an amount in it.
         QList<int> currencies;
-        for (const masterdata::CurrencyInfo& c : masterdata::activeCurrencies(db)) currencies << c.id;
+        for (const store::CurrencyInfo& c : store::activeCurrencies(db)) currencies << c.id;
         for (const int c : totals.nonZero())
             if (!currencies.contains(c)) currencies << c;
         std::sort(currencies.begin(), currencies.end());

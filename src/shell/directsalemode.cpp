@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/money.h"
 #include "kit/dberror.h"
-#include "masterdata/ui/coursewindow.h"
+#include "kit/coursewindow.h"
 #include "store/rates.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
@@ -75,7 +75,7 @@ void DirectSaleMode::btnSaleNowClick() {
         std::optional<store::Rates> rates;
         if (!kit::guarded(&main_, [&] { rates = store::ratesOn(*db, today); })) return;
         if (!rates) {
-            if (!masterdata::TInpCourse::enterRates(main_.context(), today, &main_)) return;
+            if (!kit::TInpCourse::enterRates(main_.context(), today, &main_)) return;
             if (!kit::guarded(&main_, [&] { rates = store::ratesOn(*db, today); }) || !rates) return;
         }
         try {

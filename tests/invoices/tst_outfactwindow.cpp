@@ -10,7 +10,7 @@
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 #include "sales/ui/saleswindow.h"
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
@@ -125,7 +125,7 @@ private Q_SLOTS:
         TOpisOutF::setDriver({});
         TOutFotst::setDriver({});
         TIzvestieForm::setDriver({});
-        masterdata::TIzbDate::setDriver({});
+        kit::TIzbDate::setDriver({});
         sales::TfrmSales::setDriver({});
         setPrinterSetup({});
     }
@@ -634,7 +634,7 @@ private Q_SLOTS:
         Database& db = *w->database();
         QTemporaryDir dir;
         const QString printed = dir.filePath("sale.pdf");
-        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+        kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
             d.setDate(kToday);
             d.btnYesClick();
         });
@@ -705,7 +705,7 @@ private Q_SLOTS:
         auto w = st::openMain(bases);
         QVERIFY(w);
         Database& db = *w->database();
-        masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+        kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
             d.setDate(kToday);
             d.btnYesClick();
         });

@@ -5,7 +5,7 @@
 #include "masterdata/clerks.h"
 #include "masterdata/nomenclature.h"
 #include "masterdata/partners.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "stockops/browse.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
@@ -13,6 +13,7 @@
 #include <functional>
 
 using namespace masterdata;
+using namespace store;
 using store::Database;
 
 namespace {

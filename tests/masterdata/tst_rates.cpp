@@ -1,9 +1,9 @@
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "support/testenv.h"
 
 Q_DECLARE_METATYPE(std::optional<double>)
 
-using namespace masterdata;
+using namespace store;
 
 namespace {
 void activate(store::Database& db, std::initializer_list<int> ids) {

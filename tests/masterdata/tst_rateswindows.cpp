@@ -1,8 +1,8 @@
 #include "core/clock.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "masterdata/ui/coursewindow.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/coursewindow.h"
+#include "kit/izbdatewindow.h"
 #include "support/testenv.h"
 
 #include <QDateEdit>
@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 
-using namespace masterdata;
+using namespace kit;
 
 namespace {
 

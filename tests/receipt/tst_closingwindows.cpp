@@ -6,7 +6,7 @@
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/closing.h"
 #include "receipt/ui/deliverywindow.h"
@@ -57,7 +57,7 @@ TfrmDost* deliveryOf(TvelMain& w) { return w.views().deliveryMode()->window(); }
 
 // A delivery from the supplier with model 1 (3 at 10.00, three serials) and model 2 (2 at 20.00).
 TfrmDost* startDelivery(TvelMain& w) {
-    masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
         d.setDate(kToday);
         d.btnYesClick();
     });
@@ -120,7 +120,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         core::Clock::reset();
-        masterdata::TIzbDate::setDriver({});
+        kit::TIzbDate::setDriver({});
         TDostForm::setDriver({});
         TInpSN::setDriver({});
         TfrmEndDost::setDriver({});

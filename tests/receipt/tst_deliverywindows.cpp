@@ -6,7 +6,7 @@
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/typedcodes.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/ui/deliverywindow.h"
 #include "receipt/ui/dostwindows.h"
@@ -56,7 +56,7 @@ void seed(store::Database& db, int models = 3) {
 
 // Answers the date and supplier windows: today and the first supplier (or the initial loading).
 void answerStart(bool initialLoading = false) {
-    masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
         d.setDate(kToday);
         d.btnYesClick();
     });
@@ -112,7 +112,7 @@ private Q_SLOTS:
     void init() { core::Clock::setFixed(QDateTime(kToday, QTime(10, 0))); }
     void cleanup() {
         core::Clock::reset();
-        masterdata::TIzbDate::setDriver({});
+        kit::TIzbDate::setDriver({});
         TDostForm::setDriver({});
         TInpSN::setDriver({});
         TInpSN::setGenerateDriver({});

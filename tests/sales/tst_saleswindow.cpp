@@ -6,7 +6,7 @@
 #include "finance/ledgercheck.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 #include "sales/closing.h"
 #include "sales/ui/docwindows.h"
 #include "sales/ui/saleswindow.h"
@@ -62,7 +62,7 @@ std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases) {
 }
 
 void answerDate() {
-    masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
         d.setDate(kToday);
         d.btnYesClick();
     });
@@ -101,7 +101,7 @@ private Q_SLOTS:
     void init() { core::Clock::setFixed(QDateTime(kToday, QTime(11, 0))); }
     void cleanup() {
         core::Clock::reset();
-        masterdata::TIzbDate::setDriver({});
+        kit::TIzbDate::setDriver({});
         TfrmSales::setDriver({});
     }
 

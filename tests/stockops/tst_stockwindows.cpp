@@ -2,7 +2,7 @@
 #include "kit/messages.h"
 #include "stockops/prices.h"
 #include "stockops/supplierreturn.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 #include "stockops/ui/brakwindow.h"
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
@@ -31,7 +31,7 @@ using namespace sf;
 
 // The date window of the scrapping command answers with today.
 void answerDateWithToday() {
-    masterdata::TIzbDate::setDriver([](masterdata::TIzbDate& d) {
+    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
         d.setDate(kNow.date());
         d.btnYesClick();
     });
@@ -74,7 +74,7 @@ private Q_SLOTS:
         TfrmBackToDeliver::setDriver({});
         TfrmRevision::setDriver({});
         TfrmBrak::setDriver({});
-        masterdata::TIzbDate::setDriver({});
+        kit::TIzbDate::setDriver({});
     }
 
     static bool selectModel(TfrmRevision& w, int modelId) {
@@ -675,7 +675,7 @@ private Q_SLOTS:
         kit::ScriptedResponder answers;
         TfrmBrak::setDriver([&](TfrmBrak&) { QFAIL("the window must not open"); });
         bool lockedAtDate = false;
-        masterdata::TIzbDate::setDriver([&](masterdata::TIzbDate& d) {
+        kit::TIzbDate::setDriver([&](kit::TIzbDate& d) {
             lockedAtDate = store::isShopLocked(*db, 1);
             d.btnCancelClick();
         });

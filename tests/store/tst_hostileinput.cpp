@@ -11,7 +11,7 @@
 #include "finance/unpaid.h"
 #include "masterdata/nomenclature.h"
 #include "masterdata/partners.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "receipt/closing.h"
 #include "receipt/serials.h"
 #include "reports/salesreport.h"
@@ -172,8 +172,8 @@ QString account(store::Database& db, double amount, int currency = 1) {
 }
 
 QString rates(store::Database& db, double rate, QDate date = kToday.addDays(1)) {
-    const auto status = masterdata::storeRates(db, date, {{2, "USD"}, {4, "EUR"}}, {1.8, rate});
-    return status == masterdata::StoreRatesStatus::Stored ? QString() : QStringLiteral("status %1").arg(int(status));
+    const auto status = store::storeRates(db, date, {{2, "USD"}, {4, "EUR"}}, {1.8, rate});
+    return status == store::StoreRatesStatus::Stored ? QString() : QStringLiteral("status %1").arg(int(status));
 }
 
 struct PostingCase {

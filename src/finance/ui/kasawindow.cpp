@@ -7,7 +7,7 @@
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "kit/dberror.h"
 #include "store/database.h"
 
@@ -200,9 +200,9 @@ QLineEdit* TfrmKasa::balanceBox(int currencyId) const {
 void TfrmKasa::loadCurrencies() {
     // One slot per active currency (at most eight: the ledgers know eight currencies). A box
     // is 100 pixels wide, or as wide as a balance of tens of millions needs.
-    const QList<masterdata::CurrencyInfo> currencies = masterdata::activeCurrencies(*ctx_.db);
+    const QList<store::CurrencyInfo> currencies = store::activeCurrencies(*ctx_.db);
     const int width = std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("-99 999 999.99 WWW")) + 12);
-    for (const masterdata::CurrencyInfo& c : currencies) {
+    for (const store::CurrencyInfo& c : currencies) {
         if (slots_.size() == 8) break;
         auto* box = new QLineEdit(balances_);
         box->setObjectName(QStringLiteral("edBalance%1").arg(c.id));

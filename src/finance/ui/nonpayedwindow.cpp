@@ -8,7 +8,7 @@
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "receipt/ui/dostwindows.h"
 #include "store/database.h"
 
@@ -63,7 +63,7 @@ TfmNonPayed::TfmNonPayed(kit::AppContext& ctx, int supplierId, const QString& su
     guardedRead(this, [&] {
         // The total boxes of the active currencies only.
         for (int c = 1; c <= 8; ++c) totals_[c]->setVisible(false);
-        for (const masterdata::CurrencyInfo& cur : masterdata::activeCurrencies(*ctx_.db))
+        for (const store::CurrencyInfo& cur : store::activeCurrencies(*ctx_.db))
             if (cur.id >= 1 && cur.id <= 8) totals_[cur.id]->setVisible(true);
         loadRows();
     });

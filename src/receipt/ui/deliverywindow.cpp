@@ -12,7 +12,7 @@
 #include "kit/scanner/typedcodes.h"
 #include "store/database.h"
 #include "kit/progress.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/closing.h"
 #include "receipt/ui/dostwindows.h"
@@ -30,7 +30,7 @@ namespace receipt {
 
 std::unique_ptr<TfrmDost> TfrmDost::start(kit::AppContext& ctx, QWidget* parent) {
     if (!ctx.checkPath()) return nullptr;
-    const std::optional<QDate> date = masterdata::TIzbDate::choose(ctx, parent);
+    const std::optional<QDate> date = kit::TIzbDate::choose(ctx, parent);
     if (!date) return nullptr;
     const auto supplier = TDostForm::choose(ctx, parent);
     if (!supplier) return nullptr;

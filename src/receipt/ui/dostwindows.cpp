@@ -9,7 +9,7 @@
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "store/database.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "receipt/ui/serialswindow.h"
 
@@ -54,7 +54,7 @@ kit::PriceBox* newPriceBox(const char* name, QWidget* parent) {
 void fillCurrencies(QComboBox* box, kit::AppContext& ctx) {
     box->clear();
     try {
-        for (const masterdata::CurrencyInfo& c : masterdata::activeCurrencies(*ctx.db)) box->addItem(c.code, c.id);
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx.db)) box->addItem(c.code, c.id);
     } catch (const store::DbError& e) {
         kit::showDbError(box, e, kit::DbAction::Read);
     }

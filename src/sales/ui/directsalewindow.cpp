@@ -9,7 +9,7 @@
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "masterdata/partners.h"
-#include "masterdata/ui/coursewindow.h"
+#include "kit/coursewindow.h"
 #include "store/rates.h"
 
 #include <QApplication>
@@ -311,7 +311,7 @@ void TfrmDirectSale::btnSaveClick() {
     if (foreign_) {
         bool have = false;
         if (!kit::guarded(this, [&] { have = store::ratesOn(*ctx_->db, sale.date).has_value(); })) return;
-        if (!have && !masterdata::TInpCourse::enterRates(*ctx_, sale.date, this)) return;
+        if (!have && !kit::TInpCourse::enterRates(*ctx_, sale.date, this)) return;
     }
     setEnabled(false);
     if (parentWidget()) parentWidget()->setEnabled(false);

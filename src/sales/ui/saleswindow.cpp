@@ -13,8 +13,8 @@
 #include "kit/progress.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/typedcodes.h"
-#include "masterdata/rates.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "store/currencies.h"
+#include "kit/izbdatewindow.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "sales/closing.h"
 #include "sales/documents.h"
@@ -87,7 +87,7 @@ bool TfrmSales::btnSalesClick(kit::AppContext& ctx, QWidget* parent, int screenW
         kit::showDbError(parent, e, kit::DbAction::Read);
         return false;
     }
-    const std::optional<QDate> date = masterdata::TIzbDate::choose(ctx, parent);
+    const std::optional<QDate> date = kit::TIzbDate::choose(ctx, parent);
     if (!date) return false;
     std::unique_ptr<store::ShopLockGuard> lock;
     try {
@@ -329,7 +329,7 @@ void TfrmSales::buildPanel() {
     cbVal_ = new QComboBox(pnlData_);
     cbVal_->setObjectName(QStringLiteral("cbVal"));
     try {
-        for (const masterdata::CurrencyInfo& c : masterdata::activeCurrencies(*ctx_.db)) cbVal_->addItem(c.code, c.id);
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db)) cbVal_->addItem(c.code, c.id);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e, kit::DbAction::Read);
     }

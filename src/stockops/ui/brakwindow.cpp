@@ -11,7 +11,7 @@
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/scannerport.h"
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 #include "stockops/browse.h"
 #include "stockops/prices.h"
 #include "store/database.h"
@@ -463,7 +463,7 @@ void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* paren
         kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kShopLocked, kit::Icon::Warning);
         return;
     }
-    if (const std::optional<QDate> date = masterdata::TIzbDate::choose(ctx, parent)) {
+    if (const std::optional<QDate> date = kit::TIzbDate::choose(ctx, parent)) {
         kit::TfmMess& wait = kit::TfmMess::instance();
         wait.setText(scraptext::kLoadingStock);
         wait.showOver(parent);

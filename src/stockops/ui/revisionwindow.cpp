@@ -10,8 +10,8 @@
 #include "kit/messages.h"
 #include "kit/progress.h"
 #include "kit/scanner/scandispatch.h"
-#include "masterdata/rates.h"
-#include "masterdata/ui/coursewindow.h"
+#include "store/currencies.h"
+#include "kit/coursewindow.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -239,10 +239,10 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
         setWindowState(Qt::WindowMaximized);
 
     guarded(this, [&] {
-        for (const masterdata::CurrencyInfo& c : masterdata::activeCurrencies(*ctx_.db)) currencies_ << std::pair{c.id, c.code};
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db)) currencies_ << std::pair{c.id, c.code};
         const QDate today = core::Clock::today();
-        if (!store::ratesOn(*ctx_.db, today) && masterdata::ratesNeeded(*ctx_.db))
-            masterdata::TInpCourse::enterRates(ctx_, today, this);
+        if (!store::ratesOn(*ctx_.db, today) && store::ratesNeeded(*ctx_.db))
+            kit::TInpCourse::enterRates(ctx_, today, this);
         rates_ = store::ratesOn(*ctx_.db, today);
         kit::TfrmBar& bar = kit::TfrmBar::instance();
         bar.start(ctx_.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kRevisionShop})

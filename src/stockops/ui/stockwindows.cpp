@@ -6,7 +6,7 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "stockops/browse.h"
 #include "stockops/prices.h"
 #include "stockops/serialedit.h"
@@ -92,7 +92,7 @@ TfrmChangePrice::TfrmChangePrice(kit::AppContext& ctx, int shopId, int modelId, 
 
     guarded(this, [&] {
         lblHeading_->setText(QStringLiteral("Промяна в магазин ") + shopNameOf(*ctx_.db, shopId_));
-        for (const masterdata::CurrencyInfo& c : masterdata::activeCurrencies(*ctx_.db)) cbCurrency_->addItem(c.code, c.id);
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db)) cbCurrency_->addItem(c.code, c.id);
         if (const auto row = stockRow(*ctx_.db, shopId_, modelId_)) {
             // A price left as it shows keeps the decimals it is stored with.
             edP1_->setPrice(row->prices.price1);

@@ -11,7 +11,7 @@
 #include "kit/inputs.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 #include "stockops/supplieraccount.h"
 #include "store/database.h"
 #include "store/locks.h"
@@ -198,8 +198,8 @@ void TTransactForm::loadLists() {
     for (const finance::ShopChoice& s : finance::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
 
     // One balance box per active currency (at most eight) inside the balance group.
-    const QList<masterdata::CurrencyInfo> currencies = masterdata::activeCurrencies(*ctx_.db);
-    for (const masterdata::CurrencyInfo& c : currencies) {
+    const QList<store::CurrencyInfo> currencies = store::activeCurrencies(*ctx_.db);
+    for (const store::CurrencyInfo& c : currencies) {
         if (slots_.size() == 8) break;
         auto* box = new QLineEdit(balances_);
         box->setObjectName(QStringLiteral("edBalance%1").arg(c.id));

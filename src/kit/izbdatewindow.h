@@ -8,7 +8,7 @@
 
 class QDateEdit;
 
-namespace masterdata {
+namespace kit {
 
 // "Избор на дата": the date of a stock document. No day after today can be chosen, and on
 // "Да" the date's rates row exists (the rates window opens when it is missing and more than
@@ -17,13 +17,13 @@ namespace masterdata {
 class TIzbDate : public QDialog {
     Q_OBJECT
 public:
-    explicit TIzbDate(kit::AppContext& ctx, QWidget* parent = nullptr);
+    explicit TIzbDate(AppContext& ctx, QWidget* parent = nullptr);
 
     QDate date() const;
     // Sets the date box; a day after today becomes today.
     void setDate(const QDate& d);
 
-    static std::optional<QDate> choose(kit::AppContext& ctx, QWidget* parent = nullptr);
+    static std::optional<QDate> choose(AppContext& ctx, QWidget* parent = nullptr);
 
     // Tests answer the window without a person: while a driver is set, choose() hands it the
     // window (ready, not shown) instead of waiting for the user, e.g.
@@ -37,8 +37,8 @@ public Q_SLOTS:
     void btnCancelClick();
 
 private:
-    kit::AppContext* ctx_;
+    AppContext* ctx_;
     QDateEdit* date_ = nullptr;
 };
 
-} // namespace masterdata
+} // namespace kit

@@ -1,4 +1,4 @@
-#include "masterdata/ui/coursewindow.h"
+#include "kit/coursewindow.h"
 
 #include "core/formats.h"
 #include "kit/dberror.h"
@@ -15,7 +15,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-namespace masterdata {
+namespace kit {
 
 namespace {
 TInpCourse::Driver& driverRef() {
@@ -28,7 +28,7 @@ constexpr int kRateDecimals = 4;
 
 void TInpCourse::setDriver(Driver driver) { driverRef() = std::move(driver); }
 
-TInpCourse::TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent)
+TInpCourse::TInpCourse(AppContext& ctx, const QDate& date, QWidget* parent)
     : QDialog(parent), ctx_(&ctx), date_(date) {
     setObjectName(QStringLiteral("TInpCourse"));
     setWindowTitle(QStringLiteral("Валутни курсове за деня"));
@@ -43,10 +43,10 @@ TInpCourse::TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent)
     dateLabel->setFont(bold);
     root->addWidget(dateLabel);
 
-    RateValues start;
+    store::RateValues start;
     try {
-        currencies_ = rateCurrencies(*ctx_->db);
-        start = carriedOverRates(*ctx_->db, currencies_);
+        currencies_ = store::rateCurrencies(*ctx_->db);
+        start = store::carriedOverRates(*ctx_->db, currencies_);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e, kit::DbAction::Read);
         currencies_.clear();
@@ -57,7 +57,7 @@ TInpCourse::TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent)
     const auto* validator = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[0-9]{0,9}([.,][0-9]{0,%1})?$").arg(kRateDecimals)), this);
     for (qsizetype i = 0; i < currencies_.size(); ++i) {
-        const CurrencyInfo& c = currencies_[i];
+        const store::CurrencyInfo& c = currencies_[i];
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("edtRate%1").arg(c.id));
         edit->setValidator(validator);
@@ -112,16 +112,16 @@ void TInpCourse::btnSaveClick() {
         QDialog::done(QDialog::Rejected);
         return;
     }
-    RateValues rates;
+    store::RateValues rates;
     for (QLineEdit* e : edits_) rates << core::fmt::parseNumber(e->text(), kRateDecimals);
-    if (!ratesComplete(rates)) {
+    if (!store::ratesComplete(rates)) {
         kit::Messages::show(this, QStringLiteral("Внимание"),
                             QStringLiteral("Не можете да въвеждате нулеви стойности за валутен курс"), kit::Icon::Warning);
         focusFirst();
         return;
     }
     try {
-        storeRates(*ctx_->db, date_, currencies_, rates);
+        store::storeRates(*ctx_->db, date_, currencies_, rates);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
@@ -138,7 +138,7 @@ void TInpCourse::btnCancelClick() { QDialog::done(QDialog::Rejected); }
 // The window closes through its buttons only (no Esc, no close box).
 void TInpCourse::reject() {}
 
-bool TInpCourse::enterRates(kit::AppContext& ctx, const QDate& date, QWidget* parent) {
+bool TInpCourse::enterRates(AppContext& ctx, const QDate& date, QWidget* parent) {
     TInpCourse w(ctx, date, parent);
     if (driverRef()) {
         w.setResult(QDialog::Rejected);
@@ -148,4 +148,4 @@ bool TInpCourse::enterRates(kit::AppContext& ctx, const QDate& date, QWidget* pa
     return w.exec() == QDialog::Accepted;
 }
 
-} // namespace masterdata
+} // namespace kit

@@ -5,13 +5,11 @@
 #include <optional>
 
 namespace store {
+
 class Database;
-}
 
 // The daily exchange rates (ValCourse): which currencies need a rate, the rates a new day
 // starts with, and the storing of a day's row.
-namespace masterdata {
-
 struct CurrencyInfo {
     int id = 0;
     QString code;
@@ -46,4 +44,4 @@ enum class StoreRatesStatus {
 StoreRatesStatus storeRates(store::Database& db, const QDate& date, const QList<CurrencyInfo>& currencies,
                             const RateValues& rates);
 
-} // namespace masterdata
+} // namespace store

@@ -1,10 +1,10 @@
-#include "masterdata/ui/izbdatewindow.h"
+#include "kit/izbdatewindow.h"
 
 #include "core/clock.h"
 #include "kit/dberror.h"
 #include "kit/messages.h"
-#include "masterdata/rates.h"
-#include "masterdata/ui/coursewindow.h"
+#include "store/currencies.h"
+#include "kit/coursewindow.h"
 #include "store/database.h"
 
 #include <QDateEdit>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace masterdata {
+namespace kit {
 
 namespace {
 TIzbDate::Driver& driverRef() {
@@ -23,7 +23,7 @@ TIzbDate::Driver& driverRef() {
 
 void TIzbDate::setDriver(Driver driver) { driverRef() = std::move(driver); }
 
-TIzbDate::TIzbDate(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
+TIzbDate::TIzbDate(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
     setObjectName(QStringLiteral("TIzbDate"));
     setWindowTitle(QStringLiteral("Избор на дата"));
     auto* root = new QVBoxLayout(this);
@@ -61,7 +61,7 @@ void TIzbDate::setDate(const QDate& d) { date_->setDate(d); }
 void TIzbDate::btnYesClick() {
     const QDate d = date();
     try {
-        if (!ratesNeeded(*ctx_->db) || hasRatesRow(*ctx_->db, d)) {
+        if (!store::ratesNeeded(*ctx_->db) || store::hasRatesRow(*ctx_->db, d)) {
             accept();
             return;
         }
@@ -74,7 +74,7 @@ void TIzbDate::btnYesClick() {
 
 void TIzbDate::btnCancelClick() { reject(); }
 
-std::optional<QDate> TIzbDate::choose(kit::AppContext& ctx, QWidget* parent) {
+std::optional<QDate> TIzbDate::choose(AppContext& ctx, QWidget* parent) {
     TIzbDate w(ctx, parent);
     int result = QDialog::Rejected;
     if (driverRef()) {
@@ -88,4 +88,4 @@ std::optional<QDate> TIzbDate::choose(kit::AppContext& ctx, QWidget* parent) {
     return w.date();
 }
 
-} // namespace masterdata
+} // namespace kit

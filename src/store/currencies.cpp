@@ -1,10 +1,10 @@
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 
 #include "core/money.h"
 #include "store/checks.h"
 #include "store/database.h"
 
-namespace masterdata {
+namespace store {
 
 namespace {
 const QString kValCourse = QStringLiteral("ValCourse");
@@ -62,4 +62,4 @@ StoreRatesStatus storeRates(store::Database& db, const QDate& date, const QList<
     });
 }
 
-} // namespace masterdata
+} // namespace store

@@ -1,6 +1,6 @@
 #pragma once
 #include "kit/appcontext.h"
-#include "masterdata/rates.h"
+#include "store/currencies.h"
 
 #include <QDate>
 #include <QDialog>
@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace masterdata {
+namespace kit {
 
 // "Валутни курсове за деня": the rates of one date, one line per active currency other than
 // the home currency, starting from the newest stored rates. Accepted once the row is stored.
@@ -19,15 +19,15 @@ namespace masterdata {
 class TInpCourse : public QDialog {
     Q_OBJECT
 public:
-    TInpCourse(kit::AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
+    TInpCourse(AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
 
     QDate date() const { return date_; }
-    const QList<CurrencyInfo>& currencies() const { return currencies_; }
+    const QList<store::CurrencyInfo>& currencies() const { return currencies_; }
     // The input box of a currency (nullptr when the currency has no line).
     QLineEdit* rateEdit(int currencyId) const;
 
     // Shows the window modally for `date`; true when the rates were stored.
-    static bool enterRates(kit::AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
+    static bool enterRates(AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
 
     // Tests answer the window without a person: while a driver is set, enterRates hands it
     // the window (ready, not shown) instead of waiting for the user; the window's result is
@@ -46,10 +46,10 @@ protected:
 private:
     void focusFirst();
 
-    kit::AppContext* ctx_;
+    AppContext* ctx_;
     QDate date_;
-    QList<CurrencyInfo> currencies_;
+    QList<store::CurrencyInfo> currencies_;
     QList<QLineEdit*> edits_;
 };
 
-} // namespace masterdata
+} // namespace kit
