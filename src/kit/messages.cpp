@@ -1,5 +1,7 @@
 #include "kit/messages.h"
 
+#include "kit/dialogs.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -8,6 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <memory>
 
 namespace kit {
 
@@ -127,10 +130,20 @@ std::optional<QString> Messages::directory(QWidget* parent, const QString& title
 
 bool Messages::print(QWidget* parent, QPrinter* printer, const QString& title) {
     const DialogRecord rec{QStringLiteral("print"), title, {}, Icon::None, {Button::Ok, Button::Cancel}, {}};
+    const auto dialog = [&] {
+        auto dlg = std::make_unique<QPrintDialog>(printer, parent);
+        dlg->setObjectName(QStringLiteral("printDialog"));
+        if (!title.isEmpty()) dlg->setWindowTitle(title);
+        return dlg;
+    };
+    // A dialog script with a step for the print dialog works it (and may point the printer
+    // elsewhere); otherwise a responder answers it.
+    if (DialogScript* s = Dialogs::script()) {
+        const auto dlg = dialog();
+        if (s->takes(*dlg)) return s->run(*dlg) == QDialog::Accepted;
+    }
     if (Responder* r = current()) return r->button(rec) == Button::Ok;
-    QPrintDialog dlg(printer, parent);
-    if (!title.isEmpty()) dlg.setWindowTitle(title);
-    return dlg.exec() == QDialog::Accepted;
+    return Dialogs::accepted(*dialog());
 }
 
 void Messages::preview(QWidget* parent, QPrinter* printer, const std::function<void(QPrinter*)>& paint,

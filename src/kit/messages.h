@@ -58,7 +58,8 @@ public:
     static std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& proposed,
                                            const QString& filter, const QString& defaultSuffix = {});
     static std::optional<QString> directory(QWidget* parent, const QString& title, const QString& dir);
-    // The print dialog; true when the user chose to print.
+    // The print dialog (objectName "printDialog"); true when the user chose to print. A dialog
+    // script with a step for it works it (kit/dialogs.h); otherwise a responder answers it.
     static bool print(QWidget* parent, QPrinter* printer, const QString& title = {});
     // The print preview of a document that `paint` draws onto the printer it is given; the
     // user may print from it. A responder is asked for a text (kind "preview"): a path
