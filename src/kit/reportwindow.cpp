@@ -486,6 +486,8 @@ void ReportWindow::addToButtonRow(QWidget* w, Side side) {
     else buttons_->insertWidget(buttons_->indexOf(btnPrint_), w);
 }
 
+void ReportWindow::addToCriteriaBar(QWidget* w) { criteriaBarRow_->insertWidget(criteriaBarLead_++, w); }
+
 void ReportWindow::showCriteria(bool on) {
     criteria_->setVisible(on);
     main_->setEnabled(!on);

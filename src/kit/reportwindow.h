@@ -204,6 +204,8 @@ protected:
     QPushButton* addButton(const QString& caption, const char* name, std::function<void()> onClick,
                            Side side = Side::Right);
     void addToButtonRow(QWidget* w, Side side);
+    // A widget at the start of the criteria bar, before the criteria (in the order of the calls).
+    void addToCriteriaBar(QWidget* w);
     // The panel above the buttons (insert a group of its own here).
     QVBoxLayout* top() const { return top_; }
     // The rows of the criteria bar and of the buttons (to disable them while a panel is open).
@@ -260,6 +262,7 @@ private:
     QVBoxLayout* top_ = nullptr;
     QWidget* criteriaBar_ = nullptr;
     QHBoxLayout* criteriaBarRow_ = nullptr;
+    int criteriaBarLead_ = 0; // the widgets added before the criteria
     QWidget* buttonRow_ = nullptr;
     QHBoxLayout* left_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -258,6 +259,42 @@ private Q_SLOTS:
         QCOMPARE(cash.value("InSum").toDouble(), 12.0);
         QCOMPARE(cash.value("Note").toString(), QStringLiteral("Приход от Наем на витрина"));
         QCOMPARE(cash.value("ShopID").toInt(), 2);
+    }
+
+    // The bar leads with the types and a new record before the period and "Търсене"; the row
+    // under it prints, exports and exits, and "Изход" accepts the window. The print heads with
+    // the period of the rows shown, not the one the date boxes moved to since.
+    void frame() {
+        Fixture f(vt::currentBackend());
+        f.entry(Book::Income, f.type(Book::Income, "Услуги"), 2, QDate(2026, 3, 2), 50, "услуга");
+        kit::ScriptedResponder answers;
+        TRazhForm w(f.ctx, Book::Income);
+        const auto shown = [](QWidget* row) {
+            QStringList out;
+            for (int i = 0; i < row->layout()->count(); ++i) {
+                const QWidget* c = row->layout()->itemAt(i)->widget();
+                if (const auto* b = qobject_cast<const QPushButton*>(c)) out << b->text();
+                else if (c && !c->objectName().isEmpty()) out << c->objectName();
+            }
+            return out;
+        };
+        QCOMPARE(shown(w.typesButton()->parentWidget()), (QStringList{"Нов вид приход", "Нов приход", "period", "Търсене"}));
+        QCOMPARE(shown(w.button("btnPrint")->parentWidget()), (QStringList{"Печат", "Експорт", "Изход"}));
+        QCOMPARE(w.searchButton(), w.button("btnSearch"));
+
+        w.period()->fromEdit()->setDate(QDate(2026, 3, 5));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("print.pdf");
+        answers.pushText(pdf);
+        w.btnPrintClick();
+        const QString text = vt::pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("От 01.03.2026 до 10.03.2026")));
+        QVERIFY(text.contains(QStringLiteral("услуга")));
+
+        w.show();
+        w.button("btnExit")->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
     }
 
     // Export and print: nothing for an empty list; else an .xlsx with the groups, and the

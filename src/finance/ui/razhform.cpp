@@ -5,7 +5,6 @@
 #include "finance/books.h"
 #include "finance/ui/financeui.h"
 #include "kit/grid/grid.h"
-#include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
 #include "kit/dberror.h"
@@ -24,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace finance {
@@ -59,15 +57,53 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 
 } // namespace
 
-TRazhForm::TRazhForm(kit::AppContext& ctx, Book book, QWidget* parent) : QDialog(parent), ctx_(&ctx), book_(book) {
-    setObjectName(QStringLiteral("TRazhForm"));
-    setWindowTitle(u(texts(book).caption));
+TRazhForm::TRazhForm(kit::AppContext& ctx, Book book, QWidget* parent) : ReportWindow(ctx, parent), book_(book) {
+    const ModeTexts& t = texts(book);
+    const QString bookName = bookTable(book), types = typeTable(book);
+    setUp({.name = QStringLiteral("TRazhForm"),
+           .title = u(t.caption),
+           .helpTopic = u(t.help),
+           .printTitle = QStringLiteral("Справка разходи"),
+           .exportName = QStringLiteral("Razhodi.xlsx"),
+           .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("За магазин"), .width = 180},
+                       {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date,
+                        .width = 150, .groupable = false},
+                       {.field = QStringLiteral("Typ"), .caption = u(t.typesTitle), .width = 200},
+                       {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money,
+                        .width = 100, .groupable = false},
+                       {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 260,
+                        .groupable = false},
+                       {.field = QStringLiteral("Clerk"), .caption = QStringLiteral("Потребител"), .width = 180},
+                       {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int,
+                        .visible = false}},
+           .keyFields = {QStringLiteral("Id")},
+           .statusText = {},
+           .statusHint = QStringLiteral("  F1 - помощ  "),
+           .criteria = {kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От дата"), QStringLiteral("До"))},
+           .criteriaPlace = kit::CriteriaPlace::Bar,
+           .statement =
+               [bookName, types](store::Database&, const kit::CriteriaValues& v) {
+                   return kit::Statement{
+                       QStringLiteral(
+                           "select b.{Id}, b.{Date}, b.{Sum}, b.{Note}, s.{Name} as {Shop}, t.{type} as {Typ}, "
+                           "c.{Name} as {Clerk} from {%1} b left join {Shops} s on s.{ID} = b.{ShopID} "
+                           "left join {%2} t on t.{ID} = b.{TypeID} left join {clerks} c on c.{ID} = b.{ClerkID} "
+                           "where b.{Date} >= ? and b.{Date} <= ?")
+                           .arg(bookName, types),
+                       {v.from(QStringLiteral("period")), v.to(QStringLiteral("period"))}};
+               },
+           .fitColumns = false,
+           .groups = kit::GroupsAfterSearch::Expanded,
+           .groupSummaries = {{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}},
+           .footers = {{.field = QStringLiteral("Sum"), .format = QStringLiteral("0.00")}},
+           .gridName = QStringLiteral("grRazh"),
+           .columnsButton = false,
+           .gridCommands = false,
+           .size = {900, 600},
+           .maximizeBelow1024 = false});
     buildUi();
-    resize(900, 600);
 
-    const QDate today = core::Clock::today();
-    DateBox_->setDate(today);
-    period_->setPeriod(QDate(today.year(), today.month(), 1), today);
+    DateBox_->setDate(core::Clock::today());
     guardedRead(this, [&] {
         fillShopBox(false);
         loadTypes(0);
@@ -79,86 +115,41 @@ QPushButton* TRazhForm::button(const char* objectName) const {
     return findChild<QPushButton*>(QString::fromLatin1(objectName));
 }
 
+kit::PeriodBar* TRazhForm::period() const { return periodBar(QStringLiteral("period")); }
+
 void TRazhForm::buildUi() {
     const ModeTexts& t = texts(book_);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(4, 4, 4, 4);
-
-    toolbar_ = new QWidget(this);
-    auto* bars = new QVBoxLayout(toolbar_);
-    bars->setContentsMargins(0, 0, 0, 0);
-    auto* first = new QHBoxLayout;
-    btnTypes_ = makeButton(u(t.typesButton), "btnTypes", toolbar_);
-    btnNew_ = makeButton(u(t.entryButton), "btnNew", toolbar_);
-    first->addWidget(btnTypes_);
-    first->addWidget(btnNew_);
-    auto* sep = new QFrame(toolbar_);
+    // The types and a new record lead the criteria bar; the export, print and exit buttons
+    // stand in the row under it.
+    btnTypes_ = makeButton(u(t.typesButton), "btnTypes", criteriaBar());
+    btnNew_ = makeButton(u(t.entryButton), "btnNew", criteriaBar());
+    auto* sep = new QFrame(criteriaBar());
     sep->setFrameShape(QFrame::VLine);
-    first->addWidget(sep);
-    period_ = new kit::PeriodBar(QStringLiteral("От дата"), QStringLiteral("До"), toolbar_);
-    first->addWidget(period_);
-    btnSearch_ = makeButton(QStringLiteral("Търсене"), "btnSearch", toolbar_);
-    first->addWidget(btnSearch_);
-    first->addStretch();
-    bars->addLayout(first);
-    auto* second = new QHBoxLayout;
-    auto* btnExport = makeButton(QStringLiteral("Експорт"), "btnExport", toolbar_);
-    auto* btnPrint = makeButton(QStringLiteral("Печат"), "btnPrint", toolbar_);
-    auto* btnExit = makeButton(QStringLiteral("Изход"), "btnExit", toolbar_);
-    second->addWidget(btnExport);
-    second->addWidget(btnPrint);
-    auto* sep2 = new QFrame(toolbar_);
-    sep2->setFrameShape(QFrame::VLine);
-    second->addWidget(sep2);
-    second->addWidget(btnExit);
-    second->addStretch();
-    second->addWidget(new QLabel(QStringLiteral("  F1 - помощ  "), toolbar_));
-    bars->addLayout(second);
-    root->addWidget(toolbar_);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnTypes_, btnNew_, sep}) addToCriteriaBar(w);
+    exportButton()->setText(QStringLiteral("Експорт"));
     connect(btnTypes_, &QPushButton::clicked, this, &TRazhForm::btnTypesClick);
     connect(btnNew_, &QPushButton::clicked, this, &TRazhForm::btnNewClick);
-    connect(btnSearch_, &QPushButton::clicked, this, &TRazhForm::btnSearchClick);
-    connect(period_, &kit::PeriodBar::changed, this, [this] { btnSearch_->setEnabled(true); });
-    connect(btnExport, &QPushButton::clicked, this, &TRazhForm::btnExportClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TRazhForm::btnPrintClick);
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);
+    // "Изход" closes the window as accepted.
+    disconnect(exitButton(), &QPushButton::clicked, this, nullptr);
+    connect(exitButton(), &QPushButton::clicked, this, &QDialog::accept);
 
-    grid_ = new kit::Grid(this);
-    grid_->setObjectName(QStringLiteral("grRazh"));
-    grid_->setColumns({
-        {.field = QStringLiteral("Shop"), .caption = QStringLiteral("За магазин"), .width = 180},
-        {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date,
-         .width = 150, .groupable = false},
-        {.field = QStringLiteral("Typ"), .caption = u(t.typesTitle), .width = 200},
-        {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money,
-         .width = 100, .groupable = false},
-        {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 260, .groupable = false},
-        {.field = QStringLiteral("Clerk"), .caption = QStringLiteral("Потребител"), .width = 180},
-        {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int, .visible = false},
-    });
-    grid_->setKeyFields({QStringLiteral("Id")});
-    grid_->setGrouping({{QStringLiteral("Shop")}, {QStringLiteral("Typ")}});
-    grid_->setSort({{QStringLiteral("Date")}, {QStringLiteral("Id")}});
-    grid_->setGroupSummaries({{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}});
-    grid_->setFooterSummaries({{.field = QStringLiteral("Sum"), .format = QStringLiteral("0.00")}});
-    grid_->setFooterVisible(true);
-    grid_->setGroupPanelVisible(true);
-    grid_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
-    grid_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
-    QMenu* menu = grid_->contextMenu();
+    kit::Grid* g = grid();
+    g->setGrouping({{QStringLiteral("Shop")}, {QStringLiteral("Typ")}});
+    g->setSort({{QStringLiteral("Date")}, {QStringLiteral("Id")}});
+    g->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
+    g->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
+    QMenu* menu = g->contextMenu();
     menu->addSeparator();
     auto* html = menu->addAction(QStringLiteral("Експорт в HTML")); // does nothing
     html->setObjectName(QStringLiteral("miExportHtml"));
     auto* excel = menu->addAction(QStringLiteral("Експорт в Excel"));
     excel->setObjectName(QStringLiteral("miExportExcel"));
     connect(excel, &QAction::triggered, this, &TRazhForm::btnExportClick);
-    root->addWidget(grid_, 1);
 
-    kit::Help::bindF1(this, [this] { return u(texts(book_).help); });
     auto* showId = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), this);
     showId->setObjectName(QStringLiteral("scShowId"));
     connect(showId, &QShortcut::activated, this, [this] {
-        grid_->setColumnVisible(QStringLiteral("Id"), !grid_->isColumnVisible(QStringLiteral("Id")));
+        grid()->setColumnVisible(QStringLiteral("Id"), !grid()->isColumnVisible(QStringLiteral("Id")));
     });
 
     buildEntryPanel();
@@ -245,12 +236,12 @@ void TRazhForm::buildTypesPanel() {
 
 void TRazhForm::fillShopBox(bool notAway) {
     cmbShop_->clear();
-    for (const ShopChoice& s : activeShops(*ctx_->db, ctx_->session.shopFilter, notAway)) cmbShop_->addItem(s.name, s.id);
+    for (const ShopChoice& s : activeShops(*ctx_.db, ctx_.session.shopFilter, notAway)) cmbShop_->addItem(s.name, s.id);
     cmbShop_->setCurrentIndex(-1);
 }
 
 void TRazhForm::loadTypes(int selectId) {
-    const QList<QSqlRecord> types = ctx_->db->select(typeTable(book_), {}, {QStringLiteral("type")});
+    const QList<QSqlRecord> types = ctx_.db->select(typeTable(book_), {}, {QStringLiteral("type")});
     typesGrid_->setRecords(types);
     if (!typesGrid_->selectByKey({selectId})) typesGrid_->selectFirstRow();
     const int chosen = cmbType_->currentData().toInt();
@@ -261,36 +252,21 @@ void TRazhForm::loadTypes(int selectId) {
     btnNew_->setEnabled(!types.isEmpty());
 }
 
-void TRazhForm::btnSearchClick() {
-    if (!ctx_->checkPath()) return;
-    const QDate from = period_->from(), to = period_->to();
-    const QString book = bookTable(book_), types = typeTable(book_);
-    const bool read = guardedRead(this, [&] {
-        grid_->setRecords(ctx_->db->rows(
-            QStringLiteral("select b.{Id}, b.{Date}, b.{Sum}, b.{Note}, s.{Name} as {Shop}, t.{type} as {Typ}, "
-                           "c.{Name} as {Clerk} from {%1} b left join {Shops} s on s.{ID} = b.{ShopID} "
-                           "left join {%2} t on t.{ID} = b.{TypeID} left join {clerks} c on c.{ID} = b.{ClerkID} "
-                           "where b.{Date} >= ? and b.{Date} <= ?")
-                .arg(book, types),
-            {from, to}));
-    });
-    if (!read) return;
-    shownFrom_ = from;
-    shownTo_ = to;
-    grid_->expandAll();
-    if (grid_->rowCount() > 0) {
-        grid_->selectFirstRow();
-        grid_->view()->scrollToTop(); // the groups above the first row stay in sight
-    }
-    btnSearch_->setEnabled(false);
-    if (!pRazh_->isVisible()) period_->fromEdit()->setFocus();
+void TRazhForm::btnSearchClick() { search(); }
+
+int TRazhForm::search() {
+    if (!ctx_.checkPath()) return -1;
+    const int rows = ReportWindow::search();
+    if (rows >= 0 && !pRazh_->isVisible()) period()->fromEdit()->setFocus();
+    return rows;
 }
 
 // ---------------------------------------------------------------- entry
 
 void TRazhForm::setBrowsing(bool browsing) {
-    toolbar_->setEnabled(browsing);
-    grid_->setEnabled(browsing);
+    criteriaBar()->setEnabled(browsing);
+    buttonRow()->setEnabled(browsing);
+    grid()->setEnabled(browsing);
 }
 
 void TRazhForm::centre(QWidget* panel) {
@@ -318,7 +294,7 @@ void TRazhForm::btnNewClick() {
 }
 
 void TRazhForm::btnSaveClick() {
-    if (!ctx_->checkPath()) return;
+    if (!ctx_.checkPath()) return;
     if (cmbType_->currentIndex() < 0) {
         kit::Messages::show(this, QStringLiteral("Съобщение"), u(texts(book_).missingType));
         cmbType_->setFocus();
@@ -336,13 +312,13 @@ void TRazhForm::btnSaveClick() {
         return;
     }
     try {
-        postBookEntry(*ctx_->db, {.book = book_,
+        postBookEntry(*ctx_.db, {.book = book_,
                                   .date = DateBox_->date(),
                                   .shopId = cmbShop_->currentData().toInt(),
                                   .typeId = cmbType_->currentData().toInt(),
                                   .amount = amount,
                                   .note = EditNote_->text(),
-                                  .clerkId = ctx_->session.userId});
+                                  .clerkId = ctx_.session.userId});
     } catch (const store::DbError& e) {
         // The panel stays open with what the clerk typed.
         kit::showDbError(this, e);
@@ -404,17 +380,17 @@ void TRazhForm::btnEditTypeClick() {
 }
 
 void TRazhForm::btnCancelTypeClick() {
-    if (!ctx_->checkPath()) return;
+    if (!ctx_.checkPath()) return;
     setTypeEditing(false);
     const int row = typesGrid_->currentRow();
     typeName_->setText(row >= 0 ? typesGrid_->value(row, QStringLiteral("type")).toString() : QString());
 }
 
 void TRazhForm::btnSaveTypeClick() {
-    if (!ctx_->checkPath()) return;
+    if (!ctx_.checkPath()) return;
     TypeSaveResult r;
     try {
-        r = saveType(*ctx_->db, book_, editedTypeId_, typeName_->text());
+        r = saveType(*ctx_.db, book_, editedTypeId_, typeName_->text());
     } catch (const store::DbError& e) {
         // Only a name another type holds is "already entered"; anything else says what it is.
         kit::showDbError(this, e);
@@ -447,18 +423,15 @@ void TRazhForm::btnExitTypesClick() {
 
 // ---------------------------------------------------------------- export, print, keys
 
-void TRazhForm::btnExportClick() {
-    if (grid_->rowCount() == 0) return;
-    grid_->exportXlsxWithDialog(QStringLiteral("Razhodi.xlsx"));
-}
+void TRazhForm::btnExportClick() { exportReport(); }
 
-void TRazhForm::btnPrintClick() {
-    if (grid_->rowCount() == 0) return;
-    kit::GridPrintOptions p;
-    p.headerLines = {QStringLiteral("Справка разходи"),
-                     QStringLiteral("От ") + core::fmt::date(shownFrom_) + QStringLiteral(" до ") + core::fmt::date(shownTo_)};
-    p.footerRight = QStringLiteral("Стр. [Page #] от [Total Pages]");
-    grid_->printPreview(p);
+void TRazhForm::btnPrintClick() { printReport(); }
+
+QStringList TRazhForm::printHeaderLines() const {
+    // The period of the rows shown (the date boxes may have moved since).
+    const QString period = QStringLiteral("period");
+    return {QStringLiteral("Справка разходи"), QStringLiteral("От ") + core::fmt::date(shownCriteria().from(period)) +
+                                                   QStringLiteral(" до ") + core::fmt::date(shownCriteria().to(period))};
 }
 
 void TRazhForm::reject() {
@@ -472,7 +445,7 @@ void TRazhForm::reject() {
         btnCancelClick();
         return;
     }
-    QDialog::reject();
+    ReportWindow::reject();
 }
 
 bool TRazhForm::eventFilter(QObject* watched, QEvent* event) {
@@ -489,7 +462,7 @@ bool TRazhForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == typesTitle_ || watched == typesFrame_) {
         if (dragPanel(pType_, event, dragFrom_)) return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return ReportWindow::eventFilter(watched, event);
 }
 
 } // namespace finance

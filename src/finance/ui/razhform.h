@@ -1,9 +1,6 @@
 #pragma once
 #include "finance/ledgers.h"
-#include "kit/appcontext.h"
-
-#include <QDate>
-#include <QDialog>
+#include "kit/reportwindow.h"
 
 class QComboBox;
 class QDateEdit;
@@ -12,7 +9,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolBar;
 
 namespace kit {
 class Grid;
@@ -23,20 +19,19 @@ namespace finance {
 
 // "Въвеждане на разходи" / "Въвеждане на приходи": the book of expenses or of income of a
 // period, the entry of a new record (which also moves the shop's cash) and the types.
+// A report of the book's rows (the period its criterion) with the entry and types panels.
 //   TRazhForm w(ctx, Book::Expenses, parent);
 //   w.exec();
-class TRazhForm : public QDialog {
+class TRazhForm : public kit::ReportWindow {
     Q_OBJECT
 public:
     TRazhForm(kit::AppContext& ctx, Book book, QWidget* parent = nullptr);
 
     Book book() const { return book_; }
     // For tests.
-    kit::Grid* grid() const { return grid_; }
-    kit::PeriodBar* period() const { return period_; }
+    kit::PeriodBar* period() const;
     QPushButton* entryButton() const { return btnNew_; }
     QPushButton* typesButton() const { return btnTypes_; }
-    QPushButton* searchButton() const { return btnSearch_; }
     QFrame* entryPanel() const { return pRazh_; }
     QLineEdit* sumEdit() const { return editSum_; }
     QComboBox* typeBox() const { return cmbType_; }
@@ -62,9 +57,13 @@ public Q_SLOTS:
     void btnExportClick();
     void btnPrintClick();
 
+    // The search of the period's rows; the date boxes keep the focus after it.
+    int search() override;
+
 protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QStringList printHeaderLines() const override;
 
 private:
     void buildUi();
@@ -77,20 +76,14 @@ private:
     void closeEntry();
     void centre(QWidget* panel);
 
-    kit::AppContext* ctx_;
     Book book_;
-    QDate shownFrom_, shownTo_;
     int editedTypeId_ = 0; // the type being edited; 0 for a new one
     bool typeEditing_ = false;
     QPoint dragFrom_;
 
-    QWidget* toolbar_ = nullptr;
     QPushButton* btnTypes_ = nullptr;
     QPushButton* btnNew_ = nullptr;
-    kit::PeriodBar* period_ = nullptr;
-    QPushButton* btnSearch_ = nullptr;
     QPushButton* btnSaveEntry_ = nullptr; // the entry panel's "Запис"
-    kit::Grid* grid_ = nullptr;
 
     QFrame* pRazh_ = nullptr;
     QLabel* entryTitle_ = nullptr;
