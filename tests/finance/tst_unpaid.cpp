@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
 #include "finance/unpaid.h"
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
@@ -145,7 +145,7 @@ private Q_SLOTS:
             QCOMPARE(w.totalBox(1)->text(), QStringLiteral("20.20 лв."));
 
             w.btnSaveClick();
-            QVERIFY(selectById(w.shopBox(), 3));
+            QVERIFY(kit::selectById(w.shopBox(), 3));
             w.btnChooseClick();
             QCOMPARE(w.result(), int(QDialog::Accepted));
         });
@@ -243,7 +243,7 @@ private Q_SLOTS:
         receipt::TDostForm::setDriver([](receipt::TDostForm& d) {
             QVERIFY(d.initialLoading()->isHidden());
             QVERIFY(d.supplierChoice()->isChecked());
-            QVERIFY(selectById(d.suppliers(), 2)); // the second "Доставчик А"
+            QVERIFY(kit::selectById(d.suppliers(), 2)); // the second "Доставчик А"
             d.btnYesClick();
         });
         TfmNonPayed::openFromMenu(f.ctx, nullptr);

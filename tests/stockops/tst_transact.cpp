@@ -1,6 +1,6 @@
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
@@ -86,9 +86,9 @@ void enter(TTransactForm& w, int kind, const QString& amount, int currency, cons
     QVERIFY(w.entering());
     w.kindBox()->setCurrentIndex(kind);
     w.sumEdit()->setText(amount);
-    QVERIFY(finance::selectById(w.currencyBox(), currency));
+    QVERIFY(kit::selectById(w.currencyBox(), currency));
     w.noteEdit()->setText(note);
-    QVERIFY(finance::selectById(w.shopBox(), shop));
+    QVERIFY(kit::selectById(w.shopBox(), shop));
 }
 
 } // namespace
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(w.balanceBox(2)->geometry(), QRect(5 + 104, 16, 100, w.balanceBox(2)->height()));
         QVERIFY(!w.balanceBox(4));
 
-        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
         QCOMPARE(notes(w.grid()), (QStringList{"плащане USD", "доставка USD"}));
         QCOMPARE(groupTexts(w.grid()), QStringList{"Валута: USD (Взети 40.00, Изплатени 10.00)"});
         QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("250.00 BGN"));
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(notes(w.grid()), (QStringList{"доставка", "плащане USD", "доставка USD"}));
         QCOMPARE(w.headerLines(), (QStringList{"Тарнзакции - Еднакъв", ""}));
         // The other "Еднакъв" has nothing.
-        QVERIFY(finance::selectById(w.supplierBox(), 2));
+        QVERIFY(kit::selectById(w.supplierBox(), 2));
         QCOMPARE(w.grid()->rowCount(), 0);
         QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("0.00 BGN"));
     }
@@ -157,7 +157,7 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         kit::ScriptedResponder answers;
         TTransactForm w(f.ctx);
-        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
         QVERIFY(f.paymentsFree());
         enter(w, 0, "100", 1, "в брой", 2);
         QCOMPARE(w.kindBox()->currentText(), QStringLiteral("Плащане"));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         f.account(QDate(2026, 3, 6), 1, 559613.97, 0, 559863.97, "голяма доставка");
         kit::ScriptedResponder answers;
         TTransactForm w(f.ctx);
-        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
         QLineEdit* bgn = w.balanceBox(1);
         QLineEdit* usd = w.balanceBox(2);
         QCOMPARE(bgn->text(), QStringLiteral("559 863.97 BGN"));
@@ -222,13 +222,13 @@ private Q_SLOTS:
         QVERIFY2(bgn->width() >= bgn->fontMetrics().horizontalAdvance(bgn->text()) + 6, qPrintable(QString::number(bgn->width())));
         QCOMPARE(usd->geometry(), QRect(bgn->geometry().right() + 1 + 4, 16, 100, usd->height()));
         QVERIFY(w.findChild<QWidget*>("gbBalances")->minimumWidth() > usd->geometry().right());
-        QVERIFY(finance::selectById(w.supplierBox(), 2));
+        QVERIFY(kit::selectById(w.supplierBox(), 2));
         QCOMPARE(bgn->geometry(), QRect(5, 16, 100, bgn->height()));
         QCOMPARE(usd->geometry(), QRect(5 + 104, 16, 100, usd->height()));
         // The account's columns grow to their amounts, the bold balance's included.
         f.db->insert("Payments", {{"Date", QDate(2026, 3, 7)}, {"Time", QTime(9, 0)}, {"DostID", 3},
                                   {"Vzel", 999999000.0}, {"ValID", 1}, {"Natr", 999999000.0}, {"Note", "заем"}});
-        QVERIFY(finance::selectById(w.supplierBox(), 3));
+        QVERIFY(kit::selectById(w.supplierBox(), 3));
         QFont bold = w.grid()->view()->font();
         bold.setBold(true);
         QVERIFY(w.grid()->columnWidth("Natr") >= QFontMetrics(bold).horizontalAdvance(QStringLiteral("999 999 000.00")) + 12);
@@ -236,7 +236,7 @@ private Q_SLOTS:
                 w.grid()->view()->fontMetrics().horizontalAdvance(QStringLiteral("999 999 000.00")) + 12);
         QCOMPARE(w.grid()->columnWidth("Note"), 260);
 
-        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
         enter(w, 0, "10", 1, "", 2);
         const QString note = QStringLiteral("Плащане по фактури 101, 102 и 103 от март, в брой.");
         QCOMPARE(note.size(), 50);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         kit::ScriptedResponder answers;
         TTransactForm w(f.ctx);
-        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
         const QStringList before = vt::snapshot(*f.db);
         enter(w, 0, "0", 1, "", 2);
         w.btnSaveClick();
@@ -302,7 +302,7 @@ private Q_SLOTS:
         // No shop left to pay from.
         f.db->update("Shops", {{"Active", false}}, store::Where::all());
         TTransactForm empty(f.ctx);
-        QVERIFY(finance::selectById(empty.supplierBox(), 1));
+        QVERIFY(kit::selectById(empty.supplierBox(), 1));
         empty.btnTransactClick();
         QCOMPARE(empty.shopBox()->count(), 0);
         empty.sumEdit()->setText("5");
@@ -318,7 +318,7 @@ private Q_SLOTS:
         f.db->update("Shops", {{"Active", true}}, store::Where::all());
         f.db->insert("Delivers", {{"ID", 9}, {"Name", "Изтрит"}, {"Active", true}});
         TTransactForm gone(f.ctx);
-        QVERIFY(finance::selectById(gone.supplierBox(), 9));
+        QVERIFY(kit::selectById(gone.supplierBox(), 9));
         enter(gone, 0, "5", 1, "", 2);
         f.db->remove("Delivers", store::Where::eq({{"ID", 9}}));
         const QStringList withoutIt = vt::snapshot(*f.db);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         kit::ScriptedResponder answers;
         TTransactForm w(f.ctx);
-        QVERIFY(finance::selectById(w.supplierBox(), 2));
+        QVERIFY(kit::selectById(w.supplierBox(), 2));
         enter(w, 1, "12.5", 1, "", 2);
         w.btnSaveClick();
         const QSqlRecord last = f.db->select("Payments", {}, {"ID"}).last();
@@ -389,14 +389,14 @@ private Q_SLOTS:
             QCOMPARE(n.supplierId(), 1);
             n.btnSelectAllClick();
             n.btnSaveClick();
-            QVERIFY(finance::selectById(n.shopBox(), 2));
+            QVERIFY(kit::selectById(n.shopBox(), 2));
             n.btnChooseClick();
         });
-        QVERIFY(finance::selectById(w.supplierBox(), 3));
+        QVERIFY(kit::selectById(w.supplierBox(), 3));
         w.unpaidAction()->trigger();
         QCOMPARE(answers.last().text, QStringLiteral("Нямате задължения към този доставчик!"));
         QCOMPARE(opened, 0);
-        QVERIFY(finance::selectById(w.supplierBox(), 1));
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
         w.unpaidAction()->trigger();
         QCOMPARE(opened, 1);
         QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("200.00 BGN"));
@@ -419,13 +419,13 @@ private Q_SLOTS:
         shell::MainCommands& commands = main->views().commands();
 
         receipt::TDostForm::setDriver([](receipt::TDostForm& d) {
-            QVERIFY(finance::selectById(d.suppliers(), 1));
+            QVERIFY(kit::selectById(d.suppliers(), 1));
             d.btnYesClick();
         });
         finance::TfmNonPayed::setDriver([](finance::TfmNonPayed& n) {
             n.btnSelectAllClick();
             n.btnSaveClick();
-            QVERIFY(finance::selectById(n.shopBox(), 2));
+            QVERIFY(kit::selectById(n.shopBox(), 2));
             n.btnChooseClick();
         });
         QVERIFY(commands.action("mnNonPayedDelivers")->isEnabled());
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, [&] {
             auto* w = qobject_cast<TTransactForm*>(QApplication::activeModalWidget());
             if (!w) return;
-            finance::selectById(w->supplierBox(), 1);
+            kit::selectById(w->supplierBox(), 1);
             enter(*w, 0, "30", 1, "", 2);
             w->btnSaveClick();
             enter(*w, 1, "15", 2, "", 2);

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "finance/ledgers.h"
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
@@ -42,7 +42,7 @@ TfrmKasa::TfrmKasa(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
                          .items =
                              [&ctx](store::Database& db) {
                                  kit::Criterion::Items items;
-                                 for (const ShopChoice& s : activeShops(db, ctx.session.shopFilter, false))
+                                 for (const kit::ShopChoice& s : kit::activeShops(db, ctx.session.shopFilter, false))
                                      items.append({s.id, s.name});
                                  return items;
                              },
@@ -103,7 +103,7 @@ TfrmKasa::TfrmKasa(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
     buildUi();
 
     EditNote_->clear();
-    guardedRead(this, [&] {
+    kit::guarded(this, [&] {
         loadCurrencies();
         PayType_->setCurrentIndex(0);
         kindChanged();
@@ -128,7 +128,7 @@ void TfrmKasa::buildUi() {
         // A row of another shop (the list shows one) makes that shop the current one.
         if (row < 0 || isSearching()) return;
         const int shop = grid()->value(row, QStringLiteral("ShopID")).toInt();
-        if (shop != shopId_) selectById(shopBox(), shop);
+        if (shop != shopId_) kit::selectById(shopBox(), shop);
     });
 
     top_ = new QGroupBox(QStringLiteral("Наличност в касата"), this);
@@ -152,11 +152,11 @@ void TfrmKasa::buildUi() {
     body()->insertWidget(0, warning_);
 
     // The transaction panel floats over the window, hidden until "Транзакция".
-    const FloatingPanel panel = floatingPanel(this, "pTransact", QStringLiteral("Транзакция"));
+    const kit::FloatingPanel panel = kit::floatingPanel(this, "pTransact", QStringLiteral("Транзакция"));
     pTransact_ = panel.frame;
     panelTitle_ = panel.title;
     panelTitle_->installEventFilter(this);
-    QFormLayout* form = panelForm(panel);
+    QFormLayout* form = kit::panelForm(panel);
     PayType_ = new QComboBox(pTransact_);
     PayType_->setObjectName(QStringLiteral("PayType"));
     for (const char* k : kKinds) PayType_->addItem(QString::fromUtf8(k));
@@ -164,7 +164,7 @@ void TfrmKasa::buildUi() {
     form->addRow(QStringLiteral("Вид на транзакцията"), PayType_);
     lblSum_ = new QLabel(QStringLiteral("Каса - "), pTransact_);
     lblSum_->setObjectName(QStringLiteral("lblSum"));
-    EditSum_ = moneyEdit(pTransact_, "EditSum");
+    EditSum_ = kit::moneyEdit(pTransact_, "EditSum");
     form->addRow(lblSum_, EditSum_);
     ValCombo_ = new QComboBox(pTransact_);
     ValCombo_->setObjectName(QStringLiteral("ValCombo"));
@@ -185,7 +185,7 @@ void TfrmKasa::buildUi() {
     noteRow->addWidget(cmbToShops_);
     form->addRow(lblNote_, noteCell);
     QPushButton* btnCancel = nullptr;
-    std::tie(btnSave_, btnCancel) = panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ (Esc)"));
+    std::tie(btnSave_, btnCancel) = kit::panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ (Esc)"));
     connect(btnSave_, &QPushButton::clicked, this, &TfrmKasa::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmKasa::btnCancelClick);
     pTransact_->setFixedSize(420, 210);
@@ -220,7 +220,7 @@ void TfrmKasa::loadCurrencies() {
 
 void TfrmKasa::shopChosen() {
     shopId_ = shopBox()->currentData().toInt();
-    guardedRead(this, [&] { computeBalances(); });
+    kit::guarded(this, [&] { computeBalances(); });
     search();
 }
 
@@ -319,7 +319,7 @@ void TfrmKasa::btnSaveClick() {
                             kit::Icon::Error);
     closePanel();
     refresh();
-    guardedRead(this, [&] { computeBalances(); });
+    kit::guarded(this, [&] { computeBalances(); });
 }
 
 void TfrmKasa::closePanel() {
@@ -358,7 +358,7 @@ void TfrmKasa::reject() {
 }
 
 bool TfrmKasa::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panelTitle_ && dragPanel(pTransact_, event, dragFrom_)) return true;
+    if (watched == panelTitle_ && kit::dragPanel(pTransact_, event, dragFrom_)) return true;
     return ReportWindow::eventFilter(watched, event);
 }
 

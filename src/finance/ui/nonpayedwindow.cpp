@@ -2,7 +2,7 @@
 
 #include "core/formats.h"
 #include "core/money.h"
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
@@ -60,7 +60,7 @@ TfmNonPayed::TfmNonPayed(kit::AppContext& ctx, int supplierId, const QString& su
     setWindowTitle(QStringLiteral("Неплатени стоки към доставчик ") + supplierName);
     buildUi();
     resize(900, 560);
-    guardedRead(this, [&] {
+    kit::guarded(this, [&] {
         // The total boxes of the active currencies only.
         for (int c = 1; c <= 8; ++c) totals_[c]->setVisible(false);
         for (const store::CurrencyInfo& cur : store::activeCurrencies(*ctx_.db))
@@ -78,10 +78,10 @@ void TfmNonPayed::buildUi() {
     top_ = new QWidget(this);
     auto* topRow = new QHBoxLayout(top_);
     topRow->setContentsMargins(0, 0, 0, 0);
-    auto* btnToggle = makeButton(QStringLiteral("Добавяне / изваждане на сума"), "btnToggle", top_);
-    auto* btnAll = makeButton(QStringLiteral("Селекция всички"), "btnSelectAll", top_);
-    auto* btnNone = makeButton(QStringLiteral("Деселекция всички"), "btnDeselectAll", top_);
-    auto* btnPrint = makeButton(QStringLiteral("Печат"), "btnPrint", top_);
+    auto* btnToggle = kit::makeButton(QStringLiteral("Добавяне / изваждане на сума"), "btnToggle", top_);
+    auto* btnAll = kit::makeButton(QStringLiteral("Селекция всички"), "btnSelectAll", top_);
+    auto* btnNone = kit::makeButton(QStringLiteral("Деселекция всички"), "btnDeselectAll", top_);
+    auto* btnPrint = kit::makeButton(QStringLiteral("Печат"), "btnPrint", top_);
     for (QPushButton* b : {btnToggle, btnAll, btnNone, btnPrint}) topRow->addWidget(b);
     topRow->addStretch(1);
     topRow->addWidget(new QLabel(QStringLiteral("  F1 - помощ  "), top_));
@@ -137,8 +137,8 @@ void TfmNonPayed::buildUi() {
         bottomRow->addWidget(box);
     }
     bottomRow->addStretch(1);
-    btnSave_ = makeButton(QStringLiteral("Запис"), "btnSave", bottom_);
-    auto* btnCancel = makeButton(QStringLiteral("Отказ"), "btnCancel", bottom_);
+    btnSave_ = kit::makeButton(QStringLiteral("Запис"), "btnSave", bottom_);
+    auto* btnCancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", bottom_);
     bottomRow->addWidget(btnSave_);
     bottomRow->addWidget(btnCancel);
     connect(btnSave_, &QPushButton::clicked, this, &TfmNonPayed::btnSaveClick);
@@ -147,7 +147,7 @@ void TfmNonPayed::buildUi() {
     kit::Help::bindF1(this, QStringLiteral("non_payed"));
 
     // The shop panel floats over the grid, hidden until "Запис" is confirmed.
-    const FloatingPanel panel = floatingPanel(this, "pShops", QStringLiteral("Избор на магазин"));
+    const kit::FloatingPanel panel = kit::floatingPanel(this, "pShops", QStringLiteral("Избор на магазин"));
     pShops_ = panel.frame;
     panelTitle_ = panel.title;
     panelTitle_->installEventFilter(this);
@@ -164,7 +164,7 @@ void TfmNonPayed::buildUi() {
     shopRow->setContentsMargins(10, 0, 10, 0);
     shopRow->addWidget(cmbShops_);
     panel.body->addLayout(shopRow);
-    auto [choose, cancel] = panelButtons(panel, QStringLiteral("Избор"), QStringLiteral("Отказ"));
+    auto [choose, cancel] = kit::panelButtons(panel, QStringLiteral("Избор"), QStringLiteral("Отказ"));
     choose->setObjectName(QStringLiteral("btnChoose"));
     cancel->setObjectName(QStringLiteral("btnShopCancel"));
     connect(choose, &QPushButton::clicked, this, &TfmNonPayed::btnChooseClick);
@@ -270,11 +270,11 @@ void TfmNonPayed::btnSaveClick() {
                             QStringLiteral("Желаете ли да приключите и сумите да бъдат записани?"),
                             kit::Button::Yes))
         return;
-    QList<ShopChoice> shops;
-    if (!guardedRead(this, [&] { shops = activeShops(*ctx_.db, 0, true); })) return;
+    QList<kit::ShopChoice> shops;
+    if (!kit::guarded(this, [&] { shops = kit::activeShops(*ctx_.db, 0, true); })) return;
     cmbShops_->clear();
     // The shops travel by their ID: two shops of one name are never confused.
-    for (const ShopChoice& s : shops) cmbShops_->addItem(s.name, s.id);
+    for (const kit::ShopChoice& s : shops) cmbShops_->addItem(s.name, s.id);
     if (!shops.isEmpty()) cmbShops_->setCurrentIndex(0);
     setPanelShown(true);
 }
@@ -308,7 +308,7 @@ void TfmNonPayed::btnChooseClick() {
     case UnpaidStatus::RowsChanged:
         kit::Messages::show(this, QStringLiteral("Внимание"), unpaidtext::kRowsChanged, kit::Icon::Warning);
         setPanelShown(false);
-        guardedRead(this, [&] { loadRows(); });
+        kit::guarded(this, [&] { loadRows(); });
         showTotals();
         btnSave_->setEnabled(false);
         return;
@@ -328,7 +328,7 @@ void TfmNonPayed::reject() {
 }
 
 bool TfmNonPayed::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == panelTitle_ || watched == pShops_) && dragPanel(pShops_, event, dragFrom_)) return true;
+    if ((watched == panelTitle_ || watched == pShops_) && kit::dragPanel(pShops_, event, dragFrom_)) return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -341,15 +341,15 @@ TfrmPay::TfrmPay(kit::AppContext& ctx, const Item& item, QWidget* parent, Bookin
     auto* root = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Изкупна цена"), this));
-    edPrice_ = moneyEdit(this, "edPrice");
+    edPrice_ = kit::moneyEdit(this, "edPrice");
     edPrice_->setText(core::fmt::number(item.purchasePrice, 2));
     row->addWidget(edPrice_);
     root->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* save = makeButton(QStringLiteral("Запис"), "btnSave", this);
+    auto* save = kit::makeButton(QStringLiteral("Запис"), "btnSave", this);
     save->setDefault(true);
-    auto* cancel = makeButton(QStringLiteral("Отказ"), "btnCancel", this);
+    auto* cancel = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
     buttons->addWidget(save);
     buttons->addWidget(cancel);
     root->addLayout(buttons);

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/money.h"
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -148,14 +148,14 @@ void TfrmPayCredit::buildUi() {
     addToButtonRow(edTotal_, Side::Left);
     btnPay_ = addButton(QStringLiteral("Плащане от лиз. компания"), "btnPay", [this] { btnPayClick(); }, Side::Left);
 
-    const FloatingPanel panel =
-        floatingPanel(this, "pPay", QStringLiteral("Въвеждане на сума, изплатена от лизингова компания"));
+    const kit::FloatingPanel panel =
+        kit::floatingPanel(this, "pPay", QStringLiteral("Въвеждане на сума, изплатена от лизингова компания"));
     pPay_ = panel.frame;
     panel.title->installEventFilter(this);
-    QFormLayout* form = panelForm(panel);
+    QFormLayout* form = kit::panelForm(panel);
     lblAmount_ = new QLabel(pPay_);
     lblAmount_->setObjectName(QStringLiteral("lblAmount"));
-    edAmount_ = moneyEdit(pPay_, "edAmount");
+    edAmount_ = kit::moneyEdit(pPay_, "edAmount");
     form->addRow(lblAmount_, edAmount_);
     edNote_ = new QLineEdit(pPay_);
     edNote_->setObjectName(QStringLiteral("edNote"));
@@ -165,7 +165,7 @@ void TfrmPayCredit::buildUi() {
     form->addRow(QStringLiteral("Комисионна"), edCommission_);
     edCash_ = readOnlyBox(pPay_, "edCash");
     form->addRow(QStringLiteral("Сума за касата"), edCash_);
-    auto [save, cancel] = panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Изход"));
+    auto [save, cancel] = kit::panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Изход"));
     connect(save, &QPushButton::clicked, this, &TfrmPayCredit::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &TfrmPayCredit::btnCancelClick);
     pPay_->adjustSize();
@@ -176,7 +176,7 @@ int TfrmPayCredit::creditorId() const { return companyBox()->currentData().toInt
 
 bool TfrmPayCredit::hasContracts() const {
     bool used = false;
-    guardedRead(const_cast<TfrmPayCredit*>(this), [&] {
+    kit::guarded(const_cast<TfrmPayCredit*>(this), [&] {
         if (const auto row = ctx_.db->locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), creditorId()}}))
             used = row->value(QStringLiteral("LeasDog")).toBool();
     });
@@ -203,7 +203,7 @@ int TfrmPayCredit::search() {
 
 void TfrmPayCredit::showTotal() {
     double debt = 0;
-    guardedRead(this, [&] { debt = leasingDebt(*ctx_.db, creditorId()); });
+    kit::guarded(this, [&] { debt = leasingDebt(*ctx_.db, creditorId()); });
     edTotal_->setText(totalText(debt));
     edTotal_->show();
 }
@@ -242,7 +242,7 @@ void TfrmPayCredit::btnPayClick() {
 void TfrmPayCredit::btnSaveClick() {
     const auto amount = core::fmt::parseMoney(edAmount_->text());
     LeasingPaymentResult r;
-    const bool done = guardedRead(this, [&] {
+    const bool done = kit::guarded(this, [&] {
         r = payLeasing(*ctx_.db, {.creditorId = creditorId(),
                                     .amount = amount.value_or(0.0),
                                     .note = edNote_->text(),
@@ -286,7 +286,7 @@ void TfrmPayCredit::btnExportClick() { exportReport(); }
 QString TfrmPayCredit::exportFileName() const { return companyBox()->currentText() + QStringLiteral(".xlsx"); }
 
 bool TfrmPayCredit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edAmount_ && dragPanel(pPay_, event, dragFrom_)) return true;
+    if (watched != edAmount_ && kit::dragPanel(pPay_, event, dragFrom_)) return true;
     return ReportWindow::eventFilter(watched, event);
 }
 
@@ -329,10 +329,10 @@ TfrmPayByList::TfrmPayByList(kit::AppContext& ctx, int creditorId, QWidget* pare
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* save = makeButton(QStringLiteral("Запис"), "btnSave", this);
+    auto* save = kit::makeButton(QStringLiteral("Запис"), "btnSave", this);
     connect(save, &QPushButton::clicked, this, &TfrmPayByList::btnSaveClick);
     buttons->addWidget(save);
-    auto* exit = makeButton(QStringLiteral("Изход"), "btnExit", this);
+    auto* exit = kit::makeButton(QStringLiteral("Изход"), "btnExit", this);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(exit);
     layout->addLayout(buttons);
@@ -340,7 +340,7 @@ TfrmPayByList::TfrmPayByList(kit::AppContext& ctx, int creditorId, QWidget* pare
     percent_ = percentOf(*ctx_->db, creditorId_);
     QList<OpenContract> open;
     lblInfo_->setText(QStringLiteral("Зареждане на данни, моля изчакайте..."));
-    guardedRead(this, [&] { open = openContracts(*ctx_->db, creditorId_); });
+    kit::guarded(this, [&] { open = openContracts(*ctx_->db, creditorId_); });
     progress_->setRange(0, std::max<int>(1, int(open.size())));
     QList<QVariantList> rows;
     for (const OpenContract& c : open) {
@@ -395,7 +395,7 @@ void TfrmPayByList::btnSaveClick() {
         return;
     lblInfo_->setText(QStringLiteral("Запис на данните, моля изчакайте .."));
     LeasingPaymentResult r;
-    const bool done = guardedRead(this, [&] {
+    const bool done = kit::guarded(this, [&] {
         r = payLeasingByList(*ctx_->db, creditorId_, marked, edNote_->text(), ctx_->session.userId);
     });
     lblInfo_->clear();

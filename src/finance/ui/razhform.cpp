@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "finance/books.h"
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
@@ -104,7 +104,7 @@ TRazhForm::TRazhForm(kit::AppContext& ctx, Book book, QWidget* parent) : ReportW
     buildUi();
 
     DateBox_->setDate(core::Clock::today());
-    guardedRead(this, [&] {
+    kit::guarded(this, [&] {
         fillShopBox(false);
         loadTypes(0);
     });
@@ -121,8 +121,8 @@ void TRazhForm::buildUi() {
     const ModeTexts& t = texts(book_);
     // The types and a new record lead the criteria bar; the export, print and exit buttons
     // stand in the row under it.
-    btnTypes_ = makeButton(u(t.typesButton), "btnTypes", criteriaBar());
-    btnNew_ = makeButton(u(t.entryButton), "btnNew", criteriaBar());
+    btnTypes_ = kit::makeButton(u(t.typesButton), "btnTypes", criteriaBar());
+    btnNew_ = kit::makeButton(u(t.entryButton), "btnNew", criteriaBar());
     auto* sep = new QFrame(criteriaBar());
     sep->setFrameShape(QFrame::VLine);
     for (QWidget* w : std::initializer_list<QWidget*>{btnTypes_, btnNew_, sep}) addToCriteriaBar(w);
@@ -157,13 +157,13 @@ void TRazhForm::buildUi() {
 }
 
 void TRazhForm::buildEntryPanel() {
-    const FloatingPanel panel = floatingPanel(this, "pRazh", u(texts(book_).entryTitle));
+    const kit::FloatingPanel panel = kit::floatingPanel(this, "pRazh", u(texts(book_).entryTitle));
     pRazh_ = panel.frame;
     pRazh_->installEventFilter(this); // dragged by its body too
     entryTitle_ = panel.title;
     entryTitle_->installEventFilter(this);
-    QFormLayout* form = panelForm(panel);
-    editSum_ = moneyEdit(pRazh_, "editSum");
+    QFormLayout* form = kit::panelForm(panel);
+    editSum_ = kit::moneyEdit(pRazh_, "editSum");
     form->addRow(QStringLiteral("Сума"), editSum_);
     cmbType_ = new QComboBox(pRazh_);
     cmbType_->setObjectName(QStringLiteral("cmbType"));
@@ -181,7 +181,7 @@ void TRazhForm::buildEntryPanel() {
     DateBox_->setDisplayFormat(QString::fromLatin1(core::fmt::kDateFormat));
     DateBox_->setCalendarPopup(true);
     form->addRow(QStringLiteral("Дата"), DateBox_);
-    const auto [save, cancel] = panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ"));
+    const auto [save, cancel] = kit::panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ"));
     connect(save, &QPushButton::clicked, this, &TRazhForm::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &TRazhForm::btnCancelClick);
     btnSaveEntry_ = save;
@@ -190,7 +190,7 @@ void TRazhForm::buildEntryPanel() {
 
 void TRazhForm::buildTypesPanel() {
     const QString title = u(texts(book_).typesTitle);
-    const FloatingPanel panel = floatingPanel(this, "pType", title);
+    const kit::FloatingPanel panel = kit::floatingPanel(this, "pType", title);
     pType_ = panel.frame;
     typesTitle_ = panel.title;
     typesTitle_->installEventFilter(this);
@@ -212,11 +212,11 @@ void TRazhForm::buildTypesPanel() {
     typeName_->setMaxLength(50);
     inner->addWidget(typeName_);
     auto* buttons = new QHBoxLayout;
-    btnNewType_ = makeButton(QStringLiteral("Нов вид"), "btnNewType", typesFrame_);
-    btnSaveType_ = makeButton(QStringLiteral("Запис"), "btnSaveType", typesFrame_);
-    btnCancelType_ = makeButton(QStringLiteral("Отказ"), "btnCancelType", typesFrame_);
-    btnEditType_ = makeButton(QStringLiteral("Редакция"), "btnEditType", typesFrame_);
-    btnExitTypes_ = makeButton(QStringLiteral("Изход (Esc)"), "btnExitTypes", typesFrame_);
+    btnNewType_ = kit::makeButton(QStringLiteral("Нов вид"), "btnNewType", typesFrame_);
+    btnSaveType_ = kit::makeButton(QStringLiteral("Запис"), "btnSaveType", typesFrame_);
+    btnCancelType_ = kit::makeButton(QStringLiteral("Отказ"), "btnCancelType", typesFrame_);
+    btnEditType_ = kit::makeButton(QStringLiteral("Редакция"), "btnEditType", typesFrame_);
+    btnExitTypes_ = kit::makeButton(QStringLiteral("Изход (Esc)"), "btnExitTypes", typesFrame_);
     for (QPushButton* b : {btnNewType_, btnSaveType_, btnCancelType_, btnEditType_, btnExitTypes_}) buttons->addWidget(b);
     inner->addLayout(buttons);
     panel.body->addWidget(typesFrame_, 1);
@@ -236,7 +236,7 @@ void TRazhForm::buildTypesPanel() {
 
 void TRazhForm::fillShopBox(bool notAway) {
     cmbShop_->clear();
-    for (const ShopChoice& s : activeShops(*ctx_.db, ctx_.session.shopFilter, notAway)) cmbShop_->addItem(s.name, s.id);
+    for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, ctx_.session.shopFilter, notAway)) cmbShop_->addItem(s.name, s.id);
     cmbShop_->setCurrentIndex(-1);
 }
 
@@ -248,7 +248,7 @@ void TRazhForm::loadTypes(int selectId) {
     cmbType_->clear();
     for (const QSqlRecord& r : types)
         cmbType_->addItem(r.value(QStringLiteral("type")).toString(), r.value(QStringLiteral("ID")).toInt());
-    if (!selectById(cmbType_, chosen)) cmbType_->setCurrentIndex(-1);
+    if (!kit::selectById(cmbType_, chosen)) cmbType_->setCurrentIndex(-1);
     btnNew_->setEnabled(!types.isEmpty());
 }
 
@@ -279,7 +279,7 @@ void TRazhForm::btnNewClick() {
     if (!btnNew_->isEnabled()) return;
     setBrowsing(false);
     // Shops away from the chain cannot be chosen for a new record.
-    if (!guardedRead(this, [&] { fillShopBox(true); })) {
+    if (!kit::guarded(this, [&] { fillShopBox(true); })) {
         setBrowsing(true);
         return;
     }
@@ -335,7 +335,7 @@ void TRazhForm::closeEntry() {
     pRazh_->hide();
     btnSaveEntry_->setDefault(false);
     setBrowsing(true);
-    guardedRead(this, [&] { fillShopBox(false); });
+    kit::guarded(this, [&] { fillShopBox(false); });
 }
 
 void TRazhForm::btnCancelClick() { closeEntry(); }
@@ -403,7 +403,7 @@ void TRazhForm::btnSaveTypeClick() {
         return;
     }
     setTypeEditing(false);
-    guardedRead(this, [&] { loadTypes(r.typeId); });
+    kit::guarded(this, [&] { loadTypes(r.typeId); });
     const int row = typesGrid_->currentRow();
     typeName_->setText(row >= 0 ? typesGrid_->value(row, QStringLiteral("type")).toString() : QString());
 }
@@ -413,7 +413,7 @@ void TRazhForm::btnExitTypesClick() {
     if (pRazh_->isVisible()) {
         pRazh_->setEnabled(true);
         const int row = typesGrid_->currentRow();
-        if (row >= 0) selectById(cmbType_, typesGrid_->value(row, QStringLiteral("ID")).toInt());
+        if (row >= 0) kit::selectById(cmbType_, typesGrid_->value(row, QStringLiteral("ID")).toInt());
         cmbType_->setFocus();
         return;
     }
@@ -457,10 +457,10 @@ bool TRazhForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == entryTitle_ || watched == pRazh_) {
-        if (dragPanel(pRazh_, event, dragFrom_)) return true;
+        if (kit::dragPanel(pRazh_, event, dragFrom_)) return true;
     }
     if (watched == typesTitle_ || watched == typesFrame_) {
-        if (dragPanel(pType_, event, dragFrom_)) return true;
+        if (kit::dragPanel(pType_, event, dragFrom_)) return true;
     }
     return ReportWindow::eventFilter(watched, event);
 }

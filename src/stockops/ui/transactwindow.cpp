@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/money.h"
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
@@ -35,7 +35,7 @@
 
 namespace stockops {
 
-using finance::makeButton;
+using kit::makeButton;
 
 TTransactForm::TTransactForm(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TTransactForm"));
@@ -45,7 +45,7 @@ TTransactForm::TTransactForm(kit::AppContext& ctx, QWidget* parent) : QDialog(pa
     setMinimumSize(693, 495);
     resize(900, 600);
     period_->setPeriod(QDate(core::Clock::today().year(), core::Clock::today().month(), 1), core::Clock::today());
-    finance::guardedRead(this, [&] { loadLists(); });
+    kit::guarded(this, [&] { loadLists(); });
     supplierChosen();
 }
 
@@ -74,7 +74,7 @@ void TTransactForm::buildUi() {
     period_ = new kit::PeriodBar(QStringLiteral("От"), QStringLiteral("до"), top_);
     period_->setMinimumWidth(period_->sizeHint().width());
     topRow->addWidget(period_);
-    auto* btnPogas = makeButton(QStringLiteral("  Погасяване  "), "btnPogas", top_);
+    auto* btnPogas = kit::makeButton(QStringLiteral("  Погасяване  "), "btnPogas", top_);
     auto* menu = new QMenu(btnPogas);
     actNonPayed_ = menu->addAction(QStringLiteral("На неизплатени стоки"));
     actNonPayed_->setObjectName(QStringLiteral("mnNonPayed"));
@@ -83,8 +83,8 @@ void TTransactForm::buildUi() {
     btnPogas->setMenu(menu);
     topRow->addWidget(btnPogas);
     topRow->addStretch(1);
-    auto* btnPrint = makeButton(QStringLiteral("Печат"), "btnPrint", top_);
-    auto* btnExit = makeButton(QStringLiteral("Изход"), "btnExit", top_);
+    auto* btnPrint = kit::makeButton(QStringLiteral("Печат"), "btnPrint", top_);
+    auto* btnExit = kit::makeButton(QStringLiteral("Изход"), "btnExit", top_);
     topRow->addWidget(btnPrint);
     topRow->addWidget(btnExit);
     root->addWidget(top_);
@@ -93,9 +93,9 @@ void TTransactForm::buildUi() {
     });
     connect(chkPeriod_, &QCheckBox::toggled, this, [this](bool on) {
         period_->setEnabled(on);
-        finance::guardedRead(this, [&] { refreshList(); });
+        kit::guarded(this, [&] { refreshList(); });
     });
-    connect(period_, &kit::PeriodBar::changed, this, [this] { finance::guardedRead(this, [&] { refreshList(); }); });
+    connect(period_, &kit::PeriodBar::changed, this, [this] { kit::guarded(this, [&] { refreshList(); }); });
     connect(actNonPayed_, &QAction::triggered, this, &TTransactForm::btnNonPayedClick);
     connect(actTransact_, &QAction::triggered, this, &TTransactForm::btnTransactClick);
     connect(btnPrint, &QPushButton::clicked, this, &TTransactForm::btnPrintClick);
@@ -146,16 +146,16 @@ void TTransactForm::buildUi() {
     kit::Help::bindF1(this, QStringLiteral("pay_delivers"));
 
     // The movement panel floats over the window, hidden until a movement is started.
-    const finance::FloatingPanel panel = finance::floatingPanel(this, "pTransact", QStringLiteral("Транзакция"));
+    const kit::FloatingPanel panel = kit::floatingPanel(this, "pTransact", QStringLiteral("Транзакция"));
     pTransact_ = panel.frame;
     panelTitle_ = panel.title;
     panelTitle_->installEventFilter(this);
-    QFormLayout* form = finance::panelForm(panel);
+    QFormLayout* form = kit::panelForm(panel);
     PayType_ = new QComboBox(pTransact_);
     PayType_->setObjectName(QStringLiteral("PayType"));
     PayType_->addItems({QStringLiteral("Плащане"), QStringLiteral("Вземане")});
     form->addRow(QStringLiteral("Вид транзакция"), PayType_);
-    EditSum_ = finance::moneyEdit(pTransact_, "EditSum");
+    EditSum_ = kit::moneyEdit(pTransact_, "EditSum");
     form->addRow(QStringLiteral("Сума"), EditSum_);
     ValCombo_ = new QComboBox(pTransact_);
     ValCombo_->setObjectName(QStringLiteral("ValCombo"));
@@ -174,7 +174,7 @@ void TTransactForm::buildUi() {
     form->addRow(cmShops_);
     QPushButton* btnCancel = nullptr;
     std::tie(btnSave_, btnCancel) =
-        finance::panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ (Esc)"));
+        kit::panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ (Esc)"));
     connect(btnSave_, &QPushButton::clicked, this, &TTransactForm::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TTransactForm::btnCancelClick);
     pTransact_->setFixedSize(420, 270);
@@ -195,7 +195,7 @@ void TTransactForm::loadLists() {
     loadSuppliers();
 
     cmShops_->clear();
-    for (const finance::ShopChoice& s : finance::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
+    for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
 
     // One balance box per active currency (at most eight) inside the balance group.
     const QList<store::CurrencyInfo> currencies = store::activeCurrencies(*ctx_.db);
@@ -228,7 +228,7 @@ QLineEdit* TTransactForm::balanceBox(int currencyId) const {
 
 void TTransactForm::supplierChosen() {
     period_->setEnabled(chkPeriod_->isChecked());
-    finance::guardedRead(this, [&] {
+    kit::guarded(this, [&] {
         refreshList();
         computeBalances();
     });
@@ -363,22 +363,22 @@ void TTransactForm::btnSaveClick() {
         // Deleted on another workstation: the list of suppliers is read again.
         kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kNoSupplier, kit::Icon::Warning);
         closePanel();
-        finance::guardedRead(this, [&] { loadSuppliers(); });
+        kit::guarded(this, [&] { loadSuppliers(); });
         supplierChosen();
         return;
     }
     if (r.status == MovementStatus::NoShop) {
         kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kNoShop, kit::Icon::Warning);
-        finance::guardedRead(this, [&] {
+        kit::guarded(this, [&] {
             const int shop = cmShops_->currentData().toInt();
             cmShops_->clear();
-            for (const finance::ShopChoice& s : finance::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
-            if (!finance::selectById(cmShops_, shop) && cmShops_->count() > 0) cmShops_->setCurrentIndex(0);
+            for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
+            if (!kit::selectById(cmShops_, shop) && cmShops_->count() > 0) cmShops_->setCurrentIndex(0);
         });
         return;
     }
     closePanel();
-    finance::guardedRead(this, [&] {
+    kit::guarded(this, [&] {
         refreshList();
         computeBalances();
     });
@@ -401,7 +401,7 @@ void TTransactForm::btnCancelClick() {
 void TTransactForm::btnNonPayedClick() {
     if (entering() || cmbDost_->currentIndex() < 0) return;
     finance::TfmNonPayed::open(ctx_, supplierId(), cmbDost_->currentText(), this);
-    finance::guardedRead(this, [&] {
+    kit::guarded(this, [&] {
         refreshList();
         computeBalances();
     });
@@ -440,7 +440,7 @@ void TTransactForm::reject() {
 }
 
 bool TTransactForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panelTitle_ && finance::dragPanel(pTransact_, event, dragFrom_)) return true;
+    if (watched == panelTitle_ && kit::dragPanel(pTransact_, event, dragFrom_)) return true;
     if (watched == grid_->view() && event->type() == QEvent::FocusOut) {
         // Leaving the grid: the currency groups keep their order, the rest their stored one.
         grid_->clearSort();

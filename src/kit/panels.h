@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the finance windows share: the shop lists, guarded reads, the amount box,
-// and the floating panels with a title bar to drag them by.
+// Pieces the statement and document windows share: the shop lists, the amount box, and the
+// floating panels with a title bar to drag them by.
 #include "kit/dberror.h"
 #include "kit/listwindow.h"
 
@@ -24,9 +24,7 @@ namespace store {
 class Database;
 }
 
-namespace finance {
-
-using kit::makeButton;
+namespace kit {
 
 struct ShopChoice {
     int id = 0;
@@ -36,9 +34,6 @@ struct ShopChoice {
 // Active shops by name; only `shopFilter` when it is set (a clerk bound to one shop); only
 // those not marked as away when `notAway`.
 QList<ShopChoice> activeShops(store::Database& db, int shopFilter, bool notAway);
-
-// Runs a read of the tables; a failure is shown and false returned.
-inline bool guardedRead(QWidget* parent, const std::function<void()>& read) { return kit::guarded(parent, read); }
 
 // Selects the item whose data is `id`; false when there is none.
 bool selectById(QComboBox* box, int id);
@@ -63,4 +58,4 @@ std::pair<QPushButton*, QPushButton*> panelButtons(const FloatingPanel& panel, c
 // event filter); true when the event was a drag step.
 bool dragPanel(QWidget* panel, QEvent* event, QPoint& pressedAt);
 
-} // namespace finance
+} // namespace kit

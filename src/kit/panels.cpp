@@ -1,4 +1,4 @@
-#include "finance/ui/financeui.h"
+#include "kit/panels.h"
 
 #include "core/formats.h"
 #include "kit/dberror.h"
@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace finance {
+namespace kit {
 
 QList<ShopChoice> activeShops(store::Database& db, int shopFilter, bool notAway) {
     QString sql = QStringLiteral("select {ID}, {Name} from {Shops} where {Active} = ?");
@@ -120,4 +120,4 @@ bool dragPanel(QWidget* panel, QEvent* event, QPoint& pressedAt) {
     return false;
 }
 
-} // namespace finance
+} // namespace kit
