@@ -2,6 +2,7 @@
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "masterdata/ui/articleswindow.h"
 #include "masterdata/ui/modelswindow.h"
@@ -54,18 +55,17 @@ template <typename T> T* child(QObject* w, const char* name) {
     return c;
 }
 
-// Child windows run through this instead of a modal loop.
+// Child windows are worked here instead of a modal loop.
 struct Runner {
     std::function<void(QDialog&)> act;
     QStringList opened;
+    kit::ScriptedDialogs dialogs;
     Runner() {
-        setDialogRunner([this](QDialog& d) {
+        dialogs.on<QDialog>([this](QDialog& d) {
             opened << d.objectName();
             if (act) act(d);
-            return d.result();
         });
     }
-    ~Runner() { setDialogRunner(nullptr); }
 };
 
 // Types text the way a keyboard does (QTest::keyClicks knows only ASCII).

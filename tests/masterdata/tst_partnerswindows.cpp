@@ -1,6 +1,7 @@
 #include "kit/appcontext.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "masterdata/ui/common.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "store/locks.h"
@@ -48,13 +49,14 @@ void fillFirm(QWidget* w, const QString& name, const QString& bulstat = QStringL
     child<QLineEdit>(w, "edAdres")->setText(QStringLiteral("София"));
 }
 
-// Child windows run through here instead of a modal loop: a record window is filled with
+// Child windows are worked here instead of a modal loop: a record window is filled with
 // the next name of the queue and saved, every other window is left as it is.
 struct Runner {
     QStringList names;
     QStringList opened;
+    kit::ScriptedDialogs dialogs;
     Runner() {
-        setDialogRunner([this](QDialog& d) {
+        dialogs.on<QDialog>([this](QDialog& d) {
             opened << d.objectName() + QLatin1Char(':') + d.windowTitle();
             if (d.objectName() == QLatin1String("PartnerRecordWindow")) {
                 fillFirm(&d, names.takeFirst());
@@ -70,10 +72,8 @@ struct Runner {
                 child<QLineEdit>(&d, "edPhones")->setText(QStringLiteral("082 111 222"));
                 child<QPushButton>(&d, "btnSave")->click();
             }
-            return d.result();
         });
     }
-    ~Runner() { setDialogRunner(nullptr); }
 };
 
 int addFirm(store::Database& db, FirmKind kind, const QString& name) {

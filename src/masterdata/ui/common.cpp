@@ -2,30 +2,17 @@
 
 #include "masterdata/nomenclature.h"
 
-#include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
 namespace masterdata {
 
 namespace {
-std::function<int(QDialog&)>& runnerRef() {
-    static std::function<int(QDialog&)> runner;
-    return runner;
-}
-
 const QRegularExpression& goodsCodePattern() {
     static const QRegularExpression re(QStringLiteral("[0-9A-Za-z-]{0,%1}").arg(kMaxGoodsCode));
     return re;
 }
 } // namespace
-
-int runDialog(QDialog& dialog) {
-    if (runnerRef()) return runnerRef()(dialog);
-    return dialog.exec();
-}
-
-void setDialogRunner(std::function<int(QDialog&)> runner) { runnerRef() = std::move(runner); }
 
 QString upperCyrillic(const QString& text) {
     QString out = text;

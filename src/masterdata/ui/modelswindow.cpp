@@ -2,6 +2,7 @@
 
 #include "kit/appcontext.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/listwindow.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -186,7 +187,7 @@ void ModelFormBase::cancel() {
 
 void ModelFormBase::addBrand() {
     BrandsWindow list(ctx_, this);
-    runDialog(list);
+    kit::Dialogs::run(list);
     reloadLists();
     if (list.lastSavedId() > 0) cbMarka_->setCurrentIndex(cbMarka_->findData(list.lastSavedId()));
     cbMarka_->setFocus();
@@ -194,7 +195,7 @@ void ModelFormBase::addBrand() {
 
 void ModelFormBase::addArticle() {
     ArticlesWindow list(ctx_, this);
-    runDialog(list);
+    kit::Dialogs::run(list);
     reloadLists();
     if (list.lastSavedId() > 0) cbArt_->setCurrentIndex(cbArt_->findData(list.lastSavedId()));
     cbArt_->setFocus();

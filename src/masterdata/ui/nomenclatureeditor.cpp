@@ -2,6 +2,7 @@
 
 #include "kit/appcontext.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/listwindow.h"
 #include "kit/tableswatch.h"
 #include "kit/help.h"
@@ -137,7 +138,7 @@ void NomenclatureEditor::onCurrentChanged() {
 void NomenclatureEditor::runModelWindow(const ModelData& data) {
     ModelWindow window(ctx_, data, this);
     modelWindow_ = &window;
-    const int result = runDialog(window);
+    const int result = kit::Dialogs::run(window);
     modelWindow_ = nullptr;
     if (result == QDialog::Accepted) reload(window.savedId());
     grid()->setFocus();
