@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace store {
 class Database;
 }
@@ -28,6 +30,9 @@ struct AppContext {
     std::function<bool()> checkPath = [] { return true; };
     // Tells the main window's status line what a posting wrote ("Записана продажба: ...").
     std::function<void(const QString&)> notePosted = [](const QString&) {};
+    // The end-client picker ("Избор на клиент") of the master data, set by the main window for
+    // the windows of other areas: the ID of the client chosen, 0 when none was.
+    std::function<int(QWidget*)> chooseEndClient = [](QWidget*) { return 0; };
 };
 
 } // namespace kit

@@ -5,8 +5,10 @@
 #include "core/paths.h"
 #include "masterdata/login.h"
 #include "core/settings.h"
+#include "kit/dialogs.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "masterdata/ui/partnerswindows.h"
 #include "shell/mainviews.h"
 #include "store/connection.h"
 #include "store/database.h"
@@ -86,6 +88,10 @@ TvelMain::TvelMain(QWidget* parent)
     views_ = new MainViews(*this);
     ctx_.checkPath = [this] { return CheckPathClick(); };
     ctx_.notePosted = [this](const QString& text) { showPosted(text); };
+    ctx_.chooseEndClient = [this](QWidget* parent) {
+        masterdata::EndClientPicker p(ctx_, parent);
+        return kit::Dialogs::run(p) == QDialog::Accepted ? p.chosenId() : 0;
+    };
     ctx_.version = core::paths::version();
     ctx_.panelWidth = kDesignedPanelWidth;
 }

@@ -11,7 +11,6 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
-#include "masterdata/ui/partnerswindows.h"
 #include "store/database.h"
 
 #include <QCloseEvent>
@@ -426,8 +425,7 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
     kit::Help::bindF1(this, [this] { return panelOpen_ ? QStringLiteral("outfact_data") : QStringLiteral("outfact_stocks"); });
 
     picker_ = [this]() -> int {
-        masterdata::EndClientPicker p(ctx_, this);
-        return p.exec() == QDialog::Accepted ? p.chosenId() : 0;
+        return ctx_.chooseEndClient(this);
     };
 
     // Opening: today, the remembered place and author, the own firms with the first chosen,

@@ -464,99 +464,45 @@ void EndClientRecordWindow::closeEvent(QCloseEvent* e) {
 
 // ================================================================== pickers
 
-PartnerPicker::PartnerPicker(kit::AppContext& ctx, Kind kind, QWidget* parent) : QDialog(parent), ctx_(ctx), kind_(kind) {
-    const bool dealers = kind == Kind::Dealers;
-    setObjectName(dealers ? QStringLiteral("DealerPicker") : QStringLiteral("EndClientPicker"));
-    setWindowTitle(dealers ? QStringLiteral("Избор на дилър") : QStringLiteral("Избор на клиент"));
-    cbNames_ = new QComboBox(this);
-    cbNames_->setObjectName(QStringLiteral("cbNames"));
-    cbNames_->setMinimumWidth(280);
-    cbNames_->installEventFilter(this);
-    auto* label = new QLabel(dealers ? QStringLiteral("Дилъри") : QStringLiteral("Клиенти"), this);
-    auto* hint = new QLabel(dealers ? QStringLiteral("Ctrl+Ins - добавяне на нов дилър")
-                                    : QStringLiteral("Ctrl+Ins - добавяне на нов клиент"),
-                            this);
-    hint->setObjectName(QStringLiteral("lblHint"));
-    btnYes_ = makeButton(QStringLiteral("Да"), "btnYes", this);
-    auto* btnCancel = makeButton(QStringLiteral("Отказ"), "btnCancel", this);
-    btnAdd_ = makeButton(QStringLiteral("Добавяне"), "btnAdd", this);
-    btnYes_->setDefault(true);
-    connect(btnYes_, &QPushButton::clicked, this, &PartnerPicker::choose);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnAdd_, &QPushButton::clicked, this, &PartnerPicker::add);
-    auto* row = new QHBoxLayout;
-    row->addWidget(cbNames_, 1);
-    row->addWidget(btnAdd_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(hint);
-    buttons->addStretch();
-    buttons->addWidget(btnYes_);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addLayout(row);
-    layout->addLayout(buttons);
+namespace {
+QList<kit::NamedChoice> choices(const QList<NamedRow>& rows) {
+    QList<kit::NamedChoice> out;
+    out.reserve(rows.size());
+    for (const NamedRow& r : rows) out << kit::NamedChoice{r.id, r.name};
+    return out;
 }
+} // namespace
 
-void PartnerPicker::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!reload()) QTimer::singleShot(0, this, &QDialog::reject);
-}
 
-bool PartnerPicker::reload(int selectId) {
-    if (!ctx_.checkPath()) return false;
-    cbNames_->clear();
-    QList<NamedRow> rows;
-    try {
-        rows = kind_ == Kind::Dealers ? activeDealers(*ctx_.db) : endClientNames(*ctx_.db);
-    } catch (const store::DbError& e) {
-        kit::showDbError(this, e);
-    }
-    for (const NamedRow& r : rows) cbNames_->addItem(r.name, r.id);
-    if (rows.isEmpty()) {
-        btnYes_->setEnabled(false);
-        btnAdd_->setFocus();
-        return true;
-    }
-    const int at = selectId > 0 ? cbNames_->findData(selectId) : -1;
-    cbNames_->setCurrentIndex(at >= 0 ? at : 0);
-    btnYes_->setEnabled(true);
-    cbNames_->setFocus();
-    return true;
-}
+DealerPicker::DealerPicker(kit::AppContext& ctx, QWidget* parent)
+    : kit::NamePicker(ctx,
+                      {.name = QStringLiteral("DealerPicker"),
+                       .title = QStringLiteral("Избор на дилър"),
+                       .label = QStringLiteral("Дилъри"),
+                       .hint = QStringLiteral("Ctrl+Ins - добавяне на нов дилър"),
+                       .rows = [&ctx] { return choices(activeDealers(*ctx.db)); },
+                       .add =
+                           [&ctx, this] {
+                               PartnerListWindow list(ctx, FirmKind::Dealers, this);
+                               kit::Dialogs::run(list);
+                               return list.currentId();
+                           }},
+                      parent) {}
 
-void PartnerPicker::add() {
-    int handed = 0;
-    if (kind_ == Kind::Dealers) {
-        PartnerListWindow list(ctx_, FirmKind::Dealers, this);
-        kit::Dialogs::run(list);
-        handed = list.currentId();
-    } else {
-        EndClientListWindow list(ctx_, this);
-        kit::Dialogs::run(list);
-        handed = list.currentId();
-    }
-    if (!reload(handed)) reject();
-}
-
-void PartnerPicker::choose() {
-    const int at = cbNames_->currentIndex();
-    if (at < 0) return;
-    chosenId_ = cbNames_->itemData(at).toInt();
-    chosenName_ = cbNames_->itemText(at);
-    accept();
-}
-
-bool PartnerPicker::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cbNames_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Insert && (key->modifiers() & Qt::ControlModifier)) {
-            add();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
+EndClientPicker::EndClientPicker(kit::AppContext& ctx, QWidget* parent)
+    : kit::NamePicker(ctx,
+                      {.name = QStringLiteral("EndClientPicker"),
+                       .title = QStringLiteral("Избор на клиент"),
+                       .label = QStringLiteral("Клиенти"),
+                       .hint = QStringLiteral("Ctrl+Ins - добавяне на нов клиент"),
+                       .rows = [&ctx] { return choices(endClientNames(*ctx.db)); },
+                       .add =
+                           [&ctx, this] {
+                               EndClientListWindow list(ctx, this);
+                               kit::Dialogs::run(list);
+                               return list.currentId();
+                           }},
+                      parent) {}
 
 // ================================================================== leasing companies
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "kit/listwindow.h"
+#include "kit/namepicker.h"
 #include "masterdata/partners.h"
 
 #include <QDialog>
@@ -127,47 +128,19 @@ private:
     QPlainTextEdit* edInfo_;
 };
 
-// The dealer picker ("Избор на дилър") and the end-client picker ("Избор на клиент").
-// Accepted with chosenId()/chosenName() set, or rejected.
-class PartnerPicker : public QDialog {
+// The dealer picker ("Избор на дилър") and the end-client picker ("Избор на клиент"):
+// kit::NamePicker over the active dealers and the end clients, "Добавяне" opening their
+// registers. Accepted with chosenId()/chosenName() set, or rejected.
+class DealerPicker : public kit::NamePicker {
     Q_OBJECT
 public:
-    enum class Kind { Dealers, EndClients };
-    PartnerPicker(kit::AppContext& ctx, Kind kind, QWidget* parent = nullptr);
-    int chosenId() const { return chosenId_; }
-    QString chosenName() const { return chosenName_; }
-    // Re-reads the names; returns false when the path check fails (the picker then closes).
-    bool reload(int selectId = 0);
-
-public Q_SLOTS:
-    void add();
-    void choose();
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    kit::AppContext& ctx_;
-    Kind kind_;
-    QComboBox* cbNames_;
-    QPushButton* btnYes_;
-    QPushButton* btnAdd_;
-    int chosenId_ = 0;
-    QString chosenName_;
+    explicit DealerPicker(kit::AppContext& ctx, QWidget* parent = nullptr);
 };
 
-class DealerPicker : public PartnerPicker {
+class EndClientPicker : public kit::NamePicker {
     Q_OBJECT
 public:
-    explicit DealerPicker(kit::AppContext& ctx, QWidget* parent = nullptr) : PartnerPicker(ctx, Kind::Dealers, parent) {}
-};
-
-class EndClientPicker : public PartnerPicker {
-    Q_OBJECT
-public:
-    explicit EndClientPicker(kit::AppContext& ctx, QWidget* parent = nullptr)
-        : PartnerPicker(ctx, Kind::EndClients, parent) {}
+    explicit EndClientPicker(kit::AppContext& ctx, QWidget* parent = nullptr);
 };
 
 // Leasing and card-payment companies in an editable grid. A row being edited is stored

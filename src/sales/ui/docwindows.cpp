@@ -7,7 +7,6 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
-#include "masterdata/ui/partnerswindows.h"
 #include "core/printsetup.h"
 #include "printing/ui/nastrprint.h"
 #include "sales/documents.h"
@@ -107,9 +106,9 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
     auto& sum = r.summary;
     sum.add<kit::report::Line>(QPointF(0, 1), QPointF(w, 1), 0.5); // the 2-unit rule
     text(sum, {0, 3, 20, 6}, QStringLiteral("Суми:"), printFont(0, true));
-    const core::PerCurrency totals = totalsByCurrency(d.lines);
+    const std::array<double, 9> totals = totalsByCurrency(d.lines);
     double y = 3;
-    for (int c : core::currencyIds()) {
+    for (int c = 1; c <= core::kCurrencyCount; ++c) {
         if (totals[c] == 0) continue;
         text(sum, {25, y, 20, 6}, core::currencyCode(c), normal);
         text(sum, {45, y, 35, 6}, core::fmt::money(totals[c]), normal, Qt::AlignRight | Qt::AlignVCenter);
@@ -183,8 +182,7 @@ TfrmDocData::TfrmDocData(kit::AppContext& ctx, const QDate& date, const QList<Ba
     layout->addLayout(buttons);
 
     picker_ = [this]() -> int {
-        masterdata::EndClientPicker p(ctx_, this);
-        return p.exec() == QDialog::Accepted ? p.chosenId() : 0;
+        return ctx_.chooseEndClient(this);
     };
 }
 

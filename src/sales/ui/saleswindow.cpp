@@ -290,8 +290,7 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     kit::Help::bindF1(this, [this] { return entering_ ? QStringLiteral("data_sale") : QStringLiteral("begin_sale"); });
 
     clientPicker_ = [this]() -> int {
-        masterdata::EndClientPicker p(ctx_, this);
-        return p.exec() == QDialog::Accepted ? p.chosenId() : 0;
+        return ctx_.chooseEndClient(this);
     };
 
     // Scanned codes: goods codes start a line, serials choose one while a line is entered.
