@@ -28,6 +28,8 @@
 #include "sales/ui/saleswindow.h"
 #include "receipt/ui/inpfactwindows.h"
 #include "reports/ui/salesreportwindow.h"
+#include "reports/ui/stalegoodswindow.h"
+#include "reports/ui/turnoverwindows.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
 #include "shell/directsalemode.h"
@@ -428,6 +430,16 @@ void MainViews::registerWindows() {
     modal.operator()<masterdata::BrandsWindow>("mnMarki");
     modal.operator()<finance::TfrmKasa>("mnKasa");
     modal.operator()<reports::TsprSales>("mnSprSales");
+    modal.operator()<reports::TsprOborot>("mnOborot");
+    modal.operator()<reports::TsprCourse>("mnVCourse");
+    // The stale goods: while the goods history is shown it follows the row selected.
+    commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {
+        reports::TfrmZal w(ctx, parent);
+        w.setFollowModel([this](int model) {
+            if (historyWindow() && historyWindow()->isVisible()) selectModel(model);
+        });
+        w.exec();
+    });
     modal.operator()<stockops::TTransactForm>("mnPayDelivers");
     commands_->setOpener(QStringLiteral("mnNonPayedDelivers"),
                          [&ctx, parent] { finance::TfmNonPayed::openFromMenu(ctx, parent); });

@@ -140,7 +140,8 @@ QList<TableDef> coreTables() {
                    text("Note", 35), integer("UserID"), logical("Payed"), integer("IdCreditor"), text("LeasDog")},
                   {QStringLiteral("IDSales")},
                   {index("idxData", {QStringLiteral("Data")}), index("idxModel", {QStringLiteral("IDModel")}),
-                   index("idxShop", {QStringLiteral("ShopID")})}};
+                   index("idxShop", {QStringLiteral("ShopID")}),
+                   index("idxModelData", {QStringLiteral("IDModel"), QStringLiteral("Data")})}};
     t << TableDef{QStringLiteral("Pech"),
                   {integer("ShopID"), flt("Pech"), integer("ValID"), date("Date")},
                   {},
@@ -167,7 +168,8 @@ QList<TableDef> deliveryTables() {
                    integer("count"), date("Data"), integer("ShopID", true), integer("UserID"), logical("Payed")},
                   {QStringLiteral("No")},
                   {index("idxModel", {QStringLiteral("IDmodel")}), index("idxDost", {QStringLiteral("DostID")}),
-                   index("idxData", {QStringLiteral("Data")})}};
+                   index("idxData", {QStringLiteral("Data")}),
+                   index("idxModelData", {QStringLiteral("IDmodel"), QStringLiteral("Data")})}};
     t << TableDef{QStringLiteral("HistSerials"),
                   {integer("NoDost"), integer("IDmodel"), text("SerNo", 25), text("Sis", 18), integer("Num"),
                    text("Note", 35)},
@@ -368,6 +370,11 @@ const Registry& registry() {
         reg.steps << SchemaStep{11, QStringLiteral("holders of shop lock rows"), [](Database& db) {
                                     db.addField(QStringLiteral("Prefs"), *Schema::table(QStringLiteral("Prefs"))
                                                                               ->field(QStringLiteral("Holder")));
+                                }};
+        // The latest sale and the latest delivery of a model are read from an index.
+        reg.steps << SchemaStep{12, QStringLiteral("sales and deliveries by model and date"), [](Database& db) {
+                                    for (const char* name : {"Sales", "Dostavka"})
+                                        db.createTable(*Schema::table(QString::fromLatin1(name)));
                                 }};
         return reg;
     }();

@@ -131,6 +131,10 @@ private Q_SLOTS:
         QTest::newRow("plain two") << "0.00" << 0.125 << "0.12" << "0.00";
         QTest::newRow("count") << "Count is 0" << 6.0 << "Count is 6" << "\"Count is \"0";
         QTest::newRow("optional decimals") << "0.##" << 2.5 << "2.5" << "0.##";
+        // Every place up to the last '0' shows, the '#' before it included.
+        QTest::newRow("zero after optional") << "# ##0.###0" << 2.0 << "2.0000" << "#,##0.0000";
+        QTest::newRow("zero after optional, rounded") << "# ##0.###0" << 1.95583 << "1.9558" << "#,##0.0000";
+        QTest::newRow("optional after zero") << "0.0#" << 2.0 << "2.0" << "0.0#";
         QTest::newRow("no minus zero") << "# ##0.00" << -0.001 << "0.00" << "#,##0.00";
     }
     void numberPatterns() {

@@ -491,7 +491,7 @@ private Q_SLOTS:
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod", "mnPayLeas",
                                  "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact", "mnSprSales",
-                                 "mnPayDelivers", "mnNonPayedDelivers"})
+                                 "mnPayDelivers", "mnNonPayedDelivers", "mnOborot", "N34", "mnVCourse"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
                                  "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow", "tbSprSales", "tbPayDost"})

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -811,6 +812,19 @@ void Grid::setFooterVisible(bool on) {
 }
 
 bool Grid::isFooterVisible() const { return footerVisible_; }
+
+void Grid::setRowCountFooter(const QString& field, const QString& format) {
+    QList<GridSummary> list = model_->footerSummaries();
+    list.removeIf([&](const GridSummary& s) {
+        return s.kind == SummaryKind::Count && s.field.compare(field, Qt::CaseInsensitive) == 0;
+    });
+    list << GridSummary{.field = field, .kind = SummaryKind::Count, .format = format};
+    model_->setFooterSummaries(list);
+    if (footerToggle_) return;
+    footerToggle_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), this);
+    footerToggle_->setContext(Qt::WindowShortcut);
+    connect(footerToggle_, &QShortcut::activated, this, [this] { setFooterVisible(!footerVisible_); });
+}
 
 QString Grid::footerText(const QString& field) const {
     const int c = columnIndex(field);

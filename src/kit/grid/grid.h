@@ -61,6 +61,7 @@ class QFontMetricsF;
 class QAction;
 class QMenu;
 class QPrinter;
+class QShortcut;
 class QTreeView;
 
 namespace kit {
@@ -201,6 +202,10 @@ public:
     void setFooterSummaries(const QList<GridSummary>& summaries);
     void setFooterVisible(bool on);
     bool isFooterVisible() const;
+    // A count of the rows shown under `field` in the footer ("Count is 0"), beside its other
+    // summaries; Ctrl+F12 anywhere in the grid's window shows and hides the footer. The
+    // footer's visibility is left as it is (hidden until asked for).
+    void setRowCountFooter(const QString& field, const QString& format);
     QString footerText(const QString& field) const;
 
     // --- sorting and filtering ---
@@ -376,6 +381,7 @@ private:
         keyScanned_ = false;
     }
     bool footerVisible_ = false;
+    QShortcut* footerToggle_ = nullptr;
     QString layoutName_;
     bool saveOnClose_ = false;
     bool hasDefaults_ = false;

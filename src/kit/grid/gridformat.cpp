@@ -51,10 +51,11 @@ NumberPattern parsePattern(const QString& pattern) {
     const QString frac = dot < 0 ? QString() : num.mid(dot + 1);
     p.grouping = whole.contains(QLatin1Char(' ')) || whole.contains(QLatin1Char(','));
     p.minIntDigits = int(whole.count(QLatin1Char('0')));
+    // Every place up to the last '0' shows: "0.#0" keeps two decimals, "0.0#" one or two.
     for (QChar c : frac) {
         if (c == QLatin1Char('0')) {
-            ++p.minDecimals;
             ++p.maxDecimals;
+            p.minDecimals = p.maxDecimals;
         } else if (c == QLatin1Char('#')) {
             ++p.maxDecimals;
         }
