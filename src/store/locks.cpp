@@ -170,7 +170,26 @@ void ShopLockGuard::release() {
 // ------------------------------------------------------------------ table write locks
 
 TableWriteLock::TableWriteLock(Database& db, QString table, int fd, qint64 key)
-    : db_(db), table_(std::move(table)), fd_(fd), key_(key) {}
+    : db_(db), table_(std::move(table)), fd_(fd), key_(key) {
+    if (fd_ >= 0) return;
+    // A new session after a lost connection holds nothing: take the key again, unless
+    // another workstation took it in between.
+    QObject::connect(&db_, &Database::reconnected, &guard_, [this] {
+        try {
+            held_ = db_.scalar(QStringLiteral("select pg_try_advisory_lock(?, ?)"),
+                               {kAdvisoryClass, static_cast<qint32>(key_)})
+                        .toBool();
+        } catch (const DbError& e) {
+            held_ = false;
+            qCWarning(core::lcLocks, "cannot take the write lock of %s again: %s", qPrintable(table_),
+                      qPrintable(e.message()));
+            return;
+        }
+        if (!held_)
+            qCWarning(core::lcLocks, "the write lock of %s went to another workstation while the connection was lost",
+                      qPrintable(table_));
+    });
+}
 
 std::unique_ptr<TableWriteLock> TableWriteLock::tryAcquire(Database& db, const QString& table) {
     const TableDef* def = Schema::table(table);
@@ -197,7 +216,7 @@ TableWriteLock::~TableWriteLock() {
         return;
     }
     try {
-        if (db_.isOpen())
+        if (held_ && db_.isOpen())
             db_.scalar(QStringLiteral("select pg_advisory_unlock(?, ?)"), {kAdvisoryClass, static_cast<qint32>(key_)});
     } catch (...) {
         // The server releases it with the session.

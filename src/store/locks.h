@@ -69,6 +69,9 @@ public:
     TableWriteLock(const TableWriteLock&) = delete;
     TableWriteLock& operator=(const TableWriteLock&) = delete;
     QString table() const { return table_; }
+    // False once a PostgreSQL connection was lost and another workstation took the lock
+    // before this one could take it again on the new session.
+    bool held() const { return held_; }
 
 private:
     TableWriteLock(Database& db, QString table, int fd, qint64 key);
@@ -76,6 +79,8 @@ private:
     QString table_;
     int fd_;     // SQLite: the locked file
     qint64 key_; // PostgreSQL: the advisory key
+    bool held_ = true;
+    QObject guard_; // ends the reconnection hook with the lock
 };
 
 // ------------------------------------------------------------------ workstations

@@ -592,6 +592,9 @@ private Q_SLOTS:
         auto admin = bases.open();
         WorkstationPresence me(*db);
         QCOMPARE(WorkstationPresence::liveCount(*admin), 1);
+        auto artLock = TableWriteLock::tryAcquire(*db, "Art");
+        auto markaLock = TableWriteLock::tryAcquire(*db, "Marka");
+        QVERIFY(artLock && markaLock);
         int reconnects = 0;
         connect(db.get(), &Database::reconnected, this, [&] { ++reconnects; });
         auto terminate = [&] {
@@ -601,12 +604,22 @@ private Q_SLOTS:
                                      10000);
         };
         terminate();
+        // Another workstation takes one of the write locks while this one is away.
+        auto taken = TableWriteLock::tryAcquire(*admin, "Marka");
+        QVERIFY(taken);
         QVERIFY_THROWS_EXCEPTION(DbError, db->post([&] { db->insert("Art", {{"Artikul", "lost"}}); }));
         QVERIFY(db->connectionLost());
         db->post([&] { db->insert("Art", {{"Artikul", "after"}}); });
         QCOMPARE(reconnects, 1);
         QCOMPARE(admin->aggregate("count", "Art", "IDart").toInt(), 1);
         QCOMPARE(WorkstationPresence::liveCount(*admin), 1);
+        // The lock nobody took is this workstation's again; the other one is not.
+        QVERIFY(artLock->held());
+        QVERIFY(!TableWriteLock::tryAcquire(*admin, "Art"));
+        QVERIFY(!markaLock->held());
+        markaLock.reset(); // releases nothing of the other workstation's
+        QVERIFY(!TableWriteLock::tryAcquire(*bases.open(), "Marka"));
+        taken.reset();
         // Inside a nested posting: the whole posting fails, nothing of it lands.
         QVERIFY_THROWS_EXCEPTION(DbError, db->post([&] {
             db->insert("Art", {{"Artikul", "outer"}});
