@@ -27,7 +27,10 @@
 #include "printing/ui/nastrprint.h"
 #include "sales/ui/saleswindow.h"
 #include "receipt/ui/inpfactwindows.h"
+#include "reports/ui/deliveryreportwindow.h"
+#include "reports/ui/factstockswindow.h"
 #include "reports/ui/salesreportwindow.h"
+#include "reports/ui/stockswindow.h"
 #include "reports/ui/stalegoodswindow.h"
 #include "reports/ui/turnoverwindows.h"
 #include "shell/historywindow.h"
@@ -430,6 +433,9 @@ void MainViews::registerWindows() {
     modal.operator()<masterdata::BrandsWindow>("mnMarki");
     modal.operator()<finance::TfrmKasa>("mnKasa");
     modal.operator()<reports::TsprSales>("mnSprSales");
+    modal.operator()<reports::TsprDost>("mnSprDost");
+    modal.operator()<reports::TStocksForm>("mnNalichno");
+    modal.operator()<reports::TFStocksForm>("mnNalichnoFact");
     modal.operator()<reports::TsprOborot>("mnOborot");
     modal.operator()<reports::TsprCourse>("mnVCourse");
     // The stale goods: while the goods history is shown it follows the row selected.

@@ -56,6 +56,7 @@
 #include <QPageLayout>
 #include <QSqlRecord>
 #include <QWidget>
+#include <optional>
 
 class QFontMetricsF;
 class QAction;
@@ -97,6 +98,10 @@ struct GridExportOptions {
     QString sheetName{};      // .xlsx: the worksheet's name (empty: "Sheet1")
     QString encoding{};       // HTML: empty or "UTF-8", or "windows-1251"
 };
+
+// A text in the encoding of an HTML export ("windows-1251"; empty or "UTF-8"): characters
+// the encoding lacks become numeric character references. nullopt for an unknown encoding.
+std::optional<QByteArray> encodeHtmlText(const QString& text, const QString& encoding);
 
 enum class GridAction { ExpandSelection, CollapseSelection, ExpandAll, CollapseAll };
 
@@ -280,6 +285,10 @@ public:
     // detail. False when cancelled or failed.
     bool exportXlsxWithDialog(const QString& proposed, const GridExportOptions& options = {});
     bool exportHtml(const QString& path, const GridExportOptions& options = {}) const;
+    // Asks for the file through kit::Messages ("Експорт в HTML", `proposed` as the name, the
+    // HTML filter) and writes it; a failure is told as for the Excel export. Returns the
+    // path written, nullopt when cancelled or failed.
+    std::optional<QString> exportHtmlWithDialog(const QString& proposed, const GridExportOptions& options = {});
     QString lastError() const { return lastError_; }
 
     GridModel* model() const { return model_; }

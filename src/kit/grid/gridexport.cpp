@@ -68,6 +68,20 @@ std::optional<QByteArray> encodeText(const QString& text, const QString& encodin
 
 } // namespace
 
+std::optional<QByteArray> encodeHtmlText(const QString& text, const QString& encoding) {
+    return encodeText(text, encoding);
+}
+
+std::optional<QString> Grid::exportHtmlWithDialog(const QString& proposed, const GridExportOptions& options) {
+    const auto path = Messages::saveFile(this, QStringLiteral("Експорт в HTML"), proposed,
+                                         QStringLiteral("HTML File (*.htm *.html)"), QStringLiteral("htm"));
+    if (!path) return std::nullopt;
+    if (exportHtml(*path, options)) return path;
+    Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"), Icon::Error,
+                   lastError());
+    return std::nullopt;
+}
+
 bool Grid::exportXlsxWithDialog(const QString& proposed, const GridExportOptions& options) {
     const auto path = Messages::saveFile(this, QStringLiteral("Експорт в Excel"), proposed,
                                          QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
