@@ -1,7 +1,10 @@
 // Measures the sales report on a demo chain and prints each search beside the bare SQL of the
 // same rows with their names, as a ratio: the report window (offscreen) searching the newest
 // month of sales and all time, from the click on "Търсене" until its grid shows the rows
-// grouped by date, fitted and collapsed.
+// grouped by date, fitted and collapsed; and the stale goods of each period, from the click on
+// "Търсене" until the grid shows them sorted, expanded and fitted, beside their statement.
+// The stock report for "Всички магазини" is measured the same way, from the click on its load
+// button until the grid shows the stock rows grouped by article, expanded and fitted.
 //
 //   velora-reportbench <bases directory> [--pg "<libpq connection string>"] [--rounds N]
 //
@@ -13,13 +16,19 @@
 #include "kit/messages.h"
 #include "kit/periodbar.h"
 #include "reports/salesreport.h"
+#include "reports/stalegoods.h"
 #include "reports/ui/salesreportwindow.h"
+#include "reports/stockreport.h"
+#include "reports/ui/stockswindow.h"
+#include "reports/ui/stalegoodswindow.h"
 #include "store/database.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -45,6 +54,33 @@ int bare(store::Database& db, const QDate& from, const QDate& to) {
     return rows;
 }
 
+// The stale goods' statement, its rows read value by value.
+int bareStale(store::Database& db, const QDate& limit) {
+    const reports::StaleQuery sql = reports::staleGoodsQuery(limit);
+    QSqlQuery q = db.exec(sql.sql, sql.params);
+    const int columns = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+// The stock report's statement for all shops (with the delivery prices an administrator
+// sees), its rows read value by value.
+int bareStock(store::Database& db) {
+    const reports::ReportQuery sql = reports::stockQuery(db, 0, 0, true);
+    QSqlQuery q = db.exec(sql.sql, sql.params);
+    const int columns = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
 double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 } // namespace
@@ -53,7 +89,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Measures the sales report's search."));
+    parser.setApplicationDescription(QStringLiteral("Measures the sales report's and the stale goods' searches."));
     parser.addHelpOption();
     tools::addBasesArguments(parser);
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("rounds per figure"), QStringLiteral("n"),
@@ -112,6 +148,68 @@ int main(int argc, char** argv) {
             std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL with names (%d rows) %10.1f ms   "
                         "ratio %5.2f (goal <= 1.5: %s)\n",
                         c.name, shown, ms, read, bareMs, ratio, ratio <= 1.5 ? "met" : "NOT MET");
+        }
+
+        // The stale goods of each period.
+        reports::TfrmZal stale(ctx);
+        stale.resize(980, 690);
+        stale.show();
+        auto* staleSearch = stale.findChild<QPushButton*>(QStringLiteral("btnSearch"));
+        for (int p = 0; p < reports::stalePeriods().size(); ++p) {
+            const reports::StalePeriod& period = reports::stalePeriods().at(p);
+            stale.periodButton(p)->setChecked(true);
+            const QDate limit = reports::staleLimit(newest, period.days);
+            std::vector<double> report, plain;
+            int shown = 0, read = 0;
+            for (int r = 0; r < rounds; ++r) {
+                QElapsedTimer t;
+                t.start();
+                staleSearch->click();
+                QCoreApplication::processEvents();
+                report.push_back(msSince(t));
+                shown = stale.grid()->rowCount();
+                t.restart();
+                read = bareStale(db, limit);
+                plain.push_back(msSince(t));
+            }
+            const double ms = median(report), bareMs = median(plain);
+            const double ratio = bareMs > 0 ? ms / bareMs : 0.0;
+            const QByteArray name = (QStringLiteral("stale, ") + period.caption).toUtf8();
+            std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL with names (%d rows) %10.1f ms   "
+                        "ratio %5.2f (goal <= 2: %s)\n",
+                        name.constData(), shown, ms, read, bareMs, ratio, ratio <= 2.0 ? "met" : "NOT MET");
+        }
+
+        // The stock of all shops, as an administrator loads it.
+        {
+            kit::AppContext admin = ctx;
+            admin.session.admin = true;
+            reports::TStocksForm stock(admin);
+            stock.resize(980, 690);
+            stock.show();
+            auto* shop = stock.findChild<QComboBox*>(QStringLiteral("cmbShop"));
+            auto* load = stock.findChild<QPushButton*>(QStringLiteral("btnSpr"));
+            std::vector<double> report, plain;
+            int shown = 0, read = 0;
+            for (int r = 0; r < rounds; ++r) {
+                // A change of the shop enables the load button again.
+                if (shop->count() > 1) shop->setCurrentIndex(1);
+                shop->setCurrentIndex(0);
+                QElapsedTimer t;
+                t.start();
+                load->click();
+                QCoreApplication::processEvents();
+                report.push_back(msSince(t));
+                shown = stock.grid()->rowCount();
+                t.restart();
+                read = bareStock(db);
+                plain.push_back(msSince(t));
+            }
+            const double ms = median(report), bareMs = median(plain);
+            const double ratio = bareMs > 0 ? ms / bareMs : 0.0;
+            std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL with names (%d rows) %10.1f ms   "
+                        "ratio %5.2f (goal <= 1.5: %s)\n",
+                        "all stock", shown, ms, read, bareMs, ratio, ratio <= 1.5 ? "met" : "NOT MET");
         }
     } catch (const store::DbError& e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
