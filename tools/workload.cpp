@@ -218,7 +218,8 @@ bool Workload::transfer() {
     m.currencyId = 1;
     m.amount = 1 + pick(50);
     m.userId = kClerk;
-    return finance::postCashMovement(db_, m) == finance::CashPostStatus::Recorded;
+    finance::postCashMovement(db_, m);
+    return true;
 }
 
 bool Workload::expense() {
@@ -268,12 +269,17 @@ bool Workload::supplierReturn() {
     stockops::ReturnRequest req{.shopId = shop, .modelId = model, .supplierId = suppliers.first().id};
     const QList<QSqlRecord> serials = stockops::serialsOf(db_, shop, model);
     if (!serials.isEmpty()) req.serNo = serials.first().value(QStringLiteral("SerNo")).toString();
-    stockops::ReturnStatus status = stockops::ReturnStatus::PaymentsLocked;
-    for (int attempt = 0; status == stockops::ReturnStatus::PaymentsLocked && attempt < 200; ++attempt) {
-        if (attempt > 0) QThread::msleep(5);
-        status = stockops::returnToSupplier(db_, req).status;
+    // The supplier accounts held by another workstation are waited for; any other refusal
+    // goes on to be counted.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            stockops::returnToSupplier(db_, req);
+            break;
+        } catch (const store::Refusal& r) {
+            if (r.field() != stockops::returntext::kPaymentsField || attempt >= 199) throw;
+        }
+        QThread::msleep(5);
     }
-    if (status != stockops::ReturnStatus::Returned) return false;
     tally_.unitsOut += 1;
     return true;
 }
@@ -294,7 +300,7 @@ bool Workload::supplierPayment() {
     // The transaction panel holds the supplier accounts' lock while it is open.
     const auto lock = patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Payments")); });
     if (!lock) return false;
-    if (stockops::postAccountMovement(db_, m).status != stockops::MovementStatus::Recorded) return false;
+    stockops::postAccountMovement(db_, m);
     tally_.cash[1] += m.kind == stockops::AccountKind::Loan ? m.amount : -m.amount;
     return true;
 }

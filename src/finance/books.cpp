@@ -55,21 +55,21 @@ int postBookEntry(store::Database& db, const BookEntry& e) {
 
 TypeSaveResult saveType(store::Database& db, Book book, int typeId, const QString& name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty()) return {TypeSaveStatus::Blank, typeId};
+    if (trimmed.isEmpty()) return {false, typeId};
     return db.post([&]() -> TypeSaveResult {
         // The unique name is checked in the same posting as the write; a workstation that
         // stores the same name at the same moment makes the store run this again.
         if (const auto other = db.locate(typeTable(book), {{QStringLiteral("type"), trimmed}})) {
             const int otherId = other->value(QStringLiteral("ID")).toInt();
-            if (otherId != typeId) return {TypeSaveStatus::Duplicate, typeId};
-            return {TypeSaveStatus::Stored, typeId}; // unchanged
+            if (otherId != typeId) throw store::Refusal(booktext::kTypeTaken, booktext::kTypeField);
+            return {true, typeId}; // unchanged
         }
         if (typeId > 0) {
             db.update(typeTable(book), {{QStringLiteral("type"), trimmed}},
                       store::Where::eq({{QStringLiteral("ID"), typeId}}));
-            return {TypeSaveStatus::Stored, typeId};
+            return {true, typeId};
         }
-        return {TypeSaveStatus::Stored, db.insert(typeTable(book), {{QStringLiteral("type"), trimmed}}).toInt()};
+        return {true, db.insert(typeTable(book), {{QStringLiteral("type"), trimmed}}).toInt()};
     });
 }
 

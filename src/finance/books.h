@@ -14,6 +14,10 @@ namespace finance {
 
 namespace booktext {
 inline const QString kNoType = QStringLiteral("Избраният вид вече не съществува!");
+// Another type of the book has the name (the same text for both books).
+inline const QString kTypeTaken = QStringLiteral("Вече е въведен такъв вид разход");
+// The field a type's refusal names (store::Refusal::field()).
+inline const QString kTypeField = QStringLiteral("type");
 } // namespace booktext
 
 struct BookEntry {
@@ -39,18 +43,14 @@ int postBookEntry(store::Database& db, const BookEntry& entry);
 // (a commission the payer kept back). Returns the row's Id. Amount rule as above.
 int appendBookRow(store::Database& db, const BookEntry& entry);
 
-enum class TypeSaveStatus {
-    Stored,
-    Blank,     // the name is empty after trimming: nothing stored
-    Duplicate, // another type of the book already has that name
-};
-
 struct TypeSaveResult {
-    TypeSaveStatus status = TypeSaveStatus::Stored;
-    int typeId = 0; // the stored type's ID
+    bool stored = true; // false: the name is empty after trimming and nothing was stored
+    int typeId = 0;     // the stored type's ID
 };
 
-// Adds a type (typeId 0) or renames one, in one posting. The name is stored trimmed.
+// Adds a type (typeId 0) or renames one, in one posting. The name is stored trimmed. A name
+// another type of the book has is refused (store::Refusal, kTypeTaken naming kTypeField) with
+// nothing written.
 TypeSaveResult saveType(store::Database& db, Book book, int typeId, const QString& name);
 
 } // namespace finance

@@ -26,7 +26,7 @@ CashRefusal checkMovement(const CashMovement& m) {
     return CashRefusal::None;
 }
 
-CashPostStatus postCashMovement(store::Database& db, const CashMovement& m) {
+void postCashMovement(store::Database& db, const CashMovement& m) {
     switch (checkMovement(m)) {
     case CashRefusal::Amount:
         throw store::Refusal(cashtext::kAmount);
@@ -40,12 +40,12 @@ CashPostStatus postCashMovement(store::Database& db, const CashMovement& m) {
     store::check::currency(m.currencyId);
     store::PostKeys keys{{store::HotShopBooks, m.shopId}};
     if (m.kind == CashKind::Transfer) keys.keys << std::pair{int(store::HotShopBooks), m.toShopId};
-    return db.post(keys, [&] {
+    db.post(keys, [&] {
         const QString from = shopName(db, m.shopId);
         // A workstation whose date lies before the newest movement of the shop and currency
         // would book into the past: refused. Only the date counts; an equal date passes.
         const std::optional<QDate> last = lastCashDate(db, m.shopId, m.currencyId);
-        if (last && *last > core::Clock::today()) return CashPostStatus::DateGuard;
+        if (last && *last > core::Clock::today()) throw store::Refusal(cashtext::kDateGuard, cashtext::kDateField);
         CashEntry row{.shopId = m.shopId,
                       .currencyId = m.currencyId,
                       .side = m.kind == CashKind::Deposit ? CashSide::In : CashSide::Out,
@@ -55,7 +55,7 @@ CashPostStatus postCashMovement(store::Database& db, const CashMovement& m) {
                       .at = core::Clock::now()};
         if (m.kind != CashKind::Transfer) {
             appendCash(db, row);
-            return CashPostStatus::Recorded;
+            return;
         }
         // Both rows of a transfer land together: money never leaves one shop without
         // arriving in the other.
@@ -66,7 +66,6 @@ CashPostStatus postCashMovement(store::Database& db, const CashMovement& m) {
         row.side = CashSide::In;
         row.note = cashNote(QString::fromUtf8(kTransferFromPrefix), from);
         appendCash(db, row);
-        return CashPostStatus::Recorded;
     });
 }
 

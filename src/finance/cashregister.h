@@ -13,6 +13,12 @@ namespace cashtext {
 inline const QString kAmount = QStringLiteral("Моля въведете положително число");
 inline const QString kNote = QStringLiteral("Моля въведете основание за транзакцията! ");
 inline const QString kSameShop = QStringLiteral("Не можете да прехвърляте пари към същия магазин!");
+// The workstation's date lies before the newest movement of the shop in the currency.
+inline const QString kDateGuard =
+    QStringLiteral("Днешната дата е предишна спрямо датата на последния запис в базата данни!!\r"
+                   "Моля не си играйте да променяте датите, това ще доведе до грешки!");
+// The field a date refusal names (store::Refusal::field()).
+inline const QString kDateField = QStringLiteral("Data");
 } // namespace cashtext
 
 // In the order of the window's kind box.
@@ -37,12 +43,6 @@ enum class CashRefusal {
 };
 CashRefusal checkMovement(const CashMovement& movement);
 
-enum class CashPostStatus {
-    Recorded,
-    // The newest row of the shop in the currency is dated after today: nothing recorded.
-    DateGuard,
-};
-
 // The notes of a transfer's two rows ("Tрансфер" starts with a Latin T).
 inline constexpr const char* kTransferToPrefix = "Tрансфер към ";
 inline constexpr const char* kTransferFromPrefix = "Tрансфер от ";
@@ -51,7 +51,8 @@ inline constexpr const char* kTransferFromPrefix = "Tрансфер от ";
 // a withdrawal and a transfer, InSum for a deposit) and for a transfer the InSum row of the
 // target shop. Shop names in the notes are read by ID. A movement that checkMovement()
 // refuses, an unknown currency or a shop that does not exist is refused (store::Refusal)
-// with nothing written.
-CashPostStatus postCashMovement(store::Database& db, const CashMovement& movement);
+// with nothing written; so is a movement when the newest row of the shop in the currency
+// is dated after today (kDateGuard, naming the field kDateField).
+void postCashMovement(store::Database& db, const CashMovement& movement);
 
 } // namespace finance

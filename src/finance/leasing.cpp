@@ -60,7 +60,6 @@ LeasingPaymentResult record(Database& db, int creditorId, double amount, const Q
                            .note = note.left(kPaymentNoteWidth),
                            .clerkId = clerkId});
     }
-    out.recorded = true;
     return out;
 }
 
@@ -129,18 +128,11 @@ int appendLeasingRow(Database& db, const LeasingEntry& e) {
 }
 
 LeasingPaymentResult payLeasing(Database& db, const LeasingPayment& p) {
-    LeasingPaymentResult out;
-    if (!(p.amount > 0) || !(p.amount <= store::check::kMaxAmount)) {
-        out.field = LeasingPaymentResult::Amount;
-        out.refusal = leasingtext::kAmountNotPositive;
-        return out;
-    }
+    if (!(p.amount > 0) || !(p.amount <= store::check::kMaxAmount))
+        throw store::Refusal(leasingtext::kAmountNotPositive, leasingtext::kAmountField);
     const QString note = p.note.trimmed();
-    if (note.isEmpty() || note.size() > kPaymentNoteWidth) {
-        out.field = LeasingPaymentResult::Note;
-        out.refusal = note.isEmpty() ? leasingtext::kNoNote : leasingtext::kNoteTooLong;
-        return out;
-    }
+    if (note.isEmpty()) throw store::Refusal(leasingtext::kNoNote, leasingtext::kNoteField);
+    if (note.size() > kPaymentNoteWidth) throw store::Refusal(leasingtext::kNoteTooLong, leasingtext::kNoteField);
     return db.post([&] { return record(db, p.creditorId, core::roundMoney(p.amount), note, p.clerkId); });
 }
 
@@ -148,29 +140,20 @@ LeasingPaymentResult payLeasingByList(Database& db, int creditorId, const QStrin
                                       const QString& typedNote, int clerkId) {
     QString note = typedNote.trimmed();
     if (note.isEmpty()) note = leasingtext::kListNote;
-    if (note.size() > kPaymentNoteWidth)
-        return {.field = LeasingPaymentResult::Note, .refusal = leasingtext::kNoteTooLong};
+    if (note.size() > kPaymentNoteWidth) throw store::Refusal(leasingtext::kNoteTooLong, leasingtext::kNoteField);
     const QSet<QString> marked(contracts.cbegin(), contracts.cend());
     return db.post([&]() -> LeasingPaymentResult {
         // The marked contracts as they stand now: the amount is theirs, not the window's.
         QHash<QString, double> open;
         for (const OpenContract& c : openContracts(db, creditorId))
             if (marked.contains(c.leasDog)) open.insert(c.leasDog, c.amount);
-        LeasingPaymentResult out;
         for (const QString& dog : marked)
-            if (!open.contains(dog)) {
-                out.field = LeasingPaymentResult::Amount;
-                out.refusal = leasingtext::kContractGone.arg(dog);
-                return out;
-            }
+            if (!open.contains(dog))
+                throw store::Refusal(leasingtext::kContractGone.arg(dog), leasingtext::kAmountField);
         double amount = 0;
         for (const double a : open) amount += a;
         amount = core::roundMoney(amount);
-        if (!(amount > 0)) {
-            out.field = LeasingPaymentResult::Amount;
-            out.refusal = leasingtext::kAmountNotPositive;
-            return out;
-        }
+        if (!(amount > 0)) throw store::Refusal(leasingtext::kAmountNotPositive, leasingtext::kAmountField);
         for (const QString& dog : marked)
             db.update(kTable, {{QStringLiteral("Closed"), true}},
                       Where::eq({{QStringLiteral("IdCreditor"), creditorId},

@@ -31,6 +31,9 @@ inline const QString kCommissionType = QStringLiteral("Комисионна ");
 // A marked contract that another workstation settled after the list was read.
 inline const QString kContractGone =
     QStringLiteral("Договор %1 вече е отчетен от друг потребител.\rПлащането не е записано.");
+// The fields a payment's refusals name (store::Refusal::field()): the amount, the note.
+inline const QString kAmountField = QStringLiteral("Suma");
+inline const QString kNoteField = QStringLiteral("Notes");
 } // namespace leasingtext
 
 // The account's notes hold a financed line's whole article text and the longest down-payment
@@ -81,9 +84,6 @@ struct LeasingPayment {
 };
 
 struct LeasingPaymentResult {
-    bool recorded = false;
-    enum Field { None, Amount, Note } field = None; // where the refusal points
-    QString refusal{};
     double amount = 0;     // what the company paid
     double commission = 0; // kept back by it
     double cash = 0;       // what reached the register
@@ -91,15 +91,19 @@ struct LeasingPaymentResult {
 
 // A payment received from a company: the account row (closed), the cash row of the amount
 // less the commission in the central warehouse, and the commission as an expense of the
-// type "Комисионна " + company (made when missing) that moves no cash. One posting. An
-// amount that is not a positive amount within store::check's bound is refused in the result;
-// a company that does not exist is refused (store::Refusal) with nothing written.
+// type "Комисионна " + company (made when missing) that moves no cash. One posting. Refused
+// (store::Refusal) with nothing written: an amount that is not a positive amount within
+// store::check's bound (kAmountNotPositive, naming kAmountField), a note empty after
+// trimming (kNoNote) or wider than kPaymentNoteWidth (kNoteTooLong), both naming
+// kNoteField, and a company that does not exist.
 LeasingPaymentResult payLeasing(store::Database& db, const LeasingPayment& payment);
 
 // The payment of the marked contracts: the amount is the open debt of those contracts read
-// again inside the posting; with nothing to pay nothing is written. Their rows are closed
-// and the payment recorded as by payLeasing in the same posting. An empty note becomes
-// "Изплащане на задължения".
+// again inside the posting. Their rows are closed and the payment recorded as by payLeasing
+// in the same posting. An empty note becomes "Изплащане на задължения". Refused with nothing
+// written: nothing to pay (kAmountNotPositive) or a marked contract no longer open
+// (kContractGone), both naming kAmountField, and a note wider than kPaymentNoteWidth
+// (kNoteTooLong, naming kNoteField).
 LeasingPaymentResult payLeasingByList(store::Database& db, int creditorId, const QStringList& contracts,
                                       const QString& note, int clerkId);
 

@@ -54,7 +54,7 @@ UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& p) {
         const auto shop = db.first(QStringLiteral("Shops"),
                                    {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),
                                     {p.shopId, true, false}});
-        if (!shop) return {UnpaidStatus::NoShop};
+        if (!shop) throw store::Refusal(unpaidtext::kNoShop, unpaidtext::kShopField);
         store::check::supplierExists(db, p.supplierId);
         const QString supplierName =
             db.scalar(QStringLiteral("select {Name} from {Delivers} where {ID} = ?"), {p.supplierId}).toString();
@@ -68,9 +68,9 @@ UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& p) {
         for (const int no : wanted) {
             const auto row = db.first(QStringLiteral("Dostavka"),
                                       {QStringLiteral("{No} = ? and {DostID} = ? and ") + kUnpaid, {no, p.supplierId, false}});
-            if (!row) return {UnpaidStatus::RowsChanged};
+            if (!row) throw store::Refusal(unpaidtext::kRowsChanged, unpaidtext::kRowsField);
             const int currency = row->value(QStringLiteral("ValuteID")).toInt();
-            if (!core::isCurrencyId(currency)) return {UnpaidStatus::RowsChanged};
+            if (!core::isCurrencyId(currency)) throw store::Refusal(unpaidtext::kRowsChanged, unpaidtext::kRowsField);
             totals.add(currency, row->value(QStringLiteral("count")).toInt() * row->value(QStringLiteral("Price")).toDouble());
         }
         for (const int no : wanted)

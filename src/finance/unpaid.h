@@ -21,6 +21,10 @@ inline const QString kNoShop = QStringLiteral("Няма избран магаз�
 inline const QString kRowsChanged =
     QStringLiteral("Някои от избраните стоки вече са платени или изтрити от друг потребител!\rСписъкът ще бъде "
                    "зареден отново.");
+// The fields the refusals of a payment name (store::Refusal::field()): the paying shop, the
+// rows paid.
+inline const QString kShopField = QStringLiteral("IDshop");
+inline const QString kRowsField = QStringLiteral("No");
 inline const QString kPayoutType = QStringLiteral("Изплащане 2-ра употреба");
 inline const QString kPositivePrice = QStringLiteral("Въведете положителна цена!");
 } // namespace unpaidtext
@@ -48,14 +52,7 @@ struct UnpaidPayment {
     int userId = 0;       // the logged-in clerk
 };
 
-enum class UnpaidStatus {
-    Paid,
-    NoShop,      // the shop is not an active shop here (or none was chosen): nothing written
-    RowsChanged, // a row is no longer an unpaid row of this supplier: nothing written
-};
-
 struct UnpaidResult {
-    UnpaidStatus status = UnpaidStatus::Paid;
     QList<int> currencies{}; // the currencies booked, in ID order
     QList<double> totals{};  // the amount of each
 };
@@ -65,7 +62,9 @@ struct UnpaidResult {
 // "Изплащане на консигнационни стоки") and a cash row of the shop (OutSum = total, note
 // "Плащане към " + the supplier's name). The totals are taken from the rows as stored. A
 // supplier that does not exist, or a stored row whose amount is not a number, is refused
-// (store::Refusal) with nothing written.
+// (store::Refusal) with nothing written; so is a shop that is not an active shop here, or
+// none (kNoShop, naming kShopField), and a row that is no longer an unpaid row of this
+// supplier (kRowsChanged, naming kRowsField).
 UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& payment);
 
 // ------------------------------------------------------------------ second-hand pay-out

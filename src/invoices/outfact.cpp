@@ -167,7 +167,8 @@ SaveResult saveInvoice(Database& db, const OutInvoice& doc, const QList<FactLine
     return db.post([&]() -> SaveResult {
         SaveResult r;
         r.totals = totals;
-        if (numberTaken(db, doc.firmId, factNo)) throw store::Refusal(outtext::kDuplicate);
+        if (numberTaken(db, doc.firmId, factNo))
+            throw store::Refusal(outtext::kDuplicate, outtext::kFactNoField);
         r.recNo = db.insert(QStringLiteral("OutFact"), {{QStringLiteral("FactNo"), factNo},
                                                         {QStringLiteral("Contragent"), doc.client.name.trimmed()},
                                                         {QStringLiteral("Adres"), doc.client.adres.trimmed()},

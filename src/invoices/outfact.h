@@ -23,6 +23,8 @@ namespace invoices {
 namespace outtext {
 inline const QString kCaption = QStringLiteral("Издаване на фактури");
 inline const QString kDuplicate = QStringLiteral("Има издадена фактура с този номер");
+// The field the duplicate number's refusal names (store::Refusal::field()).
+inline const QString kFactNoField = QStringLiteral("FactNo");
 inline const QString kBadData = QStringLiteral("Грешно въведени данни");
 // Our own: the field "Грешно въведени данни" is about, on the line under it.
 inline const QString kBadName = QStringLiteral("Получател: въведете име на получателя");
@@ -188,7 +190,8 @@ struct SaveResult {
     Totals totals;
 };
 // Stores the document and its lines in one posting; a number the firm has used already is
-// refused inside the same posting (store::Refusal, kDuplicate: nextNumber() proposes another).
+// refused inside the same posting (store::Refusal, kDuplicate naming kFactNoField:
+// nextNumber() proposes another).
 // Refused the same way with nothing written: no lines (kBadData), more than kMaxLines
 // (kTooManyLines), a negative total (kNegativeTotal), malformed client data (badDataText() of
 // the first field at fault) or a total too large for words (kTooLarge).

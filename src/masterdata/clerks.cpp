@@ -49,15 +49,15 @@ int proposeClerkId(store::Database& db) { return db.nextId(kClerks, QStringLiter
 
 int shopBinding(int role, int shopId) { return (role == 1 || role == 3) ? shopId : 0; }
 
-SaveClerkResult saveClerk(store::Database& db, const Clerk& clerk, int proposedId) {
-    if (clerk.name.trimmed().isEmpty()) return {SaveClerkStatus::EmptyName, clerk.id};
+int saveClerk(store::Database& db, const Clerk& clerk, int proposedId) {
+    if (clerk.name.trimmed().isEmpty()) throw store::Refusal(clerktext::kNoName, clerktext::kNameField);
     const bool isNew = clerk.id == 0;
     // Hashing is slow on purpose: done before the posting, so no lock waits for it.
     const QString hashed = clerk.password.isEmpty() ? QString() : core::password::hash(clerk.password);
 
-    return db.post(store::PostKeys{{store::HotTableIds, store::rowKey(kClerks)}}, [&]() -> SaveClerkResult {
+    return db.post(store::PostKeys{{store::HotTableIds, store::rowKey(kClerks)}}, [&] {
         // The name check and the number are taken in the saving posting.
-        if (nameTaken(db, clerk.name, clerk.id)) return {SaveClerkStatus::DuplicateName, clerk.id};
+        if (nameTaken(db, clerk.name, clerk.id)) throw store::Refusal(clerktext::kNameTaken, clerktext::kNameField);
         if (isNew) {
             int id = proposedId > 0 ? proposedId : proposeClerkId(db);
             if (db.locate(kClerks, {{QStringLiteral("ID"), id}})) id = proposeClerkId(db);
@@ -70,7 +70,7 @@ SaveClerkResult saveClerk(store::Database& db, const Clerk& clerk, int proposedI
                                 {QStringLiteral("Prefs"), clerk.role},
                                 {QStringLiteral("ShopID"), shopBinding(clerk.role, clerk.shopId)},
                                 {QStringLiteral("Preferences"), clerk.rights}});
-            return {SaveClerkStatus::Saved, id};
+            return id;
         }
         const int id = clerk.id;
         const auto stored = db.locate(kClerks, {{QStringLiteral("ID"), id}});
@@ -90,18 +90,18 @@ SaveClerkResult saveClerk(store::Database& db, const Clerk& clerk, int proposedI
         }
         if (!hashed.isEmpty()) values << std::pair{QStringLiteral("Password"), QVariant(hashed)};
         db.update(kClerks, values, store::Where::eq({{QStringLiteral("ID"), id}}));
-        return {SaveClerkStatus::Saved, id};
+        return id;
     });
 }
 
-DeleteClerkStatus deleteClerk(store::Database& db, int id) {
-    if (id == kAdminClerkId) return DeleteClerkStatus::Administrator;
+bool deleteClerk(store::Database& db, int id) {
+    if (id == kAdminClerkId) throw store::Refusal(clerktext::kAdministrator);
     return db.post([&] {
-        if (!db.locate(kClerks, {{QStringLiteral("ID"), id}})) return DeleteClerkStatus::Missing;
+        if (!db.locate(kClerks, {{QStringLiteral("ID"), id}})) return false;
         if (db.first(QStringLiteral("Kasa"), store::Where::eq({{QStringLiteral("UserID"), id}})))
-            return DeleteClerkStatus::InCashLedger;
+            throw store::Refusal(clerktext::kInCashLedger);
         db.remove(kClerks, store::Where::eq({{QStringLiteral("ID"), id}}));
-        return DeleteClerkStatus::Deleted;
+        return true;
     });
 }
 

@@ -131,44 +131,44 @@ std::optional<QString> cancelRefusal(Database& db, int idSales) {
     return returnRefusal(db, *line);
 }
 
-CancelOutcome cancelSale(Database& db, int idSales, int userId) {
+QString cancelSale(Database& db, int idSales, int userId) {
     // The reversal writes the books of the sale's shop and the central warehouse's cash.
     store::PostKeys keys{{store::HotShopBooks, 1}};
     if (const auto line = readLine(db, idSales)) keys.keys << std::pair{int(store::HotShopBooks), line->shopId};
-    return db.post(keys, [&]() -> CancelOutcome {
+    return db.post(keys, [&]() -> QString {
         const auto found = readLine(db, idSales);
-        if (!found) return {false, canceltext::kGone};
+        if (!found) throw store::Refusal(canceltext::kGone);
         const SaleLine& l = *found;
         double leasingSum = 0;
-        if (auto refusal = refusalOf(db, l, &leasingSum)) return {false, *refusal};
+        if (auto refusal = refusalOf(db, l, &leasingSum)) throw store::Refusal(*refusal);
         // Read in the posting: a delivery may have received the serial number meanwhile.
-        if (auto refusal = returnRefusal(db, l)) return {false, *refusal};
+        if (auto refusal = returnRefusal(db, l)) throw store::Refusal(*refusal);
 
         // Everything the reversal changes or reads must be there before the first write.
         const QString day = core::fmt::date(l.date);
         const auto shop = db.locate(QStringLiteral("Shops"), {{QStringLiteral("ID"), l.shopId}});
-        if (!shop) return {false, missing(QStringLiteral("магазинът на продажбата не съществува"))};
+        if (!shop) throw store::Refusal(missing(QStringLiteral("магазинът на продажбата не съществува")));
         const auto model = db.locate(QStringLiteral("Model"), {{QStringLiteral("IDmodel"), l.modelId}});
-        if (!model) return {false, missing(QStringLiteral("моделът на продажбата не съществува"))};
+        if (!model) throw store::Refusal(missing(QStringLiteral("моделът на продажбата не съществува")));
         if (!core::isCurrencyId(l.currencyId))
-            return {false, missing(QStringLiteral("валутата на продажбата е неизвестна"))};
+            throw store::Refusal(missing(QStringLiteral("валутата на продажбата е неизвестна")));
         const bool turnoverThere =
             db.locate(QStringLiteral("Oborot"), {{QStringLiteral("Date"), l.date}, {QStringLiteral("IDshop"), l.shopId}})
                 .has_value();
-        if (!turnoverThere) return {false, missing(QStringLiteral("липсва оборотът на магазина за ") + day)};
+        if (!turnoverThere) throw store::Refusal(missing(QStringLiteral("липсва оборотът на магазина за ") + day));
         const double midPrice = model->value(QStringLiteral("MidPrice")).toDouble();
         int modelCurrency = model->value(QStringLiteral("ValID")).toInt();
         if (!core::isCurrencyId(modelCurrency)) modelCurrency = l.currencyId; // as the closing books it
         if (!db.locate(QStringLiteral("Pech"), {{QStringLiteral("ShopID"), l.shopId},
                                                 {QStringLiteral("Date"), l.date},
                                                 {QStringLiteral("ValID"), modelCurrency}}))
-            return {false, missing(QStringLiteral("липсва печалбата на магазина за ") + day)};
+            throw store::Refusal(missing(QStringLiteral("липсва печалбата на магазина за ") + day));
         double unit = l.price - midPrice;
         if (modelCurrency != l.currencyId) {
             const auto rates = store::ratesOn(db, l.date);
             const auto usable = [&](int c) { return rates && rates->byCurrency[c] > 0; };
             if (!usable(l.currencyId) || !usable(modelCurrency))
-                return {false, missing(QStringLiteral("липсва валутен курс за ") + day)};
+                throw store::Refusal(missing(QStringLiteral("липсва валутен курс за ") + day));
             unit = unitProfit(l.price, l.currencyId, midPrice, modelCurrency, *rates);
         }
 
@@ -243,7 +243,7 @@ CancelOutcome cancelSale(Database& db, int idSales, int userId) {
         db.remove(QStringLiteral("Sales"), Where::eq({{QStringLiteral("IDSales"), l.id}}));
         QString message;
         for (const QString& line : lines) message += line + QLatin1Char('\r');
-        return {true, message};
+        return message;
     });
 }
 

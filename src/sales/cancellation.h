@@ -57,14 +57,12 @@ bool cancellable(const QDate& saleDate, bool hasSerial, const QDate& today);
 // it may be cancelled. An unknown IDSales is refused with kGone.
 std::optional<QString> cancelRefusal(store::Database& db, int idSales);
 
-struct CancelOutcome {
-    bool cancelled = false;
-    QString message; // the lines of what was done, or the refusal (nothing written)
-};
-
 // Reverses the line in one posting after checking again everything cancelRefusal() checks
 // (another workstation may have cancelled it or changed its contract meanwhile) and every
-// row and rate the reversal needs, before anything is written.
-CancelOutcome cancelSale(store::Database& db, int idSales, int userId);
+// row and rate the reversal needs, before anything is written; returns the lines of what
+// was done, each ended by '\r'. What it finds wrong is refused (store::Refusal, with the
+// text cancelRefusal() gives, kGone, kMissing, kSerialInStock or kModelInactive) with
+// nothing written.
+QString cancelSale(store::Database& db, int idSales, int userId);
 
 } // namespace sales

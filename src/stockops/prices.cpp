@@ -72,19 +72,18 @@ std::optional<StockRow> stockRow(Database& db, int shopId, int modelId) {
                            r->value(QStringLiteral("CurrencyID")).toInt()}};
 }
 
-PriceChangeStatus changeStockPrices(Database& db, int shopId, int modelId, const Prices& prices) {
-    if (!(prices.price3 > 0)) return PriceChangeStatus::ZeroPrice;
+void changeStockPrices(Database& db, int shopId, int modelId, const Prices& prices) {
+    if (!(prices.price3 > 0)) throw store::Refusal(pricetext::kZeroPrice, pricetext::kPriceField);
     checkPrices(prices);
-    return db.post([&] {
+    db.post([&] {
         const auto old = stockRow(db, shopId, modelId);
-        if (!old) return PriceChangeStatus::StockRowGone;
+        if (!old) throw store::Refusal(pricetext::missingStockRowText(modelId, shopId), pricetext::kStockRowField);
         db.update(QStringLiteral("Stocks"), priceValues(prices), stockKey(shopId, modelId));
         setLastPrice(db, modelId, prices);
         // An old row without a valid currency had no value booked to move out.
         if (core::isCurrencyId(old->prices.currencyId))
             finance::moveStockValue(db, shopId, old->prices.currencyId, -old->prices.price3 * old->count);
         finance::moveStockValue(db, shopId, prices.currencyId, old->count * prices.price3);
-        return PriceChangeStatus::Changed;
     });
 }
 

@@ -44,6 +44,10 @@ inline const QString kSavingRevision = QStringLiteral("Запис на пром�
 inline const QString kNoRate =
     QStringLiteral("Няма въведен курс за избраната валута към днешна дата!\rЦените не са променени.");
 QString missingStockRowText(int modelId, int shopId); // "Error: idModel=..."
+// The fields a price change's refusals name (store::Refusal::field()): the retail price, the
+// stock row.
+inline const QString kPriceField = QStringLiteral("Price3");
+inline const QString kStockRowField = QStringLiteral("Stocks");
 } // namespace pricetext
 
 // Price1, Price2, Price3 in one currency.
@@ -63,17 +67,13 @@ struct StockRow {
 };
 std::optional<StockRow> stockRow(store::Database& db, int shopId, int modelId);
 
-enum class PriceChangeStatus {
-    Changed,
-    ZeroPrice,   // a retail price of 0 or less
-    StockRowGone // the stock row no longer exists
-};
-
 // Stores the new prices in the stock row of (shop, model), makes them the model's last retail
 // price and moves the shop's stock value: old Price3 × Count out of the old currency's column,
 // Count × new Price3 into the new one. One posting. Prices that are not finite amounts of
-// 0 or more, or an unknown currency, are refused (store::Refusal).
-PriceChangeStatus changeStockPrices(store::Database& db, int shopId, int modelId, const Prices& prices);
+// 0 or more, or an unknown currency, are refused (store::Refusal); so are, with nothing
+// written, a retail price of 0 or less (kZeroPrice, naming kPriceField) and a stock row that
+// no longer exists (missingStockRowText(), naming kStockRowField).
+void changeStockPrices(store::Database& db, int shopId, int modelId, const Prices& prices);
 
 // ------------------------------------------------------------------ the revision
 

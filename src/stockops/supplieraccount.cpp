@@ -24,9 +24,9 @@ MovementResult postAccountMovement(store::Database& db, const AccountMovement& m
         const auto shop = db.first(QStringLiteral("Shops"),
                                    {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),
                                     {m.shopId, true, false}});
-        if (!shop) return {MovementStatus::NoShop};
+        if (!shop) throw store::Refusal(accounttext::kNoShop, accounttext::kShopField);
         const auto supplier = db.first(QStringLiteral("Delivers"), store::Where::eq({{QStringLiteral("ID"), m.supplierId}}));
-        if (!supplier) return {MovementStatus::NoSupplier};
+        if (!supplier) throw store::Refusal(accounttext::kNoSupplier, accounttext::kSupplierField);
         const QString name = supplier->value(QStringLiteral("Name")).toString();
         const bool payment = m.kind == AccountKind::Payment;
         const QDateTime now = core::Clock::now();

@@ -26,6 +26,9 @@ inline const QString kNoShop =
 inline const QString kNoSupplier = QStringLiteral("Избраният доставчик вече не съществува!");
 inline const QString kPaymentNote = QStringLiteral("Плащане към доставчик ");
 inline const QString kLoanNote = QStringLiteral("Заем към доставчик ");
+// The fields the refusals of a movement name (store::Refusal::field()).
+inline const QString kShopField = QStringLiteral("IDshop");
+inline const QString kSupplierField = QStringLiteral("DostID");
 } // namespace accounttext
 
 // In the order of the kind box.
@@ -41,14 +44,7 @@ struct AccountMovement {
     int userId = 0;
 };
 
-enum class MovementStatus {
-    Recorded,
-    NoShop,     // the shop is not an active shop here: nothing written
-    NoSupplier, // the supplier is gone: nothing written
-};
-
 struct MovementResult {
-    MovementStatus status = MovementStatus::Recorded;
     double balance = 0; // the account's balance in the currency afterwards
 };
 
@@ -57,7 +53,9 @@ struct MovementResult {
 // shop's cash row (a payment pays out, a loan takes in; a negative amount turns the cash
 // row round, so that it carries the positive amount on the other side). The cash note
 // names the supplier, read by ID. An amount of 0 or one that is not a finite amount within
-// store::check's bound, and an unknown currency, are refused (store::Refusal).
+// store::check's bound, and an unknown currency, are refused (store::Refusal); so are, with
+// nothing written, a shop that is not an active shop here (kNoShop, naming kShopField) and
+// a supplier that is gone (kNoSupplier, naming kSupplierField).
 MovementResult postAccountMovement(store::Database& db, const AccountMovement& movement);
 
 // Owed to the supplier in each currency over all dates (Σ Vzel − Σ Dal), by currency ID

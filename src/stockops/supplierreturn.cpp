@@ -44,22 +44,24 @@ ReturnResult returnToSupplier(store::Database& db, const ReturnRequest& q) {
     // The account's running balance is read and extended under the supplier accounts' lock,
     // as every writer of supplier accounts does.
     const auto paymentsLock = store::TableWriteLock::tryAcquire(db, QStringLiteral("Payments"));
-    if (!paymentsLock) return {ReturnStatus::PaymentsLocked};
+    if (!paymentsLock) throw store::Refusal(returntext::kPaymentsLocked, returntext::kPaymentsField);
     return db.post(store::PostKeys{{store::HotShopBooks, q.shopId}}, [&]() -> ReturnResult {
         // A sale or scrapping open on the shop counts on its stock: the return waits for it.
-        if (store::isShopLocked(db, q.shopId)) return {ReturnStatus::ShopLocked};
+        if (store::isShopLocked(db, q.shopId)) throw store::Refusal(store::kShopLockedText);
         const auto price = lastDeliveryPrice(db, q.modelId, q.supplierId);
-        if (!price) return {ReturnStatus::NoDelivery};
+        if (!price) throw store::Refusal(returntext::kNoDelivery, returntext::kSupplierField);
         const QVariant count = db.scalar(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"),
                                          {q.modelId, q.shopId});
-        if (count.isNull() || count.toInt() < 1) return {ReturnStatus::StockGone};
-        if (!q.serNo.isEmpty() && !removeSerial(db, q.shopId, q.modelId, q.serNo)) return {ReturnStatus::SerialGone};
+        if (count.isNull() || count.toInt() < 1)
+            throw store::Refusal(returntext::kStockGone, returntext::kCountField);
+        if (!q.serNo.isEmpty() && !removeSerial(db, q.shopId, q.modelId, q.serNo))
+            throw store::Refusal(returntext::kSerialGone, returntext::kSerialField);
         takeFromStock(db, q.shopId, q.modelId, 1, std::nullopt);
         const QSqlRecord nom = nomenclatureRow(db, q.modelId);
         const QString note = QStringLiteral("Върната стока ") + nom.value(QStringLiteral("Art")).toString() +
                              QLatin1Char(' ') + nom.value(QStringLiteral("Marka")).toString() + QLatin1Char(' ') +
                              nom.value(QStringLiteral("Model")).toString();
-        ReturnResult r{ReturnStatus::Returned, *price};
+        ReturnResult r{*price};
         r.balance = finance::appendAccount(
             db, {.supplierId = q.supplierId, .currencyId = price->currencyId, .paid = price->price, .note = note});
         return r;

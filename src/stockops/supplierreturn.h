@@ -25,6 +25,12 @@ inline const QString kPaymentsLocked =
                    "опитайте отново след няколко минути");
 inline const QString kStockGone = QStringLiteral("Няма наличност от избрания артикул в магазина!");
 inline const QString kSerialGone = QStringLiteral("Не е намерен такъв сериен номер");
+// The fields the refusals of a return name (store::Refusal::field()): the supplier accounts
+// held elsewhere, the supplier's deliveries, the stock row's count, the serial number.
+inline const QString kPaymentsField = QStringLiteral("Payments");
+inline const QString kSupplierField = QStringLiteral("DostID");
+inline const QString kCountField = QStringLiteral("Count");
+inline const QString kSerialField = QStringLiteral("SerNo");
 // The confirmation naming the shop and the supplier.
 QString confirmation(const QString& shopName, const QString& supplierName);
 } // namespace returntext
@@ -52,17 +58,7 @@ struct ReturnRequest {
     QString serNo{}; // empty when the stock row has no serials
 };
 
-enum class ReturnStatus {
-    Returned,
-    ShopLocked,     // another workstation holds the shop's lock row
-    PaymentsLocked, // another workstation holds the supplier accounts
-    NoDelivery,     // the supplier never delivered the model
-    StockGone,      // the stock row no longer holds a unit
-    SerialGone      // the chosen serial is no longer in the stock row
-};
-
 struct ReturnResult {
-    ReturnStatus status = ReturnStatus::Returned;
     DeliveryPrice price{}; // what the supplier was credited
     double balance = 0;  // the supplier's balance in that currency afterwards
 };
@@ -70,6 +66,11 @@ struct ReturnResult {
 // The return as one posting: the serial deleted, the stock row's count lowered by 1 (the row
 // deleted at 0), and a Payments row appended with Dal = the last delivery price and the new
 // running balance, noted "Върната стока " with the model's article, brand and model.
+// Refused (store::Refusal) with nothing written: the supplier accounts held by another
+// workstation (kPaymentsLocked, naming kPaymentsField), the shop's lock row held by another
+// (store::kShopLockedText), a supplier who never delivered the model (kNoDelivery, naming
+// kSupplierField), a stock row without a unit (kStockGone, naming kCountField) and a serial
+// number no longer in the stock row (kSerialGone, naming kSerialField).
 ReturnResult returnToSupplier(store::Database& db, const ReturnRequest& request);
 
 } // namespace stockops

@@ -80,7 +80,6 @@ private Q_SLOTS:
             r = payLeasing(*db, {.creditorId = 1, .amount = 500, .note = "  Превод 12  ", .clerkId = 3});
         });
         QVERIFY(statements >= 5);
-        QVERIFY(r.recorded);
         QCOMPARE(r.commission, 12.5);
         QCOMPARE(r.cash, 487.5);
         const auto pay = db->first("PayCreditors", store::Where::eq({{"Suma", 500.0}}));
@@ -118,7 +117,6 @@ private Q_SLOTS:
         auto db = bases.open();
         seed(*db);
         const auto r = payLeasing(*db, {.creditorId = 2, .amount = 250, .note = "Превод", .clerkId = 3});
-        QVERIFY(r.recorded);
         QCOMPARE(db->scalar("select {InSum} from {Kasa}").toDouble(), 250.0);
         QVERIFY(db->select("Expenses").isEmpty());
         QVERIFY(db->select("TypeExpense").isEmpty());
@@ -130,24 +128,30 @@ private Q_SLOTS:
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("refusal");
-        QTest::addColumn<int>("field");
-        QTest::newRow("zero") << 0.0 << "Превод" << leasingtext::kAmountNotPositive << int(LeasingPaymentResult::Amount);
-        QTest::newRow("negative") << -5.0 << "Превод" << leasingtext::kAmountNotPositive << int(LeasingPaymentResult::Amount);
-        QTest::newRow("blank note") << 10.0 << "   " << leasingtext::kNoNote << int(LeasingPaymentResult::Note);
+        QTest::addColumn<QString>("field");
+        const QString amountText = QStringLiteral("Въведете положително число!");
+        QTest::newRow("zero") << 0.0 << "Превод" << amountText << leasingtext::kAmountField;
+        QTest::newRow("negative") << -5.0 << "Превод" << amountText << leasingtext::kAmountField;
+        QTest::newRow("blank note") << 10.0 << "   " << QStringLiteral("Въведете основанието за плащане!")
+                                    << leasingtext::kNoteField;
+        QTest::newRow("long note") << 10.0 << QString(51, QLatin1Char('x'))
+                                   << QStringLiteral("Основанието за плащане може да е най-много 50 знака!")
+                                   << leasingtext::kNoteField;
     }
     void panelRefusals() {
         QFETCH(double, amount);
         QFETCH(QString, note);
         QFETCH(QString, refusal);
-        QFETCH(int, field);
+        QFETCH(QString, field);
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
         const QStringList before = vt::snapshot(*db);
-        const auto r = payLeasing(*db, {.creditorId = 1, .amount = amount, .note = note, .clerkId = 3});
-        QVERIFY(!r.recorded);
-        QCOMPARE(r.refusal, refusal);
-        QCOMPARE(int(r.field), field);
+        const auto refused =
+            vt::refusalFrom([&] { payLeasing(*db, {.creditorId = 1, .amount = amount, .note = note, .clerkId = 3}); });
+        QVERIFY(refused);
+        QCOMPARE(refused->text(), refusal);
+        QCOMPARE(refused->field(), field);
         QCOMPARE(vt::snapshot(*db), before);
     }
 
@@ -169,7 +173,6 @@ private Q_SLOTS:
 
         LeasingPaymentResult r;
         vt::sweepFailures(*db, [&] { r = payLeasingByList(*db, 1, {"100-1"}, "  ", 3); });
-        QVERIFY(r.recorded);
         QCOMPARE(r.amount, 500.0);
         QCOMPARE(r.commission, 12.5);
         QCOMPARE(r.cash, 487.5);
@@ -190,7 +193,6 @@ private Q_SLOTS:
         db->post([&] { appendLeasingRow(*db, {.creditorId = 1, .amount = -0.105, .leasDog = "7"}); });
         db->post([&] { appendLeasingRow(*db, {.creditorId = 1, .amount = -0.1, .leasDog = "8"}); });
         r = payLeasingByList(*db, 1, {"100/2", "7", "8"}, "Превод", 3);
-        QVERIFY(r.recorded);
         QCOMPARE(r.amount, 300.2);
         QVERIFY(openContracts(*db, 1).isEmpty());
         verifyLedgers(*db);
@@ -203,16 +205,23 @@ private Q_SLOTS:
         auto db = bases.open();
         seed(*db);
         QStringList before = vt::snapshot(*db);
-        auto r = payLeasingByList(*db, 1, {}, "", 3);
-        QVERIFY(!r.recorded);
-        QCOMPARE(r.refusal, leasingtext::kAmountNotPositive);
+        auto refused = vt::refusalFrom([&] { payLeasingByList(*db, 1, {}, "", 3); });
+        QVERIFY(refused);
+        QCOMPARE(refused->text(), leasingtext::kAmountNotPositive);
+        QCOMPARE(refused->field(), leasingtext::kAmountField);
+        QCOMPARE(vt::snapshot(*db), before);
+        refused = vt::refusalFrom([&] { payLeasingByList(*db, 1, {"100-1"}, QString(51, QLatin1Char('x')), 3); });
+        QVERIFY(refused);
+        QCOMPARE(refused->text(), leasingtext::kNoteTooLong);
+        QCOMPARE(refused->field(), leasingtext::kNoteField);
         QCOMPARE(vt::snapshot(*db), before);
 
         db->update("PayCreditors", {{"Closed", true}}, store::Where::eq({{"IdCreditor", 1}, {"LeasDog", "100/2"}}));
         before = vt::snapshot(*db);
-        r = payLeasingByList(*db, 1, {"100-1", "100/2"}, "", 3);
-        QVERIFY(!r.recorded);
-        QCOMPARE(r.refusal, leasingtext::kContractGone.arg("100/2"));
+        refused = vt::refusalFrom([&] { payLeasingByList(*db, 1, {"100-1", "100/2"}, "", 3); });
+        QVERIFY(refused);
+        QCOMPARE(refused->text(), QStringLiteral("Договор 100/2 вече е отчетен от друг потребител.\rПлащането не е записано."));
+        QCOMPARE(refused->field(), leasingtext::kAmountField);
         QCOMPARE(vt::snapshot(*db), before);
     }
 
@@ -225,7 +234,6 @@ private Q_SLOTS:
         const QString hostile = QStringLiteral("1' or '1'='1");
         db->post([&] { appendLeasingRow(*db, {.creditorId = 1, .amount = -40, .leasDog = hostile}); });
         const auto r = payLeasingByList(*db, 1, {hostile}, "Превод", 3);
-        QVERIFY(r.recorded);
         QCOMPARE(r.amount, 40.0);
         QCOMPARE(openRows(*db, 1), 3);
         QCOMPARE(openRows(*db, 2), 1);

@@ -115,16 +115,13 @@ private Q_SLOTS:
     void registerMovements() {
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
-        QCOMPARE(postCashMovement(*db, {.kind = CashKind::Deposit, .shopId = 2, .currencyId = 2, .amount = 40,
-                                        .note = "вноска", .userId = 7}),
-                 CashPostStatus::Recorded);
-        QCOMPARE(postCashMovement(*db, {.kind = CashKind::Withdrawal, .shopId = 2, .currencyId = 2, .amount = 55,
-                                        .note = "теглене", .userId = 7}),
-                 CashPostStatus::Recorded);
+        postCashMovement(*db, {.kind = CashKind::Deposit, .shopId = 2, .currencyId = 2, .amount = 40,
+                               .note = "вноска", .userId = 7});
+        postCashMovement(*db, {.kind = CashKind::Withdrawal, .shopId = 2, .currencyId = 2, .amount = 55,
+                               .note = "теглене", .userId = 7});
         QCOMPARE(cashBalance(*db, 2, 2), -15.0);
-        QCOMPARE(postCashMovement(*db, {.kind = CashKind::Transfer, .shopId = 2, .toShopId = 3, .currencyId = 1,
-                                        .amount = 25, .note = "пренебрегната", .userId = 7}),
-                 CashPostStatus::Recorded);
+        postCashMovement(*db, {.kind = CashKind::Transfer, .shopId = 2, .toShopId = 3, .currencyId = 1,
+                               .amount = 25, .note = "пренебрегната", .userId = 7});
         const auto rows = cashRows(*db);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].value("InSum").toDouble(), 40.0);
@@ -159,16 +156,21 @@ private Q_SLOTS:
         oldCashRow(*db, 2, 2, kNow.date(), 10, 0);            // ... the newest is today's
         const auto before = vt::snapshot(*db);
         auto post = [&](int currency, CashKind kind) {
-            return postCashMovement(*db, {.kind = kind, .shopId = 2, .toShopId = 3, .currencyId = currency,
-                                          .amount = 5, .note = "н", .userId = 7});
+            postCashMovement(*db, {.kind = kind, .shopId = 2, .toShopId = 3, .currencyId = currency, .amount = 5,
+                                   .note = "н", .userId = 7});
         };
-        QCOMPARE(post(1, CashKind::Withdrawal), CashPostStatus::DateGuard);
-        QCOMPARE(post(1, CashKind::Transfer), CashPostStatus::DateGuard);
+        for (const CashKind kind : {CashKind::Withdrawal, CashKind::Transfer}) {
+            const auto refusal = vt::refusalFrom([&] { post(1, kind); });
+            QVERIFY(refusal);
+            QCOMPARE(refusal->text(), QStringLiteral("Днешната дата е предишна спрямо датата на последния запис в базата "
+                                                     "данни!!\rМоля не си играйте да променяте датите, това ще доведе "
+                                                     "до грешки!"));
+            QCOMPARE(refusal->field(), cashtext::kDateField);
+        }
         QCOMPARE(vt::snapshot(*db), before);
-        QCOMPARE(post(2, CashKind::Deposit), CashPostStatus::Recorded);
-        QCOMPARE(postCashMovement(*db, {.kind = CashKind::Deposit, .shopId = 3, .currencyId = 1, .amount = 5,
-                                        .note = "н", .userId = 7}),
-                 CashPostStatus::Recorded);
+        QVERIFY_THROWS_NO_EXCEPTION(post(2, CashKind::Deposit));
+        QVERIFY_THROWS_NO_EXCEPTION(postCashMovement(
+            *db, {.kind = CashKind::Deposit, .shopId = 3, .currencyId = 1, .amount = 5, .note = "н", .userId = 7}));
         QCOMPARE(cashRows(*db).size(), 5);
     }
 
@@ -275,14 +277,20 @@ private Q_SLOTS:
         db->post([&] { rent = typeIdFor(*db, Book::Expenses, "Наем"); });
         QVERIFY(rent > 0);
         db->post([&] { QCOMPARE(typeIdFor(*db, Book::Expenses, "Наем"), rent); });
-        QCOMPARE(saveType(*db, Book::Income, 0, "Наем").status, TypeSaveStatus::Stored); // another book
+        QVERIFY(saveType(*db, Book::Income, 0, "Наем").stored); // another book
         const TypeSaveResult wages = saveType(*db, Book::Expenses, 0, "  Заплати ");
-        QCOMPARE(wages.status, TypeSaveStatus::Stored);
+        QVERIFY(wages.stored);
         QCOMPARE(typeName(*db, Book::Expenses, wages.typeId), QStringLiteral("Заплати"));
-        QCOMPARE(saveType(*db, Book::Expenses, 0, "   ").status, TypeSaveStatus::Blank);
-        QCOMPARE(saveType(*db, Book::Expenses, 0, "Наем").status, TypeSaveStatus::Duplicate);
-        QCOMPARE(saveType(*db, Book::Expenses, wages.typeId, "Наем").status, TypeSaveStatus::Duplicate);
-        QCOMPARE(saveType(*db, Book::Expenses, rent, "Наем").status, TypeSaveStatus::Stored);
+        const QStringList beforeRefusals = vt::snapshot(*db);
+        QVERIFY(!saveType(*db, Book::Expenses, 0, "   ").stored);
+        for (const int id : {0, wages.typeId}) {
+            const auto refusal = vt::refusalFrom([&] { saveType(*db, Book::Expenses, id, "Наем"); });
+            QVERIFY(refusal);
+            QCOMPARE(refusal->text(), QStringLiteral("Вече е въведен такъв вид разход"));
+            QCOMPARE(refusal->field(), booktext::kTypeField);
+        }
+        QCOMPARE(vt::snapshot(*db), beforeRefusals);
+        QVERIFY(saveType(*db, Book::Expenses, rent, "Наем").stored);
         QCOMPARE(saveType(*db, Book::Expenses, rent, "Наем на склад").typeId, rent);
         QCOMPARE(typeName(*db, Book::Expenses, rent), QStringLiteral("Наем на склад"));
         QCOMPARE(db->aggregate("count", "TypeExpense", "ID").toInt(), 2);

@@ -213,7 +213,6 @@ private Q_SLOTS:
         QVERIFY(TfmNonPayed::open(f.ctx, 2, QStringLiteral("Доставчик А"), nullptr));
 
         const UnpaidResult r = payUnpaid(*f.db, {.supplierId = 2, .shopId = 2, .rowNos = {5, 6, 7}, .userId = 7});
-        QCOMPARE(r.status, UnpaidStatus::Paid);
         QCOMPARE(r.currencies, QList<int>{1});
         const auto pay = f.db->select("Payments", store::Where::eq({{"DostID", 2}}));
         QCOMPARE(pay.size(), 1);
@@ -258,12 +257,24 @@ private Q_SLOTS:
     void refusals() {
         Fixture f(vt::currentBackend());
         const QStringList before = vt::snapshot(*f.db);
-        QCOMPARE(payUnpaid(*f.db, {.supplierId = 1, .shopId = 2, .rowNos = {1, 4}, .userId = 7}).status,
-                 UnpaidStatus::RowsChanged);
-        QCOMPARE(payUnpaid(*f.db, {.supplierId = 1, .shopId = 2, .rowNos = {1, 5}, .userId = 7}).status,
-                 UnpaidStatus::RowsChanged);
-        QCOMPARE(payUnpaid(*f.db, {.supplierId = 1, .shopId = 4, .rowNos = {1}, .userId = 7}).status, UnpaidStatus::NoShop);
-        QCOMPARE(payUnpaid(*f.db, {.supplierId = 1, .shopId = 5, .rowNos = {1}, .userId = 7}).status, UnpaidStatus::NoShop);
+        const struct {
+            int shopId;
+            QList<int> rowNos;
+            QString text, field;
+        } refused[] = {{2, {1, 4}, unpaidtext::kRowsChanged, unpaidtext::kRowsField},
+                       {2, {1, 5}, unpaidtext::kRowsChanged, unpaidtext::kRowsField},
+                       {4, {1}, unpaidtext::kNoShop, unpaidtext::kShopField},
+                       {5, {1}, unpaidtext::kNoShop, unpaidtext::kShopField}};
+        for (const auto& c : refused) {
+            const auto refusal = vt::refusalFrom(
+                [&] { payUnpaid(*f.db, {.supplierId = 1, .shopId = c.shopId, .rowNos = c.rowNos, .userId = 7}); });
+            QVERIFY(refusal);
+            QCOMPARE(refusal->text(), c.text);
+            QCOMPARE(refusal->field(), c.field);
+        }
+        QCOMPARE(unpaidtext::kNoShop, QStringLiteral("Няма избран магазин, от чиято каса да бъдат изтеглени сумите!"));
+        QCOMPARE(unpaidtext::kRowsChanged, QStringLiteral("Някои от избраните стоки вече са платени или изтрити от друг "
+                                                          "потребител!\rСписъкът ще бъде зареден отново."));
         QCOMPARE(vt::snapshot(*f.db), before);
 
         kit::ScriptedResponder answers;
@@ -275,6 +286,8 @@ private Q_SLOTS:
             const QStringList held = vt::snapshot(*f.db);
             w.btnChooseClick();
             QCOMPARE(answers.last().text, unpaidtext::kRowsChanged);
+            QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+            QCOMPARE(answers.last().icon, kit::Icon::Warning);
             QCOMPARE(vt::snapshot(*f.db), held);
             QVERIFY(w.shopPanel()->isHidden());
             QCOMPARE(w.grid()->rowCount(), 2); // reloaded without it
@@ -287,6 +300,8 @@ private Q_SLOTS:
             QCOMPARE(w.shopBox()->count(), 0);
             w.btnChooseClick();
             QCOMPARE(answers.last().text, unpaidtext::kNoShop);
+            QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
+            QCOMPARE(answers.last().icon, kit::Icon::Warning);
             QVERIFY(!w.shopPanel()->isHidden());
             QCOMPARE(vt::snapshot(*f.db), noShops);
             w.btnShopCancelClick();
@@ -301,7 +316,6 @@ private Q_SLOTS:
         QVERIFY(vt::sweepFailures(*f.db, [&] {
                     r = payUnpaid(*f.db, {.supplierId = 1, .shopId = 2, .rowNos = {1, 2, 3}, .userId = 7});
                 }) >= 7);
-        QCOMPARE(r.status, UnpaidStatus::Paid);
         QCOMPARE(r.totals, (QList<double>{27.2, 5.55}));
         QVERIFY(f.paid(3));
         QCOMPARE(f.db->aggregate("count", "Kasa", "Id").toInt(), 2);

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
                 invoices::saveInvoice(db, doc, {line});
                 say(QStringLiteral("saved"));
             } catch (const store::Refusal& r) {
-                say(r.text() == invoices::outtext::kDuplicate ? QStringLiteral("duplicate ") + invoices::nextNumber(db, 1)
-                                                                : QStringLiteral("error refused"));
+                say(r.field() == invoices::outtext::kFactNoField ? QStringLiteral("duplicate ") + invoices::nextNumber(db, 1)
+                                                                 : QStringLiteral("error refused"));
             }
             return 0;
         }
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
                         invoices::saveInvoice(db, doc, {line});
                         break;
                     } catch (const store::Refusal& r) {
-                        if (r.text() != invoices::outtext::kDuplicate) {
+                        if (r.field() != invoices::outtext::kFactNoField) {
                             say(QStringLiteral("error refused"));
                             return 1;
                         }

@@ -467,8 +467,11 @@ private Q_SLOTS:
         seed(*db);
         QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "5"), {line("Стока", 1, 10)}));
         const QStringList before = vt::snapshot(*db);
-        QCOMPARE(vt::refusalOf([&] { saveInvoice(*db, document(1, "0000000005"), {line("Стока", 1, 10)}); }),
-                 QStringLiteral("Има издадена фактура с този номер"));
+        const auto duplicate =
+            vt::refusalFrom([&] { saveInvoice(*db, document(1, "0000000005"), {line("Стока", 1, 10)}); });
+        QVERIFY(duplicate);
+        QCOMPARE(duplicate->text(), QStringLiteral("Има издадена фактура с този номер"));
+        QCOMPARE(duplicate->field(), outtext::kFactNoField);
         QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000006"));
         QList<FactLine> many;
         for (int i = 0; i < kMaxLines + 1; ++i) many << line("Стока", 1, 1);

@@ -1,6 +1,7 @@
 #include "core/password.h"
 #include "core/rights.h"
 #include "masterdata/clerks.h"
+#include "support/postingsweep.h"
 #include "support/testenv.h"
 
 #include <QThread>
@@ -49,9 +50,7 @@ private Q_SLOTS:
         Clerk delivery = newClerk("Доставчик", 2);
         delivery.shopId = 3; // role 2 keeps no shop
         delivery.active = false;
-        const SaveClerkResult a = saveClerk(*db, delivery, proposeClerkId(*db));
-        QCOMPARE(a.status, SaveClerkStatus::Saved);
-        QCOMPARE(a.id, 8);
+        QCOMPARE(saveClerk(*db, delivery, proposeClerkId(*db)), 8);
         QSqlRecord r = row(*db, 8);
         QCOMPARE(r.value("ShopID").toInt(), 0);
         QCOMPARE(r.value("Prefs").toInt(), 2);
@@ -61,13 +60,13 @@ private Q_SLOTS:
 
         Clerk seller = newClerk("Продавач", 1);
         seller.shopId = 3;
-        QCOMPARE(saveClerk(*db, seller).id, 9);
+        QCOMPARE(saveClerk(*db, seller), 9);
         QCOMPARE(row(*db, 9).value("ShopID").toInt(), 3);
 
         // Changing the role of a stored clerk to 2 drops his shop.
         seller.id = 9;
         seller.role = 2;
-        QCOMPARE(saveClerk(*db, seller).status, SaveClerkStatus::Saved);
+        QCOMPARE(saveClerk(*db, seller), 9);
         QCOMPARE(row(*db, 9).value("ShopID").toInt(), 0);
         QCOMPARE(listClerks(*db).size(), 4);
     }
@@ -82,14 +81,12 @@ private Q_SLOTS:
         const int offeredSecond = proposeClerkId(*second);
         QCOMPARE(offeredFirst, 2);
         QCOMPARE(offeredSecond, 2);
-        QCOMPARE(saveClerk(*first, newClerk("Първи"), offeredFirst).id, 2);
-        const SaveClerkResult b = saveClerk(*second, newClerk("Втори"), offeredSecond);
-        QCOMPARE(b.status, SaveClerkStatus::Saved);
-        QCOMPARE(b.id, 3);
+        QCOMPARE(saveClerk(*first, newClerk("Първи"), offeredFirst), 2);
+        QCOMPARE(saveClerk(*second, newClerk("Втори"), offeredSecond), 3);
         QCOMPARE(row(*first, 3).value("Name").toString(), QStringLiteral("Втори"));
         QCOMPARE(row(*second, 2).value("Name").toString(), QStringLiteral("Първи"));
         // The same name from the second workstation is a duplicate, not a number clash.
-        QCOMPARE(saveClerk(*second, newClerk("Първи"), offeredSecond).status, SaveClerkStatus::DuplicateName);
+        QCOMPARE(vt::refusalOf([&] { saveClerk(*second, newClerk("Първи"), offeredSecond); }), clerktext::kNameTaken);
         QCOMPARE(first->aggregate("count", "clerks", "ID").toInt(), 3);
     }
 
@@ -100,7 +97,7 @@ private Q_SLOTS:
         addClerk(*first, 1, "Администратор", 4);
         first->begin();
         addClerk(*first, 2, "Първи", 2);
-        SaveClerkResult result;
+        int result = 0;
         QString failure;
         std::thread second([&] {
             try {
@@ -115,8 +112,7 @@ private Q_SLOTS:
         first->commit();
         second.join();
         QCOMPARE(failure, QString());
-        QCOMPARE(result.status, SaveClerkStatus::Saved);
-        QCOMPARE(result.id, 3);
+        QCOMPARE(result, 3);
         QCOMPARE(row(*first, 2).value("Name").toString(), QStringLiteral("Първи"));
     }
 
@@ -125,17 +121,27 @@ private Q_SLOTS:
         auto db = bases.open();
         addClerk(*db, 1, "Администратор", 4);
         addClerk(*db, 2, "Мария", 1);
-        QCOMPARE(saveClerk(*db, newClerk("")).status, SaveClerkStatus::EmptyName);
-        QCOMPARE(saveClerk(*db, newClerk("   ")).status, SaveClerkStatus::EmptyName);
-        QCOMPARE(saveClerk(*db, newClerk("Мария")).status, SaveClerkStatus::DuplicateName);
-        QCOMPARE(db->aggregate("count", "clerks", "ID").toInt(), 2);
+        const QStringList before = vt::snapshot(*db);
+        const struct {
+            const char* name;
+            QString text;
+        } refused[] = {{"", QStringLiteral("Не е въведено име на служителя!")},
+                       {"   ", clerktext::kNoName},
+                       {"Мария", QStringLiteral("Вече има въведен служител с такова име!")}};
+        for (const auto& c : refused) {
+            const auto refusal = vt::refusalFrom([&] { saveClerk(*db, newClerk(c.name)); });
+            QVERIFY(refusal);
+            QCOMPARE(refusal->text(), c.text);
+            QCOMPARE(refusal->field(), clerktext::kNameField);
+        }
+        QCOMPARE(vt::snapshot(*db), before);
         // A clerk keeps his own name when edited; he cannot take another's.
         Clerk maria = *loadClerk(*db, 2);
         maria.info = QStringLiteral("старши");
-        QCOMPARE(saveClerk(*db, maria).status, SaveClerkStatus::Saved);
+        QCOMPARE(saveClerk(*db, maria), 2);
         QCOMPARE(row(*db, 2).value("Info").toString(), QStringLiteral("старши"));
         maria.name = QStringLiteral("Администратор");
-        QCOMPARE(saveClerk(*db, maria).status, SaveClerkStatus::DuplicateName);
+        QCOMPARE(vt::refusalOf([&] { saveClerk(*db, maria); }), clerktext::kNameTaken);
         QCOMPARE(row(*db, 2).value("Name").toString(), QStringLiteral("Мария"));
     }
 
@@ -149,7 +155,7 @@ private Q_SLOTS:
         admin.shopId = 2;
         admin.active = false;
         admin.rights = core::rights::preset(0);
-        QCOMPARE(saveClerk(*db, admin).status, SaveClerkStatus::Saved);
+        QCOMPARE(saveClerk(*db, admin), 1);
         const QSqlRecord r = row(*db, 1);
         QCOMPARE(r.value("Name").toString(), QStringLiteral("Главен"));
         QCOMPARE(r.value("Prefs").toInt(), 4);
@@ -163,7 +169,7 @@ private Q_SLOTS:
         auto db = bases.open();
         Clerk c = newClerk("Иван");
         c.password = QStringLiteral("Tajna");
-        const int id = saveClerk(*db, c).id;
+        const int id = saveClerk(*db, c);
         const QString stored = row(*db, id).value("Password").toString();
         QVERIFY(core::password::isHash(stored));
         QVERIFY(core::password::verify(stored, "Tajna"));
@@ -186,10 +192,14 @@ private Q_SLOTS:
         addClerk(*db, 2, "С каса", 1);
         addClerk(*db, 3, "Без каса", 1);
         db->insert("Kasa", {{"Date", QDate(2026, 3, 1)}, {"InSum", 10.0}, {"ValID", 1}, {"UserID", 2}, {"ShopID", 1}});
-        QCOMPARE(deleteClerk(*db, 1), DeleteClerkStatus::Administrator);
-        QCOMPARE(deleteClerk(*db, 2), DeleteClerkStatus::InCashLedger);
-        QCOMPARE(deleteClerk(*db, 3), DeleteClerkStatus::Deleted);
-        QCOMPARE(deleteClerk(*db, 3), DeleteClerkStatus::Missing);
+        const QStringList before = vt::snapshot(*db);
+        QCOMPARE(vt::refusalOf([&] { deleteClerk(*db, 1); }),
+                 QStringLiteral("Не можете да изтриете администратора на програмата!"));
+        QCOMPARE(vt::refusalOf([&] { deleteClerk(*db, 2); }),
+                 QStringLiteral("Не можете да изтриете този служител - има данни за него в справките!"));
+        QCOMPARE(vt::snapshot(*db), before);
+        QVERIFY(deleteClerk(*db, 3));
+        QVERIFY(!deleteClerk(*db, 3));
         QVERIFY(db->locate("clerks", {{"ID", 1}}));
         QVERIFY(db->locate("clerks", {{"ID", 2}}));
         QVERIFY(!db->locate("clerks", {{"ID", 3}}));

@@ -25,8 +25,12 @@ int main(int argc, char** argv) {
             store::Database db(spec);
             db.open();
             vt::waitUntil(args.value(6).toLongLong());
-            const sales::CancelOutcome out = sales::cancelSale(db, args.value(5).toInt(), 1);
-            say(out.cancelled ? QStringLiteral("cancelled") : QStringLiteral("refused ") + out.message);
+            try {
+                sales::cancelSale(db, args.value(5).toInt(), 1);
+                say(QStringLiteral("cancelled"));
+            } catch (const store::Refusal& r) {
+                say(QStringLiteral("refused ") + r.text());
+            }
             return 0;
         } catch (const store::DbError& e) {
             say(QStringLiteral("error ") + e.message());

@@ -107,9 +107,8 @@ private Q_SLOTS:
         const int id = onlySale(*db);
         QVERIFY(!cancelRefusal(*db, id));
 
-        CancelOutcome out;
+        QString out;
         QVERIFY(vt::sweepFailures(*db, [&] { out = cancelSale(*db, id, 7); }) > 5);
-        QVERIFY2(out.cancelled, qPrintable(out.message));
         QCOMPARE(books(*db), before);
         QVERIFY(db->select("Sales").isEmpty());
         const double amount = price * count;
@@ -120,7 +119,7 @@ private Q_SLOTS:
         if (!serial.isEmpty())
             expected += "Добавен е серийният номер на върнатия артикул в базата данни с наличностите\r";
         expected += "От касата на \"Централен склад\" е извадена сумата " + QString::number(amount, 'f', 2) + ' ' + code + '\r';
-        QCOMPARE(out.message, expected);
+        QCOMPARE(out, expected);
         const auto cash = db->select("Kasa", {}, {"Id"});
         QCOMPARE(cash.last().value("OutSum").toDouble(), amount);
         QCOMPARE(cash.last().value("Note").toString(), QStringLiteral("От анулирана продажба"));
@@ -140,8 +139,7 @@ private Q_SLOTS:
         Sale sale{.shopId = 2, .date = kSaleDay, .userId = 7, .lines = {vt::saleLine(2, 1, 11.0, 4)}};
         QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         QVERIFY(!db->locate("Stocks", {{"IDmodel", 2}, {"IDshop", 2}}));
-        const CancelOutcome out = cancelSale(*db, onlySale(*db), 7);
-        QVERIFY2(out.cancelled, qPrintable(out.message));
+        QVERIFY(!cancelSale(*db, onlySale(*db), 7).isEmpty());
         const auto row = db->locate("Stocks", {{"IDmodel", 2}, {"IDshop", 2}});
         QVERIFY(row);
         QCOMPARE(row->value("Count").toInt(), 1);
@@ -194,9 +192,7 @@ private Q_SLOTS:
         if (damage.startsWith("memo") || damage == "gone" || damage == "serial" || damage == "model")
             QCOMPARE(cancelRefusal(*db, id).value_or(QString()), message);
         const QStringList before = vt::snapshot(*db);
-        const CancelOutcome out = cancelSale(*db, id, 7);
-        QVERIFY(!out.cancelled);
-        QCOMPARE(out.message, message);
+        QCOMPARE(vt::refusalOf([&] { cancelSale(*db, id, 7); }), message);
         QCOMPARE(vt::snapshot(*db), before);
     }
 
@@ -224,10 +220,9 @@ private Q_SLOTS:
         const double cashBefore = finance::cashBalance(*db, 1, 1);
         const int id = onlySale(*db);
         QVERIFY(!cancelRefusal(*db, id));
-        CancelOutcome out;
+        QString out;
         QVERIFY(vt::sweepFailures(*db, [&] { out = cancelSale(*db, id, 7); }) > 5);
-        QVERIFY2(out.cancelled, qPrintable(out.message));
-        QVERIFY(out.message.endsWith(lastLine + '\r'));
+        QVERIFY2(out.endsWith(lastLine + '\r'), qPrintable(out));
         QCOMPARE(finance::cashBalance(*db, 1, 1), cashBefore - cashOut);
         const auto cash = db->select("Kasa", {}, {"Id"});
         QCOMPARE(cash.last().value("Note").toString(),
@@ -248,7 +243,7 @@ private Q_SLOTS:
         const QStringList before = vt::snapshot(*db);
         const QString shared = canceltext::kContractShared.arg("D-1/26", "Лиз");
         QCOMPARE(cancelRefusal(*db, id).value_or(QString()), shared);
-        QCOMPARE(cancelSale(*db, id, 7).message, shared);
+        QCOMPARE(vt::refusalOf([&] { cancelSale(*db, id, 7); }), shared);
         QCOMPARE(vt::snapshot(*db), before);
 
         db->remove("Sales", store::Where::eq({{"IDModel", 2}}));
@@ -257,7 +252,9 @@ private Q_SLOTS:
         QCOMPARE(cancelRefusal(*db, id).value_or(QString()), paid);
         QVERIFY(paid.contains(QStringLiteral("бъдe aнулирана"))); // Latin e and a
         db->remove("PayCreditors", store::Where::all());
-        QCOMPARE(cancelSale(*db, id, 7).message, canceltext::kLeasingRowsMissing);
+        const QStringList beforeMissing = vt::snapshot(*db);
+        QCOMPARE(vt::refusalOf([&] { cancelSale(*db, id, 7); }), canceltext::kLeasingRowsMissing);
+        QCOMPARE(vt::snapshot(*db), beforeMissing);
     }
 
     void enableRule_data() {

@@ -29,9 +29,7 @@ private Q_SLOTS:
     void singlePriceChange() {
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
-        PriceChangeStatus status{};
-        QVERIFY(vt::sweepFailures(*db, [&] { status = changeStockPrices(*db, 1, 1, {8.5, 9.5, 12.0, 1}); }) >= 4);
-        QCOMPARE(status, PriceChangeStatus::Changed);
+        QVERIFY(vt::sweepFailures(*db, [&] { changeStockPrices(*db, 1, 1, {8.5, 9.5, 12.0, 1}); }) >= 4);
         QCOMPARE(shopValue(*db, 1, 1), 648.0); // 4 × (12 − 10)
         QCOMPARE(shopValue(*db, 2, 1), 22.0);  // the other shop's row of the model stays
         QCOMPARE(stock(*db, 1, 1).value("Price1").toDouble(), 8.5);
@@ -39,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(model(*db, 1).value("LastPrice").toDouble(), 12.0);
         QCOMPARE(model(*db, 1).value("LpID").toInt(), 1);
 
-        QCOMPARE(changeStockPrices(*db, 1, 1, {4, 5, 6.25, 2}), PriceChangeStatus::Changed);
+        QVERIFY_THROWS_NO_EXCEPTION(changeStockPrices(*db, 1, 1, {4, 5, 6.25, 2}));
         QCOMPARE(shopValue(*db, 1, 1), 600.0); // 4 × 12 out of leva
         QCOMPARE(shopValue(*db, 1, 2), 47.5);  // 4 × 6.25 into dollars
         QCOMPARE(stock(*db, 1, 1).value("CurrencyID").toInt(), 2);
@@ -48,9 +46,21 @@ private Q_SLOTS:
         verifyLedgers(*db);
 
         const QStringList before = vt::snapshot(*db);
-        QCOMPARE(changeStockPrices(*db, 1, 1, {4, 5, 0, 2}), PriceChangeStatus::ZeroPrice);
-        QCOMPARE(changeStockPrices(*db, 1, 1, {4, 5, -1, 1}), PriceChangeStatus::ZeroPrice);
-        QCOMPARE(changeStockPrices(*db, 2, 3, {4, 5, 6, 1}), PriceChangeStatus::StockRowGone);
+        const struct {
+            int shopId, modelId;
+            Prices prices;
+            QString text, field;
+        } refused[] = {
+            {1, 1, {4, 5, 0, 2}, QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"), pricetext::kPriceField},
+            {1, 1, {4, 5, -1, 1}, pricetext::kZeroPrice, pricetext::kPriceField},
+            {2, 3, {4, 5, 6, 1}, QStringLiteral("Error: idModel=3 and idShop=2not found!"), pricetext::kStockRowField},
+        };
+        for (const auto& c : refused) {
+            const auto refusal = vt::refusalFrom([&] { changeStockPrices(*db, c.shopId, c.modelId, c.prices); });
+            QVERIFY(refusal);
+            QCOMPARE(refusal->text(), c.text);
+            QCOMPARE(refusal->field(), c.field);
+        }
         QCOMPARE(vt::snapshot(*db), before);
     }
 
@@ -170,7 +180,6 @@ private Q_SLOTS:
         const QStringList kept = untouched();
         ReturnResult r;
         QVERIFY(vt::sweepFailures(*db, [&] { r = returnToSupplier(*db, {1, 1, 1, {}}); }) >= 4);
-        QCOMPARE(r.status, ReturnStatus::Returned);
         QCOMPARE(r.balance, -12.0);
         QCOMPARE(stock(*db, 1, 1).value("Count").toInt(), 3);
         auto pay = db->select("Payments", {}, {"ID"});
@@ -199,21 +208,28 @@ private Q_SLOTS:
         auto db = openChain(bases);
         auto other = bases.open();
         const QStringList before = vt::snapshot(*db);
-        QCOMPARE(returnToSupplier(*db, {1, 1, 3, {}}).status, ReturnStatus::NoDelivery);
-        QCOMPARE(returnToSupplier(*db, {1, 3, 2, "S9"}).status, ReturnStatus::SerialGone);
-        QCOMPARE(returnToSupplier(*db, {2, 3, 2, {}}).status, ReturnStatus::StockGone);
+        const auto refusalOf = [&](const ReturnRequest& request) {
+            const auto refusal = vt::refusalFrom([&] { returnToSupplier(*db, request); });
+            return refusal ? std::pair{refusal->text(), refusal->field()} : std::pair<QString, QString>{};
+        };
+        using Refused = std::pair<QString, QString>;
+        QCOMPARE(refusalOf({1, 1, 3, {}}),
+                 Refused(QStringLiteral("Няма доставка на този артикул от избрания доставчик!"), returntext::kSupplierField));
+        QCOMPARE(refusalOf({1, 3, 2, "S9"}), Refused(QStringLiteral("Не е намерен такъв сериен номер"), returntext::kSerialField));
+        QCOMPARE(refusalOf({2, 3, 2, {}}),
+                 Refused(QStringLiteral("Няма наличност от избрания артикул в магазина!"), returntext::kCountField));
         {
             store::ShopLockGuard sale(*other, 1); // a sale open in the warehouse elsewhere
             QVERIFY(sale.acquired());
-            QCOMPARE(returnToSupplier(*db, {1, 1, 1, {}}).status, ReturnStatus::ShopLocked);
-            QCOMPARE(returnToSupplier(*db, {2, 1, 1, {}}).status, ReturnStatus::Returned); // another shop
+            QCOMPARE(refusalOf({1, 1, 1, {}}), Refused(store::kShopLockedText, QString()));
+            QVERIFY_THROWS_NO_EXCEPTION(returnToSupplier(*db, {2, 1, 1, {}})); // another shop
             db->remove("Payments", store::Where::all());
             db->update("Stocks", {{"Count", 2}}, store::Where::eq({{"IDmodel", 1}, {"IDshop", 2}}));
         }
         {
             auto payments = store::TableWriteLock::tryAcquire(*other, "Payments");
             QVERIFY(payments);
-            QCOMPARE(returnToSupplier(*db, {1, 1, 1, {}}).status, ReturnStatus::PaymentsLocked);
+            QCOMPARE(refusalOf({1, 1, 1, {}}), Refused(returntext::kPaymentsLocked, returntext::kPaymentsField));
         }
         QCOMPARE(vt::snapshot(*db), before);
         QCOMPARE(returntext::confirmation("Централен склад", "Доставчик А"),

@@ -463,13 +463,18 @@ private Q_SLOTS:
                     r = postAccountMovement(*f.db, {.kind = AccountKind::Payment, .supplierId = 1, .currencyId = 2,
                                                     .amount = 7.25, .note = "x", .shopId = 2, .userId = 7});
                 }) >= 3);
-        QCOMPARE(r.status, MovementStatus::Recorded);
         QCOMPARE(r.balance, 22.75);
         const QStringList before = vt::snapshot(*f.db);
-        QCOMPARE(postAccountMovement(*f.db, {.supplierId = 1, .currencyId = 1, .amount = 1, .shopId = 4}).status,
-                 MovementStatus::NoShop);
-        QCOMPARE(postAccountMovement(*f.db, {.supplierId = 9, .currencyId = 1, .amount = 1, .shopId = 2}).status,
-                 MovementStatus::NoSupplier);
+        const auto noShop =
+            vt::refusalFrom([&] { postAccountMovement(*f.db, {.supplierId = 1, .currencyId = 1, .amount = 1, .shopId = 4}); });
+        QVERIFY(noShop);
+        QCOMPARE(noShop->text(), QStringLiteral("Няма избран магазин, от чиято каса да бъде направена транзакцията!"));
+        QCOMPARE(noShop->field(), accounttext::kShopField);
+        const auto noSupplier =
+            vt::refusalFrom([&] { postAccountMovement(*f.db, {.supplierId = 9, .currencyId = 1, .amount = 1, .shopId = 2}); });
+        QVERIFY(noSupplier);
+        QCOMPARE(noSupplier->text(), QStringLiteral("Избраният доставчик вече не съществува!"));
+        QCOMPARE(noSupplier->field(), accounttext::kSupplierField);
         QCOMPARE(vt::snapshot(*f.db), before);
         f.verifyLedgers();
     }

@@ -80,8 +80,12 @@ int main(int argc, char** argv) {
                 masterdata::Clerk k;
                 k.name = name;
                 k.nick = name;
-                const auto kr = masterdata::saveClerk(db, k, masterdata::proposeClerkId(db));
-                if (kr.status == masterdata::SaveClerkStatus::Saved) ++clerks; else refusals << QStringLiteral("clerk");
+                try {
+                    masterdata::saveClerk(db, k, masterdata::proposeClerkId(db));
+                    ++clerks;
+                } catch (const store::Refusal&) {
+                    refusals << QStringLiteral("clerk");
+                }
             }
             say(QStringLiteral("saved %1 %2 %3 %4").arg(firms).arg(clients).arg(clerks).arg(refusals.join(QLatin1Char(';'))));
         } else if (command == QLatin1String("sameclient")) {

@@ -253,11 +253,20 @@ QList<PostingCase> badPostings() {
              return QString();
          }},
         {"leasing payment infinite",
-         [](auto& db) { return finance::payLeasing(db, {.creditorId = 1, .amount = kInf, .note = "x"}).refusal; }},
+         [](auto& db) {
+             finance::payLeasing(db, {.creditorId = 1, .amount = kInf, .note = "x"});
+             return QString();
+         }},
         {"leasing payment NaN",
-         [](auto& db) { return finance::payLeasing(db, {.creditorId = 1, .amount = kNaN, .note = "x"}).refusal; }},
+         [](auto& db) {
+             finance::payLeasing(db, {.creditorId = 1, .amount = kNaN, .note = "x"});
+             return QString();
+         }},
         {"leasing payment of a company that does not exist",
-         [](auto& db) { return finance::payLeasing(db, {.creditorId = 99, .amount = 5.0, .note = "x"}).refusal; }},
+         [](auto& db) {
+             finance::payLeasing(db, {.creditorId = 99, .amount = 5.0, .note = "x"});
+             return QString();
+         }},
         {"revised retail price -2", [](auto& db) { return revise(db, 2, {6.0, 8.0, -2.0, 1}); }},
         {"revised price NaN", [](auto& db) { return revise(db, 2, {kNaN, 8.0, 10.0, 1}); }},
         {"revised price 1e300", [](auto& db) { return revise(db, 2, {6.0, 1e300, 10.0, 1}); }},
@@ -352,9 +361,11 @@ private Q_SLOTS:
              }},
             {"leasing payment note", finance::kPaymentNoteWidth, true,
              [&](const QString& t) {
-                 const finance::LeasingPaymentResult r =
+                 try {
                      finance::payLeasing(*db, {.creditorId = creditor, .amount = 10.0, .note = t, .clerkId = 1});
-                 if (!r.recorded) return refused(r.refusal);
+                 } catch (const store::Refusal& r) {
+                     return refused(r.text());
+                 }
                  return Outcome{true, db->scalar(QStringLiteral("select {Notes} from {PayCreditors} order by {Id} desc"))
                                           .toString()};
              }},

@@ -113,4 +113,13 @@ QString refusalOf(const std::function<void()>& posting) {
     return {};
 }
 
+std::optional<store::Refusal> refusalFrom(const std::function<void()>& posting) {
+    try {
+        posting();
+    } catch (const store::Refusal& r) {
+        return r;
+    }
+    return std::nullopt;
+}
+
 } // namespace vt

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace vt {
 
@@ -20,6 +21,8 @@ int sweepFailures(store::Database& db, const std::function<void()>& posting);
 // The text of the refusal (store::Refusal) that `posting` throws; empty when it throws none.
 // Any other exception goes on to the caller.
 QString refusalOf(const std::function<void()>& posting);
+// The refusal itself, with the field it names; empty when `posting` throws none.
+std::optional<store::Refusal> refusalFrom(const std::function<void()>& posting);
 
 // The ledger check that ends a posting's test: fails the test naming every fault it finds.
 void verifyLedgers(store::Database& db);

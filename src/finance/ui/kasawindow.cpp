@@ -301,22 +301,20 @@ void TfrmKasa::btnSaveClick() {
         EditSum_->setFocus();
         return;
     }
-    CashPostStatus status;
     try {
-        status = postCashMovement(*ctx_.db, m);
+        postCashMovement(*ctx_.db, m);
     } catch (const store::DbError& e) {
         // The panel stays open with what the clerk typed.
         kit::showDbError(this, e);
         return;
     } catch (const store::Refusal& r) {
-        kit::showRefusal(this, r);
-        return;
+        if (r.field() != cashtext::kDateField) {
+            kit::showRefusal(this, r);
+            return;
+        }
+        // Nothing was recorded; the date cannot be mended from the panel, so it closes.
+        kit::Messages::show(this, QStringLiteral("Грешка"), r.text(), kit::Icon::Error);
     }
-    if (status == CashPostStatus::DateGuard)
-        kit::Messages::show(this, QStringLiteral("Грешка"),
-                            QStringLiteral("Днешната дата е предишна спрямо датата на последния запис в базата данни!!\r"
-                                           "Моля не си играйте да променяте датите, това ще доведе до грешки!"),
-                            kit::Icon::Error);
     closePanel();
     refresh();
     kit::guarded(this, [&] { computeBalances(); });

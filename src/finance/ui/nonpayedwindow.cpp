@@ -290,30 +290,21 @@ void TfmNonPayed::btnChooseClick() {
                           .userId = ctx_.session.userId};
     for (int r = 0; r < grid_->rowCount(); ++r)
         if (grid_->value(r, kPayed).toBool()) payment.rowNos << grid_->value(r, QStringLiteral("id")).toInt();
-    UnpaidResult result;
     try {
-        result = payUnpaid(*ctx_.db, payment);
+        payUnpaid(*ctx_.db, payment);
     } catch (const store::DbError& e) {
         // Nothing was written; the marks and the panel stay for another try.
         kit::showDbError(this, e);
         return;
     } catch (const store::Refusal& r) {
         kit::showRefusal(this, r);
-        return;
-    }
-    switch (result.status) {
-    case UnpaidStatus::NoShop:
-        kit::Messages::show(this, QStringLiteral("Внимание"), unpaidtext::kNoShop, kit::Icon::Warning);
-        return;
-    case UnpaidStatus::RowsChanged:
-        kit::Messages::show(this, QStringLiteral("Внимание"), unpaidtext::kRowsChanged, kit::Icon::Warning);
+        if (r.field() != unpaidtext::kRowsField) return;
+        // Rows paid or deleted on another workstation: the list is read again.
         setPanelShown(false);
         kit::guarded(this, [&] { loadRows(); });
         showTotals();
         btnSave_->setEnabled(false);
         return;
-    case UnpaidStatus::Paid:
-        break;
     }
     setPanelShown(false);
     accept();

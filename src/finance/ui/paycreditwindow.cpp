@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace finance {
 
@@ -241,17 +242,22 @@ void TfrmPayCredit::btnPayClick() {
 
 void TfrmPayCredit::btnSaveClick() {
     const auto amount = core::fmt::parseMoney(edAmount_->text());
-    LeasingPaymentResult r;
+    std::optional<store::Refusal> refused;
     const bool done = kit::guarded(this, [&] {
-        r = payLeasing(*ctx_.db, {.creditorId = creditorId(),
-                                    .amount = amount.value_or(0.0),
-                                    .note = edNote_->text(),
-                                    .clerkId = ctx_.session.userId});
+        try {
+            payLeasing(*ctx_.db, {.creditorId = creditorId(),
+                                  .amount = amount.value_or(0.0),
+                                  .note = edNote_->text(),
+                                  .clerkId = ctx_.session.userId});
+        } catch (const store::Refusal& r) {
+            if (r.field().isEmpty()) throw; // not the panel's: shown as every refusal is
+            refused = r;
+        }
     });
     if (!done) return;
-    if (!r.recorded) {
-        kit::Messages::show(this, kMessage, r.refusal, kit::Icon::Warning);
-        QLineEdit* box = r.field == LeasingPaymentResult::Note ? edNote_ : edAmount_;
+    if (refused) {
+        kit::Messages::show(this, kMessage, refused->text(), kit::Icon::Warning);
+        QLineEdit* box = refused->field() == leasingtext::kNoteField ? edNote_ : edAmount_;
         box->setFocus();
         box->selectAll();
         return;
@@ -394,14 +400,19 @@ void TfrmPayByList::btnSaveClick() {
                             QStringLiteral("Желаете ли да приключите операцията?"), kit::Button::Yes))
         return;
     lblInfo_->setText(QStringLiteral("Запис на данните, моля изчакайте .."));
-    LeasingPaymentResult r;
+    std::optional<store::Refusal> refused;
     const bool done = kit::guarded(this, [&] {
-        r = payLeasingByList(*ctx_->db, creditorId_, marked, edNote_->text(), ctx_->session.userId);
+        try {
+            payLeasingByList(*ctx_->db, creditorId_, marked, edNote_->text(), ctx_->session.userId);
+        } catch (const store::Refusal& r) {
+            if (r.field().isEmpty()) throw; // not the list's: shown as every refusal is
+            refused = r;
+        }
     });
     lblInfo_->clear();
     if (!done) return;
-    if (!r.recorded) {
-        kit::Messages::show(this, kMessage, r.refusal, kit::Icon::Warning);
+    if (refused) {
+        kit::Messages::show(this, kMessage, refused->text(), kit::Icon::Warning);
         return;
     }
     accept();

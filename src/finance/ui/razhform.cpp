@@ -395,9 +395,8 @@ void TRazhForm::btnSaveTypeClick() {
         // Only a name another type holds is "already entered"; anything else says what it is.
         kit::showDbError(this, e);
         return;
-    }
-    if (r.status == TypeSaveStatus::Duplicate) {
-        kit::Messages::show(this, QStringLiteral("Съобщение"), QStringLiteral("Вече е въведен такъв вид разход"));
+    } catch (const store::Refusal& refused) {
+        kit::Messages::show(this, QStringLiteral("Съобщение"), refused.text());
         typeName_->setFocus();
         typeName_->selectAll();
         return;

@@ -864,7 +864,8 @@ void TOutFact::btnSavePrintClick() {
                     saved = saveInvoice(*ctx_.db, doc, lines_);
                 } catch (const store::DbError& e) {
                     // Another workstation stored the number between the check and the write.
-                    if (e.kind() == store::ErrorKind::KeyClash) throw store::Refusal(outtext::kDuplicate);
+                    if (e.kind() == store::ErrorKind::KeyClash)
+                        throw store::Refusal(outtext::kDuplicate, outtext::kFactNoField);
                     throw;
                 }
             },
@@ -883,8 +884,8 @@ void TOutFact::btnSavePrintClick() {
             },
         .refused =
             [&](const store::Refusal& r) {
-                if (r.text() == outtext::kDuplicate) {
-                    warn(this, QStringLiteral("Проблем"), outtext::kDuplicate);
+                if (r.field() == outtext::kFactNoField) {
+                    warn(this, QStringLiteral("Проблем"), r.text());
                     kit::guarded(this, [&] { edFactNo_->setText(nextNumber(*ctx_.db, doc.firmId)); });
                     setPanelOpen(true);
                     focusField(edFactNo_);

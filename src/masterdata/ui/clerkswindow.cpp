@@ -1,6 +1,7 @@
 #include "masterdata/ui/clerkswindow.h"
 
 #include "core/rights.h"
+#include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "masterdata/clerks.h"
@@ -291,20 +292,23 @@ void TlistClerks::btnSaveClick() {
     c.active = status_->currentIndex() == 0;
     c.shopId = shopId_;
     c.rights = treeRights();
-    SaveClerkResult result;
-    if (!guarded([&] { result = saveClerk(*ctx_.db, c, isNew_ ? proposedId_ : 0); })) return;
-    if (result.status == SaveClerkStatus::DuplicateName) {
-        kit::Messages::show(this, QStringLiteral("Внимание!"), QStringLiteral("Вече има въведен служител с такова име!"),
-                            kit::Icon::Warning);
+    int savedId = 0;
+    try {
+        savedId = saveClerk(*ctx_.db, c, isNew_ ? proposedId_ : 0);
+    } catch (const store::DbError& e) {
+        kit::showDbError(this, e);
+        return;
+    } catch (const store::Refusal& refused) {
+        // Only the name is refused: it takes the focus again.
+        kit::Messages::show(this, QStringLiteral("Внимание!"), refused.text(), kit::Icon::Warning);
         name_->selectAll();
         name_->setFocus();
         return;
     }
-    if (result.status != SaveClerkStatus::Saved) return;
     setEditing(false);
     role_->setEnabled(true);
     status_->setEnabled(true);
-    loadList(result.id);
+    loadList(savedId);
 }
 
 void TlistClerks::btnCancelClick() {
@@ -319,8 +323,7 @@ void TlistClerks::btnCancelClick() {
 void TlistClerks::btnDeleteClick() {
     if (editing_ || shownId_ == 0) return;
     if (shownId_ == kAdminClerkId) {
-        kit::Messages::show(this, QStringLiteral("Внимание"),
-                            QStringLiteral("Не можете да изтриете администратора на програмата!"), kit::Icon::Warning);
+        kit::Messages::show(this, QStringLiteral("Внимание"), clerktext::kAdministrator, kit::Icon::Warning);
         return;
     }
     const QString name = grid()->currentValue(QStringLiteral("Name")).toString();
@@ -329,18 +332,8 @@ void TlistClerks::btnDeleteClick() {
                                 QStringLiteral(" ще бъде изтрит!\rЖелаете ли да продължите?"),
                             kit::Button::Yes))
         return;
-    auto status = DeleteClerkStatus::Missing;
-    if (!guarded([&] { status = deleteClerk(*ctx_.db, shownId_); })) return;
-    switch (status) {
-    case DeleteClerkStatus::InCashLedger:
-        kit::Messages::show(this, QStringLiteral("Внимание"),
-                            QStringLiteral("Не можете да изтриете този служител - има данни за него в справките!"),
-                            kit::Icon::Warning);
-        return;
-    case DeleteClerkStatus::Administrator: return;
-    case DeleteClerkStatus::Deleted:
-    case DeleteClerkStatus::Missing: break;
-    }
+    // A clerk deleted elsewhere meanwhile is gone all the same: the list is read again.
+    if (!guarded([&] { deleteClerk(*ctx_.db, shownId_); })) return;
     loadList(0);
 }
 

@@ -287,16 +287,17 @@ void TsprSales::btnCancelSaleClick() {
     if (kit::Messages::choose(this, sales::canceltext::kAskCaption, sales::canceltext::kAsk, kit::Icon::Warning,
                               {kit::Button::Yes, kit::Button::No}, kit::Button::No) != kit::Button::Yes)
         return;
-    sales::CancelOutcome outcome;
+    QString done;
     try {
-        outcome = sales::cancelSale(*ctx_.db, id, ctx_.session.userId);
+        done = sales::cancelSale(*ctx_.db, id, ctx_.session.userId);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
+    } catch (const store::Refusal& refused) {
+        kit::Messages::show(this, kMessage, refused.text(), kit::Icon::Warning);
+        return;
     }
-    kit::Messages::show(this, kMessage, outcome.message,
-                        outcome.cancelled ? kit::Icon::Information : kit::Icon::Warning);
-    if (!outcome.cancelled) return;
+    kit::Messages::show(this, kMessage, done, kit::Icon::Information);
     const SalesCriteria c = shown_;
     showRows(c);
 }

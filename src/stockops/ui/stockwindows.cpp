@@ -127,20 +127,23 @@ void TfrmChangePrice::btnSaveClick() {
         edP3_->selectAll();
         return;
     }
-    PriceChangeStatus status{};
     try {
-        status = changeStockPrices(*ctx_.db, shopId_, modelId_, {*p1, *p2, *p3, cbCurrency_->currentData().toInt()});
+        changeStockPrices(*ctx_.db, shopId_, modelId_, {*p1, *p2, *p3, cbCurrency_->currentData().toInt()});
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
     } catch (const store::Refusal& r) {
-        kit::showRefusal(this, r);
-        return;
-    }
-    if (status == PriceChangeStatus::StockRowGone) {
-        kit::Messages::show(this, QStringLiteral("Грешка"), pricetext::missingStockRowText(modelId_, shopId_),
-                            kit::Icon::Error);
-        reject();
+        if (r.field() == pricetext::kStockRowField) {
+            // The row is gone: there is nothing left to change.
+            kit::Messages::show(this, QStringLiteral("Грешка"), r.text(), kit::Icon::Error);
+            reject();
+        } else if (r.field() == pricetext::kPriceField) {
+            kit::Messages::show(this, QStringLiteral("Грешка"), r.text(), kit::Icon::Error);
+            edP3_->setFocus();
+            edP3_->selectAll();
+        } else {
+            kit::showRefusal(this, r);
+        }
         return;
     }
     accept();
@@ -244,31 +247,23 @@ void TfrmBackToDeliver::btnBackClick() {
         return;
     const ReturnRequest request{shopId_, modelId_, cbDost_->currentData().toInt(),
                                 cbSerNo_->isEnabled() ? cbSerNo_->currentText() : QString()};
-    ReturnResult r;
     try {
-        r = returnToSupplier(*ctx_.db, request);
+        returnToSupplier(*ctx_.db, request);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
         return;
-    }
-    switch (r.status) {
-    case ReturnStatus::Returned: accept(); return;
-    case ReturnStatus::ShopLocked:
-        kit::Messages::show(this, QStringLiteral("Внимание"), pricetext::kShopLocked, kit::Icon::Warning);
-        return;
-    case ReturnStatus::PaymentsLocked:
-        kit::Messages::show(this, QStringLiteral("Внимание"), returntext::kPaymentsLocked, kit::Icon::Warning);
-        return;
-    case ReturnStatus::NoDelivery:
-        kit::Messages::show(this, QStringLiteral("Съобщение"), returntext::kNoDelivery, kit::Icon::Warning);
-        return;
-    case ReturnStatus::StockGone:
-        kit::Messages::show(this, QStringLiteral("Грешка"), returntext::kStockGone, kit::Icon::Error);
-        return;
-    case ReturnStatus::SerialGone:
-        kit::Messages::show(this, QStringLiteral("Грешка"), returntext::kSerialGone, kit::Icon::Error);
+    } catch (const store::Refusal& refused) {
+        // The unit or its serial left the stock meanwhile: an error; no delivery of the model
+        // from the supplier: a message; anything held elsewhere: a warning.
+        if (refused.field() == returntext::kCountField || refused.field() == returntext::kSerialField)
+            kit::Messages::show(this, QStringLiteral("Грешка"), refused.text(), kit::Icon::Error);
+        else if (refused.field() == returntext::kSupplierField)
+            kit::Messages::show(this, QStringLiteral("Съобщение"), refused.text(), kit::Icon::Warning);
+        else
+            kit::showRefusal(this, refused);
         return;
     }
+    accept();
 }
 
 bool TfrmBackToDeliver::open(kit::AppContext& ctx, int shopId, int modelId, QWidget* parent) {

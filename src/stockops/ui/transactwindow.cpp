@@ -348,33 +348,27 @@ void TTransactForm::btnSaveClick() {
                             .note = EditNote_->text(),
                             .shopId = cmShops_->currentData().toInt(),
                             .userId = ctx_.session.userId};
-    MovementResult r;
     try {
-        r = postAccountMovement(*ctx_.db, m);
+        postAccountMovement(*ctx_.db, m);
     } catch (const store::DbError& e) {
         // Nothing was written; the panel keeps what the clerk typed.
         kit::showDbError(this, e);
         return;
     } catch (const store::Refusal& refused) {
         kit::showRefusal(this, refused);
-        return;
-    }
-    if (r.status == MovementStatus::NoSupplier) {
-        // Deleted on another workstation: the list of suppliers is read again.
-        kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kNoSupplier, kit::Icon::Warning);
-        closePanel();
-        kit::guarded(this, [&] { loadSuppliers(); });
-        supplierChosen();
-        return;
-    }
-    if (r.status == MovementStatus::NoShop) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kNoShop, kit::Icon::Warning);
-        kit::guarded(this, [&] {
-            const int shop = cmShops_->currentData().toInt();
-            cmShops_->clear();
-            for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
-            if (!kit::selectById(cmShops_, shop) && cmShops_->count() > 0) cmShops_->setCurrentIndex(0);
-        });
+        if (refused.field() == accounttext::kSupplierField) {
+            // Deleted on another workstation: the list of suppliers is read again.
+            closePanel();
+            kit::guarded(this, [&] { loadSuppliers(); });
+            supplierChosen();
+        } else if (refused.field() == accounttext::kShopField) {
+            kit::guarded(this, [&] {
+                const int shop = cmShops_->currentData().toInt();
+                cmShops_->clear();
+                for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
+                if (!kit::selectById(cmShops_, shop) && cmShops_->count() > 0) cmShops_->setCurrentIndex(0);
+            });
+        }
         return;
     }
     closePanel();
