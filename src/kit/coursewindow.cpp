@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "store/database.h"
@@ -18,15 +19,9 @@
 namespace kit {
 
 namespace {
-TInpCourse::Driver& driverRef() {
-    static TInpCourse::Driver d;
-    return d;
-}
 constexpr int kLineStep = 24; // pixels from one currency line to the next
 constexpr int kRateDecimals = 4;
 } // namespace
-
-void TInpCourse::setDriver(Driver driver) { driverRef() = std::move(driver); }
 
 TInpCourse::TInpCourse(AppContext& ctx, const QDate& date, QWidget* parent)
     : QDialog(parent), ctx_(&ctx), date_(date) {
@@ -140,12 +135,7 @@ void TInpCourse::reject() {}
 
 bool TInpCourse::enterRates(AppContext& ctx, const QDate& date, QWidget* parent) {
     TInpCourse w(ctx, date, parent);
-    if (driverRef()) {
-        w.setResult(QDialog::Rejected);
-        driverRef()(w);
-        return w.result() == QDialog::Accepted;
-    }
-    return w.exec() == QDialog::Accepted;
+    return Dialogs::accepted(w);
 }
 
 } // namespace kit

@@ -29,12 +29,6 @@ public:
     // Shows the window modally for `date`; true when the rates were stored.
     static bool enterRates(AppContext& ctx, const QDate& date, QWidget* parent = nullptr);
 
-    // Tests answer the window without a person: while a driver is set, enterRates hands it
-    // the window (ready, not shown) instead of waiting for the user; the window's result is
-    // what the driver's actions (typing, the buttons) left.
-    using Driver = std::function<void(TInpCourse&)>;
-    static void setDriver(Driver driver);
-
 public Q_SLOTS:
     void btnSaveClick();
     void btnCancelClick();

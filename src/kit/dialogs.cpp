@@ -18,6 +18,11 @@ int Dialogs::run(QDialog& dialog) {
 
 bool Dialogs::accepted(QDialog& dialog) { return run(dialog) == QDialog::Accepted; }
 
+void Dialogs::show(QDialog& dialog) {
+    dialog.show();
+    if (DialogScript* s = current()) s->opened(dialog);
+}
+
 void Dialogs::setScript(DialogScript* script) { current() = script; }
 DialogScript* Dialogs::script() { return current(); }
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/messages.h"
 #include "store/currencies.h"
 #include "kit/coursewindow.h"
@@ -13,15 +14,6 @@
 #include <QVBoxLayout>
 
 namespace kit {
-
-namespace {
-TIzbDate::Driver& driverRef() {
-    static TIzbDate::Driver d;
-    return d;
-}
-} // namespace
-
-void TIzbDate::setDriver(Driver driver) { driverRef() = std::move(driver); }
 
 TIzbDate::TIzbDate(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ctx) {
     setObjectName(QStringLiteral("TIzbDate"));
@@ -76,15 +68,7 @@ void TIzbDate::btnCancelClick() { reject(); }
 
 std::optional<QDate> TIzbDate::choose(AppContext& ctx, QWidget* parent) {
     TIzbDate w(ctx, parent);
-    int result = QDialog::Rejected;
-    if (driverRef()) {
-        w.setResult(QDialog::Rejected);
-        driverRef()(w);
-        result = w.result();
-    } else {
-        result = w.exec();
-    }
-    if (result != QDialog::Accepted) return std::nullopt;
+    if (!Dialogs::accepted(w)) return std::nullopt;
     return w.date();
 }
 

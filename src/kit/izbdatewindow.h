@@ -23,14 +23,8 @@ public:
     // Sets the date box; a day after today becomes today.
     void setDate(const QDate& d);
 
+    // Asks through kit::Dialogs; when "Да" needs the rates window, that one opens in turn.
     static std::optional<QDate> choose(AppContext& ctx, QWidget* parent = nullptr);
-
-    // Tests answer the window without a person: while a driver is set, choose() hands it the
-    // window (ready, not shown) instead of waiting for the user, e.g.
-    //   [](TIzbDate& w) { w.setDate(day); w.btnYesClick(); }
-    // When "Да" needs the rates window, TInpCourse's driver answers that one.
-    using Driver = std::function<void(TIzbDate&)>;
-    static void setDriver(Driver driver);
 
 public Q_SLOTS:
     void btnYesClick();

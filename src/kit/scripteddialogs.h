@@ -17,7 +17,8 @@ namespace kit {
 // (types, clicks, accepts or rejects; a dialog it opens goes through the script in turn) and
 // its result comes back; a dialog the step left open is hidden with the result it has. A
 // dialog with no step is a test failure and comes back rejected at once, so a forgotten step
-// never waits for a person. Installed for its lifetime; the script before it comes back
+// never waits for a person. A window shown without waiting (Dialogs::show) goes to its step,
+// if it has one, and stays open. Installed for its lifetime; the script before it comes back
 // afterwards.
 class ScriptedDialogs : public DialogScript {
 public:
@@ -77,6 +78,15 @@ public:
         if (!guard) return QDialog::Rejected;
         if (dialog.isVisible()) dialog.hide();
         return dialog.result();
+    }
+
+    void opened(QDialog& dialog) override {
+        const qsizetype at = find(dialog);
+        if (at < 0) return;
+        seen_ << nameOf(dialog);
+        const std::function<void(QDialog&)> work = steps_.at(at).work;
+        if (steps_.at(at).once) steps_.removeAt(at);
+        work(dialog);
     }
 
 private:

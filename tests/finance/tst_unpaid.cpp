@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
 #include "finance/unpaid.h"
+#include "kit/scripteddialogs.h"
 #include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "kit/grid/grid.h"
@@ -22,6 +23,12 @@ using namespace finance;
 using ft::items;
 
 namespace {
+
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
 
 const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 15, 30));
 
@@ -83,8 +90,7 @@ private Q_SLOTS:
     void init() { core::Clock::setFixed(kNow); }
     void cleanup() {
         core::Clock::reset();
-        TfmNonPayed::setDriver({});
-        receipt::TDostForm::setDriver({});
+        dialogs().clear();
     }
 
     // Two of three rows in two currencies paid from the second "Варна": the shop panel's
@@ -94,7 +100,7 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         kit::ScriptedResponder answers;
         bool driven = false;
-        TfmNonPayed::setDriver([&](TfmNonPayed& w) {
+        dialogs().on<TfmNonPayed>([&](TfmNonPayed& w) {
             driven = true;
             QCOMPARE(w.windowTitle(), QStringLiteral("Неплатени стоки към доставчик Доставчик А"));
             kit::Grid* g = w.grid();
@@ -188,7 +194,7 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         kit::ScriptedResponder answers;
         const QStringList before = vt::snapshot(*f.db);
-        TfmNonPayed::setDriver([&](TfmNonPayed& w) {
+        dialogs().on<TfmNonPayed>([&](TfmNonPayed& w) {
             QCOMPARE(w.supplierId(), 2);
             w.btnSelectAllClick();
             QCOMPARE(w.totalBox(1)->text(), QStringLiteral("0.60 лв."));
@@ -204,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(vt::snapshot(*f.db), before);
 
         // "Деселекция всички" disables "Запис" again.
-        TfmNonPayed::setDriver([&](TfmNonPayed& w) {
+        dialogs().on<TfmNonPayed>([&](TfmNonPayed& w) {
             w.btnSelectAllClick();
             w.btnDeselectAllClick();
             QVERIFY(!w.saveButton()->isEnabled());
@@ -228,7 +234,7 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         kit::ScriptedResponder answers;
         int opened = 0;
-        TfmNonPayed::setDriver([&](TfmNonPayed& w) {
+        dialogs().on<TfmNonPayed>([&](TfmNonPayed& w) {
             ++opened;
             QCOMPARE(w.supplierId(), 2);
             QCOMPARE(w.grid()->rowCount(), 3);
@@ -239,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(answers.last().icon, kit::Icon::Warning);
         QCOMPARE(opened, 0);
 
-        receipt::TDostForm::setDriver([](receipt::TDostForm& d) {
+        dialogs().on<receipt::TDostForm>([](receipt::TDostForm& d) {
             QVERIFY(d.initialLoading()->isHidden());
             QVERIFY(d.supplierChoice()->isChecked());
             QVERIFY(kit::selectById(d.suppliers(), 2)); // the second "Доставчик А"
@@ -247,7 +253,7 @@ private Q_SLOTS:
         });
         TfmNonPayed::openFromMenu(f.ctx, nullptr);
         QCOMPARE(opened, 1);
-        receipt::TDostForm::setDriver([](receipt::TDostForm& d) { d.reject(); });
+        dialogs().on<receipt::TDostForm>([](receipt::TDostForm& d) { d.reject(); });
         TfmNonPayed::openFromMenu(f.ctx, nullptr);
         QCOMPARE(opened, 1);
     }
@@ -278,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(vt::snapshot(*f.db), before);
 
         kit::ScriptedResponder answers;
-        TfmNonPayed::setDriver([&](TfmNonPayed& w) {
+        dialogs().on<TfmNonPayed>([&](TfmNonPayed& w) {
             w.toggleRow(rowOf(w.grid(), 1));
             w.btnSaveClick();
             // Another workstation pays the row while the panel is open.

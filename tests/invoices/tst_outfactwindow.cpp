@@ -7,6 +7,7 @@
 #include "invoices/outfact.h"
 #include "invoices/ui/outfactwindows.h"
 #include "invoices/ui/printoutf.h"
+#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -35,6 +37,12 @@ using store::Database;
 using store::Where;
 
 namespace {
+
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
 
 const QDate kToday(2026, 12, 10);
 
@@ -73,7 +81,7 @@ void typeClient(TOutFact& f) {
 }
 
 // The line dialog answered with these values (the gross price typed when `gross`).
-TOpisOutF::Driver typeLine(const QString& stoka, const QString& count, const QString& price, bool gross = false) {
+std::function<void(TOpisOutF&)> typeLine(const QString& stoka, const QString& count, const QString& price, bool gross = false) {
     return [=](TOpisOutF& d) {
         d.descriptionBox()->setText(stoka);
         d.countBox()->setText(count);
@@ -84,16 +92,20 @@ TOpisOutF::Driver typeLine(const QString& stoka, const QString& count, const QSt
     };
 }
 
-void addLine(TOutFact& f, const TOpisOutF::Driver& driver) {
-    TOpisOutF::setDriver(driver);
+void addLine(TOutFact& f, const std::function<void(TOpisOutF&)>& driver) {
+    dialogs().on<TOpisOutF>(driver);
     f.btnNewClick();
-    TOpisOutF::setDriver({});
+    dialogs().off<TOpisOutF>();
 }
 
+// The print dialog confirmed (its OK writes its own choices into the printer), then the
+// printer pointed at a PDF file.
 void printTo(const QString& pdf) {
-    setPrinterSetup([pdf](QPrinter& p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf);
+    dialogs().on(QStringLiteral("printDialog"), [pdf](QDialog& d) {
+        d.accept();
+        QPrinter* p = static_cast<QPrintDialog&>(d).printer();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
     });
 }
 
@@ -121,13 +133,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         core::Clock::reset();
-        TOutFact::setDriver({});
-        TOpisOutF::setDriver({});
-        TOutFotst::setDriver({});
-        TIzvestieForm::setDriver({});
-        kit::TIzbDate::setDriver({});
-        sales::TfrmSales::setDriver({});
-        setPrinterSetup({});
+        dialogs().clear();
     }
 
     // From the main menu: the panel's defaults and checks, the client from the list, the bank
@@ -144,7 +150,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString preview = dir.filePath("preview.pdf"), printed = dir.filePath("printed.pdf");
         bool ran = false;
-        TOutFact::setDriver([&](TOutFact& f) {
+        dialogs().on<TOutFact>([&](TOutFact& f) {
             ran = true;
             kit::ScriptedResponder answers;
             QCOMPARE(f.windowTitle(), QStringLiteral("Издаване на фактури"));
@@ -199,9 +205,9 @@ private Q_SLOTS:
             QVERIFY(!f.button("btnOtst")->isEnabled());
 
             // The line dialog: its three refusals, then 3 units at 12.00 with VAT.
-            int dialogs = 0;
-            TOpisOutF::setDriver([&](TOpisOutF& d) {
-                ++dialogs;
+            int lineDialogs = 0;
+            dialogs().on<TOpisOutF>([&](TOpisOutF& d) {
+                ++lineDialogs;
                 QCOMPARE(d.windowTitle(), QStringLiteral("Въвждане на стоки в описа на фактурата"));
                 QVERIFY(d.netBox()->isEnabled());
                 d.btnSaveClick();
@@ -223,7 +229,7 @@ private Q_SLOTS:
                 QCOMPARE(d.result(), int(QDialog::Accepted));
             });
             f.btnNewClick();
-            QCOMPARE(dialogs, 1);
+            QCOMPARE(lineDialogs, 1);
             QCOMPARE(f.lines().size(), 1);
             QCOMPARE(f.lines().at(0).stoka, QStringLiteral("Телефон ВЕГА А1"));
             QCOMPARE(f.lines().at(0).price, 10.0);
@@ -236,7 +242,7 @@ private Q_SLOTS:
             answers.clear();
             addLine(f, [](TOpisOutF&) { QFAIL("no dialog for a 26th line"); });
             QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
-            TOutFotst::setDriver([](TOutFotst&) { QFAIL("no discount at 25 lines"); });
+            dialogs().on<TOutFotst>([](TOutFotst&) { QFAIL("no discount at 25 lines"); });
             f.btnOtstClick();
             QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
             // Deleting the last two services makes room for a discount of 12.00 with VAT and a
@@ -250,7 +256,7 @@ private Q_SLOTS:
             QCOMPARE(f.lines().size(), kMaxLines - 1);
             QVERIFY(f.selectLine(23));
             f.btnDeleteClick();
-            TOutFotst::setDriver([](TOutFotst& d) {
+            dialogs().on<TOutFotst>([](TOutFotst& d) {
                 QCOMPARE(d.windowTitle(), QStringLiteral("Въвеждане на отстъпка"));
                 d.grossBox()->setText("12");
                 d.grossBox()->setModified(true);
@@ -265,9 +271,9 @@ private Q_SLOTS:
             QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
             // With a discount no line is edited.
             QVERIFY(f.selectLine(0));
-            TOpisOutF::setDriver([](TOpisOutF&) { QFAIL("no editing beside a discount"); });
+            dialogs().on<TOpisOutF>([](TOpisOutF&) { QFAIL("no editing beside a discount"); });
             f.btnEditClick();
-            TOpisOutF::setDriver({});
+            dialogs().off<TOpisOutF>();
 
             // The preview, then saving and both copies.
             answers.pushText(preview);
@@ -278,7 +284,8 @@ private Q_SLOTS:
             f.btnSavePrintClick();
             QCOMPARE(answers.seen().at(0).title, QStringLiteral("Коректност на данните"));
             QCOMPARE(answers.seen().at(1).title, QStringLiteral("ВНИМАНИЕ!"));
-            QCOMPARE(answers.seen().at(2).kind, QStringLiteral("print"));
+            QCOMPARE(answers.seen().size(), 2);
+            QCOMPARE(dialogs().seen().last(), QStringLiteral("printDialog"));
             QVERIFY(f.savedRecNo() > 0);
             QCOMPARE(f.result(), int(QDialog::Accepted));
         });
@@ -382,7 +389,7 @@ private Q_SLOTS:
 
         // The dialog shows the price sold at; saved unchanged, the line stays the sale's.
         QVERIFY(f.selectLine(0));
-        TOpisOutF::setDriver([](TOpisOutF& d) {
+        dialogs().on<TOpisOutF>([](TOpisOutF& d) {
             QCOMPARE(d.grossBox()->text(), QStringLiteral("99.99"));
             QCOMPARE(d.valueBox()->text(), QStringLiteral("99.99"));
             d.btnSaveClick();
@@ -393,9 +400,9 @@ private Q_SLOTS:
         QCOMPARE(f.totalLabel()->text(), QStringLiteral("Oбща стойност:   200.19 лв"));
         // A new price is the clerk's: made from the price without VAT as any typed line.
         QVERIFY(f.selectLine(2));
-        TOpisOutF::setDriver(typeLine("Кабел", "7", "0.09", true));
+        dialogs().on<TOpisOutF>(typeLine("Кабел", "7", "0.09", true));
         f.btnEditClick();
-        TOpisOutF::setDriver({});
+        dialogs().off<TOpisOutF>();
         QVERIFY(!f.lines().at(2).saleGross);
         QCOMPARE(f.lines().at(2).price, 0.08);
         QCOMPARE(f.total(), 99.99 + 99.99 + 7 * 0.10);
@@ -438,7 +445,7 @@ private Q_SLOTS:
             f.kindBox()->setCurrentIndex(1);
             QCOMPARE(f.numberBox()->text(), QStringLiteral("0000000002"));
             typeClient(f);
-            TIzvestieForm::setDriver([](TIzvestieForm& d) { d.reject(); });
+            dialogs().on<TIzvestieForm>([](TIzvestieForm& d) { d.reject(); });
             f.btnSaveDataClick();
             QCOMPARE(f.result(), int(QDialog::Rejected));
             QVERIFY(f.lines().isEmpty());
@@ -446,7 +453,7 @@ private Q_SLOTS:
         TOutFact f(ctx);
         f.kindBox()->setCurrentIndex(1);
         typeClient(f);
-        TIzvestieForm::setDriver([&](TIzvestieForm& d) {
+        dialogs().on<TIzvestieForm>([&](TIzvestieForm& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Известие"));
             d.btnSaveClick();
             QCOMPARE(answers.last().text, QStringLiteral("Въведете номер на коректен фактура!"));
@@ -561,7 +568,7 @@ private Q_SLOTS:
         QVERIFY(f.selectLine(0));
         f.btnDeleteClick();
         addLine(f, typeLine("Стока", "1", "10"));
-        TOutFotst::setDriver([](TOutFotst& d) {
+        dialogs().on<TOutFotst>([](TOutFotst& d) {
             d.netBox()->setText("20");
             d.netBox()->setModified(true);
             d.btnSaveClick();
@@ -598,12 +605,12 @@ private Q_SLOTS:
         // Saved; the print dialog is cancelled: nothing printed.
         QTemporaryDir dir;
         printTo(dir.filePath("never.pdf"));
+        dialogs().once(QStringLiteral("printDialog"), [](QDialog& d) { d.reject(); });
         answers.pushButton(kit::Button::Yes);
         answers.pushButton(kit::Button::Yes);
-        answers.pushButton(kit::Button::Cancel);
         f.btnSavePrintClick();
         QVERIFY(f.savedRecNo() > 0);
-        QCOMPARE(answers.last().kind, QStringLiteral("print"));
+        QCOMPARE(dialogs().seen().last(), QStringLiteral("printDialog"));
         QVERIFY(!QFile::exists(dir.filePath("never.pdf")));
         QCOMPARE(db->select("OutFact").size(), 2);
 
@@ -634,12 +641,12 @@ private Q_SLOTS:
         Database& db = *w->database();
         QTemporaryDir dir;
         const QString printed = dir.filePath("sale.pdf");
-        kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
+        dialogs().on<kit::TIzbDate>([](kit::TIzbDate& d) {
             d.setDate(kToday);
             d.btnYesClick();
         });
         bool issued = false;
-        sales::TfrmSales::setDriver([&](sales::TfrmSales& s) {
+        dialogs().on<sales::TfrmSales>([&](sales::TfrmSales& s) {
             kit::ScriptedResponder answers;
             QVERIFY(s.invoiceButton()->isEnabled());
             s.btnInvoiceClick();
@@ -658,7 +665,7 @@ private Q_SLOTS:
             s.btnSaleClick();
             s.btnSaveClick();
             QCOMPARE(s.basket().lines().size(), 2);
-            TOutFact::setDriver([&](TOutFact& f) {
+            dialogs().on<TOutFact>([&](TOutFact& f) {
                 issued = true;
                 QVERIFY(!f.isModal());
                 QVERIFY(f.isVisible());
@@ -675,7 +682,7 @@ private Q_SLOTS:
                 QVERIFY(f.savedRecNo() > 0);
             });
             s.btnInvoiceClick();
-            TOutFact::setDriver({});
+            dialogs().off<TOutFact>();
             QCoreApplication::processEvents();
             // The sale itself is still open.
             QCOMPARE(s.basket().lines().size(), 2);
@@ -705,23 +712,23 @@ private Q_SLOTS:
         auto w = st::openMain(bases);
         QVERIFY(w);
         Database& db = *w->database();
-        kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
+        dialogs().on<kit::TIzbDate>([](kit::TIzbDate& d) {
             d.setDate(kToday);
             d.btnYesClick();
         });
         QPointer<TOutFact> invoice;
         bool closed = false;
-        sales::TfrmSales::setDriver([&](sales::TfrmSales& s) {
+        dialogs().on<sales::TfrmSales>([&](sales::TfrmSales& s) {
             kit::ScriptedResponder answers;
             QVERIFY(s.selectStock(2));
             s.btnSaleClick();
             s.btnSaveClick();
-            TOutFact::setDriver([&](TOutFact& f) {
+            dialogs().on<TOutFact>([&](TOutFact& f) {
                 invoice = &f;
                 typeClient(f);
             });
             s.btnInvoiceClick();
-            TOutFact::setDriver({});
+            dialogs().off<TOutFact>();
             QVERIFY(invoice);
             answers.pushButton(kit::Button::Yes);
             s.btnEndClick();

@@ -104,6 +104,23 @@ private Q_SLOTS:
         QCOMPARE(dialogs.seen(), (QStringList{QStringLiteral("outer"), QStringLiteral("inner")}));
     }
 
+    // A window that is not waited for: its step works it as it opens and it stays open; with
+    // no step it only opens.
+    void shownWithoutWaiting() {
+        kit::ScriptedDialogs dialogs;
+        NameDialog d;
+        d.setObjectName(QStringLiteral("free"));
+        kit::Dialogs::show(d);
+        QVERIFY(d.isVisible());
+        QVERIFY(dialogs.missed().isEmpty());
+        d.hide();
+        dialogs.on(QStringLiteral("free"), [](QDialog& w) { static_cast<NameDialog&>(w).edit->setText(QStringLiteral("Вега")); });
+        kit::Dialogs::show(d);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.edit->text(), QStringLiteral("Вега"));
+        QCOMPARE(dialogs.seen(), QStringList{QStringLiteral("free")});
+    }
+
     // A dialog with no step fails the test and comes back rejected at once; the deadline only
     // ends the dialog should it wait for a person.
     void noStepIsAFailureNotAHang() {

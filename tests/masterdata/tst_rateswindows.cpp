@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "kit/scripteddialogs.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/coursewindow.h"
@@ -14,6 +15,12 @@ using namespace kit;
 
 namespace {
 
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
+
 const QDate kToday(2026, 3, 10);
 
 struct Fixture {
@@ -25,8 +32,8 @@ struct Fixture {
     }
     ~Fixture() {
         core::Clock::reset();
-        TIzbDate::setDriver({});
-        TInpCourse::setDriver({});
+        dialogs().off<TIzbDate>();
+        dialogs().off<TInpCourse>();
     }
     int rows() { return db->aggregate("count", "ValCourse", "Date").toInt(); }
     vt::TestBases bases;
@@ -35,12 +42,12 @@ struct Fixture {
 };
 
 // The date window answered with `day` and "Да"; counts how often the rates window came up.
-std::optional<QDate> chooseDay(Fixture& f, const QDate& day, int* ratesWindows, const TInpCourse::Driver& rates) {
-    TIzbDate::setDriver([day](TIzbDate& w) {
+std::optional<QDate> chooseDay(Fixture& f, const QDate& day, int* ratesWindows, const std::function<void(TInpCourse&)>& rates) {
+    dialogs().on<TIzbDate>([day](TIzbDate& w) {
         w.setDate(day);
         w.btnYesClick();
     });
-    TInpCourse::setDriver([ratesWindows, rates](TInpCourse& w) {
+    dialogs().on<TInpCourse>([ratesWindows, rates](TInpCourse& w) {
         ++*ratesWindows;
         if (rates) rates(w);
     });
@@ -67,7 +74,7 @@ private Q_SLOTS:
         w.setDate(kToday.addYears(1));
         QCOMPARE(w.date(), kToday);
         // "Отказ" gives no date.
-        TIzbDate::setDriver([](TIzbDate& d) { d.btnCancelClick(); });
+        dialogs().on<TIzbDate>([](TIzbDate& d) { d.btnCancelClick(); });
         QCOMPARE(TIzbDate::choose(f.ctx), std::nullopt);
     }
 

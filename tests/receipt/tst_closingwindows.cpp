@@ -3,6 +3,7 @@
 // menu: header checks, lines, totals, saving and leaving.
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
+#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -37,6 +38,12 @@ using shell::TvelMain;
 
 namespace {
 
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
+
 const QDate kToday(2026, 12, 10);
 
 void seed(store::Database& db) {
@@ -57,11 +64,11 @@ TfrmDost* deliveryOf(TvelMain& w) { return w.views().deliveryMode()->window(); }
 
 // A delivery from the supplier with model 1 (3 at 10.00, three serials) and model 2 (2 at 20.00).
 TfrmDost* startDelivery(TvelMain& w) {
-    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
+    dialogs().on<kit::TIzbDate>([](kit::TIzbDate& d) {
         d.setDate(kToday);
         d.btnYesClick();
     });
-    TDostForm::setDriver([](TDostForm& f) {
+    dialogs().on<TDostForm>([](TDostForm& f) {
         f.supplierChoice()->setChecked(true);
         f.btnYesClick();
     });
@@ -74,7 +81,7 @@ TfrmDost* startDelivery(TvelMain& w) {
         d->priceBox()->setText(price);
         if (!d->price3Box()->isReadOnly()) d->price3Box()->setText("15");
         if (!serials.isEmpty()) {
-            TInpSN::setDriver([serials](TInpSN& sn) {
+            dialogs().on<TInpSN>([serials](TInpSN& sn) {
                 for (const QString& s : serials) {
                     if (!sn.isEditing()) sn.btnNewClick();
                     sn.serialBox()->setText(s);
@@ -83,7 +90,7 @@ TfrmDost* startDelivery(TvelMain& w) {
                 sn.close();
             });
             d->btnSNClick();
-            TInpSN::setDriver({});
+            dialogs().off<TInpSN>();
         }
         d->btnSaveClick();
         QCoreApplication::processEvents();
@@ -98,7 +105,7 @@ QString shownTotal;
 
 // Answers the closing dialog.
 void answerClosing(bool payNow, bool print, bool labels, bool invoice) {
-    TfrmEndDost::setDriver([=](TfrmEndDost& d) {
+    dialogs().on<TfrmEndDost>([=](TfrmEndDost& d) {
         shownTotal = d.totalLabel()->isVisibleTo(&d) ? d.totalLabel()->text() : QString();
         d.payNowBox()->setChecked(payNow);
         d.printListBox()->setChecked(print);
@@ -120,12 +127,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         core::Clock::reset();
-        kit::TIzbDate::setDriver({});
-        TDostForm::setDriver({});
-        TInpSN::setDriver({});
-        TfrmEndDost::setDriver({});
-        TInpFact::setDriver({});
-        TOpisInpF::setDriver({});
+        dialogs().clear();
     }
 
     // The dialog's texts follow the payment box; an initial loading pays nothing and has no
@@ -182,17 +184,17 @@ private Q_SLOTS:
         answerClosing(true, true, true, true);
         QStringList modals;
         int labels = 0;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            QWidget* m = QApplication::activeModalWidget();
-            if (!m || !m->isVisible()) return;
-            modals << m->objectName();
-            if (auto* l = qobject_cast<printing::ui::TfrmPrnLabels*>(m)) labels = int(l->rows().size());
-            m->close();
+        dialogs().on(QStringLiteral("TfrmDostPrint"), [&](QDialog& m) {
+            modals << m.objectName();
+            m.close();
         });
-        poll.start(20);
+        dialogs().on<printing::ui::TfrmPrnLabels>([&](printing::ui::TfrmPrnLabels& l) {
+            modals << l.objectName();
+            labels = int(l.rows().size());
+            l.close();
+        });
         bool invoiceShown = false;
-        TInpFact::setDriver([&](TInpFact& f) {
+        dialogs().on<TInpFact>([&](TInpFact& f) {
             invoiceShown = true;
             // Preset from the delivery: its shop, date, supplier and lines in leva.
             QCOMPARE(f.findChild<QLabel*>("lbShop")->text(), QStringLiteral("За Централен склад"));
@@ -215,7 +217,6 @@ private Q_SLOTS:
             QCOMPARE(f.result(), int(QDialog::Accepted));
         });
         d->btnCloseClick();
-        poll.stop();
         QCoreApplication::processEvents();
         QVERIFY(invoiceShown);
         QCOMPARE(modals, QStringList({"TfrmDostPrint", "frmPrnLabels"}));
@@ -295,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(w->views().commands().action("mnInpFact")->isEnabled());
         store::Database& db = *w->database();
         int runs = 0;
-        TInpFact::setDriver([&](TInpFact& f) {
+        dialogs().on<TInpFact>([&](TInpFact& f) {
             ++runs;
             kit::ScriptedResponder answers;
             QCOMPARE(f.windowTitle(), QStringLiteral("Въвеждане на доставни фактури"));
@@ -327,7 +328,7 @@ private Q_SLOTS:
             QCOMPARE(kit::Help::lastTopic(), QStringLiteral("inpfact_stocks"));
 
             // Lines: an incomplete one is refused; 12.00 with tax, 3 units.
-            TOpisInpF::setDriver([&](TOpisInpF& l) {
+            dialogs().on<TOpisInpF>([&](TOpisInpF& l) {
                 QCOMPARE(l.windowTitle(), QStringLiteral("Опис на стоката"));
                 QCOMPARE(l.countBox()->text(), QStringLiteral("1"));
                 l.btnSaveClick();
@@ -348,7 +349,7 @@ private Q_SLOTS:
             });
             f.btnNewLineClick();
             // 10.00 with tax: passing through the box without tax keeps the exact price.
-            TOpisInpF::setDriver([&](TOpisInpF& l) {
+            dialogs().on<TOpisInpF>([&](TOpisInpF& l) {
                 l.articleBox()->setCurrentIndex(l.articleBox()->findText("Услуги"));
                 l.descriptionBox()->setText("Монтаж");
                 l.priceWithTaxBox()->setText("10");
@@ -400,7 +401,7 @@ private Q_SLOTS:
 
         // The same number from the same supplier: refused at "Запис" of the header. Leaving
         // without lines asks nothing and leaves nothing.
-        TInpFact::setDriver([&](TInpFact& f) {
+        dialogs().on<TInpFact>([&](TInpFact& f) {
             kit::ScriptedResponder answers;
             f.setSupplierChooser([] { return 1; });
             f.btnChooseSupplierClick();
@@ -421,7 +422,7 @@ private Q_SLOTS:
         // Without own firms the command offers the own-firms register instead.
         db.remove("MyInfo", store::Where::all());
         runs = 0;
-        TInpFact::setDriver([&](TInpFact&) { ++runs; });
+        dialogs().on<TInpFact>([&](TInpFact&) { ++runs; });
         kit::ScriptedResponder answers;
         answers.pushButton(kit::Button::No);
         w->views().commands().run("mnInpFact");

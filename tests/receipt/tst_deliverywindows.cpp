@@ -2,6 +2,7 @@
 // delivery mode, lines through the line dialog, serials, deleting, printing, exporting,
 // labels, leaving; the serials of a stock row and the serial look-up.
 #include "core/clock.h"
+#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
@@ -38,6 +39,12 @@ using shell::TvelMain;
 
 namespace {
 
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
+
 const QDate kToday(2026, 12, 10);
 
 void seed(store::Database& db, int models = 3) {
@@ -56,11 +63,11 @@ void seed(store::Database& db, int models = 3) {
 
 // Answers the date and supplier windows: today and the first supplier (or the initial loading).
 void answerStart(bool initialLoading = false) {
-    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
+    dialogs().on<kit::TIzbDate>([](kit::TIzbDate& d) {
         d.setDate(kToday);
         d.btnYesClick();
     });
-    TDostForm::setDriver([initialLoading](TDostForm& f) {
+    dialogs().on<TDostForm>([initialLoading](TDostForm& f) {
         (initialLoading ? f.initialLoading() : f.supplierChoice())->setChecked(true);
         f.btnYesClick();
     });
@@ -81,7 +88,7 @@ void addLine(TvelMain& w, int model, const QString& count, const QString& price,
     d->priceBox()->setText(price);
     if (!d->price3Box()->isReadOnly()) d->price3Box()->setText(p3);
     if (!serials.isEmpty()) {
-        TInpSN::setDriver([serials](TInpSN& sn) {
+        dialogs().on<TInpSN>([serials](TInpSN& sn) {
             for (const QString& s : serials) {
                 if (!sn.isEditing()) sn.btnNewClick();
                 sn.serialBox()->setText(s);
@@ -90,7 +97,7 @@ void addLine(TvelMain& w, int model, const QString& count, const QString& price,
             sn.close();
         });
         d->btnSNClick();
-        TInpSN::setDriver({});
+        dialogs().off<TInpSN>();
     }
     d->btnSaveClick();
     QCoreApplication::processEvents();
@@ -112,10 +119,7 @@ private Q_SLOTS:
     void init() { core::Clock::setFixed(QDateTime(kToday, QTime(10, 0))); }
     void cleanup() {
         core::Clock::reset();
-        kit::TIzbDate::setDriver({});
-        TDostForm::setDriver({});
-        TInpSN::setDriver({});
-        TInpSN::setGenerateDriver({});
+        dialogs().clear();
     }
 
     // Starting holds the central warehouse's lock row and suspends what a delivery must not
@@ -345,7 +349,7 @@ private Q_SLOTS:
         QCOMPARE(Dispatch::instance().dispatch("C3", kit::scan::Origin::Port, nullptr), kit::scan::Context::Delivery);
         QVERIFY(d->lineDialog());
         QCOMPARE(d->lineDialog()->findChild<QLabel*>("lbModel")->text(), QStringLiteral("ВЕГА M003"));
-        TInpSN::setDriver([](TInpSN& sn) {
+        dialogs().on<TInpSN>([](TInpSN& sn) {
             sn.btnCancelClick(); // the window starts a row of its own
             QCOMPARE(Dispatch::instance().dispatch("SCAN-1", kit::scan::Origin::Port, nullptr),
                      kit::scan::Context::SerialNumbers);
@@ -438,8 +442,9 @@ private Q_SLOTS:
         sn.btnCancelClick();
         // The generator: from 7, as many as there is room for, without those present.
         sn.setSerials({"S1", "8"});
-        TInpSN::setGenerateDriver([](TfmGenerate& g) {
-            return std::optional<std::pair<int, QString>>({g.countBox()->value(), QStringLiteral("007")});
+        dialogs().on<TfmGenerate>([](TfmGenerate& g) {
+            g.startBox()->setText(QStringLiteral("007"));
+            g.accept();
         });
         sn.btnGenerateClick();
         QCOMPARE(sn.serials(), QStringList({"S1", "8", "7"}));
@@ -474,7 +479,7 @@ private Q_SLOTS:
         auto w = st::openMain(bases);
         QVERIFY(w->views().selectModel(2));
         bool lockedMeanwhile = false;
-        TInpSN::setDriver([&](TInpSN& sn) {
+        dialogs().on<TInpSN>([&](TInpSN& sn) {
             lockedMeanwhile = store::isShopLocked(*w->database(), 1);
             QCOMPARE(sn.serials(), QStringList{"IN-STOCK"});
             sn.btnNewClick();
@@ -532,17 +537,11 @@ private Q_SLOTS:
 
         // The labels: one row per unit of every line (all are marked).
         int labels = -1;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* win = qobject_cast<printing::ui::TfrmPrnLabels*>(QApplication::activeModalWidget());
-            if (win && win->isVisible()) {
-                labels = int(win->rows().size());
-                win->close();
-            }
+        dialogs().once<printing::ui::TfrmPrnLabels>([&](printing::ui::TfrmPrnLabels& win) {
+            labels = int(win.rows().size());
+            win.close();
         });
-        poll.start(20);
         d->showLabels();
-        poll.stop();
         QCOMPARE(labels, 99 * 2);
 
         const QString xlsx = dir.filePath("Dostavka.xlsx");

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "finance/ledgercheck.h"
+#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/izbdatewindow.h"
@@ -39,6 +40,12 @@ using shell::TvelMain;
 
 namespace {
 
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
+
 const QDate kToday(2026, 12, 10);
 
 core::Session admin() {
@@ -62,7 +69,7 @@ std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases) {
 }
 
 void answerDate() {
-    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
+    dialogs().on<kit::TIzbDate>([](kit::TIzbDate& d) {
         d.setDate(kToday);
         d.btnYesClick();
     });
@@ -71,9 +78,9 @@ void answerDate() {
 // Runs "Продажба" of the main window with `drive` acting in the sales window.
 bool runSales(TvelMain& w, std::function<void(TfrmSales&)> drive) {
     answerDate();
-    TfrmSales::setDriver(std::move(drive));
+    dialogs().on<TfrmSales>(std::move(drive));
     const bool ran = w.views().commands().run("mnSales");
-    TfrmSales::setDriver({});
+    dialogs().off<TfrmSales>();
     return ran;
 }
 
@@ -101,8 +108,7 @@ private Q_SLOTS:
     void init() { core::Clock::setFixed(QDateTime(kToday, QTime(11, 0))); }
     void cleanup() {
         core::Clock::reset();
-        kit::TIzbDate::setDriver({});
-        TfrmSales::setDriver({});
+        dialogs().clear();
     }
 
     // A sale from the main window to the posting: a line in USD, a serial line, the closing

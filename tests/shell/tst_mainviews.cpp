@@ -1,3 +1,4 @@
+#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridfind.h"
 #include "kit/grid/gridmodel.h"
@@ -30,6 +31,12 @@ using shell::MainViews;
 using shell::TvelMain;
 
 namespace {
+
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
 
 const QString kAllRights(66, QLatin1Char('1'));
 
@@ -583,19 +590,19 @@ private Q_SLOTS:
         QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
         kit::ScriptedResponder answers;
         QList<int> shops;
-        stockops::TfrmChangePrice::setDriver([&](stockops::TfrmChangePrice& d) {
+        dialogs().on<stockops::TfrmChangePrice>([&](stockops::TfrmChangePrice& d) {
             shops << v.currentShopId();
             d.price3Box()->setText("99.50");
             d.btnSaveClick();
         });
         child<QPushButton>(*w, "N13")->click();
-        stockops::TfrmChangePrice::setDriver({});
+        dialogs().off<stockops::TfrmChangePrice>();
         QCOMPARE(shops, QList<int>{1});
         QCOMPARE(v.stockGrid()->value(stockRowOf(v, 1), "Price3").toDouble(), 99.5);
 
-        stockops::TfrmBackToDeliver::setDriver([&](stockops::TfrmBackToDeliver& d) { d.btnBackClick(); });
+        dialogs().on<stockops::TfrmBackToDeliver>([&](stockops::TfrmBackToDeliver& d) { d.btnBackClick(); });
         QVERIFY(v.commands().run("mnBackToDlv"));
-        stockops::TfrmBackToDeliver::setDriver({});
+        dialogs().off<stockops::TfrmBackToDeliver>();
         QCOMPARE(answers.last().title, QStringLiteral("Връщане"));
         QCOMPARE(v.stockGrid()->value(stockRowOf(v, 1), "Count").toInt(), 2);
         QCOMPARE(serials(v).size(), 1);

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "stockops/prices.h"
 #include "stockops/supplierreturn.h"
 #include "kit/izbdatewindow.h"
@@ -29,9 +30,15 @@
 using namespace stockops;
 using namespace sf;
 
+// Works the windows the tests open; cleanup() clears each test's steps.
+static kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
+
 // The date window of the scrapping command answers with today.
 void answerDateWithToday() {
-    kit::TIzbDate::setDriver([](kit::TIzbDate& d) {
+    dialogs().on<kit::TIzbDate>([](kit::TIzbDate& d) {
         d.setDate(kNow.date());
         d.btnYesClick();
     });
@@ -70,11 +77,7 @@ private Q_SLOTS:
     void init() { core::Clock::setFixed(kNow); }
     void cleanup() {
         core::Clock::reset();
-        TfrmChangePrice::setDriver({});
-        TfrmBackToDeliver::setDriver({});
-        TfrmRevision::setDriver({});
-        TfrmBrak::setDriver({});
-        kit::TIzbDate::setDriver({});
+        dialogs().clear();
     }
 
     static bool selectModel(TfrmRevision& w, int modelId) {
@@ -92,7 +95,7 @@ private Q_SLOTS:
         ctx.db = db.get();
         kit::ScriptedResponder answers;
         bool lockedMeanwhile = false;
-        TfrmChangePrice::setDriver([&](TfrmChangePrice& w) {
+        dialogs().on<TfrmChangePrice>([&](TfrmChangePrice& w) {
             lockedMeanwhile = store::isShopLocked(*db, 1);
             QCOMPARE(w.heading()->text(), QStringLiteral("Промяна в магазин Централен склад"));
             QCOMPARE(w.price3Box()->text(), QStringLiteral("10.00"));
@@ -124,7 +127,7 @@ private Q_SLOTS:
         auto db = openChain(bases);
         kit::AppContext ctx;
         ctx.db = db.get();
-        TfrmChangePrice::setDriver([&](TfrmChangePrice& w) {
+        dialogs().on<TfrmChangePrice>([&](TfrmChangePrice& w) {
             QCOMPARE(w.price1Box()->text(), QStringLiteral("5.38"));
             w.price3Box()->clear();
             QTest::keyClicks(w.price3Box(), "8.125");
@@ -146,7 +149,7 @@ private Q_SLOTS:
         ctx.db = db.get();
         kit::ScriptedResponder answers;
         int opened = 0;
-        TfrmChangePrice::setDriver([&](TfrmChangePrice&) { ++opened; });
+        dialogs().on<TfrmChangePrice>([&](TfrmChangePrice&) { ++opened; });
         db->update("Shops", {{"Away", true}}, store::Where::eq({{"ID", 2}}));
         QVERIFY(!TfrmChangePrice::open(ctx, 2, 1, nullptr));
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
@@ -170,7 +173,7 @@ private Q_SLOTS:
         kit::AppContext ctx;
         ctx.db = db.get();
         kit::ScriptedResponder answers;
-        TfrmBackToDeliver::setDriver([&](TfrmBackToDeliver& w) {
+        dialogs().on<TfrmBackToDeliver>([&](TfrmBackToDeliver& w) {
             QCOMPARE(w.suppliers()->count(), 1);
             QCOMPARE(w.suppliers()->currentText(), QStringLiteral("Доставчик Б"));
             QCOMPARE(w.priceLabel()->text(), QStringLiteral("150.00 USD"));
@@ -210,7 +213,7 @@ private Q_SLOTS:
         kit::AppContext ctx;
         ctx.db = db.get();
         kit::ScriptedResponder answers;
-        TfrmBackToDeliver::setDriver([&](TfrmBackToDeliver&) { QFAIL("the dialog must not open"); });
+        dialogs().on<TfrmBackToDeliver>([&](TfrmBackToDeliver&) { QFAIL("the dialog must not open"); });
         QVERIFY(!TfrmBackToDeliver::open(ctx, 1, 2, nullptr));
         QCOMPARE(answers.last().text, QStringLiteral("Няма данни за доставчици на тази стока!"));
         db->update("Shops", {{"Away", true}}, store::Where::eq({{"ID", 2}}));
@@ -233,7 +236,7 @@ private Q_SLOTS:
         kit::ScriptedResponder answers;
         ShownTexts shown;
         bool ran = false;
-        TfrmRevision::setDriver([&](TfrmRevision& w) {
+        dialogs().on<TfrmRevision>([&](TfrmRevision& w) {
             ran = true;
             QCOMPARE(shown.bars, QStringList{"Зареждане на данни, моля изчакайте ..."});
             QVERIFY(!kit::TfrmBar::instance().isVisible());
@@ -333,7 +336,7 @@ private Q_SLOTS:
         ctx.db = db.get();
         kit::ScriptedResponder answers;
         bool ran = false;
-        TfrmRevision::setDriver([&](TfrmRevision& w) {
+        dialogs().on<TfrmRevision>([&](TfrmRevision& w) {
             ran = true;
             QVERIFY(selectModel(w, 1));
             w.btnChangeClick();
@@ -362,7 +365,7 @@ private Q_SLOTS:
         ctx.db = db.get();
         kit::ScriptedResponder answers;
         bool ran = false;
-        TfrmRevision::setDriver([&](TfrmRevision& w) {
+        dialogs().on<TfrmRevision>([&](TfrmRevision& w) {
             ran = true;
             QVERIFY(selectModel(w, 3));
             w.btnChangeClick();
@@ -400,7 +403,7 @@ private Q_SLOTS:
         ctx.db = db.get();
         kit::ScriptedResponder answers;
         bool ran = false;
-        TfrmRevision::setDriver([&](TfrmRevision& w) {
+        dialogs().on<TfrmRevision>([&](TfrmRevision& w) {
             ran = true;
             int finished = 0;
             connect(&w, &QDialog::finished, &w, [&] { ++finished; });
@@ -461,7 +464,7 @@ private Q_SLOTS:
         kit::AppContext ctx;
         ctx.db = db.get();
         kit::ScriptedResponder answers;
-        TfrmRevision::setDriver([&](TfrmRevision&) { QFAIL("the window must not open"); });
+        dialogs().on<TfrmRevision>([&](TfrmRevision&) { QFAIL("the window must not open"); });
         TfrmRevision::open(ctx, true, nullptr);
         QCOMPARE(answers.last().text, QStringLiteral("Няма въведени стоки в номенклатурата!"));
         auto other = bases.open();
@@ -490,7 +493,7 @@ private Q_SLOTS:
         answerDateWithToday();
         ShownTexts shown;
         bool ran = false;
-        TfrmBrak::setDriver([&](TfrmBrak& w) {
+        dialogs().on<TfrmBrak>([&](TfrmBrak& w) {
             ran = true;
             int finished = 0;
             connect(&w, &QDialog::finished, &w, [&] { ++finished; });
@@ -629,7 +632,7 @@ private Q_SLOTS:
         kit::GoodsCodeWindow codes;
         answerDateWithToday();
         bool ran = false;
-        TfrmBrak::setDriver([&](TfrmBrak& w) {
+        dialogs().on<TfrmBrak>([&](TfrmBrak& w) {
             ran = true;
             w.show();
             QVERIFY(!mainPort.isOpen());
@@ -673,9 +676,9 @@ private Q_SLOTS:
         kit::AppContext ctx;
         ctx.db = db.get();
         kit::ScriptedResponder answers;
-        TfrmBrak::setDriver([&](TfrmBrak&) { QFAIL("the window must not open"); });
+        dialogs().on<TfrmBrak>([&](TfrmBrak&) { QFAIL("the window must not open"); });
         bool lockedAtDate = false;
-        kit::TIzbDate::setDriver([&](kit::TIzbDate& d) {
+        dialogs().on<kit::TIzbDate>([&](kit::TIzbDate& d) {
             lockedAtDate = store::isShopLocked(*db, 1);
             d.btnCancelClick();
         });

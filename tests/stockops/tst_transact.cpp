@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
+#include "kit/scripteddialogs.h"
 #include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "kit/grid/grid.h"
@@ -31,6 +32,12 @@
 using namespace stockops;
 
 namespace {
+
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
+}
 
 const QDateTime kNow(QDate(2026, 3, 10), QTime(11, 20, 0));
 
@@ -100,8 +107,7 @@ private Q_SLOTS:
     void init() { core::Clock::setFixed(kNow); }
     void cleanup() {
         core::Clock::reset();
-        finance::TfmNonPayed::setDriver({});
-        receipt::TDostForm::setDriver({});
+        dialogs().clear();
     }
 
     // Opening on the first supplier by name: this month's rows grouped by currency with
@@ -384,7 +390,7 @@ private Q_SLOTS:
                                   {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"Payed", false}});
         TTransactForm w(f.ctx);
         int opened = 0;
-        finance::TfmNonPayed::setDriver([&](finance::TfmNonPayed& n) {
+        dialogs().on<finance::TfmNonPayed>([&](finance::TfmNonPayed& n) {
             ++opened;
             QCOMPARE(n.supplierId(), 1);
             n.btnSelectAllClick();
@@ -418,11 +424,11 @@ private Q_SLOTS:
         QVERIFY(main);
         shell::MainCommands& commands = main->views().commands();
 
-        receipt::TDostForm::setDriver([](receipt::TDostForm& d) {
+        dialogs().on<receipt::TDostForm>([](receipt::TDostForm& d) {
             QVERIFY(kit::selectById(d.suppliers(), 1));
             d.btnYesClick();
         });
-        finance::TfmNonPayed::setDriver([](finance::TfmNonPayed& n) {
+        dialogs().on<finance::TfmNonPayed>([](finance::TfmNonPayed& n) {
             n.btnSelectAllClick();
             n.btnSaveClick();
             QVERIFY(kit::selectById(n.shopBox(), 2));

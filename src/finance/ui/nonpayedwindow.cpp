@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "kit/panels.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -24,16 +25,9 @@ namespace finance {
 
 namespace {
 
-TfmNonPayed::Driver& driver() {
-    static TfmNonPayed::Driver d;
-    return d;
-}
-
 const QString kPayed = QStringLiteral("Payed");
 
 } // namespace
-
-void TfmNonPayed::setDriver(Driver d) { driver() = std::move(d); }
 
 bool TfmNonPayed::open(kit::AppContext& ctx, int supplierId, const QString& supplierName, QWidget* parent) {
     bool any = false;
@@ -43,8 +37,7 @@ bool TfmNonPayed::open(kit::AppContext& ctx, int supplierId, const QString& supp
         return false;
     }
     TfmNonPayed w(ctx, supplierId, supplierName, parent);
-    if (driver()) driver()(w);
-    else w.exec();
+    kit::Dialogs::run(w);
     return true;
 }
 

@@ -29,12 +29,10 @@ public:
     TfmNonPayed(kit::AppContext& ctx, int supplierId, const QString& supplierName, QWidget* parent = nullptr);
 
     // Opens the window for the supplier, or says that nothing is owed. Returns true when the
-    // window was shown. Tests set a driver that works the window instead of exec().
+    // window was shown.
     static bool open(kit::AppContext& ctx, int supplierId, const QString& supplierName, QWidget* parent);
     // "Неплатени стоки" → "Към доставчици": the supplier chooser, then the window.
     static void openFromMenu(kit::AppContext& ctx, QWidget* parent);
-    using Driver = std::function<void(TfmNonPayed&)>;
-    static void setDriver(Driver driver);
 
     int supplierId() const { return supplierId_; }
     kit::Grid* grid() const { return grid_; }

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "invoices/amountwords.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
@@ -81,16 +82,6 @@ QHBoxLayout* saveCancel(QDialog* dialog, const std::function<void()>& save) {
     return row;
 }
 
-template <class W> std::function<void(W&)>& driverOf() {
-    static std::function<void(W&)> d;
-    return d;
-}
-
-template <class W> void runDialog(W& w) {
-    if (driverOf<W>()) driverOf<W>()(w);
-    else w.exec();
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ linked prices
@@ -149,11 +140,10 @@ bool PricePair::eventFilter(QObject* watched, QEvent* e) {
 
 // ------------------------------------------------------------------ the line dialog
 
-void TOpisOutF::setDriver(Driver d) { driverOf<TOpisOutF>() = std::move(d); }
 
 std::optional<FactLine> TOpisOutF::edit(kit::AppContext& ctx, const FactLine& line, bool vatIssuer, QWidget* parent) {
     TOpisOutF w(ctx, line, vatIssuer, parent);
-    runDialog(w);
+    kit::Dialogs::run(w);
     if (w.result() != QDialog::Accepted) return std::nullopt;
     return w.line();
 }
@@ -231,11 +221,10 @@ void TOpisOutF::btnSaveClick() {
 
 // ------------------------------------------------------------------ the discount dialog
 
-void TOutFotst::setDriver(Driver d) { driverOf<TOutFotst>() = std::move(d); }
 
 std::optional<FactLine> TOutFotst::ask(bool vatIssuer, QWidget* parent) {
     TOutFotst w(vatIssuer, parent);
-    runDialog(w);
+    kit::Dialogs::run(w);
     if (w.result() != QDialog::Accepted) return std::nullopt;
     return w.line();
 }
@@ -277,11 +266,10 @@ void TOutFotst::btnSaveClick() {
 
 // ------------------------------------------------------------------ the notice dialog
 
-void TIzvestieForm::setDriver(Driver d) { driverOf<TIzvestieForm>() = std::move(d); }
 
 std::optional<FactLine> TIzvestieForm::ask(DocKind kind, bool vatIssuer, const FactLine& line, QWidget* parent) {
     TIzvestieForm w(kind, vatIssuer, line, parent);
-    runDialog(w);
+    kit::Dialogs::run(w);
     if (w.result() != QDialog::Accepted) return std::nullopt;
     return w.line();
 }
@@ -333,11 +321,9 @@ void TIzvestieForm::btnSaveClick() {
 
 // ------------------------------------------------------------------ the invoice window
 
-void TOutFact::setDriver(Driver d) { driverOf<TOutFact>() = std::move(d); }
-
 void TOutFact::open(kit::AppContext& ctx, QWidget* parent) {
     TOutFact w(ctx, {}, parent);
-    runDialog(w);
+    kit::Dialogs::run(w);
 }
 
 TOutFact* TOutFact::openFromSale(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* parent) {
@@ -353,8 +339,7 @@ TOutFact* TOutFact::openFromSale(kit::AppContext& ctx, const QList<FactLine>& li
             w->show();
         });
     }
-    w->show();
-    if (driverOf<TOutFact>()) driverOf<TOutFact>()(*w);
+    kit::Dialogs::show(*w);
     return w;
 }
 

@@ -57,8 +57,6 @@ class TOpisOutF : public QDialog {
 public:
     TOpisOutF(kit::AppContext& ctx, const FactLine& line, bool vatIssuer, QWidget* parent = nullptr);
     static std::optional<FactLine> edit(kit::AppContext& ctx, const FactLine& line, bool vatIssuer, QWidget* parent);
-    using Driver = std::function<void(TOpisOutF&)>;
-    static void setDriver(Driver driver);
 
     FactLine line() const { return line_; }
     QLineEdit* descriptionBox() const { return edStoka_; }
@@ -92,8 +90,6 @@ public:
     TOutFotst(bool vatIssuer, QWidget* parent = nullptr);
     // The discount line, or nullopt when cancelled.
     static std::optional<FactLine> ask(bool vatIssuer, QWidget* parent);
-    using Driver = std::function<void(TOutFotst&)>;
-    static void setDriver(Driver driver);
 
     QLineEdit* netBox() const { return edNet_; }
     QLineEdit* grossBox() const { return edGross_; }
@@ -115,8 +111,6 @@ class TIzvestieForm : public QDialog {
 public:
     TIzvestieForm(DocKind kind, bool vatIssuer, const FactLine& line, QWidget* parent = nullptr);
     static std::optional<FactLine> ask(DocKind kind, bool vatIssuer, const FactLine& line, QWidget* parent);
-    using Driver = std::function<void(TIzvestieForm&)>;
-    static void setDriver(Driver driver);
 
     QLineEdit* numberBox() const { return edNomer_; }
     QLineEdit* netBox() const { return edNet_; }
@@ -151,9 +145,6 @@ public:
     // The sales window's "Фактура": not modal, with the basket's lines; the window deletes
     // itself when it closes, and outlives the sales window (it moves to that window's parent).
     static TOutFact* openFromSale(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* parent);
-    // Tests take the window as it opens (and drive it instead of exec()).
-    using Driver = std::function<void(TOutFact&)>;
-    static void setDriver(Driver driver);
     // The end-client picker; tests replace it (the chosen LClients ID, 0: cancelled).
     void setClientPicker(std::function<int()> pick) { picker_ = std::move(pick); }
 

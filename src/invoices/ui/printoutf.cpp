@@ -20,11 +20,6 @@ using kit::report::Band;
 using kit::report::Line;
 using kit::report::Text;
 
-std::function<void(QPrinter&)>& printerSetup() {
-    static std::function<void(QPrinter&)> f;
-    return f;
-}
-
 QFont arial(double points, bool bold = false, bool italic = false, bool underline = false) {
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(points);
@@ -198,8 +193,6 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     return r;
 }
 
-void setPrinterSetup(std::function<void(QPrinter&)> setup) { printerSetup() = std::move(setup); }
-
 void TqrFact::preview(FactPrint data, QWidget* parent) {
     data.mark = kMarkPreview;
     const kit::report::Report report = build(data);
@@ -215,7 +208,6 @@ bool TqrFact::printCopies(FactPrint data, QWidget* parent) {
     copy.setUpPrinter(printer);
     printer.setOutputFileName({});
     if (!kit::Messages::print(parent, &printer)) return false;
-    if (printerSetup()) printerSetup()(printer);
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("the printer cannot be opened");
     bool first = true;

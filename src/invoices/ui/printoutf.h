@@ -69,9 +69,6 @@ public:
     static bool printCopies(FactPrint data, QWidget* parent);
 };
 
-// Tests point the printer somewhere (a PDF file) after the print dialog was confirmed.
-void setPrinterSetup(std::function<void(QPrinter&)> setup);
-
 // What the register's reprint panel gives for a stored document.
 struct ReprintData {
     QString paym = outtext::kCash;

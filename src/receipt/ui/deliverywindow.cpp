@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
@@ -268,7 +269,7 @@ std::optional<InvoicePreset> TfrmDost::takeInvoice() { return std::exchange(invo
 
 void TfrmDost::btnPrintClick() {
     TfrmDostPrint w(ctx_, header_, list_, this);
-    w.exec();
+    kit::Dialogs::run(w);
 }
 
 void TfrmDost::btnExportClick() {
@@ -293,7 +294,7 @@ void TfrmDost::showLabels() {
         return;
     }
     bar.finish();
-    w.exec();
+    kit::Dialogs::run(w);
 }
 
 } // namespace receipt

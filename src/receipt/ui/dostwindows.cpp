@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/inputs.h"
@@ -70,16 +71,9 @@ void selectCurrency(QComboBox* box, int id) {
     }
 }
 
-TDostForm::Driver& dostDriver() {
-    static TDostForm::Driver d;
-    return d;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ supplier choice
-
-void TDostForm::setDriver(Driver d) { dostDriver() = std::move(d); }
 
 TDostForm::TDostForm(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TDostForm"));
@@ -121,7 +115,7 @@ TDostForm::TDostForm(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), c
 
     register_ = [this]() -> int {
         masterdata::PartnerListWindow w(ctx_, masterdata::FirmKind::Suppliers, this);
-        w.exec();
+        kit::Dialogs::run(w);
         return w.currentId();
     };
     fillSuppliers(0);
@@ -186,11 +180,7 @@ std::optional<TDostForm::Choice> TDostForm::choose(kit::AppContext& ctx, QWidget
         w.rbDost_->setChecked(true);
         w.updateEnabled();
     }
-    if (dostDriver()) {
-        dostDriver()(w);
-        return w.result() == QDialog::Accepted ? w.choice() : std::nullopt;
-    }
-    return w.exec() == QDialog::Accepted ? w.choice() : std::nullopt;
+    return kit::Dialogs::accepted(w) ? w.choice() : std::nullopt;
 }
 
 // ------------------------------------------------------------------ the line dialog
@@ -596,7 +586,7 @@ bool TfmListSN::open(kit::AppContext& ctx, const QString& text, QWidget* parent)
         return false;
     }
     TfmListSN w(ctx, found, text.trimmed(), parent);
-    w.exec();
+    kit::Dialogs::run(w);
     return true;
 }
 

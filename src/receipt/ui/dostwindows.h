@@ -41,11 +41,9 @@ public:
     };
     std::optional<Choice> choice() const { return choice_; }
 
-    // Asks; nullopt when cancelled. Tests set a driver that answers the window instead.
+    // Asks; nullopt when cancelled.
     // Without `offerInitialLoading` only a supplier can be chosen.
     static std::optional<Choice> choose(kit::AppContext& ctx, QWidget* parent, bool offerInitialLoading = true);
-    using Driver = std::function<void(TDostForm&)>;
-    static void setDriver(Driver driver);
 
     QComboBox* suppliers() const { return cbDost_; }
     QRadioButton* supplierChoice() const { return rbDost_; }

@@ -1,5 +1,6 @@
 #include "receipt/ui/enddostwindow.h"
 
+#include "kit/dialogs.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
@@ -24,21 +25,13 @@ Remembered& remembered() {
     return r;
 }
 
-TfrmEndDost::Driver& driver() {
-    static TfrmEndDost::Driver d;
-    return d;
-}
-
 } // namespace
 
-void TfrmEndDost::setDriver(Driver d) { driver() = std::move(d); }
 void TfrmEndDost::resetRemembered() { remembered() = Remembered{}; }
 
 std::optional<TfrmEndDost::Choice> TfrmEndDost::ask(bool initialLoading, QWidget* parent, const QString& total) {
     TfrmEndDost w(initialLoading, parent, total);
-    if (driver()) driver()(w);
-    else w.exec();
-    if (w.result() != QDialog::Accepted) return std::nullopt;
+    if (!kit::Dialogs::accepted(w)) return std::nullopt;
     return w.choice();
 }
 

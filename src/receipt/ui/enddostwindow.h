@@ -26,10 +26,8 @@ public:
     explicit TfrmEndDost(bool initialLoading, QWidget* parent = nullptr, const QString& total = {});
     Choice choice() const;
 
-    // Asks; nullopt unless "Приключване" was pressed. Tests set a driver that answers.
+    // Asks; nullopt unless "Приключване" was pressed.
     static std::optional<Choice> ask(bool initialLoading, QWidget* parent, const QString& total = {});
-    using Driver = std::function<void(TfrmEndDost&)>;
-    static void setDriver(Driver driver);
     // Back to the states of a new run (tests).
     static void resetRemembered();
 

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
@@ -47,16 +48,6 @@ QLineEdit* numberBox(const char* name, QWidget* parent, bool readOnly = false) {
     return e;
 }
 
-TOpisInpF::Driver& lineDriver() {
-    static TOpisInpF::Driver d;
-    return d;
-}
-
-TInpFact::Driver& factDriver() {
-    static TInpFact::Driver d;
-    return d;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ supplier chooser
@@ -97,13 +88,10 @@ void TIzborDostForm::btnRegisterClick() {
 
 // ------------------------------------------------------------------ line dialog
 
-void TOpisInpF::setDriver(Driver d) { lineDriver() = std::move(d); }
 
 std::optional<InvoiceLine> TOpisInpF::edit(kit::AppContext& ctx, const InvoiceLine& line, QWidget* parent) {
     TOpisInpF w(ctx, line, parent);
-    if (lineDriver()) lineDriver()(w);
-    else w.exec();
-    if (w.result() != QDialog::Accepted) return std::nullopt;
+    if (!kit::Dialogs::accepted(w)) return std::nullopt;
     return w.line();
 }
 
@@ -228,12 +216,10 @@ void TOpisInpF::btnCancelClick() {
 
 // ------------------------------------------------------------------ the invoice
 
-void TInpFact::setDriver(Driver d) { factDriver() = std::move(d); }
 
 void TInpFact::run(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent) {
     TInpFact w(ctx, preset, parent);
-    if (factDriver()) factDriver()(w);
-    else w.exec();
+    kit::Dialogs::run(w);
 }
 
 TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent) : QDialog(parent), ctx_(ctx) {
@@ -369,7 +355,7 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
 
     chooser_ = [this]() -> int {
         TIzborDostForm w(ctx_, this);
-        return w.exec() == QDialog::Accepted ? w.currentId() : 0;
+        return kit::Dialogs::accepted(w) ? w.currentId() : 0;
     };
 
     // The new header: the first own firm, the preset shop and date, the supplier's data when

@@ -43,10 +43,8 @@ public:
     TOpisInpF(kit::AppContext& ctx, const InvoiceLine& line, QWidget* parent = nullptr);
     InvoiceLine line() const { return line_; }
 
-    // Asks for a line; nullopt when cancelled. Tests set a driver that answers the window.
+    // Asks for a line; nullopt when cancelled.
     static std::optional<InvoiceLine> edit(kit::AppContext& ctx, const InvoiceLine& line, QWidget* parent);
-    using Driver = std::function<void(TOpisInpF&)>;
-    static void setDriver(Driver driver);
 
     QComboBox* articleBox() const { return cbArt_; }
     QLineEdit* descriptionBox() const { return edStoka_; }
@@ -90,10 +88,8 @@ class TInpFact : public QDialog {
 public:
     TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent = nullptr);
 
-    // Shows the window modally (tests set a driver that works the window instead).
+    // Shows the window modally.
     static void run(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent);
-    using Driver = std::function<void(TInpFact&)>;
-    static void setDriver(Driver driver);
     // Opens the supplier chooser; returns the chosen supplier's ID (0: none). Tests replace it.
     void setSupplierChooser(std::function<int()> choose) { chooser_ = std::move(choose); }
 

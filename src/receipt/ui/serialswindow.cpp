@@ -1,6 +1,7 @@
 #include "receipt/ui/serialswindow.h"
 
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
@@ -22,17 +23,6 @@
 #include <QVBoxLayout>
 
 namespace receipt {
-
-namespace {
-TInpSN::Driver& driver() {
-    static TInpSN::Driver d;
-    return d;
-}
-TInpSN::GenerateDriver& generateDriver() {
-    static TInpSN::GenerateDriver d;
-    return d;
-}
-} // namespace
 
 // ------------------------------------------------------------------ the generator
 
@@ -68,9 +58,6 @@ int TfmGenerate::count() const { return count_->value(); }
 QString TfmGenerate::start() const { return start_->text(); }
 
 // ------------------------------------------------------------------ the serial window
-
-void TInpSN::setDriver(Driver d) { driver() = std::move(d); }
-void TInpSN::setGenerateDriver(GenerateDriver d) { generateDriver() = std::move(d); }
 
 TInpSN::TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int shopId, QWidget* parent)
     : QDialog(parent), ctx_(ctx), mode_(mode), modelId_(modelId), required_(required), shopId_(shopId) {
@@ -190,12 +177,7 @@ void TInpSN::setEditing(bool on) {
 
 void TInpSN::run() {
     if (list_.isEmpty()) btnNewClick();
-    if (driver()) {
-        show();
-        driver()(*this);
-        return;
-    }
-    exec();
+    kit::Dialogs::run(*this);
 }
 
 void TInpSN::btnNewClick() {
@@ -273,8 +255,7 @@ void TInpSN::btnGenerateClick() {
     }
     TfmGenerate dialog(room, this);
     std::optional<std::pair<int, QString>> answer;
-    if (generateDriver()) answer = generateDriver()(dialog);
-    else if (dialog.exec() == QDialog::Accepted) answer = std::pair{dialog.count(), dialog.start()};
+    if (kit::Dialogs::accepted(dialog)) answer = std::pair{dialog.count(), dialog.start()};
     if (!answer || normalizedNumber(answer->second).isEmpty()) return;
     const Generated g = generateSerials(answer->second, std::min(answer->first, room), inStock_, list_);
     if (g.discarded > 0)

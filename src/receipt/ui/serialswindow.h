@@ -48,15 +48,8 @@ public:
     int required() const { return required_; }
     bool isEditing() const;
 
-    // Tests answer the window without a person: while a driver is set, run() hands it the
-    // window (shown, not modal) and returns when the driver has closed it.
-    using Driver = std::function<void(TInpSN&)>;
-    static void setDriver(Driver driver);
-    // Shows the window modally (or through the driver); the working list afterwards.
+    // Shows the window modally; the working list afterwards.
     void run();
-    // The generator's answer in tests: (count, start), or nullopt for "Отказ".
-    using GenerateDriver = std::function<std::optional<std::pair<int, QString>>(TfmGenerate&)>;
-    static void setGenerateDriver(GenerateDriver driver);
 
     QLineEdit* serialBox() const { return edSerial_; }
     kit::Grid* grid() const { return grid_; }

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "invoices/ui/outfactwindows.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridfind.h"
@@ -57,11 +58,6 @@ const QString kMoneyPattern = QStringLiteral("[0-9]{0,10}([.,][0-9]{0,2})?");
 
 double valueOf(const QLineEdit* e) { return core::fmt::parseNumber(e->text()).value_or(0.0); }
 
-TfrmSales::Driver& driver() {
-    static TfrmSales::Driver d;
-    return d;
-}
-
 QString currencyName(int id) { return core::currencyCode(id); }
 
 QString basketTotal(const Basket& basket) {
@@ -71,8 +67,6 @@ QString basketTotal(const Basket& basket) {
 }
 
 } // namespace
-
-void TfrmSales::setDriver(Driver d) { driver() = std::move(d); }
 
 // ------------------------------------------------------------------ opening
 
@@ -115,8 +109,7 @@ bool TfrmSales::btnSalesClick(kit::AppContext& ctx, QWidget* parent, int screenW
         w.setGeometry(main->geometry().left(), main->geometry().top(), 980, main->geometry().height());
     else
         w.setWindowState(Qt::WindowMaximized);
-    if (driver()) driver()(w);
-    else w.exec();
+    kit::Dialogs::run(w);
     return true;
 }
 
@@ -758,7 +751,7 @@ void TfrmSales::btnDocumentClick() {
     const auto index = currentBasketIndex();
     const QString memo = index ? basket_.lines().at(*index).memo : QString();
     TfrmDocData w(ctx_, date_, basket_.lines(), memo, this);
-    w.exec();
+    kit::Dialogs::run(w);
 }
 
 void TfrmSales::btnInvoiceClick() {

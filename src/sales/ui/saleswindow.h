@@ -41,9 +41,6 @@ public:
     // (modal) beside the main window on a screen of 1024 pixels or more, else maximized.
     // Returns true when the window was shown.
     static bool btnSalesClick(kit::AppContext& ctx, QWidget* parent, int screenWidth);
-    // Tests take the window before it is shown (and drive it instead of exec()).
-    using Driver = std::function<void(TfrmSales&)>;
-    static void setDriver(Driver driver);
 
     const Basket& basket() const { return basket_; }
     QDate saleDate() const { return date_; }

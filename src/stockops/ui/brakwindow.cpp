@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
@@ -36,11 +37,6 @@ namespace {
 
 const QString kShopName = QStringLiteral("Централен склад");
 
-TfrmBrak::Driver& brakDriver() {
-    static TfrmBrak::Driver d;
-    return d;
-}
-
 using kit::guarded;
 
 QList<kit::GridColumn> goodsColumns(bool codes) {
@@ -55,8 +51,6 @@ QList<kit::GridColumn> goodsColumns(bool codes) {
 }
 
 } // namespace
-
-void TfrmBrak::setDriver(Driver d) { brakDriver() = std::move(d); }
 
 TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Scanner scanner)
     : QDialog(parent), ctx_(ctx), date_(date), scanner_(scanner), port_(new kit::ScannerPort(this)) {
@@ -469,10 +463,7 @@ void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* paren
         wait.showOver(parent);
         TfrmBrak w(ctx, *date, parent, scanner);
         wait.hide();
-        if (brakDriver())
-            brakDriver()(w);
-        else
-            w.exec();
+        kit::Dialogs::run(w);
     }
     guarded(parent, [&] { lock->release(); });
 }

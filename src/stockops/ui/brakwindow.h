@@ -43,8 +43,6 @@ public:
     // The command: an empty nomenclature, a warehouse without stock or locked elsewhere are
     // refused; the date window asks for the date; the window runs under the warehouse's lock.
     static void open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent, Scanner scanner = {});
-    using Driver = std::function<void(TfrmBrak&)>;
-    static void setDriver(Driver driver);
 
     kit::Grid* stockGrid() const { return grStock_; }
     kit::Grid* listGrid() const { return grList_; }

@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
@@ -35,11 +36,6 @@ namespace {
 
 const QString kShopName = QStringLiteral("Централен склад");
 constexpr int kRevisionShop = 1;
-
-TfrmRevision::Driver& revisionDriver() {
-    static TfrmRevision::Driver d;
-    return d;
-}
 
 using kit::guarded;
 
@@ -149,8 +145,6 @@ void TfrmChange::btnSaveClick() {
 }
 
 // ------------------------------------------------------------------ the revision window
-
-void TfrmRevision::setDriver(Driver d) { revisionDriver() = std::move(d); }
 
 TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TfrmRevision"));
@@ -471,10 +465,7 @@ void TfrmRevision::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* p
     }
     {
         TfrmRevision w(ctx, parent);
-        if (revisionDriver())
-            revisionDriver()(w);
-        else
-            w.exec();
+        kit::Dialogs::run(w);
     }
     guarded(parent, [&] { lock->release(); });
 }

@@ -60,8 +60,6 @@ public:
     // The command's checks (an empty nomenclature, no stock, the warehouse locked elsewhere),
     // then the window under the warehouse's lock row.
     static void open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent);
-    using Driver = std::function<void(TfrmRevision&)>;
-    static void setDriver(Driver driver);
 
     kit::Grid* grid() const { return grid_; }
     QLabel* selection() const { return lblSel_; }

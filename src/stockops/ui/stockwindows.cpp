@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
@@ -36,24 +37,12 @@ QString shopNameOf(store::Database& db, int shopId) {
     return db.scalar(QStringLiteral("select {Name} from {Shops} where {ID} = ?"), {shopId}).toString();
 }
 
-TfrmChangePrice::Driver& changeDriver() {
-    static TfrmChangePrice::Driver d;
-    return d;
-}
-
-TfrmBackToDeliver::Driver& backDriver() {
-    static TfrmBackToDeliver::Driver d;
-    return d;
-}
-
 // Runs a read; a failure is shown and false returned.
 using kit::guarded;
 
 } // namespace
 
 // ------------------------------------------------------------------ price change of one row
-
-void TfrmChangePrice::setDriver(Driver d) { changeDriver() = std::move(d); }
 
 TfrmChangePrice::TfrmChangePrice(kit::AppContext& ctx, int shopId, int modelId, QWidget* parent)
     : QDialog(parent), ctx_(ctx), shopId_(shopId), modelId_(modelId) {
@@ -163,17 +152,12 @@ bool TfrmChangePrice::open(kit::AppContext& ctx, int shopId, int modelId, QWidge
         return false;
     }
     TfrmChangePrice w(ctx, shopId, modelId, parent);
-    if (changeDriver())
-        changeDriver()(w);
-    else
-        w.exec();
+    kit::Dialogs::run(w);
     guarded(parent, [&] { lock->release(); });
     return w.result() == QDialog::Accepted;
 }
 
 // ------------------------------------------------------------------ return to a supplier
-
-void TfrmBackToDeliver::setDriver(Driver d) { backDriver() = std::move(d); }
 
 TfrmBackToDeliver::TfrmBackToDeliver(kit::AppContext& ctx, int shopId, int modelId, QWidget* parent)
     : QDialog(parent), ctx_(ctx), shopId_(shopId), modelId_(modelId) {
@@ -284,10 +268,7 @@ bool TfrmBackToDeliver::open(kit::AppContext& ctx, int shopId, int modelId, QWid
         return false;
     }
     TfrmBackToDeliver w(ctx, shopId, modelId, parent);
-    if (backDriver())
-        backDriver()(w);
-    else
-        w.exec();
+    kit::Dialogs::run(w);
     return w.result() == QDialog::Accepted;
 }
 

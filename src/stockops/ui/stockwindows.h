@@ -25,8 +25,6 @@ public:
     // The command: a remote shop and a shop locked elsewhere are refused; otherwise the
     // shop's lock row is held while the dialog is open. True when prices were changed.
     static bool open(kit::AppContext& ctx, int shopId, int modelId, QWidget* parent);
-    using Driver = std::function<void(TfrmChangePrice&)>;
-    static void setDriver(Driver driver);
 
     QLabel* heading() const { return lblHeading_; }
     kit::PriceBox* price1Box() const { return edP1_; }
@@ -58,8 +56,6 @@ public:
     // The command's checks (no suppliers, a remote shop, nobody delivered the model), then
     // the dialog. True when a unit was returned.
     static bool open(kit::AppContext& ctx, int shopId, int modelId, QWidget* parent);
-    using Driver = std::function<void(TfrmBackToDeliver&)>;
-    static void setDriver(Driver driver);
 
     QComboBox* suppliers() const { return cbDost_; }
     QComboBox* serials() const { return cbSerNo_; }
