@@ -34,11 +34,11 @@ QString money(double value) {
     return (negative ? QStringLiteral("-") : QString()) + whole + plain.mid(dot);
 }
 
-QString moneyPerCurrency(const std::array<double, 9>& sums) {
+QString moneyPerCurrency(const PerCurrency& sums) {
+    if (sums.isZero()) return money(0) + QLatin1Char(' ') + currencyCode(kHomeCurrency);
     QStringList parts;
-    for (int c = 1; c <= kCurrencyCount; ++c)
+    for (int c : currencyIds())
         if (roundMoney(sums[c]) != 0.0) parts << money(sums[c]) + QLatin1Char(' ') + currencyCode(c);
-    if (parts.isEmpty()) return money(0) + QLatin1Char(' ') + currencyCode(kHomeCurrency);
     return parts.join(QStringLiteral(", "));
 }
 

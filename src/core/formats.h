@@ -1,4 +1,6 @@
 #pragma once
+#include "core/money.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -16,9 +18,9 @@ std::optional<QDate> parseDate(const QString& text);
 
 // "# ##0.00": a space between thousands, two decimals, a leading '-' for negatives.
 QString money(double value);
-// Amounts per currency, indexed by currency ID 1..8 (index 0 unused): "1 234.50 BGN, 12.00
-// USD" for the currencies whose amount is not 0, in ID order; "0.00 BGN" when all are 0.
-QString moneyPerCurrency(const std::array<double, 9>& sums);
+// Amounts per currency: "1 234.50 BGN, 12.00 USD" for the currencies whose amount is not 0,
+// in ID order; "0.00 BGN" when all are 0.
+QString moneyPerCurrency(const PerCurrency& sums);
 // A rate with four decimals ("###0.0000").
 QString rate(double value);
 // A plain number with '.' and the given decimals, no grouping.

@@ -1,5 +1,6 @@
 #include "core/money.h"
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -19,6 +20,23 @@ double roundHalfEven(double x, int decimals) {
 double roundMoney(double x) { return roundHalfEven(x, 2); }
 
 bool isCurrencyId(int currencyId) { return currencyId >= 1 && currencyId <= kCurrencyCount; }
+
+void PerCurrency::add(int currencyId, double amount) {
+    if (isCurrencyId(currencyId)) sums_[size_t(currencyId - 1)] += amount;
+}
+
+void PerCurrency::set(int currencyId, double amount) {
+    if (isCurrencyId(currencyId)) sums_[size_t(currencyId - 1)] = amount;
+}
+
+PerCurrency& PerCurrency::operator+=(const PerCurrency& other) {
+    for (size_t i = 0; i < sums_.size(); ++i) sums_[i] += other.sums_[i];
+    return *this;
+}
+
+bool PerCurrency::isZero() const {
+    return std::all_of(sums_.begin(), sums_.end(), [](double s) { return roundMoney(s) == 0.0; });
+}
 
 QString currencyCode(int currencyId) {
     static const std::array<const char*, kCurrencyCount> codes = {"BGN", "USD", "DEM", "EUR",

@@ -43,14 +43,14 @@ double cashBalance(store::Database& db, int shopId, int currencyId) {
     return cashBalances(db, shopId)[currencyId];
 }
 
-std::array<double, 9> cashBalances(store::Database& db, int shopId) {
-    std::array<double, 9> out{};
+core::PerCurrency cashBalances(store::Database& db, int shopId) {
+    core::PerCurrency out;
     const auto rows = db.valueRows(
         QStringLiteral("select {ValID}, sum({InSum}), sum({OutSum}) from {Kasa} where {ShopID} = ? group by {ValID}"),
         {shopId});
     for (const QVariantList& r : rows.rows) {
         const int c = r.at(0).toInt();
-        if (core::isCurrencyId(c)) out[c] = core::roundMoney(r.at(1).toDouble() - r.at(2).toDouble());
+        out.set(c, core::roundMoney(r.at(1).toDouble() - r.at(2).toDouble()));
     }
     return out;
 }
@@ -140,16 +140,14 @@ void moveStockValue(store::Database& db, int shopId, int currencyId, double delt
 
 void CurrencyTotals::add(int currencyId, double amount) {
     requireCurrency(currencyId);
-    sums_[currencyId] += amount;
+    sums_.add(currencyId, amount);
 }
 
-double CurrencyTotals::value(int currencyId) const {
-    return core::isCurrencyId(currencyId) ? sums_[currencyId] : 0.0;
-}
+double CurrencyTotals::value(int currencyId) const { return sums_[currencyId]; }
 
 QList<int> CurrencyTotals::nonZero() const {
     QList<int> out;
-    for (int c = 1; c <= core::kCurrencyCount; ++c)
+    for (int c : core::currencyIds())
         if (sums_[c] != 0.0) out << c;
     return out;
 }

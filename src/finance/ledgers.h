@@ -8,6 +8,8 @@
 // transaction of their own, so the caller's writes and theirs land or fail together. A
 // posting's function may run more than once (the store retries it on PostgreSQL); these
 // functions compute everything from the database and their arguments.
+#include "core/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -48,8 +50,8 @@ int appendCash(store::Database& db, const CashEntry& entry);
 
 // Balance of a shop in one currency over all dates: the sum of InSum less the sum of OutSum.
 double cashBalance(store::Database& db, int shopId, int currencyId);
-// The same for every currency at once, by currency ID (index 1..8; 0 unused).
-std::array<double, 9> cashBalances(store::Database& db, int shopId);
+// The same for every currency at once.
+core::PerCurrency cashBalances(store::Database& db, int shopId);
 // Date of the newest row (highest Id) of a shop in a currency, over all dates.
 std::optional<QDate> lastCashDate(store::Database& db, int shopId, int currencyId);
 
@@ -91,9 +93,10 @@ public:
     double value(int currencyId) const;
     // The currencies whose total is not 0, in ID order.
     QList<int> nonZero() const;
+    const core::PerCurrency& sums() const { return sums_; }
 
 private:
-    std::array<double, 9> sums_{};
+    core::PerCurrency sums_;
 };
 
 // ------------------------------------------------------------------ expense and income types

@@ -79,7 +79,7 @@ UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& p) {
 
         UnpaidResult result;
         const QDateTime now = core::Clock::now();
-        for (int c = 1; c <= 8; ++c) {
+        for (int c : core::currencyIds()) {
             // Sums of many rows carry residues (5e-15): the cents are what is paid.
             const double total = core::roundMoney(totals.value(c));
             if (total == 0.0) continue;

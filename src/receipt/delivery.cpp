@@ -186,14 +186,14 @@ QList<PrintRow> printRows(const DeliveryList& list, bool serialsShown) {
 }
 
 PrintTotals printTotals(const DeliveryList& list) {
-    std::array<double, core::kCurrencyCount + 1> delivery{}, retail{};
+    core::PerCurrency delivery, retail;
     for (const DeliveryLine& l : list.lines()) {
-        if (core::isCurrencyId(l.valId)) delivery[l.valId] += l.price * l.count;
-        if (core::isCurrencyId(l.valIdDr)) retail[l.valIdDr] += l.price3 * l.count;
+        delivery.add(l.valId, l.price * l.count);
+        retail.add(l.valIdDr, l.price3 * l.count);
     }
-    const auto text = [](const std::array<double, core::kCurrencyCount + 1>& totals) {
+    const auto text = [](const core::PerCurrency& totals) {
         QString out;
-        for (int c = 1; c <= core::kCurrencyCount; ++c)
+        for (int c : core::currencyIds())
             if (totals[c] > 0)
                 out += QString::asprintf("%11.2f", totals[c]).trimmed() + QLatin1Char(' ') + core::currencyCode(c) +
                        QStringLiteral("; ");

@@ -131,10 +131,9 @@ void SerialList::take(int modelId, const QString& serNo) {
         }
 }
 
-std::array<double, 9> totalsByCurrency(const QList<BasketLine>& lines) {
-    std::array<double, 9> out{};
-    for (const BasketLine& l : lines)
-        if (core::isCurrencyId(l.valId)) out[l.valId] = core::roundMoney(out[l.valId] + l.sum);
+core::PerCurrency totalsByCurrency(const QList<BasketLine>& lines) {
+    core::PerCurrency out;
+    for (const BasketLine& l : lines) out.set(l.valId, core::roundMoney(out[l.valId] + l.sum));
     return out;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/money.h"
 #include "store/locks.h"
 #include "store/rates.h"
 
@@ -145,7 +146,7 @@ private:
     QList<SerialEntry> rows_;
 };
 
-// The totals of the warehouse receipt: the basket's sums per currency ID (index 1..8).
-std::array<double, 9> totalsByCurrency(const QList<BasketLine>& lines);
+// The totals of the warehouse receipt: the basket's sums per currency.
+core::PerCurrency totalsByCurrency(const QList<BasketLine>& lines);
 
 } // namespace sales

@@ -49,14 +49,14 @@ MovementResult postAccountMovement(store::Database& db, const AccountMovement& m
     });
 }
 
-std::array<double, 9> supplierBalances(store::Database& db, int supplierId) {
-    std::array<double, 9> out{};
+core::PerCurrency supplierBalances(store::Database& db, int supplierId) {
+    core::PerCurrency out;
     const auto rows = db.valueRows(
         QStringLiteral("select {ValID}, sum({Vzel}), sum({Dal}) from {Payments} where {DostID} = ? group by {ValID}"),
         {supplierId});
     for (const QVariantList& r : rows.rows) {
         const int c = r.at(0).toInt();
-        if (core::isCurrencyId(c)) out[c] = core::roundMoney(r.at(1).toDouble() - r.at(2).toDouble());
+        out.set(c, core::roundMoney(r.at(1).toDouble() - r.at(2).toDouble()));
     }
     return out;
 }

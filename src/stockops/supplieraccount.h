@@ -2,6 +2,8 @@
 // A supplier's account seen from the supplier payments screen: its rows, its balances, and
 // a money movement outside a delivery (a payment to the supplier or a loan taken from him),
 // booked on the account and in the cash of a shop.
+#include "core/money.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -58,8 +60,7 @@ struct MovementResult {
 // a supplier that is gone (kNoSupplier, naming kSupplierField).
 MovementResult postAccountMovement(store::Database& db, const AccountMovement& movement);
 
-// Owed to the supplier in each currency over all dates (Σ Vzel − Σ Dal), by currency ID
-// (index 1..8).
-std::array<double, 9> supplierBalances(store::Database& db, int supplierId);
+// Owed to the supplier in each currency over all dates (Σ Vzel − Σ Dal).
+core::PerCurrency supplierBalances(store::Database& db, int supplierId);
 
 } // namespace stockops

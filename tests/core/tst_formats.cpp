@@ -51,14 +51,63 @@ private Q_SLOTS:
 
     // A total per currency names each currency that is not 0, in ID order.
     void moneyPerCurrency() {
-        std::array<double, 9> sums{};
+        core::PerCurrency sums;
         QCOMPARE(core::fmt::moneyPerCurrency(sums), QStringLiteral("0.00 BGN"));
-        sums[4] = 12.0;
-        sums[1] = 1234.5;
-        sums[2] = 0.004; // rounds to 0: not named
+        sums.set(4, 12.0);
+        sums.set(1, 1234.5);
+        sums.set(2, 0.004); // rounds to 0: not named
         QCOMPARE(core::fmt::moneyPerCurrency(sums), QStringLiteral("1 234.50 BGN, 12.00 EUR"));
-        sums[1] = -30;
+        sums.set(1, -30);
         QCOMPARE(core::fmt::moneyPerCurrency(sums), QStringLiteral("-30.00 BGN, 12.00 EUR"));
+    }
+
+    // An amount per currency ID: each ID keeps its own amount; an ID outside 1..8 reads as 0
+    // and takes nothing, leaving the others alone.
+    void perCurrencyById_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("inRange");
+        QTest::newRow("the first") << 1 << true;
+        QTest::newRow("the last") << 8 << true;
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("past the last") << 9 << false;
+        QTest::newRow("negative") << -1 << false;
+    }
+    void perCurrencyById() {
+        QFETCH(int, id);
+        QFETCH(bool, inRange);
+        core::PerCurrency p;
+        p.add(id, 1.0);
+        p.add(id, 1.5);
+        QCOMPARE(p[id], inRange ? 2.5 : 0.0);
+        QCOMPARE(p.isZero(), !inRange);
+        p.set(id, 7.0);
+        QCOMPARE(p[id], inRange ? 7.0 : 0.0);
+        for (int c : core::currencyIds())
+            if (c != id) QCOMPARE(p[c], 0.0);
+    }
+
+    void perCurrencySums() {
+        QList<int> ids;
+        for (int c : core::currencyIds()) ids << c;
+        QCOMPARE(ids, QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+        core::PerCurrency a, b;
+        a.add(1, 10.0);
+        a.add(4, 0.1);
+        b.add(4, 0.2);
+        b.add(8, -3.0);
+        a += b;
+        QCOMPARE(a[1], 10.0);
+        QCOMPARE(a[4], 0.1 + 0.2);
+        QCOMPARE(a[8], -3.0);
+        QCOMPARE(b[1], 0.0);
+        QVERIFY(a != b);
+        // Zero is zero to the cent: residues of long sums are no amount.
+        core::PerCurrency residue;
+        residue.add(2, 0.004);
+        residue.add(3, -0.004);
+        QVERIFY(residue.isZero());
+        residue.add(2, 0.002);
+        QVERIFY(!residue.isZero());
     }
 
     void dates() {

@@ -55,9 +55,9 @@ TfmNonPayed::TfmNonPayed(kit::AppContext& ctx, int supplierId, const QString& su
     resize(900, 560);
     kit::guarded(this, [&] {
         // The total boxes of the active currencies only.
-        for (int c = 1; c <= 8; ++c) totals_[c]->setVisible(false);
+        for (int c : core::currencyIds()) totals_[c]->setVisible(false);
         for (const store::CurrencyInfo& cur : store::activeCurrencies(*ctx_.db))
-            if (cur.id >= 1 && cur.id <= 8) totals_[cur.id]->setVisible(true);
+            if (core::isCurrencyId(cur.id)) totals_[cur.id]->setVisible(true);
         loadRows();
     });
     showTotals();
@@ -119,7 +119,7 @@ void TfmNonPayed::buildUi() {
     bottom_ = new QWidget(this);
     auto* bottomRow = new QHBoxLayout(bottom_);
     bottomRow->setContentsMargins(0, 0, 0, 0);
-    for (int c = 1; c <= 8; ++c) {
+    for (int c : core::currencyIds()) {
         auto* box = new QLineEdit(bottom_);
         box->setObjectName(QStringLiteral("edTotal%1").arg(c));
         box->setReadOnly(true);
@@ -166,7 +166,7 @@ void TfmNonPayed::buildUi() {
 }
 
 QLineEdit* TfmNonPayed::totalBox(int currencyId) const {
-    return currencyId >= 1 && currencyId <= 8 ? totals_[currencyId] : nullptr;
+    return core::isCurrencyId(currencyId) ? totals_[currencyId] : nullptr;
 }
 
 void TfmNonPayed::loadRows() {
@@ -190,21 +190,20 @@ void TfmNonPayed::loadRows() {
     }
 }
 
-std::array<double, 9> TfmNonPayed::totals() const {
+core::PerCurrency TfmNonPayed::totals() const {
     // From the marked rows each time: running sums would keep residues (5e-15).
-    std::array<double, 9> sums{};
+    core::PerCurrency sums;
     for (int r = 0; r < grid_->rowCount(); ++r) {
         if (!grid_->value(r, kPayed).toBool()) continue;
-        const int c = grid_->value(r, QStringLiteral("idVal")).toInt();
-        if (c >= 1 && c <= 8) sums[c] += grid_->value(r, QStringLiteral("Suma")).toDouble();
+        sums.add(grid_->value(r, QStringLiteral("idVal")).toInt(), grid_->value(r, QStringLiteral("Suma")).toDouble());
     }
-    for (double& s : sums) s = core::roundMoney(s);
+    for (int c : core::currencyIds()) sums.set(c, core::roundMoney(sums[c]));
     return sums;
 }
 
 void TfmNonPayed::showTotals() {
-    const std::array<double, 9> sums = totals();
-    for (int c = 1; c <= 8; ++c)
+    const core::PerCurrency sums = totals();
+    for (int c : core::currencyIds())
         totals_[c]->setText(c == 1 ? core::fmt::money(sums[c]) + QStringLiteral(" лв.")
                                    : core::fmt::money(sums[c]) + QLatin1Char(' ') + core::currencyCode(c));
 }

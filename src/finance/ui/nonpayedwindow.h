@@ -1,4 +1,5 @@
 #pragma once
+#include "core/money.h"
 #include "finance/unpaid.h"
 #include "kit/appcontext.h"
 
@@ -42,8 +43,8 @@ public:
     QComboBox* shopBox() const { return cmbShops_; }
     // Marks or unmarks a row (source row number).
     void toggleRow(int row);
-    // The marked rows' totals per currency, rounded to the cent (index 1..8).
-    std::array<double, 9> totals() const;
+    // The marked rows' totals per currency, rounded to the cent.
+    core::PerCurrency totals() const;
 
 public Q_SLOTS:
     void btnToggleClick();
@@ -70,7 +71,7 @@ private:
     kit::Grid* grid_ = nullptr;
     QWidget* top_ = nullptr;
     QWidget* bottom_ = nullptr;
-    std::array<QLineEdit*, 9> totals_{};
+    std::array<QLineEdit*, core::kCurrencyCount + 1> totals_{}; // by currency ID
     QPushButton* btnSave_ = nullptr;
     QFrame* pShops_ = nullptr;
     QLabel* panelTitle_ = nullptr;

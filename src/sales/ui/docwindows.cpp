@@ -106,9 +106,9 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
     auto& sum = r.summary;
     sum.add<kit::report::Line>(QPointF(0, 1), QPointF(w, 1), 0.5); // the 2-unit rule
     text(sum, {0, 3, 20, 6}, QStringLiteral("Суми:"), printFont(0, true));
-    const std::array<double, 9> totals = totalsByCurrency(d.lines);
+    const core::PerCurrency totals = totalsByCurrency(d.lines);
     double y = 3;
-    for (int c = 1; c <= core::kCurrencyCount; ++c) {
+    for (int c : core::currencyIds()) {
         if (totals[c] == 0) continue;
         text(sum, {25, y, 20, 6}, core::currencyCode(c), normal);
         text(sum, {45, y, 35, 6}, core::fmt::money(totals[c]), normal, Qt::AlignRight | Qt::AlignVCenter);

@@ -263,7 +263,7 @@ void TTransactForm::refreshList() {
 }
 
 void TTransactForm::computeBalances() {
-    const std::array<double, 9> owed = supplierBalances(*ctx_.db, supplierId());
+    const core::PerCurrency owed = supplierBalances(*ctx_.db, supplierId());
     // Each box at least 100 pixels and as wide as its amount, the next one 4 pixels on.
     int x = 5;
     for (const Slot& s : slots_) {
