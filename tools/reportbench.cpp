@@ -56,7 +56,7 @@ int bare(store::Database& db, const QDate& from, const QDate& to) {
 
 // The stale goods' statement, its rows read value by value.
 int bareStale(store::Database& db, const QDate& limit) {
-    const reports::StaleQuery sql = reports::staleGoodsQuery(limit);
+    const reports::ReportQuery sql = reports::staleGoodsQuery(limit);
     QSqlQuery q = db.exec(sql.sql, sql.params);
     const int columns = q.record().count();
     int rows = 0;

@@ -11,7 +11,7 @@ const QList<StalePeriod>& stalePeriods() {
 
 QDate staleLimit(const QDate& today, int days) { return today.addDays(-days); }
 
-StaleQuery staleGoodsQuery(const QDate& limit) {
+ReportQuery staleGoodsQuery(const QDate& limit) {
     // The latest sale and delivery of each model are read once per model (the indexes on
     // model and date serve both), never once per stock row.
     return {QStringLiteral(
@@ -29,7 +29,7 @@ StaleQuery staleGoodsQuery(const QDate& limit) {
             {limit, limit, limit}};
 }
 
-StaleQuery staleCandidatesQuery(const QDate& limit) {
+ReportQuery staleCandidatesQuery(const QDate& limit) {
     return {QStringLiteral("select count(*) from {Stocks} where {LastSale} <= ?"), {limit}};
 }
 

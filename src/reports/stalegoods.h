@@ -1,4 +1,6 @@
 #pragma once
+#include "reports/reportquery.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -32,16 +34,12 @@ inline constexpr int kDefaultStalePeriod = 2; // "6 месеца"
 // The limit date of a period: `today` less its days.
 QDate staleLimit(const QDate& today, int days);
 
-struct StaleQuery {
-    QString sql;
-    QVariantList params;
-};
 // One statement: the stock rows with LastSale on or before `limit`, joined to the latest
 // sale (over all shops) and the latest delivery of their model; a row stays when that sale
 // is on or before the limit and that delivery before it. Fields: Id (the stock row),
 // idModel, IDshop, LastSale, LastDost, BarCode, Art, Marka, Model, Info.
-StaleQuery staleGoodsQuery(const QDate& limit);
+ReportQuery staleGoodsQuery(const QDate& limit);
 // How many stock rows the search looks at (LastSale on or before the limit).
-StaleQuery staleCandidatesQuery(const QDate& limit);
+ReportQuery staleCandidatesQuery(const QDate& limit);
 
 } // namespace reports

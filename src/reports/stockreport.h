@@ -1,5 +1,6 @@
 #pragma once
 #include "printing/labellist.h"
+#include "reports/reportquery.h"
 #include "store/database.h"
 
 #include <QList>
@@ -33,12 +34,6 @@ struct ShopItem {
 // The active shops in name order that a clerk sees: only his own shop when he is bound to
 // one (shopFilter > 0).
 QList<ShopItem> visibleShops(store::Database& db, int shopFilter);
-
-// A select with its bound values.
-struct ReportQuery {
-    QString sql;
-    QVariantList params;
-};
 
 // The stock rows of one shop (shopId > 0) or of every shop the clerk may see (shopId 0: all
 // shops, or only his own when shopFilter > 0), with the names they show: Barcode, Artikul,

@@ -1,4 +1,6 @@
 #pragma once
+#include "reports/reportquery.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -22,11 +24,6 @@ inline const QString kExportName = QStringLiteral("spravka_oboroti.xlsx");
 // Amounts of the turnover and the rates with their four decimals.
 inline const QString kTurnoverFormat = QStringLiteral("# ##0.00");
 inline const QString kRateFormat = QStringLiteral("# ##0.###0");
-
-struct ReportQuery {
-    QString sql;
-    QVariantList params;
-};
 
 // The turnover rows with `Date` from `from` to `to`, both days inclusive: Id, IDshop, Shop
 // (the shop's name), Date and the currency columns "1".."8".

@@ -63,7 +63,7 @@ int addGoods(Database& db, const QString& model, const Goods& g) {
 }
 
 Database::ValueRows staleRows(Database& db, int period) {
-    const StaleQuery q = staleGoodsQuery(staleLimit(kToday, stalePeriods().at(period).days));
+    const ReportQuery q = staleGoodsQuery(staleLimit(kToday, stalePeriods().at(period).days));
     return db.valueRows(q.sql, q.params);
 }
 

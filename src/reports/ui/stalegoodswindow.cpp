@@ -48,10 +48,10 @@ TfrmZal::TfrmZal(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pare
                    const int chosen = chosenPeriod();
                    const QDate limit = staleLimit(core::Clock::today(), stalePeriods().at(chosen).days);
                    shownPeriod_ = chosen;
-                   const StaleQuery count = staleCandidatesQuery(limit);
+                   const ReportQuery count = staleCandidatesQuery(limit);
                    kit::TfrmBar::instance().start(db.scalar(count.sql, count.params).toInt(), this,
                                                   staletext::kChecking);
-                   const StaleQuery q = staleGoodsQuery(limit);
+                   const ReportQuery q = staleGoodsQuery(limit);
                    return kit::Statement{q.sql, q.params};
                },
            .groups = kit::GroupsAfterSearch::Expanded,
