@@ -422,7 +422,9 @@ private Q_SLOTS:
                 db->remove("Serials", store::Where::all());
                 db->remove("Stocks", store::Where::eq({{"IDshop", 1}}));
             }
+            w->grid()->setColumnFilter("Model", {"A1"}); // a load clears the header filter
             load->click();
+            QCOMPARE(w->grid()->filterText(), QString());
             QCOMPARE(w->grid()->rowCount(), 0);
             const qsizetype seen = answers.seen().size();
             w->findChild<QPushButton*>("btnPrintStock")->click();

@@ -217,7 +217,8 @@ QString TStocksForm::shopText() const {
 }
 
 int TStocksForm::search() {
-    grid()->clearColumnFilters();
+    // The header filter goes (a list without one is not rebuilt for nothing).
+    if (!grid()->filterText().isEmpty()) grid()->clearColumnFilters();
     serials_->hide();
     return ReportWindow::search();
 }
