@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/money.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/coursewindow.h"
 #include "store/rates.h"
 #include "kit/grid/grid.h"
@@ -101,7 +102,7 @@ void DirectSaleMode::btnSaleNowClick() {
     }
     sales::TfrmSaleData dlg(setup, window_);
     dlg.move(window_->geometry().topLeft() + QPoint(40, 60));
-    if (dlg.exec() != QDialog::Accepted || !window_) return;
+    if (!kit::Dialogs::accepted(dlg) || !window_) return;
     window_->addLine({.modelId = modelId,
                       .art = row->art,
                       .marka = row->marka,

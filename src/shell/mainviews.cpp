@@ -11,6 +11,7 @@
 #include "kit/grid/gridmodel.h"
 #include "core/formats.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/messages.h"
 #include "kit/tableswatch.h"
 #include "masterdata/nomenclature.h"
@@ -423,7 +424,7 @@ void MainViews::registerWindows() {
     auto modal = [this, &ctx, parent]<class Window>(const char* command) {
         commands_->setOpener(QString::fromLatin1(command), [&ctx, parent] {
             Window w(ctx, parent);
-            w.exec();
+            kit::Dialogs::run(w);
         });
     };
     modal.operator()<masterdata::TlistClerks>("mnClerks");
@@ -444,7 +445,7 @@ void MainViews::registerWindows() {
         w.setFollowModel([this](int model) {
             if (historyWindow() && historyWindow()->isVisible()) selectModel(model);
         });
-        w.exec();
+        kit::Dialogs::run(w);
     });
     modal.operator()<stockops::TTransactForm>("mnPayDelivers");
     commands_->setOpener(QStringLiteral("mnNonPayedDelivers"),
@@ -454,7 +455,7 @@ void MainViews::registerWindows() {
     for (const auto& mode : {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
         commands_->setOpener(QString::fromLatin1(mode.first), [&ctx, parent, book = mode.second] {
             finance::TRazhForm w(ctx, book, parent);
-            w.exec();
+            kit::Dialogs::run(w);
         });
     commands_->setOpener(QStringLiteral("mnDelivers"),
                          [&ctx, parent] { masterdata::PartnerListWindow::openSuppliers(ctx, parent); });
@@ -468,7 +469,7 @@ void MainViews::registerWindows() {
             last = id;
             active = isActive;
         });
-        editor.exec();
+        kit::Dialogs::run(editor);
         // The nomenclature again, collapsed, on the editor's last model when it is active.
         loadNomenclature();
         nomGrid_->collapseAll();
@@ -519,16 +520,16 @@ void MainViews::registerWindows() {
     });
     commands_->setOpener(QStringLiteral("mnLabels"), [this] {
         printing::ui::TfrmNastrLabels dlg(state().options.barcode, &main_);
-        dlg.exec();
+        kit::Dialogs::run(dlg);
     });
     commands_->setOpener(QStringLiteral("N41"), [this] {
         std::unique_ptr<QDialog> about(main_.createAboutWindow());
-        about->exec();
+        kit::Dialogs::run(*about);
     });
     commands_->setOpener(QStringLiteral("mnNastrPrint"), [this] {
         // One for the whole run: its settings last until the end.
         if (!nastrPrint_) nastrPrint_ = new printing::ui::TfrmNastrPrint(&main_);
-        nastrPrint_->exec();
+        kit::Dialogs::run(*nastrPrint_);
     });
     // "Доставка на стоки", the nomenclature as the delivery's picker and the serials of a
     // stock row.

@@ -183,7 +183,12 @@ private Q_SLOTS:
             QCOMPARE(answers.last().icon, kit::Icon::Warning);
             QVERIFY(f.panelOpen());
             // The client from the list: name, address, personal number and ID card.
-            f.setClientPicker([] { return 1; });
+            // The main window's client picker, client 1 chosen in it.
+            dialogs().once(QStringLiteral("EndClientPicker"), [](QDialog& p) {
+                auto* names = p.findChild<QComboBox*>(QStringLiteral("cbNames"));
+                names->setCurrentIndex(names->findData(1));
+                p.findChild<QPushButton*>(QStringLiteral("btnYes"))->click();
+            });
             f.btnClientsClick();
             QCOMPARE(f.box("edContragent")->text(), QStringLiteral("Иван Иванов"));
             QCOMPARE(f.box("edAdres")->text(), QStringLiteral("гр. Русе, Дунав 5"));

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 #include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scannerpage.h"
 #include "kit/scanner/scannerport.h"
@@ -516,8 +517,20 @@ private Q_SLOTS:
         PtyPair pty;
         ScannerTestPage page;
         QVERIFY(core::Settings().raw().childGroups().contains(QStringLiteral("ComPort")));
-        page.applySetup(settingsFor(pty.reader));
-        QCOMPARE(PortSettings::load(core::Settings().raw()).port, pty.reader);
+        const PortSettings before = PortSettings::load(core::Settings().raw());
+        // "Настройка на четеца": the port typed and cancelled stores nothing; "OK" stores it.
+        kit::ScriptedDialogs dialogs;
+        auto* setup = page.findChild<QPushButton*>(QStringLiteral("btnSetup"));
+        for (const bool ok : {false, true}) {
+            dialogs.once<ScannerSetupDialog>([&](ScannerSetupDialog& d) {
+                QCOMPARE(d.settings(), before);
+                d.setSettings(settingsFor(pty.reader));
+                ok ? d.accept() : d.reject();
+            });
+            setup->click();
+            QCOMPARE(PortSettings::load(core::Settings().raw()).port, ok ? pty.reader : before.port);
+        }
+        QCOMPARE(dialogs.seen(), QStringList({"dlgPortSetup", "dlgPortSetup"}));
         page.show();
         QVERIFY(page.port()->isOpen());
         pty.send("4006381333931\r\n");

@@ -3,7 +3,9 @@
 #include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
 #include "kit/report/report.h"
+#include "kit/scripteddialogs.h"
 #include "printing/labellayout.h"
+#include "printing/ui/nastrlabels.h"
 #include "printing/ui/prnlabels.h"
 #include "support/testenv.h"
 
@@ -334,6 +336,18 @@ private Q_SLOTS:
         QCOMPARE(w.rows().first().barkod, QStringLiteral("1234567890123"));
         QCOMPARE(w.rows().first().marka, QStringLiteral("Б"));
         QCOMPARE(w.rows().first().opis, QStringLiteral("1 м"));
+
+        // "Настройка на етикетите" opens the layout settings over the window.
+        {
+            kit::ScriptedDialogs dialogs;
+            QWidget* over = nullptr;
+            dialogs.once<ui::TfrmNastrLabels>([&](ui::TfrmNastrLabels& s) {
+                over = s.parentWidget();
+                s.reject();
+            });
+            w.findChild<QPushButton*>(QStringLiteral("btnSetup"))->click();
+            QCOMPARE(over, static_cast<QWidget*>(&w));
+        }
 
         // Printing previews the labels with the window disabled meanwhile.
         int pages = 0;

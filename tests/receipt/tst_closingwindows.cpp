@@ -8,6 +8,7 @@
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/izbdatewindow.h"
+#include "masterdata/ui/partnerswindows.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/closing.h"
 #include "receipt/ui/deliverywindow.h"
@@ -61,6 +62,15 @@ void seed(store::Database& db) {
 }
 
 TfrmDost* deliveryOf(TvelMain& w) { return w.views().deliveryMode()->window(); }
+
+// "Избор на доставчик" answers with the supplier `id`, taken with "Да".
+void chooseSupplier(int id) {
+    dialogs().once<TIzborDostForm>([id](TIzborDostForm& c) {
+        QCOMPARE(c.windowTitle(), QStringLiteral("Избор на доставчик"));
+        QVERIFY(c.selectId(id));
+        c.findChild<QPushButton*>(QStringLiteral("btnYes"))->click();
+    });
+}
 
 // A delivery from the supplier with model 1 (3 at 10.00, three serials) and model 2 (2 at 20.00).
 TfrmDost* startDelivery(TvelMain& w) {
@@ -316,7 +326,7 @@ private Q_SLOTS:
             f.btnSaveHeaderClick();
             QCOMPARE(answers.last().text, QStringLiteral("Грешно въведени данни"));
             QVERIFY(f.editingHeader());
-            f.setSupplierChooser([] { return 1; });
+            chooseSupplier(1);
             f.btnChooseSupplierClick();
             QCOMPARE(f.supplierBox("edMOL")->text(), QStringLiteral("Иван Петров"));
             QCOMPARE(f.supplierBox("edDanNo")->text(), QStringLiteral("1234567890"));
@@ -403,7 +413,7 @@ private Q_SLOTS:
         // without lines asks nothing and leaves nothing.
         dialogs().on<TInpFact>([&](TInpFact& f) {
             kit::ScriptedResponder answers;
-            f.setSupplierChooser([] { return 1; });
+            chooseSupplier(1);
             f.btnChooseSupplierClick();
             f.numberBox()->setText("123");
             f.btnSaveHeaderClick();
@@ -444,9 +454,11 @@ private Q_SLOTS:
         QCOMPARE(f.windowTitle(), QStringLiteral("Избор на доставчик"));
         QCOMPARE(f.rowCount(), 2);
         int registers = 0;
-        f.setRegister([&] {
+        dialogs().once<masterdata::PartnerListWindow>([&](masterdata::PartnerListWindow& list) {
             ++registers;
+            QCOMPARE(list.kind(), masterdata::FirmKind::Suppliers);
             db->update("Delivers", {{"Active", true}}, store::Where::eq({{"ID", 2}}));
+            list.reject();
         });
         f.btnRegisterClick();
         QCOMPARE(registers, 1);

@@ -8,6 +8,7 @@
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/typedcodes.h"
 #include "kit/izbdatewindow.h"
+#include "masterdata/ui/partnerswindows.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/ui/deliverywindow.h"
 #include "receipt/ui/dostwindows.h"
@@ -208,9 +209,13 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, QStringLiteral("Въведете  доставчици!"));
         QVERIFY(!f.choice());
         // A supplier added through the register is selected on return.
-        db->insert("Delivers", {{"ID", 7}, {"Name", "Нов"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
-                                {"Active", true}});
-        f.setRegister([] { return 7; });
+        dialogs().once<masterdata::PartnerListWindow>([&](masterdata::PartnerListWindow& list) {
+            db->insert("Delivers", {{"ID", 7}, {"Name", "Нов"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
+                                    {"Active", true}});
+            list.reload();
+            QVERIFY(list.selectId(7));
+            list.reject();
+        });
         f.btnAddClick();
         QCOMPARE(f.suppliers()->currentData().toInt(), 7);
         f.btnYesClick();

@@ -6,6 +6,7 @@
 #include "finance/ui/paycreditwindow.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "sales/ui/directsalewindow.h"
 #include "shell/directsalemode.h"
 #include "shell/maincommands.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QHeaderView>
@@ -45,17 +45,10 @@ int stockRowOf(shell::MainViews& v, int shop) {
     return -1;
 }
 
-// Runs `step` on the modal dialog of that class once it is shown.
-template <class Dialog>
-void whenShown(std::function<void(Dialog&)> step) {
-    QTimer::singleShot(0, [step] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible()) {
-                step(*d);
-                return;
-            }
-        QFAIL("the dialog did not open");
-    });
+// Works the windows the tests open; cleanup() clears each test's steps.
+kit::ScriptedDialogs& dialogs() {
+    static kit::ScriptedDialogs script;
+    return script;
 }
 
 using vt::verifyLedgers;
@@ -78,6 +71,7 @@ class TestDirectSaleWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { vt::addBackendRows(); }
+    void cleanup() { dialogs().clear(); }
 
     void sellThenPayByList() {
         vt::TestBases bases(vt::currentBackend());
@@ -106,7 +100,7 @@ private Q_SLOTS:
         // Model 2 of the warehouse, both units at a changed price (asked, confirmed).
         QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
         answers.pushButton(kit::Button::Yes);
-        whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
+        dialogs().once<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
             QVERIFY(!d.serialBox()->isEnabled());
             QCOMPARE(d.countBox()->maximum(), 2);
             QCOMPARE(d.priceEdit()->text(), QStringLiteral("10.00"));
@@ -133,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, sales::directtext::kAllListed);
         QVERIFY(v.selectModel(3));
         QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
-        whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
+        dialogs().once<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
             QVERIFY(d.serialBox()->isEnabled());
             QCOMPARE(d.serialBox()->count(), 2);
             d.serialBox()->setCurrentText("SN-2");
@@ -147,7 +141,7 @@ private Q_SLOTS:
         // Model 1 is priced in USD (rate 2.0): offered in leva; "Отказ" adds nothing.
         QVERIFY(v.selectModel(1));
         QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
-        whenShown<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
+        dialogs().once<sales::TfrmSaleData>([](sales::TfrmSaleData& d) {
             QCOMPARE(d.priceEdit()->text(), QStringLiteral("40.00"));
             QCOMPARE(d.countBox()->maximum(), 3);
             d.reject();
@@ -190,7 +184,7 @@ private Q_SLOTS:
         verifyLedgers(db);
 
         // The company pays the contract by list from the Finance menu.
-        whenShown<finance::TfrmPayCredit>([&](finance::TfrmPayCredit& p) {
+        dialogs().once<finance::TfrmPayCredit>([&](finance::TfrmPayCredit& p) {
             QCOMPARE(p.companyBox()->currentText(), kPlus);
             p.btnRefreshClick();
             QCOMPARE(p.grid()->rowCount(), 3);
@@ -200,7 +194,7 @@ private Q_SLOTS:
             QVERIFY2(p.width() <= 1024, qPrintable(QString::number(p.width())));
             QVERIFY(p.grid()->isColumnVisible("Closed"));
             QCOMPARE(p.totalBox()->text(), QStringLiteral("Общо задължение:  60.00 лв"));
-            whenShown<finance::TfrmPayByList>([&](finance::TfrmPayByList& l) {
+            dialogs().once<finance::TfrmPayByList>([&](finance::TfrmPayByList& l) {
                 QCOMPARE(l.grid()->rowCount(), 1);
                 QCOMPARE(l.grid()->value(0, "LeasDog").toString(), QStringLiteral("26/1"));
                 l.toggle(0);

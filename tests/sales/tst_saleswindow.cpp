@@ -8,6 +8,7 @@
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/izbdatewindow.h"
+#include "printing/ui/nastrprint.h"
 #include "sales/closing.h"
 #include "sales/ui/docwindows.h"
 #include "sales/ui/saleswindow.h"
@@ -116,7 +117,11 @@ private Q_SLOTS:
     // browser shows what is left.
     void sellsEndToEnd() {
         vt::TestBases bases(vt::currentBackend());
-        vt::seedSales(*bases.open(), kToday);
+        {
+            auto db = bases.open();
+            vt::seedSales(*db, kToday);
+            db->insert("LClients", {{"ID", 4}, {"Name", "Иван Иванов"}, {"Adres", "Русе"}});
+        }
         auto w = openMain(bases);
         QVERIFY(w);
         QVERIFY(w->views().commands().button("btnSales")->isEnabled());
@@ -148,6 +153,14 @@ private Q_SLOTS:
             QCOMPARE(s.serialList()->count(), 2);
             s.serialList()->setCurrentRow(1);
             s.memoBox()->setText("за Иван");
+            // The client of the line from the main window's picker.
+            dialogs().once(QStringLiteral("EndClientPicker"), [](QDialog& p) {
+                auto* names = p.findChild<QComboBox*>(QStringLiteral("cbNames"));
+                names->setCurrentIndex(names->findData(4));
+                p.findChild<QPushButton*>(QStringLiteral("btnYes"))->click();
+            });
+            s.clientButton()->click();
+            QCOMPARE(s.clientButton()->text(), QStringLiteral("Нулиране клиент"));
             s.btnSaveClick();
             QCOMPARE(s.basket().lines().size(), 2);
             QCOMPARE(s.basket().lines().at(1).serNo, QStringLiteral("SN-2"));
@@ -171,6 +184,8 @@ private Q_SLOTS:
         QCOMPARE(db.scalar("select {InSum} from {Kasa} where {ValID} = 2").toDouble(), 38.0);
         QCOMPARE(db.scalar("select {InSum} from {Kasa} where {ValID} = 1").toDouble(), 50.0);
         QCOMPARE(db.scalar("select {memo} from {Sales} where {IDModel} = 3").toString(), QStringLiteral("за Иван"));
+        QCOMPARE(db.scalar("select {IdLclient} from {Sales} where {IDModel} = 3").toInt(), 4);
+        QCOMPARE(db.scalar("select {IdLclient} from {Sales} where {IDModel} = 1").toInt(), 0);
         QVERIFY(finance::checkLedgers(db).ok());
     }
 
@@ -423,10 +438,24 @@ private Q_SLOTS:
             TfrmDocData d(w->context(), s.saleDate(), s.basket().lines(), QString(), &s);
             QCOMPARE(d.numberBox()->text(), QStringLiteral("1"));
             QCOMPARE(d.issuerBox()->currentText(), QStringLiteral("Издател ООД"));
+            // "Настройки печат" opens the print settings over the window.
+            bool settingsSeen = false;
+            dialogs().once<printing::ui::TfrmNastrPrint>([&](printing::ui::TfrmNastrPrint& n) {
+                settingsSeen = n.parentWidget() == &d;
+                n.reject();
+            });
+            d.findChild<QPushButton*>(QStringLiteral("btnNastr"))->click();
+            QVERIFY(settingsSeen);
             d.btnPrintClick();
             QCOMPARE(answers.last().title, QStringLiteral("Няма избран клиент"));
             QCOMPARE(answers.last().icon, kit::Icon::Error);
-            d.setClientPicker([] { return 1; });
+            // The main window's client picker, client 1 chosen in it.
+            dialogs().once(QStringLiteral("EndClientPicker"), [](QDialog& p) {
+                QCOMPARE(p.windowTitle(), QStringLiteral("Избор на клиент"));
+                auto* names = p.findChild<QComboBox*>(QStringLiteral("cbNames"));
+                names->setCurrentIndex(names->findData(1));
+                p.findChild<QPushButton*>(QStringLiteral("btnYes"))->click();
+            });
             d.btnClientClick();
             QCOMPARE(d.addressBox()->text(), QStringLiteral("Пловдив"));
             d.numberBox()->setText("77");

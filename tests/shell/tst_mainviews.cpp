@@ -23,7 +23,6 @@
 #include "stockops/ui/stockwindows.h"
 
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -498,25 +497,28 @@ private Q_SLOTS:
         for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod", "mnPayLeas",
                                  "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact", "mnSprSales",
+                                 "mnSprDost",
                                  "mnPayDelivers", "mnNonPayedDelivers", "mnOborot", "N34", "mnVCourse"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnArt", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
+        for (const char* name : {"btnArt", "TBItem1", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
                                  "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow", "tbSprSales", "tbPayDost"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnNastr", "mnCreateAr", "mnSprDost"})
+        for (const char* name : {"mnNastr", "mnCreateAr"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnSndHand", "TBItem1"})
+        for (const char* name : {"mnSndHand"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
-        // The cash register and the two books open from their commands.
+        // The cash register, the two books, the print and label settings and "За програмата"
+        // open from their commands.
         for (const auto& [command, caption] : {std::pair{"mnKasa", "Наличности в каса"},
                                                std::pair{"mnRazh", "Въвеждане на разходи"},
-                                               std::pair{"mnPrihod", "Въвеждане на приходи"}}) {
+                                               std::pair{"mnPrihod", "Въвеждане на приходи"},
+                                               std::pair{"mnLabels", "Печат на етикети"},
+                                               std::pair{"mnNastrPrint", "Настройки на печата"},
+                                               std::pair{"N41", "За програмата"}}) {
             QString seen;
-            QTimer::singleShot(0, [&] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    seen = modal->windowTitle();
-                    modal->close();
-                }
+            dialogs().once<QDialog>([&](QDialog& d) {
+                seen = d.windowTitle();
+                d.close();
             });
             child<QAction>(*w, command)->trigger();
             QCOMPARE(seen, QString::fromUtf8(caption));
@@ -525,10 +527,9 @@ private Q_SLOTS:
         QVERIFY(v.selectModel(1));
         v.N6Click();
         bool editorSeen = false;
-        QTimer::singleShot(0, [&] {
-            auto* editor = qobject_cast<masterdata::NomenclatureEditor*>(QApplication::activeModalWidget());
-            editorSeen = editor && editor->selectModel(3);
-            if (editor) editor->reject();
+        dialogs().once<masterdata::NomenclatureEditor>([&](masterdata::NomenclatureEditor& editor) {
+            editorSeen = editor.selectModel(3);
+            editor.reject();
         });
         child<QAction>(*w, "mnModels")->trigger();
         QVERIFY(editorSeen);

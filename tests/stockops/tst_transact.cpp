@@ -439,16 +439,14 @@ private Q_SLOTS:
         QCOMPARE(f.db->first("Dostavka", {})->value("Payed").toBool(), true);
 
         QStringList balances;
-        QTimer::singleShot(0, [&] {
-            auto* w = qobject_cast<TTransactForm*>(QApplication::activeModalWidget());
-            if (!w) return;
-            kit::selectById(w->supplierBox(), 1);
-            enter(*w, 0, "30", 1, "", 2);
-            w->btnSaveClick();
-            enter(*w, 1, "15", 2, "", 2);
-            w->btnSaveClick();
-            balances << w->balanceBox(1)->text() << w->balanceBox(2)->text();
-            w->close();
+        dialogs().once<TTransactForm>([&](TTransactForm& w) {
+            kit::selectById(w.supplierBox(), 1);
+            enter(w, 0, "30", 1, "", 2);
+            w.btnSaveClick();
+            enter(w, 1, "15", 2, "", 2);
+            w.btnSaveClick();
+            balances << w.balanceBox(1)->text() << w.balanceBox(2)->text();
+            w.close();
         });
         QVERIFY(commands.button("tbPayDost")->isEnabled());
         commands.action("mnPayDelivers")->trigger();

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/money.h"
+#include "kit/dialogs.h"
 #include "kit/panels.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
@@ -220,7 +221,7 @@ void TfrmPayCredit::btnPayClick() {
     if (creditorId() <= 0) return;
     if (hasContracts()) {
         TfrmPayByList list(ctx_, creditorId(), this);
-        if (list.exec() == QDialog::Accepted) {
+        if (kit::Dialogs::accepted(list)) {
             showTotal();
             grid()->fitColumns();
         }

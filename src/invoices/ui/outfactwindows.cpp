@@ -409,10 +409,6 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
     layout->addLayout(bottom);
     kit::Help::bindF1(this, [this] { return panelOpen_ ? QStringLiteral("outfact_data") : QStringLiteral("outfact_stocks"); });
 
-    picker_ = [this]() -> int {
-        return ctx_.chooseEndClient(this);
-    };
-
     // Opening: today, the remembered place and author, the own firms with the first chosen,
     // cash, an empty client with zeros in the BULSTAT. The tax number starts empty: nine zeros
     // are no tax number, and the clerk is to type the client's own.
@@ -583,7 +579,7 @@ void TOutFact::paymentChanged() {
 
 void TOutFact::btnClientsClick() {
     if (!ctx_.checkPath()) return;
-    const int id = picker_ ? picker_() : 0;
+    const int id = ctx_.chooseEndClient(this);
     if (id <= 0) return;
     std::optional<QSqlRecord> c;
     if (!kit::guarded(this, [&] { c = ctx_.db->locate(QStringLiteral("LClients"), {{QStringLiteral("ID"), id}}); }) || !c)

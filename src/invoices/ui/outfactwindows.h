@@ -145,8 +145,6 @@ public:
     // The sales window's "Фактура": not modal, with the basket's lines; the window deletes
     // itself when it closes, and outlives the sales window (it moves to that window's parent).
     static TOutFact* openFromSale(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* parent);
-    // The end-client picker; tests replace it (the chosen LClients ID, 0: cancelled).
-    void setClientPicker(std::function<int()> pick) { picker_ = std::move(pick); }
 
     const QList<FactLine>& lines() const { return lines_; }
     double total() const;
@@ -212,7 +210,6 @@ private:
     bool dataLocked_ = false; // a confirmed notice: its data stay as they are
     bool leaving_ = false;
     int recNo_ = 0;
-    std::function<int()> picker_;
 
     QGroupBox* pnlData_;
     QComboBox* cbFirm_;

@@ -1,6 +1,7 @@
 #include "kit/scanner/scannerpage.h"
 
 #include "core/settings.h"
+#include "kit/dialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -132,7 +133,7 @@ QString ScannerTestPage::testText() const { return memTest_->toPlainText(); }
 
 void ScannerTestPage::btnSetupClick() {
     ScannerSetupDialog dlg(port_.settings(), this);
-    if (dlg.exec() == QDialog::Accepted) applySetup(dlg.settings());
+    if (kit::Dialogs::accepted(dlg)) applySetup(dlg.settings());
 }
 
 void ScannerTestPage::applySetup(const PortSettings& s) {

@@ -1,5 +1,6 @@
 #include "printing/ui/prnlabels.h"
 
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridmodel.h"
 #include "kit/help.h"
@@ -199,7 +200,7 @@ void TfrmPrnLabels::btnDeleteClick() {
 
 void TfrmPrnLabels::btnSetupClick() {
     TfrmNastrLabels dlg(viewArtcodes_, this);
-    dlg.exec();
+    kit::Dialogs::run(dlg);
 }
 
 void TfrmPrnLabels::btnPrintClick() {

@@ -113,11 +113,6 @@ TDostForm::TDostForm(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), c
     layout->addLayout(buttons);
     kit::Help::bindF1(this, QStringLiteral("begin_dost"));
 
-    register_ = [this]() -> int {
-        masterdata::PartnerListWindow w(ctx_, masterdata::FirmKind::Suppliers, this);
-        kit::Dialogs::run(w);
-        return w.currentId();
-    };
     fillSuppliers(0);
     if (cbDost_->count() > 0) rbDost_->setChecked(true);
     else rbInit_->setChecked(true);
@@ -142,8 +137,9 @@ void TDostForm::updateEnabled() {
 
 void TDostForm::btnAddClick() {
     if (!rbDost_->isChecked()) return;
-    const int current = register_ ? register_() : 0;
-    fillSuppliers(current);
+    masterdata::PartnerListWindow w(ctx_, masterdata::FirmKind::Suppliers, this);
+    kit::Dialogs::run(w);
+    fillSuppliers(w.currentId());
 }
 
 void TDostForm::btnYesClick() {

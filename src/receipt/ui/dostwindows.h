@@ -48,11 +48,11 @@ public:
     QComboBox* suppliers() const { return cbDost_; }
     QRadioButton* supplierChoice() const { return rbDost_; }
     QRadioButton* initialLoading() const { return rbInit_; }
-    // Opens the suppliers' register (Ctrl+Ins); tests replace it.
-    void setRegister(std::function<int()> open) { register_ = std::move(open); }
 
 public Q_SLOTS:
     void btnYesClick();
+    // Opens the suppliers' register (Ctrl+Ins); the supplier current there on return is
+    // selected.
     void btnAddClick();
 
 protected:
@@ -68,7 +68,6 @@ private:
     QComboBox* cbDost_;
     QPushButton* btnAdd_;
     std::optional<Choice> choice_;
-    std::function<int()> register_;
 };
 
 // "Доставка - въвеждайте цени с включен ДДС": one line of the delivery, opened beside the

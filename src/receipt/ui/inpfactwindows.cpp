@@ -77,12 +77,11 @@ TIzborDostForm::TIzborDostForm(kit::AppContext& ctx, QWidget* parent) : ListWind
     connect(grid(), &kit::Grid::rowActivated, this, [this] {
         if (currentId() > 0) accept();
     });
-    register_ = [this] { masterdata::PartnerListWindow::openSuppliers(ctx_, this); };
     reload();
 }
 
 void TIzborDostForm::btnRegisterClick() {
-    if (register_) register_();
+    masterdata::PartnerListWindow::openSuppliers(ctx_, this);
     reload();
 }
 
@@ -353,11 +352,6 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
         return pLines_->isEnabled() ? QStringLiteral("inpfact_stocks") : QStringLiteral("inpfact_data");
     });
 
-    chooser_ = [this]() -> int {
-        TIzborDostForm w(ctx_, this);
-        return kit::Dialogs::accepted(w) ? w.currentId() : 0;
-    };
-
     // The new header: the first own firm, the preset shop and date, the supplier's data when
     // a delivery hands it over, and its lines.
     header_.shopId = preset.shopId;
@@ -458,7 +452,10 @@ void TInpFact::takeSupplier(int supplierId) {
     showHeader();
 }
 
-void TInpFact::btnChooseSupplierClick() { takeSupplier(chooser_ ? chooser_() : 0); }
+void TInpFact::btnChooseSupplierClick() {
+    TIzborDostForm w(ctx_, this);
+    takeSupplier(kit::Dialogs::accepted(w) ? w.currentId() : 0);
+}
 
 void TInpFact::reopenNumber() {
     setHeaderEditing(true);

@@ -26,14 +26,10 @@ class TIzborDostForm : public kit::ListWindow {
     Q_OBJECT
 public:
     explicit TIzborDostForm(kit::AppContext& ctx, QWidget* parent = nullptr);
-    // Opens the suppliers' register; tests replace it.
-    void setRegister(std::function<void()> open) { register_ = std::move(open); }
 
 public Q_SLOTS:
+    // Opens the suppliers' register and reads the list again.
     void btnRegisterClick();
-
-private:
-    std::function<void()> register_;
 };
 
 // "Опис на стоката": one line of an input invoice.
@@ -90,8 +86,6 @@ public:
 
     // Shows the window modally.
     static void run(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent);
-    // Opens the supplier chooser; returns the chosen supplier's ID (0: none). Tests replace it.
-    void setSupplierChooser(std::function<int()> choose) { chooser_ = std::move(choose); }
 
     const InvoiceHeader& header() const { return header_; }
     const QList<InvoiceLine>& lines() const { return lines_; }
@@ -143,7 +137,6 @@ private:
     bool editingHeader_ = true;
     bool leaving_ = false;
     QList<InvoiceLine> lines_;
-    std::function<int()> chooser_;
 
     QLabel* lbShop_;
     QLineEdit* edFactNo_;

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "core/settings.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
@@ -161,7 +162,7 @@ TfrmDocData::TfrmDocData(kit::AppContext& ctx, const QDate& date, const QList<Ba
     connect(pickClient, &QPushButton::clicked, this, &TfrmDocData::btnClientClick);
     connect(settingsButton, &QPushButton::clicked, this, [this] {
         printing::ui::TfrmNastrPrint w(this);
-        w.exec();
+        kit::Dialogs::run(w);
     });
     connect(print, &QPushButton::clicked, this, &TfrmDocData::btnPrintClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -180,10 +181,6 @@ TfrmDocData::TfrmDocData(kit::AppContext& ctx, const QDate& date, const QList<Ba
     buttons->addWidget(print);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-
-    picker_ = [this]() -> int {
-        return ctx_.chooseEndClient(this);
-    };
 }
 
 void TfrmDocData::fillClient(int clientId) {
@@ -195,7 +192,7 @@ void TfrmDocData::fillClient(int clientId) {
 
 void TfrmDocData::btnClientClick() {
     if (!ctx_.checkPath()) return;
-    const int id = picker_ ? picker_() : 0;
+    const int id = ctx_.chooseEndClient(this);
     if (id <= 0) return;
     try {
         fillClient(id);

@@ -39,9 +39,6 @@ public:
     QLineEdit* addressBox() const { return edAdres_; }
     int proposed() const { return proposed_; }
 
-    // The recipient picker; tests replace it (returns the chosen end client's ID, 0: none).
-    void setClientPicker(std::function<int()> pick) { picker_ = std::move(pick); }
-
 public Q_SLOTS:
     void btnPrintClick();
     void btnClientClick();
@@ -57,7 +54,6 @@ private:
     QComboBox* cbFirm_;
     QLineEdit* edName_;
     QLineEdit* edAdres_;
-    std::function<int()> picker_;
 };
 
 } // namespace sales

@@ -282,10 +282,6 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     connect(opis, &QAction::triggered, this, &TfrmSales::mnOpisClick);
     kit::Help::bindF1(this, [this] { return entering_ ? QStringLiteral("data_sale") : QStringLiteral("begin_sale"); });
 
-    clientPicker_ = [this]() -> int {
-        return ctx_.chooseEndClient(this);
-    };
-
     // Scanned codes: goods codes start a line, serials choose one while a line is entered.
     kit::scan::Dispatch::instance().add(
         kit::scan::Context::SalesBasket, this, [this] { return isVisible(); },
@@ -673,7 +669,7 @@ void TfrmSales::btnDeleteClick() {
 
 void TfrmSales::btnClientClick() {
     if (line_.idLClient == 0) {
-        const int id = clientPicker_ ? clientPicker_() : 0;
+        const int id = ctx_.chooseEndClient(this);
         if (id > 0) {
             line_.idLClient = id;
             btnClient_->setText(QStringLiteral("Нулиране клиент"));

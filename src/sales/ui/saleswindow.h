@@ -70,9 +70,6 @@ public:
     QMenu* documentsMenu() const { return mnDocs_; }
     bool selectStock(int modelId);
 
-    // The end-client picker; tests replace it (returns the chosen client's ID, 0: cancelled).
-    void setClientPicker(std::function<int()> pick) { clientPicker_ = std::move(pick); }
-
 public Q_SLOTS:
     void btnSaleClick();
     void btnSaveClick();
@@ -123,7 +120,6 @@ private:
     bool entering_ = false;
     bool serialsShown_ = false;
     QPoint dragFrom_;
-    std::function<int()> clientPicker_;
 
     QLabel* lbDate_;
     QSplitter* splitter_;
