@@ -315,6 +315,12 @@ void ReportWindow::fillLookup(Control& c) {
     }
 }
 
+void ReportWindow::chooseFirst(Control& c) {
+    const QSignalBlocker block(c.combo);
+    const int preferred = c.def.preferred ? c.combo->findData(c.def.preferred()) : -1;
+    c.combo->setCurrentIndex(preferred >= 0 ? preferred : c.combo->count() > 0 ? 0 : -1);
+}
+
 void ReportWindow::resetCriteria() {
     for (Control& c : controls_) {
         const Criterion& def = c.def;
@@ -326,9 +332,7 @@ void ReportWindow::resetCriteria() {
                 c.period->setEnabled(true);
             }
         } else if (c.combo) {
-            const QSignalBlocker block(c.combo);
-            const int preferred = def.preferred ? c.combo->findData(def.preferred()) : -1;
-            c.combo->setCurrentIndex(preferred >= 0 ? preferred : c.combo->count() > 0 ? 0 : -1);
+            chooseFirst(c);
         } else if (c.edit) {
             const QSignalBlocker block(c.edit);
             c.edit->clear();
@@ -486,7 +490,19 @@ void ReportWindow::addToButtonRow(QWidget* w, Side side) {
     else buttons_->insertWidget(buttons_->indexOf(btnPrint_), w);
 }
 
-void ReportWindow::addToCriteriaBar(QWidget* w) { criteriaBarRow_->insertWidget(criteriaBarLead_++, w); }
+void ReportWindow::addToCriteriaBar(QWidget* w) {
+    QHBoxLayout* row = setup_.criteriaPlace == CriteriaPlace::ButtonRow ? left_ : criteriaBarRow_;
+    row->insertWidget(criteriaBarLead_++, w);
+}
+
+void ReportWindow::reloadLookup(const QString& key) {
+    for (Control& c : controls_) {
+        if (c.def.key != key || !c.combo) continue;
+        fillLookup(c);
+        chooseFirst(c);
+    }
+    if (btnSearch_ && setup_.criteriaPlace != CriteriaPlace::Panel) btnSearch_->setEnabled(canSearch());
+}
 
 void ReportWindow::showCriteria(bool on) {
     criteria_->setVisible(on);
@@ -538,7 +554,7 @@ int ReportWindow::fill(const QString& preparing, const QString& filling,
         grid_->clearRows();
         searching_ = false;
         tell();
-        if (QWidget* w = emptyFocus()) w->setFocus();
+        if (QWidget* w = emptyFocus(); w && setup_.focusAfterSearch) w->setFocus();
         Q_EMIT searched(0);
         return -1;
     };
@@ -554,9 +570,9 @@ int ReportWindow::fill(const QString& preparing, const QString& filling,
     if (wait) wait->hide();
     const int rows = grid_->rowCount();
     if (rows == 0) {
-        if (QWidget* w = emptyFocus()) w->setFocus();
+        if (QWidget* w = emptyFocus(); w && setup_.focusAfterSearch) w->setFocus();
     } else {
-        grid_->setFocus();
+        if (setup_.focusAfterSearch) grid_->setFocus();
         switch (setup_.groups) {
         case GroupsAfterSearch::AsKept: grid_->selectFirstRow(); break;
         case GroupsAfterSearch::Expanded:

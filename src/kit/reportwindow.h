@@ -46,8 +46,10 @@
 // find the next and the previous row that starts with the text searched for in the grid.
 //
 // After a search the grid has the focus, its first row selected and its columns fitted; an
-// empty result gives the focus to the criteria button (or the criteria). A store failure
-// shows the database message and leaves the list empty; a refusal shows its own text.
+// empty result gives the focus to the criteria button (or the criteria); a report read again
+// on every change of its criteria leaves the focus where it is (`focusAfterSearch` off). A
+// store failure shows the database message and leaves the list empty; a refusal shows its
+// own text.
 #include "kit/appcontext.h"
 #include "kit/grid/gridtypes.h"
 #include "kit/reportcriteria.h"
@@ -124,6 +126,8 @@ public:
         // The criterion whose control takes the focus after an empty result (empty: the
         // criteria button, else the first criterion).
         QString focusWhenEmpty{};
+        // False: a search moves the focus nowhere (neither to the grid nor after an empty result).
+        bool focusAfterSearch = true;
 
         // --- what the grid shows after a search ---
         bool fitColumns = true;
@@ -204,8 +208,12 @@ protected:
     QPushButton* addButton(const QString& caption, const char* name, std::function<void()> onClick,
                            Side side = Side::Right);
     void addToButtonRow(QWidget* w, Side side);
-    // A widget at the start of the criteria bar, before the criteria (in the order of the calls).
+    // A widget before the criteria in the row they stand in (the criteria bar, or the buttons'
+    // row), in the order of the calls; call it after setUp().
     void addToCriteriaBar(QWidget* w);
+    // Reads a look-up's entries again and chooses its first one (or the preferred), without a
+    // change signal.
+    void reloadLookup(const QString& key);
     // The panel above the buttons (insert a group of its own here).
     QVBoxLayout* top() const { return top_; }
     // The rows of the criteria bar and of the buttons (to disable them while a panel is open).
@@ -242,6 +250,8 @@ private:
     };
     void buildCriteria();
     void fillLookup(Control& c);
+    // The preferred entry of a look-up, else its first one.
+    static void chooseFirst(Control& c);
     const Control* control(const QString& key) const;
     // The criteria checked; nullopt after a refusal was shown.
     std::optional<CriteriaValues> checkedCriteria();

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,7 +31,10 @@ const QString kTooShort = QStringLiteral("Въведете поне 3 симво
 class Report : public kit::ReportWindow {
 public:
     Report(kit::AppContext& ctx, const Setup& setup) : ReportWindow(ctx) { setUp(setup); }
+    using ReportWindow::addToCriteriaBar;
+    using ReportWindow::buttonRow;
     using ReportWindow::criteriaBar;
+    using ReportWindow::reloadLookup;
 };
 
 // Two shops both named "Варна" (2 and 4) and "Пловдив" (3), with cash rows this month and
@@ -319,6 +323,69 @@ private Q_SLOTS:
         QVERIFY(!w.searchButton()->isEnabled());
         QCOMPARE(w.search(), -1);
         QVERIFY(seen.isEmpty());
+    }
+
+    // In the buttons' row a widget leads the criteria too. A look-up read again shows the rows
+    // of now with its first entry chosen and no change signal; the search button follows
+    // whether there is anything to choose.
+    void buttonRowLeadAndReload() {
+        Fixture f(vt::currentBackend());
+        QList<CriteriaValues> seen;
+        kit::ReportWindow::Setup setup = computedSetup(&seen);
+        setup.criteriaPlace = kit::CriteriaPlace::ButtonRow;
+        setup.criteria = {Criterion::lookup(QStringLiteral("cbShop"), QStringLiteral("Магазин"),
+                                            QStringLiteral("select {ID}, {Name} from {Shops} where {ID} > 1 order by {ID}"))};
+        Report w(f.ctx, setup);
+        auto* lead = new QLabel(QStringLiteral("Водещ"), w.buttonRow());
+        w.addToCriteriaBar(lead);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.criteriaBar()->isVisible());
+        QVERIFY(lead->isVisible());
+        QComboBox* shops = w.lookupBox(QStringLiteral("cbShop"));
+        QVERIFY(lead->geometry().right() < shops->x());
+        QVERIFY(shops->geometry().right() < w.searchButton()->x());
+
+        QCOMPARE(shops->count(), 3);
+        shops->setCurrentIndex(2);
+        QSignalSpy changed(&w, &kit::ReportWindow::criterionChanged);
+        for (int id : {2, 3, 4}) f.db->remove("Shops", store::Where::eq({{"ID", id}}));
+        w.reloadLookup(QStringLiteral("cbShop"));
+        QCOMPARE(shops->count(), 0);
+        QVERIFY(!w.searchButton()->isEnabled());
+        f.db->insert("Shops", {{"ID", 5}, {"Name", "Русе"}, {"Active", true}});
+        f.db->insert("Shops", {{"ID", 6}, {"Name", "Шумен"}, {"Active", true}});
+        w.reloadLookup(QStringLiteral("cbShop"));
+        QCOMPARE(shops->count(), 2);
+        QCOMPARE(shops->currentIndex(), 0);
+        QCOMPARE(shops->currentData().toInt(), 5);
+        QVERIFY(w.searchButton()->isEnabled());
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(seen.isEmpty());
+    }
+
+    // A search gives the grid the focus, or leaves it on the criteria of a report read again on
+    // every change of them.
+    void focusAfterSearch_data() {
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("to the grid") << true;
+        QTest::newRow("stays") << false;
+    }
+    void focusAfterSearch() {
+        QFETCH(bool, moves);
+        Fixture f(vt::currentBackend());
+        QList<CriteriaValues> seen;
+        kit::ReportWindow::Setup setup = computedSetup(&seen);
+        setup.focusAfterSearch = moves;
+        Report w(f.ctx, setup);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCheckBox* zero = w.checkBox(QStringLiteral("chkZero"));
+        zero->setFocus();
+        QCOMPARE(w.search(), 3);
+        QWidget* focused = QApplication::focusWidget();
+        QCOMPARE(focused == zero, !moves);
+        QCOMPARE(w.grid()->isAncestorOf(focused), moves);
     }
 
     // A store failure while searching shows the database message and leaves the list empty;

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -333,6 +334,56 @@ private Q_SLOTS:
         QVERIFY(!gone.entering());
         QCOMPARE(gone.supplierBox()->findData(9), -1);
         QCOMPARE(vt::snapshot(*f.db), withoutIt);
+        QVERIFY(f.paymentsFree());
+    }
+
+    // Shown, the window has the focus on the supplier box and no default button; reading the
+    // list again on a change of the supplier or the period leaves the focus where it was. While
+    // a movement is entered "Запис" is the default button.
+    void focusAndDefaultButton() {
+        Fixture f(vt::currentBackend());
+        kit::ScriptedResponder answers;
+        TTransactForm w(f.ctx);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), w.supplierBox());
+        for (const QPushButton* b : w.findChildren<QPushButton*>()) QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
+        QCOMPARE(w.grid()->rowCount(), 2);
+        QCOMPARE(QApplication::focusWidget(), w.supplierBox());
+        w.periodCheck()->setFocus();
+        w.periodCheck()->setChecked(false);
+        QCOMPARE(w.grid()->rowCount(), 3);
+        QCOMPARE(QApplication::focusWidget(), w.periodCheck());
+
+        enter(w, 0, "10", 1, "", 2);
+        QVERIFY(w.transactPanel()->findChild<QPushButton*>("btnSave")->isDefault());
+        QTest::keyClick(w.sumEdit(), Qt::Key_Return); // the confirmation: Yes
+        QCOMPARE(answers.last().text, accounttext::kConfirm);
+        QVERIFY(!w.entering());
+        QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("240.00 BGN"));
+        f.verifyLedgers();
+    }
+
+    // The last supplier deleted meanwhile: the movement is refused, the list and the balances
+    // of the supplier gone are no longer shown.
+    void lastSupplierDeleted() {
+        Fixture f(vt::currentBackend());
+        kit::ScriptedResponder answers;
+        TTransactForm w(f.ctx);
+        QVERIFY(kit::selectById(w.supplierBox(), 1));
+        QCOMPARE(w.grid()->rowCount(), 2);
+        enter(w, 0, "5", 1, "", 2);
+        f.db->remove("Delivers", store::Where::all());
+        const QStringList before = vt::snapshot(*f.db);
+        w.btnSaveClick();
+        QCOMPARE(answers.last().text, accounttext::kNoSupplier);
+        QVERIFY(!w.entering());
+        QCOMPARE(w.supplierBox()->count(), 0);
+        QCOMPARE(w.grid()->rowCount(), 0);
+        QCOMPARE(w.balanceBox(1)->text(), QStringLiteral("0.00 BGN"));
+        QCOMPARE(w.balanceBox(2)->text(), QStringLiteral("0.00 USD"));
+        QCOMPARE(vt::snapshot(*f.db), before);
         QVERIFY(f.paymentsFree());
     }
 

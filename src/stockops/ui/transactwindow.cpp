@@ -29,121 +29,124 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace stockops {
 
-using kit::makeButton;
-
-TTransactForm::TTransactForm(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("TTransactForm"));
-    setWindowTitle(QStringLiteral("Плащания към доставчици"));
+TTransactForm::TTransactForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, parent) {
+    using kit::ColumnType;
+    // Every supplier, active or not, by name; the box keeps each one's ID.
+    kit::Criterion suppliers = kit::Criterion::lookup(
+        QStringLiteral("cmbDost"), {}, QStringLiteral("select {ID}, {Name} from {Delivers} order by {Name}, {ID}"));
+    suppliers.minWidth = 200;
+    suppliers.visibleItems = 20;
+    suppliers.placed = false;
+    kit::Criterion period = kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От"), QStringLiteral("до"));
+    period.switchCaption = QStringLiteral("За период");
+    setUp({.name = QStringLiteral("TTransactForm"),
+           .title = QStringLiteral("Плащания към доставчици"),
+           .helpTopic = QStringLiteral("pay_delivers"),
+           .columns = {{.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
+                       {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date,
+                        .width = 120, .groupable = false},
+                       {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = ColumnType::Time,
+                        .width = 80, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
+                       {.field = QStringLiteral("Vzel"), .caption = QStringLiteral("Взети"), .type = ColumnType::Money,
+                        .width = 100, .groupable = false, .color = QColor(0x80, 0, 0)},
+                       {.field = QStringLiteral("Dal"), .caption = QStringLiteral("Изплатени"), .type = ColumnType::Money,
+                        .width = 100, .groupable = false, .color = QColor(0, 0x64, 0)},
+                       {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 260,
+                        .groupable = false},
+                       {.field = QStringLiteral("Natr"), .caption = QStringLiteral("Задължения"), .type = ColumnType::Money,
+                        .width = 110, .groupable = false, .color = QColor(0, 0, 0xff), .bold = true},
+                       {.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .type = ColumnType::Int,
+                        .visible = false, .groupable = false}},
+           .keyFields = {QStringLiteral("ID")},
+           .statusText = QStringLiteral("При двукратно щракване с мишката в таблицата можете да направите плащане"),
+           .statusHint = QStringLiteral("  F1 - помощ  "),
+           .criteria = {suppliers, period},
+           .criteriaPlace = kit::CriteriaPlace::ButtonRow,
+           // The newest row first; without the period every row of the account.
+           .statement =
+               [](store::Database&, const kit::CriteriaValues& v) {
+                   kit::Statement st{
+                       QStringLiteral("select p.{ID}, p.{Date}, p.{Time}, p.{Vzel}, p.{Dal}, p.{Note}, p.{Natr}, "
+                                      "c.{Currency} as {Val} from {Payments} p left join {Currency} c on c.{IDcur} = "
+                                      "p.{ValID} where p.{DostID} = ?"),
+                       {v.id(QStringLiteral("cmbDost"))}};
+                   const QString period = QStringLiteral("period");
+                   if (v.from(period).isValid()) {
+                       st.sql += QStringLiteral(" and p.{Date} >= ? and p.{Date} <= ?");
+                       st.params << v.from(period) << v.to(period);
+                   }
+                   st.sql += QStringLiteral(" order by p.{ID} desc");
+                   return st;
+               },
+           // Every change of the supplier or the period reads the list again: the focus stays.
+           .focusAfterSearch = false,
+           .fitColumns = false,
+           .groupSummaries = {{.field = QStringLiteral("Vzel"), .format = QStringLiteral("Взети # ##0.00")},
+                              {.field = QStringLiteral("Dal"), .format = QStringLiteral("Изплатени # ##0.00")}},
+           .gridName = QStringLiteral("grPayments"),
+           .columnsButton = false,
+           .exportButton = false,
+           .gridCommands = false,
+           .size = {900, 600},
+           .minimumSize = {693, 495},
+           .maximizeBelow1024 = false});
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     buildUi();
-    setMinimumSize(693, 495);
-    resize(900, 600);
-    period_->setPeriod(QDate(core::Clock::today().year(), core::Clock::today().month(), 1), core::Clock::today());
     kit::guarded(this, [&] { loadLists(); });
     supplierChosen();
+    supplierBox()->setFocus(); // the window opens on the supplier box
+    connect(this, &kit::ReportWindow::criterionChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("cmbDost")) supplierChosen();
+        else search();
+    });
 }
 
 TTransactForm::~TTransactForm() = default;
 
-void TTransactForm::buildUi() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(4, 4, 4, 0);
+QComboBox* TTransactForm::supplierBox() const { return lookupBox(QStringLiteral("cmbDost")); }
+QCheckBox* TTransactForm::periodCheck() const { return periodSwitch(QStringLiteral("period")); }
+kit::PeriodBar* TTransactForm::period() const { return periodBar(QStringLiteral("period")); }
 
-    top_ = new QWidget(this);
-    auto* topRow = new QHBoxLayout(top_);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    auto* supplierCol = new QVBoxLayout;
-    lblDost_ = new QLabel(QStringLiteral("Избор на доставчик"), top_);
-    cmbDost_ = new QComboBox(top_);
-    cmbDost_->setObjectName(QStringLiteral("cmbDost"));
-    cmbDost_->setMaxVisibleItems(20);
-    cmbDost_->setMinimumWidth(200);
-    supplierCol->addWidget(lblDost_);
-    supplierCol->addWidget(cmbDost_);
-    topRow->addLayout(supplierCol);
-    chkPeriod_ = new QCheckBox(QStringLiteral("За период"), top_);
-    chkPeriod_->setObjectName(QStringLiteral("chkPeriod"));
-    chkPeriod_->setChecked(true);
-    topRow->addWidget(chkPeriod_);
-    period_ = new kit::PeriodBar(QStringLiteral("От"), QStringLiteral("до"), top_);
-    period_->setMinimumWidth(period_->sizeHint().width());
-    topRow->addWidget(period_);
-    auto* btnPogas = kit::makeButton(QStringLiteral("  Погасяване  "), "btnPogas", top_);
+void TTransactForm::buildUi() {
+    // The supplier under its label, the period and "Погасяване" lead the buttons' row; every
+    // change of them reads the list again, so the search button stays out of sight.
+    auto* supplier = new QWidget(buttonRow());
+    auto* supplierCol = new QVBoxLayout(supplier);
+    supplierCol->setContentsMargins(0, 0, 0, 0);
+    supplierCol->addWidget(new QLabel(QStringLiteral("Избор на доставчик"), supplier));
+    supplierCol->addWidget(supplierBox());
+    addToCriteriaBar(supplier);
+    searchButton()->hide();
+    searchButton()->setDefault(false); // no default button until a movement is entered
+    periodCheck()->setObjectName(QStringLiteral("chkPeriod"));
+    period()->setMinimumWidth(period()->sizeHint().width());
+    auto* btnPogas = kit::makeButton(QStringLiteral("  Погасяване  "), "btnPogas", buttonRow());
     auto* menu = new QMenu(btnPogas);
     actNonPayed_ = menu->addAction(QStringLiteral("На неизплатени стоки"));
     actNonPayed_->setObjectName(QStringLiteral("mnNonPayed"));
     actTransact_ = menu->addAction(QStringLiteral("На финасови задължения"));
     actTransact_->setObjectName(QStringLiteral("mnTransact"));
     btnPogas->setMenu(menu);
-    topRow->addWidget(btnPogas);
-    topRow->addStretch(1);
-    auto* btnPrint = kit::makeButton(QStringLiteral("Печат"), "btnPrint", top_);
-    auto* btnExit = kit::makeButton(QStringLiteral("Изход"), "btnExit", top_);
-    topRow->addWidget(btnPrint);
-    topRow->addWidget(btnExit);
-    root->addWidget(top_);
-    connect(cmbDost_, &QComboBox::currentIndexChanged, this, [this] {
-        if (!filling_) supplierChosen();
-    });
-    connect(chkPeriod_, &QCheckBox::toggled, this, [this](bool on) {
-        period_->setEnabled(on);
-        kit::guarded(this, [&] { refreshList(); });
-    });
-    connect(period_, &kit::PeriodBar::changed, this, [this] { kit::guarded(this, [&] { refreshList(); }); });
+    addToButtonRow(btnPogas, Side::Left);
     connect(actNonPayed_, &QAction::triggered, this, &TTransactForm::btnNonPayedClick);
     connect(actTransact_, &QAction::triggered, this, &TTransactForm::btnTransactClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TTransactForm::btnPrintClick);
-    connect(btnExit, &QPushButton::clicked, this, &TTransactForm::close);
 
     balances_ = new QGroupBox(QStringLiteral("Задължения към избрания доставчик"), this);
     balances_->setObjectName(QStringLiteral("gbBalances"));
     balances_->setMinimumHeight(46);
-    root->addWidget(balances_);
+    body()->insertWidget(0, balances_);
 
-    grid_ = new kit::Grid(this);
-    grid_->setObjectName(QStringLiteral("grPayments"));
-    grid_->setColumns({
-        {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-        {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date,
-         .width = 120, .groupable = false},
-        {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = kit::ColumnType::Time,
-         .width = 80, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
-        {.field = QStringLiteral("Vzel"), .caption = QStringLiteral("Взети"), .type = kit::ColumnType::Money,
-         .width = 100, .groupable = false, .color = QColor(0x80, 0, 0)},
-        {.field = QStringLiteral("Dal"), .caption = QStringLiteral("Изплатени"), .type = kit::ColumnType::Money,
-         .width = 100, .groupable = false, .color = QColor(0, 0x64, 0)},
-        {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 260, .groupable = false},
-        {.field = QStringLiteral("Natr"), .caption = QStringLiteral("Задължения"), .type = kit::ColumnType::Money,
-         .width = 110, .groupable = false, .color = QColor(0, 0, 0xff), .bold = true},
-        {.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .type = kit::ColumnType::Int, .visible = false,
-         .groupable = false},
-    });
-    grid_->setKeyFields({QStringLiteral("ID")});
-    grid_->groupBy(QStringLiteral("Val"));
-    grid_->setGroupSummaries({{.field = QStringLiteral("Vzel"), .format = QStringLiteral("Взети # ##0.00")},
-                              {.field = QStringLiteral("Dal"), .format = QStringLiteral("Изплатени # ##0.00")}});
-    grid_->setGroupPanelVisible(true);
-    grid_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване не селекция"));
-    grid_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване на селекция"));
-    grid_->view()->installEventFilter(this);
-    connect(grid_, &kit::Grid::rowActivated, this, [this] { btnTransactClick(); });
-    root->addWidget(grid_, 1);
-
-    auto* status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
-    auto* statusText =
-        new QLabel(QStringLiteral("При двукратно щракване с мишката в таблицата можете да направите плащане"), status);
-    statusText->setObjectName(QStringLiteral("lblStatus"));
-    status->addWidget(statusText, 1);
-    status->addPermanentWidget(new QLabel(QStringLiteral("  F1 - помощ  "), status));
-    root->addWidget(status);
-    kit::Help::bindF1(this, QStringLiteral("pay_delivers"));
+    kit::Grid* g = grid();
+    g->groupBy(QStringLiteral("Val"));
+    g->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване не селекция"));
+    g->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване на селекция"));
+    g->view()->installEventFilter(this);
+    connect(g, &kit::Grid::rowActivated, this, [this] { btnTransactClick(); });
 
     // The movement panel floats over the window, hidden until a movement is started.
     const kit::FloatingPanel panel = kit::floatingPanel(this, "pTransact", QStringLiteral("Транзакция"));
@@ -180,20 +183,7 @@ void TTransactForm::buildUi() {
     pTransact_->setFixedSize(420, 270);
 }
 
-void TTransactForm::loadSuppliers() {
-    filling_ = true;
-    cmbDost_->clear();
-    // Every supplier, active or not, by name; the box keeps each one's ID.
-    for (const QVariantList& r :
-         ctx_.db->valueRows(QStringLiteral("select {ID}, {Name} from {Delivers} order by {Name}, {ID}")).rows)
-        cmbDost_->addItem(r.at(1).toString(), r.at(0).toInt());
-    cmbDost_->setCurrentIndex(cmbDost_->count() > 0 ? 0 : -1);
-    filling_ = false;
-}
-
 void TTransactForm::loadLists() {
-    loadSuppliers();
-
     cmShops_->clear();
     for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
 
@@ -218,7 +208,7 @@ void TTransactForm::loadLists() {
 
 bool TTransactForm::entering() const { return pTransact_ && !pTransact_->isHidden(); }
 
-int TTransactForm::supplierId() const { return cmbDost_->currentIndex() < 0 ? 0 : cmbDost_->currentData().toInt(); }
+int TTransactForm::supplierId() const { return supplierBox()->currentIndex() < 0 ? 0 : supplierBox()->currentData().toInt(); }
 
 QLineEdit* TTransactForm::balanceBox(int currencyId) const {
     for (const Slot& s : slots_)
@@ -227,39 +217,35 @@ QLineEdit* TTransactForm::balanceBox(int currencyId) const {
 }
 
 void TTransactForm::supplierChosen() {
-    period_->setEnabled(chkPeriod_->isChecked());
-    kit::guarded(this, [&] {
-        refreshList();
-        computeBalances();
-    });
+    search();
+    kit::guarded(this, [&] { computeBalances(); });
 }
 
-void TTransactForm::refreshList() {
-    if (!ctx_.checkPath()) return;
-    QString sql = QStringLiteral("select p.{ID}, p.{Date}, p.{Time}, p.{Vzel}, p.{Dal}, p.{Note}, p.{Natr}, "
-                                 "c.{Currency} as {Val} from {Payments} p left join {Currency} c on c.{IDcur} = p.{ValID} "
-                                 "where p.{DostID} = ?");
-    QVariantList params{supplierId()};
-    if (chkPeriod_->isChecked()) {
-        sql += QStringLiteral(" and p.{Date} >= ? and p.{Date} <= ?");
-        params << period_->from() << period_->to();
+int TTransactForm::search() {
+    if (!ctx_.checkPath()) return -1;
+    kit::Grid* g = grid();
+    if (supplierBox()->currentIndex() < 0) {
+        g->clearRows(); // no supplier left: no account to show
+        return 0;
     }
-    const auto read = ctx_.db->valueRows(sql + QStringLiteral(" order by p.{ID} desc"), params);
-    grid_->setRows(read.fields, read.rows);
-    // The columns keep their widths and grow where a text needs more: no amount is cut.
     QList<int> widths;
-    for (const kit::GridColumn& c : grid_->columns()) widths << grid_->columnWidth(c.field);
-    grid_->fitColumns();
-    for (int i = 0; i < widths.size(); ++i) {
-        const QString& field = grid_->columns().at(i).field;
-        grid_->setColumnWidth(field, qMax(widths.at(i), grid_->columnWidth(field)));
+    for (const kit::GridColumn& c : g->columns()) widths << g->columnWidth(c.field);
+    const int rows = ReportWindow::search();
+    if (rows >= 0) {
+        // The columns keep their widths and grow where a text needs more: no amount is cut.
+        g->fitColumns();
+        for (int i = 0; i < widths.size(); ++i) {
+            const QString& field = g->columns().at(i).field;
+            g->setColumnWidth(field, qMax(widths.at(i), g->columnWidth(field)));
+        }
+        g->clearSort();
+        g->expandAll();
+        if (rows > 0) {
+            g->selectFirstRow();
+            g->view()->scrollToTop();
+        }
     }
-    grid_->clearSort();
-    grid_->expandAll();
-    if (grid_->rowCount() > 0) {
-        grid_->selectFirstRow();
-        grid_->view()->scrollToTop();
-    }
+    return rows;
 }
 
 void TTransactForm::computeBalances() {
@@ -276,13 +262,13 @@ void TTransactForm::computeBalances() {
 }
 
 void TTransactForm::setBrowsing(bool browsing) {
-    top_->setEnabled(browsing);
-    grid_->setEnabled(browsing);
+    buttonRow()->setEnabled(browsing);
+    grid()->setEnabled(browsing);
 }
 
 void TTransactForm::btnTransactClick() {
     if (entering() || !ctx_.checkPath()) return;
-    if (cmbDost_->currentIndex() < 0) return;
+    if (supplierBox()->currentIndex() < 0) return;
     // The supplier accounts stay locked while the movement is entered; the lock goes with
     // this process if it dies.
     std::unique_ptr<store::TableWriteLock> lock;
@@ -359,7 +345,7 @@ void TTransactForm::btnSaveClick() {
         if (refused.field() == accounttext::kSupplierField) {
             // Deleted on another workstation: the list of suppliers is read again.
             closePanel();
-            kit::guarded(this, [&] { loadSuppliers(); });
+            kit::guarded(this, [&] { reloadLookup(QStringLiteral("cmbDost")); });
             supplierChosen();
         } else if (refused.field() == accounttext::kShopField) {
             kit::guarded(this, [&] {
@@ -372,10 +358,7 @@ void TTransactForm::btnSaveClick() {
         return;
     }
     closePanel();
-    kit::guarded(this, [&] {
-        refreshList();
-        computeBalances();
-    });
+    supplierChosen();
 }
 
 void TTransactForm::closePanel() {
@@ -393,28 +376,19 @@ void TTransactForm::btnCancelClick() {
 }
 
 void TTransactForm::btnNonPayedClick() {
-    if (entering() || cmbDost_->currentIndex() < 0) return;
-    finance::TfmNonPayed::open(ctx_, supplierId(), cmbDost_->currentText(), this);
-    kit::guarded(this, [&] {
-        refreshList();
-        computeBalances();
-    });
+    if (entering() || supplierBox()->currentIndex() < 0) return;
+    finance::TfmNonPayed::open(ctx_, supplierId(), supplierBox()->currentText(), this);
+    supplierChosen();
 }
 
 QStringList TTransactForm::headerLines() const {
-    return {QStringLiteral("Тарнзакции - ") + cmbDost_->currentText(),
-            chkPeriod_->isChecked() ? QStringLiteral("От ") + core::fmt::date(period_->from()) + QStringLiteral(" до ") +
-                                          core::fmt::date(period_->to())
+    return {QStringLiteral("Тарнзакции - ") + supplierBox()->currentText(),
+            periodCheck()->isChecked() ? QStringLiteral("От ") + core::fmt::date(period()->from()) +
+                                             QStringLiteral(" до ") + core::fmt::date(period()->to())
                                     : QString()};
 }
 
-void TTransactForm::btnPrintClick() {
-    if (grid_->rowCount() == 0) return;
-    kit::GridPrintOptions p;
-    p.headerLines = headerLines();
-    p.footerRight = QStringLiteral("Стр. [Page #] от [Total Pages]");
-    grid_->printPreview(p);
-}
+void TTransactForm::btnPrintClick() { printReport(); }
 
 void TTransactForm::closeEvent(QCloseEvent* e) {
     // No closing while a movement is being entered.
@@ -422,7 +396,7 @@ void TTransactForm::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    QDialog::closeEvent(e);
+    ReportWindow::closeEvent(e);
 }
 
 void TTransactForm::reject() {
@@ -430,17 +404,17 @@ void TTransactForm::reject() {
         btnCancelClick(); // Esc
         return;
     }
-    QDialog::reject();
+    ReportWindow::reject();
 }
 
 bool TTransactForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panelTitle_ && kit::dragPanel(pTransact_, event, dragFrom_)) return true;
-    if (watched == grid_->view() && event->type() == QEvent::FocusOut) {
+    if (watched == grid()->view() && event->type() == QEvent::FocusOut) {
         // Leaving the grid: the currency groups keep their order, the rest their stored one.
-        grid_->clearSort();
-        grid_->expandAll();
+        grid()->clearSort();
+        grid()->expandAll();
     }
-    return QDialog::eventFilter(watched, event);
+    return ReportWindow::eventFilter(watched, event);
 }
 
 } // namespace stockops

@@ -1,7 +1,6 @@
 #pragma once
-#include "kit/appcontext.h"
+#include "kit/reportwindow.h"
 
-#include <QDialog>
 #include <QList>
 #include <QPoint>
 #include <memory>
@@ -29,19 +28,19 @@ namespace stockops {
 // "Плащания към доставчици": a supplier's account by currency with its balances, and the
 // recording of a payment to the supplier or a loan taken from him, each booked on the
 // account and in the cash of a shop. The supplier accounts are write-locked while a
-// movement is being entered.
+// movement is being entered. A report of the account rows (the supplier and the period its
+// criteria, read again on every change) with the balances and the movement panel.
 //   TTransactForm w(ctx, parent);
 //   w.exec();
-class TTransactForm : public QDialog {
+class TTransactForm : public kit::ReportWindow {
     Q_OBJECT
 public:
     TTransactForm(kit::AppContext& ctx, QWidget* parent = nullptr);
     ~TTransactForm() override;
 
-    QComboBox* supplierBox() const { return cmbDost_; }
-    QCheckBox* periodCheck() const { return chkPeriod_; }
-    kit::PeriodBar* period() const { return period_; }
-    kit::Grid* grid() const { return grid_; }
+    QComboBox* supplierBox() const;
+    QCheckBox* periodCheck() const;
+    kit::PeriodBar* period() const;
     QLineEdit* balanceBox(int currencyId) const; // nullptr for a currency without a slot
     QFrame* transactPanel() const { return pTransact_; }
     QComboBox* kindBox() const { return PayType_; }
@@ -62,11 +61,14 @@ public Q_SLOTS:
     void btnSaveClick();
     void btnCancelClick();
     void btnPrintClick();
+    // The supplier's rows (none when no supplier is left); the columns grow to their texts.
+    int search() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QStringList printHeaderLines() const override { return headerLines(); }
 
 private:
     struct Slot {
@@ -77,29 +79,19 @@ private:
 
     void buildUi();
     void loadLists();
-    void loadSuppliers();
     void supplierChosen();
-    void refreshList();
     void computeBalances();
     void setBrowsing(bool browsing);
     void closePanel();
     void backToAmount();
 
-    kit::AppContext& ctx_;
     QList<Slot> slots_;
     std::unique_ptr<store::TableWriteLock> lock_;
     QPoint dragFrom_;
-    bool filling_ = false;
 
-    QWidget* top_ = nullptr;
-    QComboBox* cmbDost_ = nullptr;
-    QLabel* lblDost_ = nullptr;
-    QCheckBox* chkPeriod_ = nullptr;
-    kit::PeriodBar* period_ = nullptr;
     QAction* actNonPayed_ = nullptr;
     QAction* actTransact_ = nullptr;
     QGroupBox* balances_ = nullptr;
-    kit::Grid* grid_ = nullptr;
     QFrame* pTransact_ = nullptr;
     QLabel* panelTitle_ = nullptr;
     QComboBox* PayType_ = nullptr;
