@@ -4,7 +4,9 @@
 // grouped by date, fitted and collapsed; and the stale goods of each period, from the click on
 // "Търсене" until the grid shows them sorted, expanded and fitted, beside their statement.
 // The stock report for "Всички магазини" is measured the same way, from the click on its load
-// button until the grid shows the stock rows grouped by article, expanded and fitted.
+// button until the grid shows the stock rows grouped by article, expanded and fitted. The
+// balances at selling and at delivery prices are computed again in their windows (until the
+// grid shows the shops with their footers) beside their statement read bare.
 //
 //   velora-reportbench <bases directory> [--pg "<libpq connection string>"] [--rounds N]
 //
@@ -15,8 +17,10 @@
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/periodbar.h"
+#include "reports/balances.h"
 #include "reports/salesreport.h"
 #include "reports/stalegoods.h"
+#include "reports/ui/balanceswindows.h"
 #include "reports/ui/salesreportwindow.h"
 #include "reports/stockreport.h"
 #include "reports/ui/stockswindow.h"
@@ -33,6 +37,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -71,6 +76,19 @@ int bareStale(store::Database& db, const QDate& limit) {
 // sees), its rows read value by value.
 int bareStock(store::Database& db) {
     const reports::ReportQuery sql = reports::stockQuery(db, 0, 0, true);
+    QSqlQuery q = db.exec(sql.sql, sql.params);
+    const int columns = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+// The balances' statement, its rows read value by value.
+int bareBalances(store::Database& db, reports::StockPrices prices) {
+    const reports::ReportQuery sql = reports::stockValueQuery(prices);
     QSqlQuery q = db.exec(sql.sql, sql.params);
     const int columns = q.record().count();
     int rows = 0;
@@ -210,6 +228,35 @@ int main(int argc, char** argv) {
             std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL with names (%d rows) %10.1f ms   "
                         "ratio %5.2f (goal <= 1.5: %s)\n",
                         "all stock", shown, ms, read, bareMs, ratio, ratio <= 1.5 ? "met" : "NOT MET");
+        }
+
+        // The balances of every shop at selling and at delivery prices.
+        for (const auto prices : {reports::StockPrices::Selling, reports::StockPrices::Delivery}) {
+            kit::AppContext clerk = ctx;
+            clerk.session.rights = QString(66, QLatin1Char('1'));
+            std::unique_ptr<reports::BalancesWindow> balances(
+                prices == reports::StockPrices::Selling ? static_cast<reports::BalancesWindow*>(new reports::TsprSalda(clerk))
+                                                        : new reports::TsprSaldaDost(clerk));
+            balances->show();
+            std::vector<double> report, plain;
+            int shown = 0, read = 0;
+            for (int r = 0; r < rounds; ++r) {
+                QElapsedTimer t;
+                t.start();
+                balances->refresh();
+                QCoreApplication::processEvents();
+                report.push_back(msSince(t));
+                shown = balances->grid()->rowCount();
+                t.restart();
+                read = bareBalances(db, prices);
+                plain.push_back(msSince(t));
+            }
+            const double ms = median(report), bareMs = median(plain);
+            const double ratio = bareMs > 0 ? ms / bareMs : 0.0;
+            std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL (%d stock rows) %10.1f ms   "
+                        "ratio %5.2f (goal <= 2: %s)\n",
+                        prices == reports::StockPrices::Selling ? "balances, selling" : "balances, delivery", shown,
+                        ms, read, bareMs, ratio, ratio <= 2.0 ? "met" : "NOT MET");
         }
     } catch (const store::DbError& e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));

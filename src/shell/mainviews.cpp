@@ -28,6 +28,7 @@
 #include "printing/ui/nastrprint.h"
 #include "sales/ui/saleswindow.h"
 #include "receipt/ui/inpfactwindows.h"
+#include "reports/ui/balanceswindows.h"
 #include "reports/ui/deliveryreportwindow.h"
 #include "reports/ui/factstockswindow.h"
 #include "reports/ui/salesreportwindow.h"
@@ -439,6 +440,9 @@ void MainViews::registerWindows() {
     modal.operator()<reports::TFStocksForm>("mnNalichnoFact");
     modal.operator()<reports::TsprOborot>("mnOborot");
     modal.operator()<reports::TsprCourse>("mnVCourse");
+    modal.operator()<reports::TsprSalda>("mnSaldoP3");
+    modal.operator()<reports::TsprSaldaDost>("mnSaldoDost");
+    modal.operator()<reports::TsprDylg>("mnSprDylg");
     // The stale goods: while the goods history is shown it follows the row selected.
     commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {
         reports::TfrmZal w(ctx, parent);

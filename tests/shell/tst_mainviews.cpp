@@ -498,10 +498,12 @@ private Q_SLOTS:
                                  "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod", "mnPayLeas",
                                  "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact", "mnSprSales",
                                  "mnSprDost",
-                                 "mnPayDelivers", "mnNonPayedDelivers", "mnOborot", "N34", "mnVCourse"})
+                                 "mnPayDelivers", "mnNonPayedDelivers", "mnOborot", "N34", "mnVCourse", "mnSaldoP3",
+                                 "mnSaldoDost", "mnSprDylg"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "TBItem1", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
-                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow", "tbSprSales", "tbPayDost"})
+                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow", "tbSprSales", "tbPayDost",
+                                 "tbFinNal"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
         for (const char* name : {"mnNastr", "mnCreateAr"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
