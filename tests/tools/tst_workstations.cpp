@@ -132,6 +132,10 @@ private Q_SLOTS:
 
         QRandomGenerator rng(seed);
         QList<int> reached(steps + 1, 0);
+        // The kills fall within `window`, which follows how long the runs take now: a machine
+        // that got busier or quieter since the measured run moves it, so that the kills keep
+        // landing inside the runs rather than all after them (or all before).
+        qint64 window = runMs;
         QElapsedTimer phase;
         std::array<qint64, 4> spent{};
         for (int k = 0; k < kills; ++k) {
@@ -150,7 +154,7 @@ private Q_SLOTS:
                 wait.start();
                 while (!worker.canReadLine() && wait.elapsed() < 20000) worker.waitForReadyRead(5);
             }
-            QThread::msleep(rng.bounded(int(runMs) + 1));
+            QThread::msleep(rng.bounded(int(window) + 1));
             worker.kill();
             QVERIFY(worker.waitForFinished(10000));
             spent[1] += phase.restart();
@@ -162,12 +166,15 @@ private Q_SLOTS:
             const qsizetype at = states.indexOf(stateHash(*db));
             QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(": the database is not the state of any whole number of postings")));
             reached[at]++;
+            if (at == steps) window = std::max<qint64>(1, window * 4 / 5);
+            else if (at == 0) window = std::min<qint64>(window * 5 / 4 + 1, runMs * 20);
             const finance::LedgerReport report = finance::checkLedgers(*db);
             QVERIFY2(report.ok(), qPrintable(where + QStringLiteral(": ") + report.problems.value(0).text));
             spent[3] += phase.restart();
         }
-        qInfo("ms spent: copy+start %lld, run+kill %lld, reopen %lld, compare+check %lld (a run takes %lld)", spent[0], spent[1],
-              spent[2], spent[3], runMs);
+        qInfo("ms spent: copy+start %lld, run+kill %lld, reopen %lld, compare+check %lld (a run takes %lld, the kills' window "
+              "ended at %lld)",
+              spent[0], spent[1], spent[2], spent[3], runMs, window);
         QStringList seen;
         for (int i = 0; i <= steps; ++i)
             if (reached[i]) seen << QStringLiteral("%1:%2").arg(i).arg(reached[i]);
