@@ -31,6 +31,7 @@
 #include "reports/ui/balanceswindows.h"
 #include "reports/ui/deliveryreportwindow.h"
 #include "reports/ui/factstockswindow.h"
+#include "reports/ui/profitwindow.h"
 #include "reports/ui/salesreportwindow.h"
 #include "reports/ui/stockswindow.h"
 #include "reports/ui/stalegoodswindow.h"
@@ -443,6 +444,7 @@ void MainViews::registerWindows() {
     modal.operator()<reports::TsprSalda>("mnSaldoP3");
     modal.operator()<reports::TsprSaldaDost>("mnSaldoDost");
     modal.operator()<reports::TsprDylg>("mnSprDylg");
+    modal.operator()<reports::TsprPech>("mnPechalba");
     // The stale goods: while the goods history is shown it follows the row selected.
     commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {
         reports::TfrmZal w(ctx, parent);
