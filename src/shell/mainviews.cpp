@@ -35,6 +35,7 @@
 #include "reports/ui/salesreportwindow.h"
 #include "reports/ui/stockswindow.h"
 #include "reports/ui/stalegoodswindow.h"
+#include "reports/ui/summarywindow.h"
 #include "reports/ui/turnoverwindows.h"
 #include "shell/historywindow.h"
 #include "shell/deliverymode.h"
@@ -445,6 +446,7 @@ void MainViews::registerWindows() {
     modal.operator()<reports::TsprSaldaDost>("mnSaldoDost");
     modal.operator()<reports::TsprDylg>("mnSprDylg");
     modal.operator()<reports::TsprPech>("mnPechalba");
+    modal.operator()<reports::TfrmSummary>("mnFSpravka");
     // The stale goods: while the goods history is shown it follows the row selected.
     commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {
         reports::TfrmZal w(ctx, parent);

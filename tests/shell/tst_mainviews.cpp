@@ -499,7 +499,7 @@ private Q_SLOTS:
                                  "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact", "mnSprSales",
                                  "mnSprDost",
                                  "mnPayDelivers", "mnNonPayedDelivers", "mnOborot", "N34", "mnVCourse", "mnSaldoP3",
-                                 "mnSaldoDost", "mnSprDylg", "mnPechalba"})
+                                 "mnSaldoDost", "mnSprDylg", "mnPechalba", "mnFSpravka"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "TBItem1", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
                                  "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow", "tbSprSales", "tbPayDost",
