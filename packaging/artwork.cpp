@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString folder = QStringLiteral("icons/%1x%1").arg(size);
-        ok = out.mkpath(folder) && icon(size).save(out.filePath(folder + QStringLiteral("/velora.png"))) && ok;
+        ok =
+            out.mkpath(folder) && icon(size).save(out.filePath(folder + QStringLiteral("/velora.png"))) && ok;
     }
     ok = out.mkpath(QStringLiteral("labels")) && ok;
     const QDir labels(out.filePath(QStringLiteral("labels")));

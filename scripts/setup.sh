@@ -10,7 +10,7 @@ PACKAGES=(
   libzint-dev libxlsxwriter-dev libsodium-dev zlib1g-dev
   postgresql socat poppler-utils zbar-tools xvfb xauth fonts-dejavu-core
   qt6-translations-l10n
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream clang-format
 )
 
 missing=()

@@ -40,17 +40,19 @@ int migrateCommand(const QString& basesDir, const QString& conninfo) {
         if (store::WorkstationPresence::liveCount(from) == 0) store::clearStaleShopLocks(from);
         std::printf("Checking the source ...\n");
         if (const finance::LedgerReport r = finance::checkLedgers(from); !r.ok()) {
-            std::printf("The source's ledgers have %lld problem(s) (run velora-check); they are copied as they are.\n",
+            std::printf("The source's ledgers have %lld problem(s) (run velora-check); they are copied as "
+                        "they are.\n",
                         static_cast<long long>(r.problems.size()));
         }
         QElapsedTimer clock;
         clock.start();
-        const store::RowCounts written = store::migrate(from, to, [&](const QString& table, qint64 done, qint64 total) {
-            std::printf("\r  %-14s %10lld / %-10lld", qPrintable(table), static_cast<long long>(done),
-                        static_cast<long long>(total));
-            if (done == total) std::printf("\n");
-            std::fflush(stdout);
-        });
+        const store::RowCounts written =
+            store::migrate(from, to, [&](const QString& table, qint64 done, qint64 total) {
+                std::printf("\r  %-14s %10lld / %-10lld", qPrintable(table), static_cast<long long>(done),
+                            static_cast<long long>(total));
+                if (done == total) std::printf("\n");
+                std::fflush(stdout);
+            });
         std::printf("Copied in %.1f s.\n", clock.elapsed() / 1000.0);
 
         // Both sides again: every table's rows and the ledger check.
@@ -66,9 +68,10 @@ int migrateCommand(const QString& basesDir, const QString& conninfo) {
         std::printf("Ledger check: source %s, target %s.\n", a.ok() ? "in order" : "with problems",
                     b.ok() ? "in order" : "with problems");
         if (a.problems.size() != b.problems.size()) same = false;
-        std::printf(same ? "The chain now runs on PostgreSQL: set the connection string in each workstation's "
-                           "settings.\n"
-                         : "The copy differs from the source; see above.\n");
+        std::printf(same
+                        ? "The chain now runs on PostgreSQL: set the connection string in each workstation's "
+                          "settings.\n"
+                        : "The copy differs from the source; see above.\n");
         return same ? 0 : 1;
     } catch (const store::MigrationRefused& e) {
         std::fprintf(stderr, "refused: %s\n", qPrintable(e.why()));
@@ -84,14 +87,15 @@ int migrateCommand(const QString& basesDir, const QString& conninfo) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Administration of a chain's database.\n\n"
-        "  migrate <bases directory> \"<libpq connection string>\"\n"
-        "      copies a bases directory into an empty PostgreSQL database"));
+    parser.setApplicationDescription(
+        QStringLiteral("Administration of a chain's database.\n\n"
+                       "  migrate <bases directory> \"<libpq connection string>\"\n"
+                       "      copies a bases directory into an empty PostgreSQL database"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("migrate"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
-    if (args.size() == 3 && args.at(0) == QLatin1String("migrate")) return migrateCommand(args.at(1), args.at(2));
+    if (args.size() == 3 && args.at(0) == QLatin1String("migrate"))
+        return migrateCommand(args.at(1), args.at(2));
     parser.showHelp(2);
 }

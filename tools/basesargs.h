@@ -8,7 +8,9 @@
 
 namespace tools {
 
-inline QString basesDirOf(const QString& path) { return QDir(path).absolutePath() + QLatin1Char('/'); }
+inline QString basesDirOf(const QString& path) {
+    return QDir(path).absolutePath() + QLatin1Char('/');
+}
 
 inline const QCommandLineOption& pgOption() {
     static const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL connection string"),
@@ -17,7 +19,8 @@ inline const QCommandLineOption& pgOption() {
 }
 
 // `description` is what the help says of the bases directory.
-inline void addBasesArguments(QCommandLineParser& parser, const QString& description = QStringLiteral("bases directory")) {
+inline void addBasesArguments(QCommandLineParser& parser,
+                              const QString& description = QStringLiteral("bases directory")) {
     parser.addPositionalArgument(QStringLiteral("bases"), description);
     parser.addOption(pgOption());
 }

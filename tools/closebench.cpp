@@ -28,7 +28,8 @@ void seed(store::Database& db, int lines) {
     db.insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QStringLiteral("Bench")}});
     db.insert(QStringLiteral("Marka"), {{QStringLiteral("Marka"), QStringLiteral("Bench")}});
     db.insert(QStringLiteral("Shops"), {{QStringLiteral("Name"), QStringLiteral("2")}});
-    db.insert(QStringLiteral("Delivers"), {{QStringLiteral("ID"), 1}, {QStringLiteral("Name"), QStringLiteral("Bench")}});
+    db.insert(QStringLiteral("Delivers"),
+              {{QStringLiteral("ID"), 1}, {QStringLiteral("Name"), QStringLiteral("Bench")}});
     for (int m = 1; m <= lines; ++m) {
         db.insert(QStringLiteral("Model"), {{QStringLiteral("IDart"), 1},
                                             {QStringLiteral("IDmarka"), 1},
@@ -78,31 +79,39 @@ void bare(store::Database& db, const receipt::ClosingInput& in) {
         return q;
     };
     const auto run = [](QSqlQuery& q, const QVariantList& values) {
-        for (const QVariant& v : values) q.addBindValue(v);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
         if (!q.exec()) throw store::DbError(store::ErrorKind::Sql, q.lastError().text());
         while (q.next()) {
         }
     };
     QSqlQuery control(c);
-    control.exec(sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin isolation level serializable"));
+    control.exec(sqlite ? QStringLiteral("begin immediate")
+                        : QStringLiteral("begin isolation level serializable"));
     QSqlQuery total = prep("select sum({Count}) from {Stocks} where {IDmodel} = ?");
     QSqlQuery model = prep("select * from {Model} where {IDmodel} = ?");
     QSqlQuery setModel = prep("update {Model} set {MidPrice} = ?, {ValID} = ? where {IDmodel} = ?");
     QSqlQuery stock = prep("select * from {Stocks} where {IDmodel} = ? and {IDshop} = ?");
-    QSqlQuery setStock = prep("update {Stocks} set {Price1} = ?, {Price2} = ?, {Price3} = ?, {Count} = {Count} + ?, "
-                              "{CurrencyID} = ? where {IDmodel} = ? and {IDshop} = ?");
-    QSqlQuery newStock = prep("insert into {Stocks} ({Price1}, {Price2}, {Price3}, {Count}, {CurrencyID}, {IDmodel}, "
-                              "{IDshop}) values (?, ?, ?, ?, ?, ?, ?)");
-    QSqlQuery dost = prep("insert into {Dostavka} ({DostID}, {UserID}, {IDmodel}, {Price}, {ValuteID}, {count}, {Data}, "
-                          "{ShopID}, {Payed}) values (?, ?, ?, ?, ?, ?, ?, ?, ?) returning {No}");
+    QSqlQuery setStock =
+        prep("update {Stocks} set {Price1} = ?, {Price2} = ?, {Price3} = ?, {Count} = {Count} + ?, "
+             "{CurrencyID} = ? where {IDmodel} = ? and {IDshop} = ?");
+    QSqlQuery newStock =
+        prep("insert into {Stocks} ({Price1}, {Price2}, {Price3}, {Count}, {CurrencyID}, {IDmodel}, "
+             "{IDshop}) values (?, ?, ?, ?, ?, ?, ?)");
+    QSqlQuery dost =
+        prep("insert into {Dostavka} ({DostID}, {UserID}, {IDmodel}, {Price}, {ValuteID}, {count}, {Data}, "
+             "{ShopID}, {Payed}) values (?, ?, ?, ?, ?, ?, ?, ?, ?) returning {No}");
     QSqlQuery shop = prep("select * from {Shops} where {ID} = ?");
     QSqlQuery setShop = prep("update {Shops} set {1} = ? where {ID} = ?");
     QSqlQuery hist = prep("insert into {HistSerials} ({NoDost}, {IDmodel}, {SerNo}) values (?, ?, ?)");
-    QSqlQuery natr = prep("select {Natr} from {Payments} where {DostID} = ? and {ValID} = ? order by {ID} desc limit 1");
-    QSqlQuery pay = prep("insert into {Payments} ({Date}, {Time}, {DostID}, {Vzel}, {Dal}, {ValID}, {Natr}, {Note}) "
-                         "values (?, ?, ?, ?, ?, ?, ?, ?)");
-    QSqlQuery cash = prep("insert into {Kasa} ({Date}, {Time}, {OutSum}, {ValID}, {Note}, {UserID}, {ShopID}) values "
-                          "(?, ?, ?, ?, ?, ?, ?)");
+    QSqlQuery natr =
+        prep("select {Natr} from {Payments} where {DostID} = ? and {ValID} = ? order by {ID} desc limit 1");
+    QSqlQuery pay =
+        prep("insert into {Payments} ({Date}, {Time}, {DostID}, {Vzel}, {Dal}, {ValID}, {Natr}, {Note}) "
+             "values (?, ?, ?, ?, ?, ?, ?, ?)");
+    QSqlQuery cash =
+        prep("insert into {Kasa} ({Date}, {Time}, {OutSum}, {ValID}, {Note}, {UserID}, {ShopID}) values "
+             "(?, ?, ?, ?, ?, ?, ?)");
     QSqlQuery serial = prep("insert into {Serials} ({IDshop}, {IDArt}, {SerNo}) values (?, ?, ?)");
     double sum = 0;
     for (const receipt::DeliveryLine& l : in.list.lines()) {
@@ -122,21 +131,28 @@ void bare(store::Database& db, const receipt::ClosingInput& in) {
         for (const QVariant& v : QVariantList{in.userId, l.modelId, l.price, l.valId, l.count, in.header.date,
                                               in.header.shopId, true})
             dost.addBindValue(v);
-        if (!dost.exec() || !dost.next()) throw store::DbError(store::ErrorKind::Sql, dost.lastError().text());
+        if (!dost.exec() || !dost.next())
+            throw store::DbError(store::ErrorKind::Sql, dost.lastError().text());
         const int no = dost.value(0).toInt();
         dost.finish();
         run(shop, {in.header.shopId});
         run(setShop, {l.price3 * l.count, in.header.shopId});
-        for (const receipt::SerialRow& s : in.list.serialsOf(l.modelId)) run(hist, {no, l.modelId, s.serNo});
+        for (const receipt::SerialRow& s : in.list.serialsOf(l.modelId))
+            run(hist, {no, l.modelId, s.serNo});
         sum += l.sum;
     }
     run(natr, {in.header.supplierId, 1});
     const QTime now = QTime::currentTime();
-    run(pay, {in.header.date, now, in.header.supplierId, sum, QVariant(), 1, sum, QStringLiteral("От доставка")});
-    run(pay, {in.header.date, now, in.header.supplierId, QVariant(), sum, 1, 0.0, QStringLiteral("Плащане на доставка")});
-    run(cash, {QDate::currentDate(), now, sum, 1, QStringLiteral("Плащане доставка към Bench"), in.userId, in.header.shopId});
-    for (const receipt::SerialRow& s : in.list.serials()) run(serial, {in.header.shopId, s.modelId, s.serNo});
-    if (!control.exec(QStringLiteral("commit"))) throw store::DbError(store::ErrorKind::Sql, control.lastError().text());
+    run(pay,
+        {in.header.date, now, in.header.supplierId, sum, QVariant(), 1, sum, QStringLiteral("От доставка")});
+    run(pay, {in.header.date, now, in.header.supplierId, QVariant(), sum, 1, 0.0,
+              QStringLiteral("Плащане на доставка")});
+    run(cash, {QDate::currentDate(), now, sum, 1, QStringLiteral("Плащане доставка към Bench"), in.userId,
+               in.header.shopId});
+    for (const receipt::SerialRow& s : in.list.serials())
+        run(serial, {in.header.shopId, s.modelId, s.serNo});
+    if (!control.exec(QStringLiteral("commit")))
+        throw store::DbError(store::ErrorKind::Sql, control.lastError().text());
 }
 
 double median(QList<double> v) {
@@ -150,11 +166,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"), QStringLiteral("conninfo"));
-    QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("closings of each kind"), QStringLiteral("n"),
-                               QStringLiteral("9"));
-    QCommandLineOption linesOpt(QStringLiteral("lines"), QStringLiteral("lines of the delivery"), QStringLiteral("n"),
-                                QStringLiteral("100"));
+    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"),
+                          QStringLiteral("conninfo"));
+    QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("closings of each kind"),
+                               QStringLiteral("n"), QStringLiteral("9"));
+    QCommandLineOption linesOpt(QStringLiteral("lines"), QStringLiteral("lines of the delivery"),
+                                QStringLiteral("n"), QStringLiteral("100"));
     parser.addOptions({pg, runsOpt, linesOpt});
     parser.process(app);
     const int runs = parser.value(runsOpt).toInt();

@@ -20,26 +20,60 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <tuple>
 #include <random>
+#include <tuple>
 
 namespace {
 
-const char* const kArticles[] = {
-    "Телевизори", "Хладилници", "Перални", "Съдомиялни", "Фурни", "Микровълнови", "Прахосмукачки", "Климатици",
-    "Бойлери", "Лаптопи", "Настолни компютри", "Монитори", "Принтери", "Скенери", "Таблети", "Телефони",
-    "Слушалки", "Тонколони", "Фотоапарати", "Видеокамери", "Кафемашини", "Тостери", "Миксери", "Блендери",
-    "Кухненски роботи", "Ютии", "Сешоари", "Самобръсначки", "Конзоли", "Рутери", "Външни дискове", "Памет USB",
-    "Клавиатури", "Мишки", "Проектори", "Навигации", "Часовници", "Електрически тротинетки", "Вентилатори",
-    "Отоплителни уреди"};
+const char* const kArticles[] = {"Телевизори",
+                                 "Хладилници",
+                                 "Перални",
+                                 "Съдомиялни",
+                                 "Фурни",
+                                 "Микровълнови",
+                                 "Прахосмукачки",
+                                 "Климатици",
+                                 "Бойлери",
+                                 "Лаптопи",
+                                 "Настолни компютри",
+                                 "Монитори",
+                                 "Принтери",
+                                 "Скенери",
+                                 "Таблети",
+                                 "Телефони",
+                                 "Слушалки",
+                                 "Тонколони",
+                                 "Фотоапарати",
+                                 "Видеокамери",
+                                 "Кафемашини",
+                                 "Тостери",
+                                 "Миксери",
+                                 "Блендери",
+                                 "Кухненски роботи",
+                                 "Ютии",
+                                 "Сешоари",
+                                 "Самобръсначки",
+                                 "Конзоли",
+                                 "Рутери",
+                                 "Външни дискове",
+                                 "Памет USB",
+                                 "Клавиатури",
+                                 "Мишки",
+                                 "Проектори",
+                                 "Навигации",
+                                 "Часовници",
+                                 "Електрически тротинетки",
+                                 "Вентилатори",
+                                 "Отоплителни уреди"};
 
-const char* const kBrandStems[] = {"Орион", "Вега", "Сирма", "Балкан", "Тракия", "Рила", "Пирин", "Странджа",
-                                   "Арда", "Искър", "Марица", "Янтра", "Струма", "Камчия", "Осъм", "Вит",
-                                   "Лом", "Огоста", "Тунджа", "Русе"};
+const char* const kBrandStems[] = {"Орион",    "Вега", "Сирма", "Балкан", "Тракия", "Рила",   "Пирин",
+                                   "Странджа", "Арда", "Искър", "Марица", "Янтра",  "Струма", "Камчия",
+                                   "Осъм",     "Вит",  "Лом",   "Огоста", "Тунджа", "Русе"};
 
-const char* const kShopTowns[] = {"София Център", "София Люлин", "София Младост", "Пловдив", "Варна", "Бургас",
-                                  "Русе", "Стара Загора", "Плевен", "Сливен", "Добрич", "Шумен", "Перник",
-                                  "Хасково", "Ямбол", "Пазарджик", "Благоевград", "Велико Търново", "Враца"};
+const char* const kShopTowns[] = {"София Център", "София Люлин", "София Младост",  "Пловдив", "Варна",
+                                  "Бургас",       "Русе",        "Стара Загора",   "Плевен",  "Сливен",
+                                  "Добрич",       "Шумен",       "Перник",         "Хасково", "Ямбол",
+                                  "Пазарджик",    "Благоевград", "Велико Търново", "Враца"};
 
 struct Counts {
     int models, stockRows, serials, deliveries, sales;
@@ -58,18 +92,19 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Fills a bases directory with a demo chain."));
     parser.addHelpOption();
     tools::addBasesArguments(parser, QStringLiteral("bases directory (created when missing)"));
-    QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("size factor (1 = full chain)"), QStringLiteral("f"),
-                             QStringLiteral("1"));
+    QCommandLineOption scale(QStringLiteral("scale"), QStringLiteral("size factor (1 = full chain)"),
+                             QStringLiteral("f"), QStringLiteral("1"));
     QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
                             QStringLiteral("20261212"));
-    QCommandLineOption salesOpt(QStringLiteral("sales"), QStringLiteral("sold lines (default 200000 x scale)"),
-                                QStringLiteral("n"));
+    QCommandLineOption salesOpt(QStringLiteral("sales"),
+                                QStringLiteral("sold lines (default 200000 x scale)"), QStringLiteral("n"));
     parser.addOptions({scale, seed, salesOpt});
     parser.process(app);
     const store::ConnectionSpec spec = tools::basesSpec(parser);
 
     const double f = std::clamp(parser.value(scale).toDouble(), 0.001, 10.0);
-    const int salesCount = parser.isSet(salesOpt) ? std::clamp(parser.value(salesOpt).toInt(), 0, 20000000) : int(200000 * f);
+    const int salesCount =
+        parser.isSet(salesOpt) ? std::clamp(parser.value(salesOpt).toInt(), 0, 20000000) : int(200000 * f);
     const Counts n{int(50000 * f), int(300000 * f), int(200000 * f), int(100000 * f), salesCount};
 
     QDir().mkpath(spec.basesDir);
@@ -82,7 +117,8 @@ int main(int argc, char** argv) {
     try {
         store::Database db(spec);
         db.open();
-        if (db.aggregate(QStringLiteral("count"), QStringLiteral("Model"), QStringLiteral("IDmodel")).toInt() > 0) {
+        if (db.aggregate(QStringLiteral("count"), QStringLiteral("Model"), QStringLiteral("IDmodel"))
+                .toInt() > 0) {
             std::fprintf(stderr, "%s already holds a nomenclature; choose an empty directory\n",
                          qPrintable(spec.basesDir));
             return 1;
@@ -97,48 +133,58 @@ int main(int argc, char** argv) {
         {
             store::BulkInsert rates(db, QStringLiteral("ValCourse"), {"Date", "1", "2", "4"});
             for (QDate d = first; d <= last; d = d.addDays(1))
-                rates.add({d, 1.0, core::roundHalfEven(1.70 + 0.15 * std::sin(d.dayOfYear() / 30.0), 4), 1.95583});
+                rates.add(
+                    {d, 1.0, core::roundHalfEven(1.70 + 0.15 * std::sin(d.dayOfYear() / 30.0), 4), 1.95583});
         }
 
         const int articleCount = int(std::size(kArticles));
-        for (const char* a : kArticles) db.insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QString::fromUtf8(a)}});
+        for (const char* a : kArticles)
+            db.insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QString::fromUtf8(a)}});
         const int brandCount = 200;
         for (int b = 0; b < brandCount; ++b)
-            db.insert(QStringLiteral("Marka"),
-                      {{QStringLiteral("Marka"), QStringLiteral("%1 %2").arg(QString::fromUtf8(kBrandStems[b % 20])).arg(b / 20 + 1)}});
+            db.insert(
+                QStringLiteral("Marka"),
+                {{QStringLiteral("Marka"),
+                  QStringLiteral("%1 %2").arg(QString::fromUtf8(kBrandStems[b % 20])).arg(b / 20 + 1)}});
         for (int s = 0; s < 19; ++s)
-            db.insert(QStringLiteral("Shops"), {{QStringLiteral("Name"), QStringLiteral("Магазин ") + QString::fromUtf8(kShopTowns[s])},
-                                                {QStringLiteral("Active"), true},
-                                                {QStringLiteral("Address"), QStringLiteral("ул. Търговска %1").arg(s + 2)},
-                                                {QStringLiteral("Away"), false}});
+            db.insert(
+                QStringLiteral("Shops"),
+                {{QStringLiteral("Name"), QStringLiteral("Магазин ") + QString::fromUtf8(kShopTowns[s])},
+                 {QStringLiteral("Active"), true},
+                 {QStringLiteral("Address"), QStringLiteral("ул. Търговска %1").arg(s + 2)},
+                 {QStringLiteral("Away"), false}});
         const int shopCount = 20;
         // Suppliers and an own firm that pass the application's own checks: a 9-digit
         // Булстат, a 10-digit tax number, МОЛ, address and a name within its field.
         for (int d = 1; d <= 30; ++d)
-            db.insert(QStringLiteral("Delivers"), {{QStringLiteral("ID"), d},
-                                                   {QStringLiteral("Name"), QStringLiteral("Доставчик %1 ООД").arg(d)},
-                                                   {QStringLiteral("BULSTAT"), QString::number(100000000 + d * 7919)},
-                                                   {QStringLiteral("DNUM"), QString::number(1000000000LL + d * 104729)},
-                                                   {QStringLiteral("MOL"), QStringLiteral("Управител %1").arg(d)},
-                                                   {QStringLiteral("Adres"), QStringLiteral("гр. София, ул. Индустриална %1").arg(d)},
-                                                   {QStringLiteral("Info"), QString()},
-                                                   {QStringLiteral("DDS"), true},
-                                                   {QStringLiteral("Active"), true}});
-        db.insert(QStringLiteral("MyInfo"), {{QStringLiteral("ID"), 1},
-                                             {QStringLiteral("Name"), QStringLiteral("Велора Търговия ЕООД")},
-                                             {QStringLiteral("BULSTAT"), QStringLiteral("204918273")},
-                                             {QStringLiteral("DNUM"), QStringLiteral("2049182735")},
-                                             {QStringLiteral("MOL"), QStringLiteral("Петър Петров")},
-                                             {QStringLiteral("Adres"), QStringLiteral("гр. София, бул. Витоша 1")},
-                                             {QStringLiteral("DDS"), true},
-                                             {QStringLiteral("Active"), true}});
+            db.insert(QStringLiteral("Delivers"),
+                      {{QStringLiteral("ID"), d},
+                       {QStringLiteral("Name"), QStringLiteral("Доставчик %1 ООД").arg(d)},
+                       {QStringLiteral("BULSTAT"), QString::number(100000000 + d * 7919)},
+                       {QStringLiteral("DNUM"), QString::number(1000000000LL + d * 104729)},
+                       {QStringLiteral("MOL"), QStringLiteral("Управител %1").arg(d)},
+                       {QStringLiteral("Adres"), QStringLiteral("гр. София, ул. Индустриална %1").arg(d)},
+                       {QStringLiteral("Info"), QString()},
+                       {QStringLiteral("DDS"), true},
+                       {QStringLiteral("Active"), true}});
+        db.insert(QStringLiteral("MyInfo"),
+                  {{QStringLiteral("ID"), 1},
+                   {QStringLiteral("Name"), QStringLiteral("Велора Търговия ЕООД")},
+                   {QStringLiteral("BULSTAT"), QStringLiteral("204918273")},
+                   {QStringLiteral("DNUM"), QStringLiteral("2049182735")},
+                   {QStringLiteral("MOL"), QStringLiteral("Петър Петров")},
+                   {QStringLiteral("Adres"), QStringLiteral("гр. София, бул. Витоша 1")},
+                   {QStringLiteral("DDS"), true},
+                   {QStringLiteral("Active"), true}});
         // Leasing companies: one that works with contract numbers, one without.
-        db.insert(QStringLiteral("creditors"), {{QStringLiteral("Creditor"), QStringLiteral("Лизинг Кредит АД")},
-                                                {QStringLiteral("LeasDog"), true},
-                                                {QStringLiteral("Percent"), 2.5}});
-        db.insert(QStringLiteral("creditors"), {{QStringLiteral("Creditor"), QStringLiteral("Бърз Лизинг ООД")},
-                                                {QStringLiteral("LeasDog"), false},
-                                                {QStringLiteral("Percent"), 0.0}});
+        db.insert(QStringLiteral("creditors"),
+                  {{QStringLiteral("Creditor"), QStringLiteral("Лизинг Кредит АД")},
+                   {QStringLiteral("LeasDog"), true},
+                   {QStringLiteral("Percent"), 2.5}});
+        db.insert(QStringLiteral("creditors"),
+                  {{QStringLiteral("Creditor"), QStringLiteral("Бърз Лизинг ООД")},
+                   {QStringLiteral("LeasDog"), false},
+                   {QStringLiteral("Percent"), 0.0}});
         progress("masters", timer);
 
         // Models: price in leva, dollars or euro; a 13-digit goods code for most.
@@ -146,21 +192,27 @@ int main(int argc, char** argv) {
         std::vector<int> valId(n.models + 1);
         {
             store::BulkInsert models(db, QStringLiteral("Model"),
-                                     {"IDmodel", "IDmarka", "IDart", "Model", "Note", "Active", "MidPrice", "ValID", "Opis",
-                                      "LastPrice", "LpID", "Barkod"});
+                                     {"IDmodel", "IDmarka", "IDart", "Model", "Note", "Active", "MidPrice",
+                                      "ValID", "Opis", "LastPrice", "LpID", "Barkod"});
             for (int m = 1; m <= n.models; ++m) {
                 const int art = pick(1, articleCount);
                 const int brand = pick(1, brandCount);
                 valId[m] = chance(0.7) ? 1 : (chance(0.5) ? 2 : 4);
-                midPrice[m] = core::roundMoney(std::exp(std::uniform_real_distribution<double>(2.0, 7.5)(rng)));
-                const QString name = QStringLiteral("%1-%2%3").arg(QChar(u'A' + m % 26)).arg(m).arg(QChar(u'K' + art % 10));
-                const QString code = chance(0.9) ? QStringLiteral("38%1").arg(m, 11, 10, QLatin1Char('0')) : QString();
-                models.add({m, brand, art, name, chance(0.3) ? QStringLiteral("гаранция %1 м.").arg(pick(6, 36)) : QString(),
+                midPrice[m] =
+                    core::roundMoney(std::exp(std::uniform_real_distribution<double>(2.0, 7.5)(rng)));
+                const QString name =
+                    QStringLiteral("%1-%2%3").arg(QChar(u'A' + m % 26)).arg(m).arg(QChar(u'K' + art % 10));
+                const QString code =
+                    chance(0.9) ? QStringLiteral("38%1").arg(m, 11, 10, QLatin1Char('0')) : QString();
+                models.add({m, brand, art, name,
+                            chance(0.3) ? QStringLiteral("гаранция %1 м.").arg(pick(6, 36)) : QString(),
                             !chance(0.02), midPrice[m], valId[m],
                             QStringLiteral("%1 %2\nМодел %3 за дома и офиса.\nЦвят: %4.")
-                                .arg(QString::fromUtf8(kArticles[art - 1]), QString::fromUtf8(kBrandStems[brand % 20]), name,
+                                .arg(QString::fromUtf8(kArticles[art - 1]),
+                                     QString::fromUtf8(kBrandStems[brand % 20]), name,
                                      chance(0.5) ? QStringLiteral("черен") : QStringLiteral("бял")),
-                            core::roundMoney(midPrice[m] * 1.3), valId[m], code.isEmpty() ? QVariant() : QVariant(code)});
+                            core::roundMoney(midPrice[m] * 1.3), valId[m],
+                            code.isEmpty() ? QVariant() : QVariant(code)});
             }
         }
         progress("models", timer);
@@ -168,8 +220,9 @@ int main(int argc, char** argv) {
         // Stock: distinct (model, shop) pairs; serial numbers only within the counts.
         std::vector<std::array<double, 9>> shopValue(shopCount + 1);
         {
-            store::BulkInsert stocks(db, QStringLiteral("Stocks"),
-                                     {"IDmodel", "Count", "Price1", "Price2", "Price3", "IDshop", "CurrencyID", "LastSale"});
+            store::BulkInsert stocks(
+                db, QStringLiteral("Stocks"),
+                {"IDmodel", "Count", "Price1", "Price2", "Price3", "IDshop", "CurrencyID", "LastSale"});
             store::BulkInsert serials(db, QStringLiteral("Serials"), {"IDshop", "IDArt", "SerNo", "Note"});
             QSet<qint64> used;
             int serialsLeft = n.serials;
@@ -181,11 +234,12 @@ int main(int argc, char** argv) {
                 used.insert(qint64(m) * 100 + s);
                 const int count = pick(1, 12);
                 const double p3 = core::roundMoney(midPrice[m] * 1.35);
-                stocks.add({m, count, core::roundMoney(p3 * 0.95), core::roundMoney(p3 * 0.9), p3, s, valId[m],
-                            chance(0.8) ? QVariant(last.addDays(-pick(0, 364))) : QVariant()});
+                stocks.add({m, count, core::roundMoney(p3 * 0.95), core::roundMoney(p3 * 0.9), p3, s,
+                            valId[m], chance(0.8) ? QVariant(last.addDays(-pick(0, 364))) : QVariant()});
                 shopValue[s][valId[m]] += count * p3;
                 // About two serials per row on average, never more than the count.
-                const int want = std::min(count, serialsLeft * 2 / std::max(rowsLeft, 1) + (chance(0.5) ? 1 : 0));
+                const int want =
+                    std::min(count, serialsLeft * 2 / std::max(rowsLeft, 1) + (chance(0.5) ? 1 : 0));
                 for (int k = 0; k < want && serialsLeft > 0; ++k, --serialsLeft)
                     serials.add({s, m, QStringLiteral("SN%1-%2-%3").arg(m).arg(s).arg(k + 1),
                                  chance(0.05) ? QStringLiteral("витрина") : QString()});
@@ -194,7 +248,8 @@ int main(int argc, char** argv) {
         }
         for (int s = 1; s <= shopCount; ++s) {
             store::Values v;
-            for (int c : {1, 2, 4}) v << std::pair{QString::number(c), core::roundMoney(shopValue[s][c])};
+            for (int c : {1, 2, 4})
+                v << std::pair{QString::number(c), core::roundMoney(shopValue[s][c])};
             db.update(QStringLiteral("Shops"), v, store::Where::eq({{QStringLiteral("ID"), s}}));
         }
         progress("stock and serials", timer);
@@ -212,13 +267,14 @@ int main(int argc, char** argv) {
         };
         std::vector<Delivery> deliveries(n.deliveries);
         for (Delivery& d : deliveries)
-            d = {first.addDays(pick(0, 364)), pick(1, 30), pick(1, n.models), pick(1, 20),
+            d = {first.addDays(pick(0, 364)),          pick(1, 30), pick(1, n.models), pick(1, 20),
                  chance(0.6) ? 1 : pick(2, shopCount), chance(0.3)};
         // Each shop's takings per day and currency.
         QHash<QPair<QDate, int>, std::array<double, 9>> oborot;
         {
-            store::BulkInsert sales(db, QStringLiteral("Sales"),
-                                    {"IDModel", "Price", "ValuteID", "count", "Sum", "Data", "ShopID", "UserID", "Payed"});
+            store::BulkInsert sales(
+                db, QStringLiteral("Sales"),
+                {"IDModel", "Price", "ValuteID", "count", "Sum", "Data", "ShopID", "UserID", "Payed"});
             std::map<std::tuple<int, int, QDate>, double> pech;
             for (int i = 0; i < n.sales; ++i) {
                 const int m = pick(1, n.models);
@@ -232,8 +288,8 @@ int main(int argc, char** argv) {
             }
             store::BulkInsert ob(db, QStringLiteral("Oborot"), {"Date", "IDshop", "1", "2", "4"});
             for (auto it = oborot.cbegin(); it != oborot.cend(); ++it)
-                ob.add({it.key().first, it.key().second, core::roundMoney(it.value()[1]), core::roundMoney(it.value()[2]),
-                        core::roundMoney(it.value()[4])});
+                ob.add({it.key().first, it.key().second, core::roundMoney(it.value()[1]),
+                        core::roundMoney(it.value()[2]), core::roundMoney(it.value()[4])});
             store::BulkInsert pe(db, QStringLiteral("Pech"), {"ShopID", "Pech", "ValID", "Date"});
             for (const auto& [key, profit] : pech)
                 pe.add({std::get<0>(key), core::roundMoney(profit), std::get<1>(key), std::get<2>(key)});
@@ -273,7 +329,8 @@ int main(int argc, char** argv) {
                         if (!chance(k.chance)) continue;
                         const QDate day = month.addDays((k.day ? k.day : pick(1, 28)) - 1);
                         if (day < first || day > last) continue;
-                        const double sum = core::roundMoney(std::uniform_real_distribution<double>(k.lo, k.hi)(rng));
+                        const double sum =
+                            core::roundMoney(std::uniform_real_distribution<double>(k.lo, k.hi)(rng));
                         entries.push_back({day, QTime(pick(9, 18), pick(0, 59)), k.book, typeId, type, s, sum,
                                            month.toString(QStringLiteral("MM.yyyy"))});
                     }
@@ -300,26 +357,31 @@ int main(int argc, char** argv) {
                 return std::tie(a.date, a.time, a.kind, a.shop) < std::tie(b.date, b.time, b.kind, b.shop);
             });
 
-            store::BulkInsert dost(db, QStringLiteral("Dostavka"),
-                                   {"DostID", "IDmodel", "Price", "ValuteID", "count", "Data", "ShopID", "UserID", "Payed"});
+            store::BulkInsert dost(
+                db, QStringLiteral("Dostavka"),
+                {"DostID", "IDmodel", "Price", "ValuteID", "count", "Data", "ShopID", "UserID", "Payed"});
             // Each supplier's account per currency as a running balance, in the order of the days.
             store::BulkInsert pay(db, QStringLiteral("Payments"),
                                   {"Date", "Time", "DostID", "Vzel", "Dal", "ValID", "Natr", "Note"});
-            store::BulkInsert expenses(db, QStringLiteral("Expenses"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
-            store::BulkInsert income(db, QStringLiteral("Prihod"), {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
+            store::BulkInsert expenses(db, QStringLiteral("Expenses"),
+                                       {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
+            store::BulkInsert income(db, QStringLiteral("Prihod"),
+                                     {"Date", "ShopID", "TypeID", "ClerkID", "Sum", "Note"});
             // The cash ledger: one amount per row, no balance column.
             store::BulkInsert kasa(db, QStringLiteral("Kasa"),
                                    {"Date", "Time", "InSum", "OutSum", "ValID", "Note", "UserID", "ShopID"});
             std::vector<std::array<double, 9>> held(shopCount + 1);
-            auto book = [&](QDate date, QTime time, int shop, int currency, double in, double out, const QString& note) {
-                kasa.add({date, time, in > 0 ? QVariant(in) : QVariant(), out > 0 ? QVariant(out) : QVariant(), currency,
-                          note, 1, shop});
+            auto book = [&](QDate date, QTime time, int shop, int currency, double in, double out,
+                            const QString& note) {
+                kasa.add({date, time, in > 0 ? QVariant(in) : QVariant(),
+                          out > 0 ? QVariant(out) : QVariant(), currency, note, 1, shop});
                 held[shop][currency] = core::roundMoney(held[shop][currency] + in - out);
             };
             // The opening deposit: more in the central warehouse, which takes most deliveries.
             for (int s = 1; s <= shopCount; ++s)
                 for (int c : {1, 2, 4})
-                    book(first, QTime(8, 0), s, c, c == 1 ? (s == 1 ? 200000.0 : 20000.0) : (s == 1 ? 50000.0 : 5000.0), 0,
+                    book(first, QTime(8, 0), s, c,
+                         c == 1 ? (s == 1 ? 200000.0 : 20000.0) : (s == 1 ? 50000.0 : 5000.0), 0,
                          QStringLiteral("Начална наличност"));
 
             std::map<std::pair<int, int>, double> owed;
@@ -332,10 +394,12 @@ int main(int argc, char** argv) {
                     dost.add({d.supplier, d.model, midPrice[d.model], c, d.count, d.date, d.shop, 1, payed});
                     double& balance = owed[{d.supplier, c}];
                     balance = core::roundMoney(balance + total);
-                    pay.add({d.date, e.time, d.supplier, total, QVariant(), c, balance, QStringLiteral("От доставка")});
+                    pay.add({d.date, e.time, d.supplier, total, QVariant(), c, balance,
+                             QStringLiteral("От доставка")});
                     if (!payed) continue;
                     balance = core::roundMoney(balance - total);
-                    pay.add({d.date, e.time, d.supplier, QVariant(), total, c, balance, QStringLiteral("Плащане на доставка")});
+                    pay.add({d.date, e.time, d.supplier, QVariant(), total, c, balance,
+                             QStringLiteral("Плащане на доставка")});
                     book(d.date, e.time, d.shop, c, 0, total,
                          finance::cashNote(QStringLiteral("Плащане доставка към "),
                                            QStringLiteral("Доставчик %1 ООД").arg(d.supplier)));
@@ -346,7 +410,8 @@ int main(int argc, char** argv) {
                         book(x.date, x.time, x.shop, 1, core::roundMoney(x.sum - held[x.shop][1] + 500), 0,
                              QStringLiteral("Внесени собствени средства"));
                     (out ? expenses : income).add({x.date, x.shop, x.typeId, 1, x.sum, x.note});
-                    book(x.date, x.time, x.shop, 1, out ? 0 : x.sum, out ? x.sum : 0, finance::bookCashNote(x.book, x.type));
+                    book(x.date, x.time, x.shop, 1, out ? 0 : x.sum, out ? x.sum : 0,
+                         finance::bookCashNote(x.book, x.type));
                 } else {
                     // One cash row per currency with the day's takings.
                     const std::array<double, 9>& day = oborot.value({e.date, e.shop});
@@ -354,7 +419,8 @@ int main(int argc, char** argv) {
                         const double in = core::roundMoney(day[c]);
                         if (in == 0.0) continue;
                         book(e.date, e.time, e.shop, c, in, 0,
-                             QStringLiteral("Приход от продажби oт ") + e.date.toString(QStringLiteral("dd.MM.yyyy")));
+                             QStringLiteral("Приход от продажби oт ") +
+                                 e.date.toString(QStringLiteral("dd.MM.yyyy")));
                     }
                 }
             }

@@ -9,10 +9,10 @@
 //
 //   velora-bench <bases directory> [--pg "<libpq connection string>"] [--models N] [--rounds N]
 #include "basesargs.h"
+#include "core/settings.h"
 #include "kit/grid/grid.h"
 #include "shell/mainviews.h"
 #include "shell/mainwindow.h"
-#include "core/settings.h"
 #include "stockops/browse.h"
 #include "store/database.h"
 
@@ -40,13 +40,16 @@ int bare(store::Database& db, const QString& sql, const QVariantList& params) {
     const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {
-        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        for (int i = 0; i < columns; ++i)
+            (void)q.value(i);
         ++rows;
     }
     return rows;
 }
 
-double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+double msSince(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
 
 void line(const char* what, double ms, const char* bareWhat, double bareMs, double goal) {
     const double ratio = bareMs > 0 ? ms / bareMs : 0.0;
@@ -69,10 +72,10 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Measures the main window on a demo chain."));
     parser.addHelpOption();
     tools::addBasesArguments(parser, QStringLiteral("bases directory of the demo chain"));
-    QCommandLineOption models(QStringLiteral("models"), QStringLiteral("models to select"), QStringLiteral("n"),
-                              QStringLiteral("1000"));
-    QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("openings to measure"), QStringLiteral("n"),
-                              QStringLiteral("3"));
+    QCommandLineOption models(QStringLiteral("models"), QStringLiteral("models to select"),
+                              QStringLiteral("n"), QStringLiteral("1000"));
+    QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("openings to measure"),
+                              QStringLiteral("n"), QStringLiteral("3"));
     parser.addOptions({models, rounds});
     parser.process(app);
     const store::ConnectionSpec spec = tools::basesSpec(parser);
@@ -138,7 +141,8 @@ int main(int argc, char** argv) {
         for (qsizetype i = order.size() / 3; i < order.size() && browsing.size() < count; ++i)
             browsing << nom->value(order.at(i), QStringLiteral("IDmodel")).toInt();
         QList<int> all;
-        for (int r : order) all << nom->value(r, QStringLiteral("IDmodel")).toInt();
+        for (int r : order)
+            all << nom->value(r, QStringLiteral("IDmodel")).toInt();
         std::mt19937 rng(7);
         std::shuffle(all.begin(), all.end(), rng);
         jumping = all.mid(0, count);
@@ -160,7 +164,8 @@ int main(int argc, char** argv) {
         const int columns = q.record().count();
         int firstShop = 0;
         while (q.next()) {
-            for (int i = 0; i < columns; ++i) (void)q.value(i);
+            for (int i = 0; i < columns; ++i)
+                (void)q.value(i);
             if (!firstShop && columns > 2) firstShop = q.value(2).toInt();
         }
         return firstShop;
@@ -211,7 +216,8 @@ int main(int argc, char** argv) {
             if (i % 2 == 1) bareSelect(id, f);
         }
         const double n = qMax<qsizetype>(1, ids.size());
-        return Figures{f.select / n, f.bareSelect / n, f.keptSelect / n, f.opis / n, f.bareOpis / n, f.paint / n};
+        return Figures{f.select / n, f.bareSelect / n, f.keptSelect / n,
+                       f.opis / n,   f.bareOpis / n,   f.paint / n};
     };
     v.N7Click();
     const Figures browse = measure(browsing);
@@ -229,16 +235,18 @@ int main(int argc, char** argv) {
 
     std::printf("Demo chain: %d active models, %d models selected each way, %s\n", nomRows, count,
                 db->backend() == store::Backend::SQLite ? "SQLite" : "PostgreSQL");
-    line("open database + show main window", median(opening), "nomenclature query with names", median(bareOpen), 3.0);
-    line("select a model, browsing (mean)", browse.select, "stock + serials, one-off statements", browse.bareSelect,
-         1.5);
-    line("select a model, jumping (mean)", jump.select, "stock + serials, one-off statements", jump.bareSelect, 1.5);
+    line("open database + show main window", median(opening), "nomenclature query with names",
+         median(bareOpen), 3.0);
+    line("select a model, browsing (mean)", browse.select, "stock + serials, one-off statements",
+         browse.bareSelect, 1.5);
+    line("select a model, jumping (mean)", jump.select, "stock + serials, one-off statements",
+         jump.bareSelect, 1.5);
     std::printf("%-44s %10s      %-34s %9.2f ms / %.2f ms\n", "", "", "  the same, statements prepared once",
                 browse.keptSelect, jump.keptSelect);
-    line("description after the selection (mean)", (browse.opis + jump.opis) / 2, "description query, one-off",
-         (browse.bareOpis + jump.bareOpis) / 2, 0);
-    std::printf("%-44s %10.2f ms   (the event loop repainting the window, no SQL)\n", "repaint after a selection (mean)",
-                (browse.paint + jump.paint) / 2);
+    line("description after the selection (mean)", (browse.opis + jump.opis) / 2,
+         "description query, one-off", (browse.bareOpis + jump.bareOpis) / 2, 0);
+    std::printf("%-44s %10.2f ms   (the event loop repainting the window, no SQL)\n",
+                "repaint after a selection (mean)", (browse.paint + jump.paint) / 2);
     line("expand the whole nomenclature", expanding, "(no SQL) nomenclature query", median(bareOpen), 0);
     std::printf("Widgets in the application after expanding: %lld (the nomenclature grid holds %d rows)\n",
                 qlonglong(widgets), v.nomenclatureGrid()->rowCount());

@@ -19,7 +19,9 @@
 
 namespace {
 
-QString beside(const QString& name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
+QString beside(const QString& name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
 
 QStringList connection(const store::ConnectionSpec& spec) {
     QStringList args{spec.basesDir};
@@ -40,10 +42,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"), QStringLiteral("conninfo"));
-    const QCommandLineOption secs(QStringLiteral("seconds"), QStringLiteral("seconds per figure"), QStringLiteral("s"), QStringLiteral("5"));
-    const QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"), QStringLiteral("list"),
-                                  QStringLiteral("1,2,4,8"));
+    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"),
+                                QStringLiteral("conninfo"));
+    const QCommandLineOption secs(QStringLiteral("seconds"), QStringLiteral("seconds per figure"),
+                                  QStringLiteral("s"), QStringLiteral("5"));
+    const QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"),
+                                  QStringLiteral("list"), QStringLiteral("1,2,4,8"));
     parser.addOptions({pg, secs, list});
     parser.process(app);
     bench::ScratchBases bases(parser.value(pg), QStringLiteral("velora_mix_"));
@@ -55,8 +59,10 @@ int main(int argc, char** argv) {
             const int workers = w.toInt();
             if (workers <= 0) continue;
             const store::ConnectionSpec spec = bases.fresh();
-            if (!runQuietly(beside(QStringLiteral("velora-demo")), connection(spec) << QStringLiteral("--scale") << QStringLiteral("0.01")) ||
-                !runQuietly(beside(QStringLiteral("velora-workload")), connection(spec) << QStringLiteral("--prepare"))) {
+            if (!runQuietly(beside(QStringLiteral("velora-demo")),
+                            connection(spec) << QStringLiteral("--scale") << QStringLiteral("0.01")) ||
+                !runQuietly(beside(QStringLiteral("velora-workload")), connection(spec)
+                                                                           << QStringLiteral("--prepare"))) {
                 std::fprintf(stderr, "the demo chain could not be made\n");
                 return 1;
             }
@@ -66,8 +72,9 @@ int main(int argc, char** argv) {
                 auto p = std::make_unique<QProcess>();
                 p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 p->start(beside(QStringLiteral("velora-workload")),
-                         connection(spec) << QStringLiteral("--seed") << QString::number(1000 + i) << QStringLiteral("--tag")
-                                          << QStringLiteral("B%1").arg(i) << QStringLiteral("--seconds") << parser.value(secs)
+                         connection(spec) << QStringLiteral("--seed") << QString::number(1000 + i)
+                                          << QStringLiteral("--tag") << QStringLiteral("B%1").arg(i)
+                                          << QStringLiteral("--seconds") << parser.value(secs)
                                           << QStringLiteral("--start-at") << startAt);
                 procs.push_back(std::move(p));
             }
@@ -81,11 +88,12 @@ int main(int argc, char** argv) {
                 slowest = std::max(slowest, line.section(QStringLiteral("ms="), 1).toLongLong());
             }
             int refused = 0;
-            for (int r : total.refused) refused += r;
+            for (int r : total.refused)
+                refused += r;
             const double rate = slowest > 0 ? total.postings() / (slowest / 1000.0) : 0.0;
             if (workers == 1) single = rate;
-            std::printf("%d workstation(s): %8.1f postings/s  (%d refused)   x%.2f of one workstation\n", workers, rate, refused,
-                        single > 0 ? rate / single : 0.0);
+            std::printf("%d workstation(s): %8.1f postings/s  (%d refused)   x%.2f of one workstation\n",
+                        workers, rate, refused, single > 0 ? rate / single : 0.0);
             std::fflush(stdout);
         }
     } catch (const store::DbError& e) {

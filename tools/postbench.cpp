@@ -40,18 +40,23 @@ int worker(const QStringList& a) {
     db.open();
     std::mt19937 rng(QCoreApplication::applicationPid());
     std::uniform_int_distribution<int> model(1, kModels), shop(1, kShops);
-    while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+    while (QDateTime::currentMSecsSinceEpoch() < startAt)
+        QThread::usleep(200);
     // The bare SQL: the same statements prepared once, in plain transactions, the decrement
     // guarded in SQL; as little as a caller can do.
     QSqlDatabase conn = db.connection();
     QSqlQuery begin(conn), read(conn), take(conn), book(conn), commit(conn);
     if (bare) {
-        read.prepare(db.expand(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?")));
-        take.prepare(db.expand(QStringLiteral("update {Stocks} set {Count} = {Count} - 1 where {IDmodel} = ? and "
-                                              "{IDshop} = ? and {Count} > 0")));
-        book.prepare(db.expand(QStringLiteral("insert into {Kasa} ({InSum}, {ValID}, {ShopID}, {Note}) values (?, ?, ?, ?)")));
+        read.prepare(
+            db.expand(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?")));
+        take.prepare(
+            db.expand(QStringLiteral("update {Stocks} set {Count} = {Count} - 1 where {IDmodel} = ? and "
+                                     "{IDshop} = ? and {Count} > 0")));
+        book.prepare(db.expand(
+            QStringLiteral("insert into {Kasa} ({InSum}, {ValID}, {ShopID}, {Note}) values (?, ?, ?, ?)")));
     }
-    const QString beginSql = spec.backend == store::Backend::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin");
+    const QString beginSql =
+        spec.backend == store::Backend::SQLite ? QStringLiteral("begin immediate") : QStringLiteral("begin");
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < count; ++i) {
@@ -66,7 +71,8 @@ int worker(const QStringList& a) {
             take.addBindValue(m);
             take.addBindValue(s);
             take.exec();
-            for (const QVariant& v : QVariantList{1.0, 1, s, QStringLiteral("bench")}) book.addBindValue(v);
+            for (const QVariant& v : QVariantList{1.0, 1, s, QStringLiteral("bench")})
+                book.addBindValue(v);
             if (!book.exec() || !commit.exec(QStringLiteral("commit"))) {
                 std::fprintf(stderr, "%s\n", qPrintable(book.lastError().text() + commit.lastError().text()));
                 return 1;
@@ -75,7 +81,8 @@ int worker(const QStringList& a) {
         }
         db.post([&] {
             const int left =
-                db.scalar(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"), {m, s})
+                db.scalar(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"),
+                          {m, s})
                     .toInt();
             if (left <= 0) return;
             db.update(QStringLiteral("Stocks"), {{QStringLiteral("Count"), left - 1}},
@@ -96,14 +103,16 @@ void seed(const store::ConnectionSpec& spec) {
     store::PostingScope scope(db);
     db.insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QStringLiteral("Bench")}});
     db.insert(QStringLiteral("Marka"), {{QStringLiteral("Marka"), QStringLiteral("Bench")}});
-    for (int s = 2; s <= kShops; ++s) db.insert(QStringLiteral("Shops"), {{QStringLiteral("Name"), QString::number(s)}});
+    for (int s = 2; s <= kShops; ++s)
+        db.insert(QStringLiteral("Shops"), {{QStringLiteral("Name"), QString::number(s)}});
     store::BulkInsert models(db, QStringLiteral("Model"),
                              {QStringLiteral("IDart"), QStringLiteral("IDmarka"), QStringLiteral("Model")});
     store::BulkInsert stock(db, QStringLiteral("Stocks"),
                             {QStringLiteral("IDmodel"), QStringLiteral("IDshop"), QStringLiteral("Count")});
     for (int m = 1; m <= kModels; ++m) {
         models.add({1, 1, QString::number(m)});
-        for (int s = 1; s <= kShops; ++s) stock.add({m, s, 1000000});
+        for (int s = 1; s <= kShops; ++s)
+            stock.add({m, s, 1000000});
     }
     scope.commit();
 }
@@ -135,19 +144,19 @@ int main(int argc, char** argv) {
     if (app.arguments().value(1) == QLatin1String("--worker")) return worker(app.arguments());
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"), QStringLiteral("conninfo"));
-    QCommandLineOption count(QStringLiteral("postings"), QStringLiteral("postings per workstation"), QStringLiteral("n"),
-                             QStringLiteral("500"));
-    QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"), QStringLiteral("list"),
-                            QStringLiteral("1,2,4,8"));
+    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"),
+                          QStringLiteral("conninfo"));
+    QCommandLineOption count(QStringLiteral("postings"), QStringLiteral("postings per workstation"),
+                             QStringLiteral("n"), QStringLiteral("500"));
+    QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"),
+                            QStringLiteral("list"), QStringLiteral("1,2,4,8"));
     parser.addOptions({pg, count, list});
     parser.process(app);
 
     bench::ScratchBases bases(parser.value(pg), QStringLiteral("velora_bench_"));
     const int postings = parser.value(count).toInt();
     std::printf("%s, %d postings per workstation (read a stock row, take one piece, book a cash row)\n",
-                bases.isPostgreSQL() ? "PostgreSQL" : "SQLite",
-                postings);
+                bases.isPostgreSQL() ? "PostgreSQL" : "SQLite", postings);
     int status = 0;
     try {
         for (const QString& w : parser.value(list).split(QLatin1Char(','))) {
@@ -161,8 +170,8 @@ int main(int argc, char** argv) {
             };
             const double posted = measure(QStringLiteral("post"));
             const double bare = measure(QStringLiteral("bare"));
-            std::printf("%d workstation(s): postings %8.1f /s   bare SQL %8.1f /s   ratio %5.2f\n", workers, posted, bare,
-                        bare > 0 ? posted / bare : 0.0);
+            std::printf("%d workstation(s): postings %8.1f /s   bare SQL %8.1f /s   ratio %5.2f\n", workers,
+                        posted, bare, bare > 0 ? posted / bare : 0.0);
             std::fflush(stdout);
         }
     } catch (const store::DbError& e) {

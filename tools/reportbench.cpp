@@ -20,11 +20,11 @@
 #include "reports/balances.h"
 #include "reports/salesreport.h"
 #include "reports/stalegoods.h"
+#include "reports/stockreport.h"
 #include "reports/ui/balanceswindows.h"
 #include "reports/ui/salesreportwindow.h"
-#include "reports/stockreport.h"
-#include "reports/ui/stockswindow.h"
 #include "reports/ui/stalegoodswindow.h"
+#include "reports/ui/stockswindow.h"
 #include "store/database.h"
 
 #include <QApplication>
@@ -48,12 +48,14 @@ double median(std::vector<double> v) {
 
 // The report's own statement, its rows read value by value: as little as a caller can do.
 int bare(store::Database& db, const QDate& from, const QDate& to) {
-    const reports::SalesQuery sql = reports::salesQuery(db, {.period = from.isValid(), .from = from, .to = to});
+    const reports::SalesQuery sql =
+        reports::salesQuery(db, {.period = from.isValid(), .from = from, .to = to});
     QSqlQuery q = db.exec(sql.sql, sql.params);
     const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {
-        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        for (int i = 0; i < columns; ++i)
+            (void)q.value(i);
         ++rows;
     }
     return rows;
@@ -66,7 +68,8 @@ int bareStale(store::Database& db, const QDate& limit) {
     const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {
-        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        for (int i = 0; i < columns; ++i)
+            (void)q.value(i);
         ++rows;
     }
     return rows;
@@ -80,7 +83,8 @@ int bareStock(store::Database& db) {
     const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {
-        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        for (int i = 0; i < columns; ++i)
+            (void)q.value(i);
         ++rows;
     }
     return rows;
@@ -93,13 +97,16 @@ int bareBalances(store::Database& db, reports::StockPrices prices) {
     const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {
-        for (int i = 0; i < columns; ++i) (void)q.value(i);
+        for (int i = 0; i < columns; ++i)
+            (void)q.value(i);
         ++rows;
     }
     return rows;
 }
 
-double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+double msSince(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
 
 } // namespace
 
@@ -107,11 +114,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Measures the sales report's and the stale goods' searches."));
+    parser.setApplicationDescription(
+        QStringLiteral("Measures the sales report's and the stale goods' searches."));
     parser.addHelpOption();
     tools::addBasesArguments(parser);
-    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("rounds per figure"), QStringLiteral("n"),
-                                 QStringLiteral("5"));
+    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("rounds per figure"),
+                                 QStringLiteral("n"), QStringLiteral("5"));
     parser.addOption(roundsOpt);
     parser.process(app);
     const store::ConnectionSpec spec = tools::basesSpec(parser);
@@ -235,8 +243,9 @@ int main(int argc, char** argv) {
             kit::AppContext clerk = ctx;
             clerk.session.rights = QString(66, QLatin1Char('1'));
             std::unique_ptr<reports::BalancesWindow> balances(
-                prices == reports::StockPrices::Selling ? static_cast<reports::BalancesWindow*>(new reports::TsprSalda(clerk))
-                                                        : new reports::TsprSaldaDost(clerk));
+                prices == reports::StockPrices::Selling
+                    ? static_cast<reports::BalancesWindow*>(new reports::TsprSalda(clerk))
+                    : new reports::TsprSaldaDost(clerk));
             balances->show();
             std::vector<double> report, plain;
             int shown = 0, read = 0;
@@ -255,8 +264,8 @@ int main(int argc, char** argv) {
             const double ratio = bareMs > 0 ? ms / bareMs : 0.0;
             std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL (%d stock rows) %10.1f ms   "
                         "ratio %5.2f (goal <= 2: %s)\n",
-                        prices == reports::StockPrices::Selling ? "balances, selling" : "balances, delivery", shown,
-                        ms, read, bareMs, ratio, ratio <= 2.0 ? "met" : "NOT MET");
+                        prices == reports::StockPrices::Selling ? "balances, selling" : "balances, delivery",
+                        shown, ms, read, bareMs, ratio, ratio <= 2.0 ? "met" : "NOT MET");
         }
     } catch (const store::DbError& e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));

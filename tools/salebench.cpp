@@ -38,7 +38,8 @@ void seed(const store::ConnectionSpec& spec) {
     store::Database db(spec);
     db.open();
     store::PostingScope scope(db);
-    db.update(QStringLiteral("Currency"), {{QStringLiteral("Active"), true}}, store::Where::eq({{QStringLiteral("IDcur"), 2}}));
+    db.update(QStringLiteral("Currency"), {{QStringLiteral("Active"), true}},
+              store::Where::eq({{QStringLiteral("IDcur"), 2}}));
     db.insert(QStringLiteral("ValCourse"), {{QStringLiteral("Date"), QDate::currentDate()},
                                             {QStringLiteral("1"), 1.0},
                                             {QStringLiteral("2"), 1.8}});
@@ -84,26 +85,35 @@ public:
             q = QSqlQuery(conn_);
             q.prepare(db_.expand(QString::fromUtf8(sql)));
         };
-        prepare(sale_, "insert into {Sales} ({clientID}, {IdLclient}, {IDModel}, {Price}, {ValuteID}, {count}, {Sum}, "
-                       "{memo}, {SerNo}, {Sis}, {Num}, {Note}, {ShopID}, {UserID}, {Data}, {Payed}) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        prepare(readStock_, "select {Count}, {Price3}, {CurrencyID} from {Stocks} where {IDmodel} = ? and {IDshop} = ?");
-        prepare(stock_, "update {Stocks} set {Count} = {Count} - ?, {LastSale} = ? where {IDmodel} = ? and {IDshop} = ?");
+        prepare(
+            sale_,
+            "insert into {Sales} ({clientID}, {IdLclient}, {IDModel}, {Price}, {ValuteID}, {count}, {Sum}, "
+            "{memo}, {SerNo}, {Sis}, {Num}, {Note}, {ShopID}, {UserID}, {Data}, {Payed}) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        prepare(readStock_,
+                "select {Count}, {Price3}, {CurrencyID} from {Stocks} where {IDmodel} = ? and {IDshop} = ?");
+        prepare(
+            stock_,
+            "update {Stocks} set {Count} = {Count} - ?, {LastSale} = ? where {IDmodel} = ? and {IDshop} = ?");
         prepare(model_, "select {MidPrice}, {ValID} from {Model} where {IDmodel} = ?");
-        prepare(pech_, "update {Pech} set {Pech} = {Pech} + ? where {ShopID} = ? and {ValID} = ? and {Date} = ?");
+        prepare(pech_,
+                "update {Pech} set {Pech} = {Pech} + ? where {ShopID} = ? and {ValID} = ? and {Date} = ?");
         prepare(pechNew_, "insert into {Pech} ({ShopID}, {ValID}, {Date}, {Pech}) values (?, ?, ?, ?)");
         prepare(kasa_, "insert into {Kasa} ({Date}, {Time}, {InSum}, {ValID}, {ShopID}, {UserID}, {Note}) "
                        "values (?, ?, ?, ?, ?, ?, ?)");
         for (int c = 1; c <= 2; ++c) {
             const QString col = db_.quote(QString::number(c));
             shops_[c] = QSqlQuery(conn_);
-            shops_[c].prepare(db_.expand(QStringLiteral("update {Shops} set %1 = coalesce(%1, 0) - ? where {ID} = 1").arg(col)));
+            shops_[c].prepare(db_.expand(
+                QStringLiteral("update {Shops} set %1 = coalesce(%1, 0) - ? where {ID} = 1").arg(col)));
             oborot_[c] = QSqlQuery(conn_);
             oborot_[c].prepare(db_.expand(
-                QStringLiteral("update {Oborot} set %1 = coalesce(%1, 0) + ? where {Date} = ? and {IDshop} = 1").arg(col)));
+                QStringLiteral(
+                    "update {Oborot} set %1 = coalesce(%1, 0) + ? where {Date} = ? and {IDshop} = 1")
+                    .arg(col)));
             oborotNew_[c] = QSqlQuery(conn_);
-            oborotNew_[c].prepare(
-                db_.expand(QStringLiteral("insert into {Oborot} ({Date}, {IDshop}, %1) values (?, 1, ?)").arg(col)));
+            oborotNew_[c].prepare(db_.expand(
+                QStringLiteral("insert into {Oborot} ({Date}, {IDshop}, %1) values (?, 1, ?)").arg(col)));
         }
     }
 
@@ -112,8 +122,8 @@ public:
                                                                       : QStringLiteral("begin"));
         double totals[3] = {0, 0, 0};
         for (const sales::BasketLine& l : s.lines) {
-            run(sale_, {QVariant(), QVariant(), l.modelId, l.price, l.valId, l.count, l.sum, l.memo, l.serNo, l.sis,
-                        QVariant(), l.note, s.shopId, s.userId, s.date, true});
+            run(sale_, {QVariant(), QVariant(), l.modelId, l.price, l.valId, l.count, l.sum, l.memo, l.serNo,
+                        l.sis, QVariant(), l.note, s.shopId, s.userId, s.date, true});
             run(readStock_, {l.modelId, s.shopId});
             readStock_.next();
             const double price3 = readStock_.value(1).toDouble();
@@ -126,7 +136,10 @@ public:
             const double mid = model_.value(0).toDouble();
             const int mcur = model_.value(1).toInt();
             model_.finish();
-            const double profit = mcur == l.valId ? l.price - mid : (l.price * (l.valId == 2 ? 1.8 : 1.0) - mid * (mcur == 2 ? 1.8 : 1.0)) / (mcur == 2 ? 1.8 : 1.0);
+            const double profit =
+                mcur == l.valId ? l.price - mid
+                                : (l.price * (l.valId == 2 ? 1.8 : 1.0) - mid * (mcur == 2 ? 1.8 : 1.0)) /
+                                      (mcur == 2 ? 1.8 : 1.0);
             run(pech_, {profit * l.count, s.shopId, mcur, s.date});
             if (pech_.numRowsAffected() == 0) run(pechNew_, {s.shopId, mcur, s.date, profit * l.count});
             totals[l.valId] += l.sum;
@@ -136,14 +149,16 @@ public:
             run(oborot_[c], {totals[c], s.date});
             if (oborot_[c].numRowsAffected() == 0) run(oborotNew_[c], {s.date, totals[c]});
             if (totals[c] > 0)
-                run(kasa_, {now.date(), now.time(), totals[c], c, s.shopId, s.userId, QStringLiteral("Приход от продажби")});
+                run(kasa_, {now.date(), now.time(), totals[c], c, s.shopId, s.userId,
+                            QStringLiteral("Приход от продажби")});
         }
         QSqlQuery(conn_).exec(QStringLiteral("commit"));
     }
 
 private:
     static void run(QSqlQuery& q, const QVariantList& values) {
-        for (const QVariant& v : values) q.addBindValue(v);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
         if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
     }
     store::Database& db_;
@@ -162,7 +177,8 @@ int worker(const QStringList& a) {
     db.open();
     std::mt19937 rng(QCoreApplication::applicationPid());
     std::uniform_int_distribution<int> model(1, kModels);
-    while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+    while (QDateTime::currentMSecsSinceEpoch() < startAt)
+        QThread::usleep(200);
     QElapsedTimer t;
     t.start();
     int refused = 0, failed = 0;
@@ -193,11 +209,12 @@ int main(int argc, char** argv) {
     if (app.arguments().value(1) == QLatin1String("--worker")) return worker(app.arguments());
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"), QStringLiteral("conninfo"));
-    QCommandLineOption count(QStringLiteral("sales"), QStringLiteral("sales per workstation"), QStringLiteral("n"),
-                             QStringLiteral("100"));
-    QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"), QStringLiteral("list"),
-                            QStringLiteral("1,2,4,8"));
+    QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("libpq connection string of a server"),
+                          QStringLiteral("conninfo"));
+    QCommandLineOption count(QStringLiteral("sales"), QStringLiteral("sales per workstation"),
+                             QStringLiteral("n"), QStringLiteral("100"));
+    QCommandLineOption list(QStringLiteral("workers"), QStringLiteral("numbers of workstations"),
+                            QStringLiteral("list"), QStringLiteral("1,2,4,8"));
     parser.addOptions({pg, count, list});
     parser.process(app);
 
@@ -214,7 +231,8 @@ int main(int argc, char** argv) {
         // One workstation: a 20-line sale through the posting and as bare SQL.
         {
             QList<int> twenty;
-            for (int m = 1; m <= 20; ++m) twenty << m;
+            for (int m = 1; m <= 20; ++m)
+                twenty << m;
             const sales::Sale sale = saleOf(twenty);
             const int rounds = std::max(10, salesEach / 2);
             const store::ConnectionSpec spec = fresh();
@@ -222,14 +240,16 @@ int main(int argc, char** argv) {
             db.open();
             QElapsedTimer t;
             t.start();
-            for (int i = 0; i < rounds; ++i) sales::closeSale(db, sale);
+            for (int i = 0; i < rounds; ++i)
+                sales::closeSale(db, sale);
             const double posted = double(t.elapsed()) / rounds;
             BareClosing bare(db);
             t.restart();
-            for (int i = 0; i < rounds; ++i) bare.close(sale);
+            for (int i = 0; i < rounds; ++i)
+                bare.close(sale);
             const double raw = double(t.elapsed()) / rounds;
-            std::printf("20-line sale: posting %.2f ms, bare SQL %.2f ms, ratio %.2f (goal at most 1.5)\n", posted, raw,
-                        raw > 0 ? posted / raw : 0.0);
+            std::printf("20-line sale: posting %.2f ms, bare SQL %.2f ms, ratio %.2f (goal at most 1.5)\n",
+                        posted, raw, raw > 0 ? posted / raw : 0.0);
             std::fflush(stdout);
         }
         for (const QString& w : parser.value(list).split(QLatin1Char(','))) {
@@ -250,7 +270,8 @@ int main(int argc, char** argv) {
             int refused = 0, failed = 0;
             for (auto& p : procs) {
                 p->waitForFinished(-1);
-                const QStringList out = QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+                const QStringList out =
+                    QString::fromUtf8(p->readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
                 if (out.size() < 3) {
                     failed += salesEach; // the worker died
                     continue;
@@ -263,10 +284,11 @@ int main(int argc, char** argv) {
             db.open();
             const finance::LedgerReport check = finance::checkLedgers(db);
             const int salesRows = db.scalar(QStringLiteral("select count(*) from {Sales}")).toInt();
-            std::printf("%d workstation(s): %8.1f sales/s (5 lines each), %d refused, %d failed, %d sales rows, "
-                        "ledger check %s\n",
-                        workers, slowest > 0 ? workers * salesEach / (slowest / 1000.0) : 0.0, refused, failed,
-                        salesRows, check.ok() ? "passed" : qPrintable(check.problems.first().text));
+            std::printf(
+                "%d workstation(s): %8.1f sales/s (5 lines each), %d refused, %d failed, %d sales rows, "
+                "ledger check %s\n",
+                workers, slowest > 0 ? workers * salesEach / (slowest / 1000.0) : 0.0, refused, failed,
+                salesRows, check.ok() ? "passed" : qPrintable(check.problems.first().text));
             if (!check.ok() || failed > 0 || salesRows != (workers * salesEach - refused) * 5) status = 1;
             std::fflush(stdout);
         }

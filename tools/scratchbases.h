@@ -20,8 +20,10 @@ inline bool adminExec(const QString& conn, const QString& sql) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setConnectOptions(conn);
-        if (db.open()) ok = QSqlQuery(db).exec(sql);
-        else std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
+        if (db.open())
+            ok = QSqlQuery(db).exec(sql);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -31,8 +33,8 @@ inline bool adminExec(const QString& conn, const QString& sql) {
 // A connection as a worker process gets it on its command line: "pg" or "sqlite", the bases
 // directory, the connection string or "-".
 inline QStringList workerArgs(const store::ConnectionSpec& spec) {
-    return {spec.backend == store::Backend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"), spec.basesDir,
-            spec.pgConnInfo.isEmpty() ? QStringLiteral("-") : spec.pgConnInfo};
+    return {spec.backend == store::Backend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+            spec.basesDir, spec.pgConnInfo.isEmpty() ? QStringLiteral("-") : spec.pgConnInfo};
 }
 inline store::ConnectionSpec specOf(const QString& backend, const QString& dir, const QString& pg) {
     store::ConnectionSpec spec;
@@ -64,7 +66,8 @@ public:
         drop();
         name_ = prefix_ + QUuid::createUuid().toString(QUuid::Id128).left(12);
         if (!adminExec(server_, store::createDatabaseSql(name_)))
-            throw store::DbError(store::ErrorKind::Open, QStringLiteral("cannot create the scratch database"));
+            throw store::DbError(store::ErrorKind::Open,
+                                 QStringLiteral("cannot create the scratch database"));
         spec.backend = store::Backend::PostgreSQL;
         spec.pgConnInfo = server_ + QStringLiteral(" dbname=") + name_;
         return spec;

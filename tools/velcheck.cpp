@@ -18,12 +18,14 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Checks the ledgers and the stock of a bases directory."));
+    parser.setApplicationDescription(
+        QStringLiteral("Checks the ledgers and the stock of a bases directory."));
     parser.addHelpOption();
     tools::addBasesArguments(parser);
     parser.process(app);
     const store::ConnectionSpec spec = tools::basesSpec(parser);
-    if (spec.backend == store::Backend::SQLite && !QFileInfo::exists(store::Database::sqliteFile(spec.basesDir))) {
+    if (spec.backend == store::Backend::SQLite &&
+        !QFileInfo::exists(store::Database::sqliteFile(spec.basesDir))) {
         // Opening would create an empty database: there is nothing to check.
         std::fprintf(stderr, "no database in %s\n", qPrintable(spec.basesDir));
         return 2;
@@ -33,13 +35,15 @@ int main(int argc, char** argv) {
         db.open();
         const finance::LedgerReport report = finance::checkLedgers(db);
         std::printf("Stock value of each shop (stored / sum of its stock rows):\n");
-        for (const QString& line : report.stockValues) std::printf("  %s\n", qPrintable(line));
+        for (const QString& line : report.stockValues)
+            std::printf("  %s\n", qPrintable(line));
         if (report.ok()) {
             std::printf("The ledgers are in order.\n");
             return 0;
         }
         std::printf("%lld problem(s):\n", static_cast<long long>(report.problems.size()));
-        for (const finance::LedgerProblem& p : report.problems) std::printf("  %s\n", qPrintable(p.text));
+        for (const finance::LedgerProblem& p : report.problems)
+            std::printf("  %s\n", qPrintable(p.text));
         return 1;
     } catch (const store::DbError& e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));

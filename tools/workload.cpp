@@ -5,16 +5,16 @@
 #include "finance/books.h"
 #include "finance/cashregister.h"
 #include "finance/ledgers.h"
-#include "store/currencies.h"
 #include "receipt/closing.h"
 #include "receipt/delivery.h"
 #include "sales/basket.h"
 #include "sales/closing.h"
 #include "sales/directsale.h"
-#include "stockops/supplieraccount.h"
 #include "stockops/browse.h"
 #include "stockops/scrapping.h"
+#include "stockops/supplieraccount.h"
 #include "stockops/supplierreturn.h"
+#include "store/currencies.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -30,8 +30,7 @@ constexpr int kClerk = 1;
 
 // A clerk told that another workstation is closing goes on trying for a moment, as a clerk
 // pressing the button again would; null when the lock stays held.
-template <class Take>
-auto patiently(Take take) {
+template <class Take> auto patiently(Take take) {
     for (int attempt = 0;; ++attempt) {
         auto held = take();
         if (held || attempt == 200) return held;
@@ -41,12 +40,14 @@ auto patiently(Take take) {
 } // namespace
 
 QString kindName(Kind k) {
-    static const char* names[] = {"sale",   "delivery", "transfer", "expense", "scrapping", "return", "payment",
-                                  "direct"};
+    static const char* names[] = {"sale",      "delivery", "transfer", "expense",
+                                  "scrapping", "return",   "payment",  "direct"};
     return QString::fromLatin1(names[int(k)]);
 }
 
-QDateTime workloadClock() { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); }
+QDateTime workloadClock() {
+    return QDateTime(QDate(2026, 12, 12), QTime(10, 0));
+}
 
 void prepare(store::Database& db) {
     core::Clock::setFixed(workloadClock());
@@ -62,7 +63,8 @@ void prepare(store::Database& db) {
 
 int Tally::postings() const {
     int n = 0;
-    for (int p : posted) n += p;
+    for (int p : posted)
+        n += p;
     return n;
 }
 
@@ -72,7 +74,8 @@ QString Tally::line() const {
         parts << QStringLiteral("%1=%2/%3").arg(kindName(Kind(k))).arg(posted[k]).arg(refused[k]);
     parts << QStringLiteral("in=%1 out=%2").arg(unitsIn).arg(unitsOut);
     QStringList money;
-    for (int c = 1; c <= 8; ++c) money << QString::number(cash[c], 'f', 2);
+    for (int c = 1; c <= 8; ++c)
+        money << QString::number(cash[c], 'f', 2);
     parts << QStringLiteral("cash=") + money.join(QLatin1Char(','));
     return QStringLiteral("tally ") + parts.join(QLatin1Char(' '));
 }
@@ -91,7 +94,8 @@ Tally Tally::parse(const QString& line) {
         if (key == QLatin1String("out")) t.unitsOut = value.toLongLong();
         if (key == QLatin1String("cash")) {
             const QStringList v = value.split(QLatin1Char(','));
-            for (int c = 1; c <= 8 && c - 1 < v.size(); ++c) t.cash[c] = v.at(c - 1).toDouble();
+            for (int c = 1; c <= 8 && c - 1 < v.size(); ++c)
+                t.cash[c] = v.at(c - 1).toDouble();
         }
     }
     return t;
@@ -104,34 +108,53 @@ Tally& Tally::operator+=(const Tally& o) {
     }
     unitsIn += o.unitsIn;
     unitsOut += o.unitsOut;
-    for (int c = 0; c < 9; ++c) cash[c] += o.cash[c];
+    for (int c = 0; c < 9; ++c)
+        cash[c] += o.cash[c];
     return *this;
 }
 
 Workload::Workload(store::Database& db, quint64 seed, const QString& tag) : db_(db), rng_(seed), tag_(tag) {
     core::Clock::setFixed(workloadClock());
-    expenseType_ = db_.scalar(QStringLiteral("select {ID} from {TypeExpense} where {type} = ?"), {kExpenseType}).toInt();
+    expenseType_ =
+        db_.scalar(QStringLiteral("select {ID} from {TypeExpense} where {type} = ?"), {kExpenseType}).toInt();
 }
 
 Kind Workload::step() {
     ++steps_;
     // Sales and deliveries are most of a chain's day.
-    static const Kind weights[] = {Kind::Sale,     Kind::Sale,    Kind::Sale,      Kind::Delivery,
-                                   Kind::Delivery, Kind::Transfer, Kind::Expense,  Kind::Scrapping,
-                                   Kind::Return,   Kind::SupplierPayment, Kind::DirectSale};
+    static const Kind weights[] = {
+        Kind::Sale,    Kind::Sale,      Kind::Sale,   Kind::Delivery,        Kind::Delivery,  Kind::Transfer,
+        Kind::Expense, Kind::Scrapping, Kind::Return, Kind::SupplierPayment, Kind::DirectSale};
     const Kind k = weights[pick(int(std::size(weights)))];
     bool ok = false;
     try {
         switch (k) {
-        case Kind::Sale: ok = sale(); break;
-        case Kind::Delivery: ok = delivery(); break;
-        case Kind::Transfer: ok = transfer(); break;
-        case Kind::Expense: ok = expense(); break;
-        case Kind::Scrapping: ok = scrapping(); break;
-        case Kind::Return: ok = supplierReturn(); break;
-        case Kind::SupplierPayment: ok = supplierPayment(); break;
-        case Kind::DirectSale: ok = directSale(); break;
-        case Kind::Count: break;
+        case Kind::Sale:
+            ok = sale();
+            break;
+        case Kind::Delivery:
+            ok = delivery();
+            break;
+        case Kind::Transfer:
+            ok = transfer();
+            break;
+        case Kind::Expense:
+            ok = expense();
+            break;
+        case Kind::Scrapping:
+            ok = scrapping();
+            break;
+        case Kind::Return:
+            ok = supplierReturn();
+            break;
+        case Kind::SupplierPayment:
+            ok = supplierPayment();
+            break;
+        case Kind::DirectSale:
+            ok = directSale();
+            break;
+        case Kind::Count:
+            break;
         }
     } catch (const store::Refusal&) {
         ok = false; // the posting refused (stock gone, a serial taken meanwhile): nothing written
@@ -159,18 +182,22 @@ bool Workload::sale() {
         line.num = s.num;
         line.note = s.note;
     }
-    const auto lock = patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Stocks")); });
+    const auto lock =
+        patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Stocks")); });
     if (!lock) return false;
-    const sales::ClosingResult r =
-        sales::closeSale(db_, {.shopId = sales::kSellingShop, .date = core::Clock::today(), .userId = kClerk, .lines = {line}});
+    const sales::ClosingResult r = sales::closeSale(
+        db_,
+        {.shopId = sales::kSellingShop, .date = core::Clock::today(), .userId = kClerk, .lines = {line}});
     tally_.unitsOut += 1;
-    for (int c = 1; c <= 8; ++c) tally_.cash[c] += r.taken[c];
+    for (int c = 1; c <= 8; ++c)
+        tally_.cash[c] += r.taken[c];
     return true;
 }
 
 bool Workload::delivery() {
     const QList<receipt::SupplierChoice> suppliers = receipt::activeSuppliers(db_);
-    const QList<QSqlRecord> models = db_.rows(QStringLiteral("select {IDmodel} from {Model} where {Active} = ? order by {IDmodel}"), {true});
+    const QList<QSqlRecord> models = db_.rows(
+        QStringLiteral("select {IDmodel} from {Model} where {Active} = ? order by {IDmodel}"), {true});
     if (suppliers.isEmpty() || models.isEmpty()) return false;
     receipt::ClosingInput in;
     in.header.shopId = 1;
@@ -190,8 +217,9 @@ bool Workload::delivery() {
         if (l.price3 <= 0) l.price3 = core::roundMoney(l.price * 1.4);
         QList<receipt::SerialRow> serials;
         for (int u = 0; u < l.count; ++u)
-            serials << receipt::SerialRow{.modelId = modelId,
-                                          .serNo = QStringLiteral("W%1-%2-%3-%4").arg(tag_).arg(steps_).arg(i).arg(u)};
+            serials << receipt::SerialRow{
+                .modelId = modelId,
+                .serNo = QStringLiteral("W%1-%2-%3-%4").arg(tag_).arg(steps_).arg(i).arg(u)};
         in.list.add(l, serials);
         units += l.count;
     }
@@ -203,13 +231,14 @@ bool Workload::delivery() {
     const receipt::ClosingResult r = receipt::closeDelivery(db_, in);
     tally_.unitsIn += units;
     if (in.payNow)
-        for (int c = 1; c <= 8; ++c) tally_.cash[c] -= r.totals.value(c);
+        for (int c = 1; c <= 8; ++c)
+            tally_.cash[c] -= r.totals.value(c);
     return true;
 }
 
 bool Workload::transfer() {
-    const QList<QSqlRecord> shops =
-        db_.rows(QStringLiteral("select {ID} from {Shops} where {ID} <> 1 and {Active} = ? order by {ID}"), {true});
+    const QList<QSqlRecord> shops = db_.rows(
+        QStringLiteral("select {ID} from {Shops} where {ID} <> 1 and {Active} = ? order by {ID}"), {true});
     if (shops.isEmpty()) return false;
     finance::CashMovement m;
     m.kind = finance::CashKind::Transfer;
@@ -248,7 +277,8 @@ bool Workload::scrapping() {
         line.note = s.value(QStringLiteral("Note")).toString();
         break;
     }
-    const auto lock = patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Stocks")); });
+    const auto lock =
+        patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Stocks")); });
     if (!lock) return false;
     stockops::postScrapping(db_, {core::Clock::today(), kClerk, {line}});
     tally_.unitsOut += 1;
@@ -256,10 +286,11 @@ bool Workload::scrapping() {
 }
 
 bool Workload::supplierReturn() {
-    const QList<QSqlRecord> rows = db_.rows(
-        QStringLiteral("select {IDshop}, {IDmodel} from {Stocks} where {IDshop} in (select {ID} from {Shops} where {Away} = ?) "
-                       "order by {IDshop}, {IDmodel}"),
-        {false});
+    const QList<QSqlRecord> rows =
+        db_.rows(QStringLiteral("select {IDshop}, {IDmodel} from {Stocks} where {IDshop} in (select {ID} "
+                                "from {Shops} where {Away} = ?) "
+                                "order by {IDshop}, {IDmodel}"),
+                 {false});
     if (rows.isEmpty()) return false;
     const QSqlRecord row = rows.at(pick(int(rows.size())));
     const int shop = row.value(0).toInt();
@@ -287,7 +318,8 @@ bool Workload::supplierReturn() {
 bool Workload::supplierPayment() {
     const QList<receipt::SupplierChoice> suppliers = receipt::activeSuppliers(db_);
     const QList<QSqlRecord> shops =
-        db_.rows(QStringLiteral("select {ID} from {Shops} where {Active} = ? and {Away} = ? order by {ID}"), {true, false});
+        db_.rows(QStringLiteral("select {ID} from {Shops} where {Active} = ? and {Away} = ? order by {ID}"),
+                 {true, false});
     if (suppliers.isEmpty() || shops.isEmpty()) return false;
     stockops::AccountMovement m;
     m.kind = pick(3) == 0 ? stockops::AccountKind::Loan : stockops::AccountKind::Payment;
@@ -298,7 +330,8 @@ bool Workload::supplierPayment() {
     m.shopId = shops.at(pick(int(shops.size()))).value(0).toInt();
     m.userId = kClerk;
     // The transaction panel holds the supplier accounts' lock while it is open.
-    const auto lock = patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Payments")); });
+    const auto lock =
+        patiently([&] { return store::TableWriteLock::tryAcquire(db_, QStringLiteral("Payments")); });
     if (!lock) return false;
     stockops::postAccountMovement(db_, m);
     tally_.cash[1] += m.kind == stockops::AccountKind::Loan ? m.amount : -m.amount;
@@ -306,10 +339,10 @@ bool Workload::supplierPayment() {
 }
 
 bool Workload::directSale() {
-    const QList<QSqlRecord> rows = db_.rows(
-        QStringLiteral("select {IDshop}, {IDmodel} from {Stocks} where {Count} > 0 and {IDshop} in "
-                       "(select {ID} from {Shops} where {Away} = ?) order by {IDshop}, {IDmodel}"),
-        {false});
+    const QList<QSqlRecord> rows =
+        db_.rows(QStringLiteral("select {IDshop}, {IDmodel} from {Stocks} where {Count} > 0 and {IDshop} in "
+                                "(select {ID} from {Shops} where {Away} = ?) order by {IDshop}, {IDmodel}"),
+                 {false});
     if (rows.isEmpty()) return false;
     const QSqlRecord row = rows.at(pick(int(rows.size())));
     const int shop = row.value(0).toInt();
@@ -323,7 +356,8 @@ bool Workload::directSale() {
                                .amnt = 1,
                                .price = stock->currencyId == 1 && stock->price3 > 0 ? stock->price3 : 10.0};
     const QList<QSqlRecord> serials = stockops::serialsOf(db_, shop, model);
-    if (!serials.isEmpty()) line.serial = serials.at(pick(int(serials.size()))).value(QStringLiteral("SerNo")).toString();
+    if (!serials.isEmpty())
+        line.serial = serials.at(pick(int(serials.size()))).value(QStringLiteral("SerNo")).toString();
     sales::DirectSale sale{.shopId = shop, .userId = kClerk, .date = core::Clock::today(), .lines = {line}};
     const double total = core::roundMoney(line.suma());
     sale.cashPaid = total;

@@ -23,9 +23,9 @@ QString kindName(Kind k);
 struct Tally {
     std::array<int, int(Kind::Count)> posted{};
     std::array<int, int(Kind::Count)> refused{}; // the posting said no (stock gone, lock held ...)
-    qint64 unitsIn = 0;   // delivered
-    qint64 unitsOut = 0;  // sold, scrapped, returned
-    std::array<double, 9> cash{}; // the change of all registers per currency
+    qint64 unitsIn = 0;                          // delivered
+    qint64 unitsOut = 0;                         // sold, scrapped, returned
+    std::array<double, 9> cash{};                // the change of all registers per currency
     int postings() const;
     QString line() const; // "posted sale=3 delivery=1 ... units +4 -7 cash 1:12.50"
     static Tally parse(const QString& line);

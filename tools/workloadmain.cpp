@@ -24,12 +24,18 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     tools::addBasesArguments(parser);
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption tag(QStringLiteral("tag"), QStringLiteral("serial number tag"), QStringLiteral("t"), QStringLiteral("A"));
-    const QCommandLineOption steps(QStringLiteral("steps"), QStringLiteral("postings to try"), QStringLiteral("n"), QStringLiteral("50"));
-    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("run for this long"), QStringLiteral("s"));
-    const QCommandLineOption startAt(QStringLiteral("start-at"), QStringLiteral("start moment"), QStringLiteral("msecs"));
-    const QCommandLineOption prepareOnly(QStringLiteral("prepare"), QStringLiteral("ready the chain and stop"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
+                                  QStringLiteral("1"));
+    const QCommandLineOption tag(QStringLiteral("tag"), QStringLiteral("serial number tag"),
+                                 QStringLiteral("t"), QStringLiteral("A"));
+    const QCommandLineOption steps(QStringLiteral("steps"), QStringLiteral("postings to try"),
+                                   QStringLiteral("n"), QStringLiteral("50"));
+    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("run for this long"),
+                                     QStringLiteral("s"));
+    const QCommandLineOption startAt(QStringLiteral("start-at"), QStringLiteral("start moment"),
+                                     QStringLiteral("msecs"));
+    const QCommandLineOption prepareOnly(QStringLiteral("prepare"),
+                                         QStringLiteral("ready the chain and stop"));
     parser.addOptions({seed, tag, steps, seconds, startAt, prepareOnly});
     parser.process(app);
     const store::ConnectionSpec spec = tools::basesSpec(parser);
@@ -46,13 +52,15 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (parser.isSet(startAt)) {
             const qint64 at = parser.value(startAt).toLongLong();
-            while (QDateTime::currentMSecsSinceEpoch() < at) QThread::msleep(1);
+            while (QDateTime::currentMSecsSinceEpoch() < at)
+                QThread::msleep(1);
         }
         QElapsedTimer clock;
         clock.start();
         const qint64 limitMs = parser.isSet(seconds) ? qint64(parser.value(seconds).toDouble() * 1000) : -1;
         const int maxSteps = parser.value(steps).toInt();
-        for (int i = 0; limitMs >= 0 ? clock.elapsed() < limitMs : i < maxSteps; ++i) work.step();
+        for (int i = 0; limitMs >= 0 ? clock.elapsed() < limitMs : i < maxSteps; ++i)
+            work.step();
         std::printf("%s ms=%lld\n", qPrintable(work.tally().line()), static_cast<long long>(clock.elapsed()));
         return 0;
     } catch (const store::DbError& e) {

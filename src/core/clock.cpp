@@ -10,15 +10,21 @@ std::optional<QDateTime>& fixedMoment() {
 }
 } // namespace
 
-QDate Clock::today() { return now().date(); }
+QDate Clock::today() {
+    return now().date();
+}
 
 QDateTime Clock::now() {
     const auto& fixed = fixedMoment();
     return fixed ? *fixed : QDateTime::currentDateTime();
 }
 
-void Clock::setFixed(const QDateTime& moment) { fixedMoment() = moment; }
+void Clock::setFixed(const QDateTime& moment) {
+    fixedMoment() = moment;
+}
 
-void Clock::reset() { fixedMoment().reset(); }
+void Clock::reset() {
+    fixedMoment().reset();
+}
 
 } // namespace core

@@ -8,7 +8,9 @@
 
 namespace core::fmt {
 
-QString date(const QDate& d) { return d.isValid() ? d.toString(QLatin1String(kDateFormat)) : QString(); }
+QString date(const QDate& d) {
+    return d.isValid() ? d.toString(QLatin1String(kDateFormat)) : QString();
+}
 
 std::optional<QDate> parseDate(const QString& text) {
     const QString t = text.trimmed();
@@ -30,7 +32,8 @@ QString money(double value) {
     if (negative) plain.remove(0, 1);
     const qsizetype dot = plain.indexOf(QLatin1Char('.'));
     QString whole = plain.left(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(' '));
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(' '));
     return (negative ? QStringLiteral("-") : QString()) + whole + plain.mid(dot);
 }
 
@@ -42,7 +45,9 @@ QString moneyPerCurrency(const PerCurrency& sums) {
     return parts.join(QStringLiteral(", "));
 }
 
-QString rate(double value) { return number(value, 4); }
+QString rate(double value) {
+    return number(value, 4);
+}
 
 namespace {
 
@@ -66,7 +71,9 @@ std::optional<double> readPlain(const QString& plain) {
 
 } // namespace
 
-std::optional<double> parseNumber(const QString& text) { return readPlain(plainDecimal(text)); }
+std::optional<double> parseNumber(const QString& text) {
+    return readPlain(plainDecimal(text));
+}
 
 std::optional<double> parseNumber(const QString& text, int decimals) {
     const QString plain = plainDecimal(text);

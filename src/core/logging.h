@@ -52,7 +52,8 @@ private:
 // before (stderr by default), which comes back when the object goes.
 class ScopedLog {
 public:
-    explicit ScopedLog(const QString& dir = logDirectory(), qint64 maxBytes = kLogMaxBytes, int keep = kLogKeep);
+    explicit ScopedLog(const QString& dir = logDirectory(), qint64 maxBytes = kLogMaxBytes,
+                       int keep = kLogKeep);
     ~ScopedLog();
     ScopedLog(const ScopedLog&) = delete;
     ScopedLog& operator=(const ScopedLog&) = delete;

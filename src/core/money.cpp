@@ -17,9 +17,13 @@ double roundHalfEven(double x, int decimals) {
     return r == 0.0 ? 0.0 : r; // no negative zero
 }
 
-double roundMoney(double x) { return roundHalfEven(x, 2); }
+double roundMoney(double x) {
+    return roundHalfEven(x, 2);
+}
 
-bool isCurrencyId(int currencyId) { return currencyId >= 1 && currencyId <= kCurrencyCount; }
+bool isCurrencyId(int currencyId) {
+    return currencyId >= 1 && currencyId <= kCurrencyCount;
+}
 
 void PerCurrency::add(int currencyId, double amount) {
     if (isCurrencyId(currencyId)) sums_[size_t(currencyId - 1)] += amount;
@@ -30,7 +34,8 @@ void PerCurrency::set(int currencyId, double amount) {
 }
 
 PerCurrency& PerCurrency::operator+=(const PerCurrency& other) {
-    for (size_t i = 0; i < sums_.size(); ++i) sums_[i] += other.sums_[i];
+    for (size_t i = 0; i < sums_.size(); ++i)
+        sums_[i] += other.sums_[i];
     return *this;
 }
 

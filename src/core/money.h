@@ -16,13 +16,17 @@ inline constexpr int kHomeCurrency = 1;
 QString currencyCode(int currencyId); // empty for an ID outside 1..8
 bool isCurrencyId(int currencyId);
 // The currency IDs in order: for (int c : core::currencyIds()) ...
-inline constexpr auto currencyIds() { return std::views::iota(1, kCurrencyCount + 1); }
+inline constexpr auto currencyIds() {
+    return std::views::iota(1, kCurrencyCount + 1);
+}
 
 // An amount per currency ID, 0 until added. An ID outside 1..8 reads as 0 and adding to it
 // is ignored: a posting that must refuse such an ID checks it before (isCurrencyId).
 class PerCurrency {
 public:
-    double operator[](int currencyId) const { return isCurrencyId(currencyId) ? sums_[size_t(currencyId - 1)] : 0.0; }
+    double operator[](int currencyId) const {
+        return isCurrencyId(currencyId) ? sums_[size_t(currencyId - 1)] : 0.0;
+    }
     void add(int currencyId, double amount);
     void set(int currencyId, double amount);
     PerCurrency& operator+=(const PerCurrency& other);

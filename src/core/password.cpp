@@ -23,19 +23,23 @@ QString hash(const QString& plain) {
     ensureInit();
     const QByteArray utf8 = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), kOps, kMem) != 0)
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), kOps, kMem) !=
+        0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
 }
 
-bool isHash(const QString& stored) { return stored.startsWith(QLatin1String(crypto_pwhash_STRPREFIX)); }
+bool isHash(const QString& stored) {
+    return stored.startsWith(QLatin1String(crypto_pwhash_STRPREFIX));
+}
 
 bool verify(const QString& stored, const QString& plain) {
     ensureInit();
     if (!isHash(stored)) return false;
     const QByteArray h = stored.toLatin1();
     const QByteArray utf8 = plain.toUtf8();
-    return crypto_pwhash_str_verify(h.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size())) == 0;
+    return crypto_pwhash_str_verify(h.constData(), utf8.constData(),
+                                    static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
 } // namespace core::password

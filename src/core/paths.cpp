@@ -23,7 +23,9 @@ namespace {
 const QString kDataFolder = QStringLiteral("velora");
 } // namespace
 
-QString version() { return QString::fromLatin1(VELORA_VERSION); }
+QString version() {
+    return QString::fromLatin1(VELORA_VERSION);
+}
 
 QString installedDataDir() {
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -32,15 +34,18 @@ QString installedDataDir() {
     return data.isDir() ? QDir::cleanPath(data.absoluteFilePath()) : QString();
 }
 
-bool installed() { return !installedDataDir().isEmpty(); }
+bool installed() {
+    return !installedDataDir().isEmpty();
+}
 
 QString resourceDir(const QString& name) {
     const QString data = installedDataDir();
     if (data.isEmpty()) return QDir(QCoreApplication::applicationDirPath()).filePath(name);
     const QString own = QDir(data).filePath(name);
     if (QFileInfo(own).isDir()) return own;
-    const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation, kDataFolder + QLatin1Char('/') + name,
-                                                 QStandardPaths::LocateDirectory);
+    const QString found =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, kDataFolder + QLatin1Char('/') + name,
+                               QStandardPaths::LocateDirectory);
     return found.isEmpty() ? own : found;
 }
 
@@ -52,7 +57,9 @@ QString userFolder() {
     return Settings::withTrailingSeparator(QDir::cleanPath(data + QStringLiteral("/Orvani/Velora")));
 }
 
-QString defaultBasesDir() { return userFolder() + QStringLiteral("Bases/"); }
+QString defaultBasesDir() {
+    return userFolder() + QStringLiteral("Bases/");
+}
 
 QStringList copyMissing(const QString& from, const QString& to, const QStringList& patterns) {
     QStringList copied;

@@ -78,7 +78,8 @@ const QList<Entry>& tree() {
             {"Салдо по доставни цени", 56},
         };
         QList<Entry> list;
-        for (int i = 0; i < kPositions; ++i) list << Entry{i + 1, QString::fromUtf8(raw[i].caption), raw[i].parent};
+        for (int i = 0; i < kPositions; ++i)
+            list << Entry{i + 1, QString::fromUtf8(raw[i].caption), raw[i].parent};
         return list;
     }();
     return entries;
@@ -86,23 +87,35 @@ const QList<Entry>& tree() {
 
 QString roleCaption(int role) {
     switch (role) {
-    case 0: return QStringLiteral("Фактури, фактурни наличности");
-    case 1: return QStringLiteral("Продажби от магазин");
-    case 2: return QStringLiteral("Доставка на стоки");
-    case 3: return QStringLiteral("Продажба и доставка на стоки");
-    case 4: return QStringLiteral("Пълни права - администратор");
-    default: return {};
+    case 0:
+        return QStringLiteral("Фактури, фактурни наличности");
+    case 1:
+        return QStringLiteral("Продажби от магазин");
+    case 2:
+        return QStringLiteral("Доставка на стоки");
+    case 3:
+        return QStringLiteral("Продажба и доставка на стоки");
+    case 4:
+        return QStringLiteral("Пълни права - администратор");
+    default:
+        return {};
     }
 }
 
 QString preset(int role) {
     switch (role) {
-    case 0: return QStringLiteral("222222222222222222311122222222222222311111222222222222222222222222");
-    case 1: return QStringLiteral("321131211111311122321122222321112222312121231211121111132222222122");
-    case 2: return QStringLiteral("321131232211222222312222221312222221321212132122221111132221222122");
-    case 3: return QStringLiteral("321131211111311122311122221311112121111111131111121111132222222122");
-    case 4: return QString(kPositions, QLatin1Char('1'));
-    default: return {};
+    case 0:
+        return QStringLiteral("222222222222222222311122222222222222311111222222222222222222222222");
+    case 1:
+        return QStringLiteral("321131211111311122321122222321112222312121231211121111132222222122");
+    case 2:
+        return QStringLiteral("321131232211222222312222221312222221321212132122221111132221222122");
+    case 3:
+        return QStringLiteral("321131211111311122311122221311112121111111131111121111132222222122");
+    case 4:
+        return QString(kPositions, QLatin1Char('1'));
+    default:
+        return {};
     }
 }
 

@@ -7,14 +7,17 @@
 
 namespace core {
 
-Settings::Settings() : settings_(std::make_unique<QSettings>(QStringLiteral("Orvani"), QStringLiteral("Velora"))) {}
+Settings::Settings()
+    : settings_(std::make_unique<QSettings>(QStringLiteral("Orvani"), QStringLiteral("Velora"))) {}
 
 QString Settings::withTrailingSeparator(const QString& path) {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) return path;
     return path + QLatin1Char('/');
 }
 
-QString Settings::applicationFolder() { return withTrailingSeparator(QCoreApplication::applicationDirPath()); }
+QString Settings::applicationFolder() {
+    return withTrailingSeparator(QCoreApplication::applicationDirPath());
+}
 
 namespace {
 Settings::RunOverrides& overridesRef() {
@@ -23,9 +26,13 @@ Settings::RunOverrides& overridesRef() {
 }
 } // namespace
 
-void Settings::setRunOverrides(const RunOverrides& overrides) { overridesRef() = overrides; }
+void Settings::setRunOverrides(const RunOverrides& overrides) {
+    overridesRef() = overrides;
+}
 
-Settings::RunOverrides Settings::runOverrides() { return overridesRef(); }
+Settings::RunOverrides Settings::runOverrides() {
+    return overridesRef();
+}
 
 bool Settings::hasBasePath() const {
     return overridesRef().basePath.has_value() || settings_->contains(QLatin1String(keys::BasePath));
@@ -60,7 +67,9 @@ QString Settings::tablePassword() {
     return text(keys::TablePassword);
 }
 
-QString Settings::adminPassword() const { return text(keys::AdminPassword, QString::fromLatin1(kDefaultAdminPassword)); }
+QString Settings::adminPassword() const {
+    return text(keys::AdminPassword, QString::fromLatin1(kDefaultAdminPassword));
+}
 
 bool Settings::flag(const char* key, bool fallback) const {
     const QVariant v = settings_->value(QLatin1String(key));
@@ -79,13 +88,21 @@ QString Settings::text(const char* key, const QString& fallback) const {
     return settings_->value(QLatin1String(key), fallback).toString();
 }
 
-bool Settings::contains(const char* key) const { return settings_->contains(QLatin1String(key)); }
+bool Settings::contains(const char* key) const {
+    return settings_->contains(QLatin1String(key));
+}
 
-void Settings::set(const char* key, const QVariant& value) { settings_->setValue(QLatin1String(key), value); }
+void Settings::set(const char* key, const QVariant& value) {
+    settings_->setValue(QLatin1String(key), value);
+}
 
-void Settings::remove(const char* key) { settings_->remove(QLatin1String(key)); }
+void Settings::remove(const char* key) {
+    settings_->remove(QLatin1String(key));
+}
 
-void Settings::sync() { settings_->sync(); }
+void Settings::sync() {
+    settings_->sync();
+}
 
 void Settings::writeDefault(const char* key, const QVariant& value) {
     if (!settings_->contains(QLatin1String(key))) settings_->setValue(QLatin1String(key), value);

@@ -7,7 +7,8 @@
 namespace finance {
 
 QString bookCashNote(Book book, const QString& typeName) {
-    return cashNote(book == Book::Expenses ? QStringLiteral("Разход за ") : QStringLiteral("Приход от "), typeName);
+    return cashNote(book == Book::Expenses ? QStringLiteral("Разход за ") : QStringLiteral("Приход от "),
+                    typeName);
 }
 
 namespace {
@@ -22,12 +23,13 @@ void checkEntry(const BookEntry& e) {
 int insertBookRow(store::Database& db, const BookEntry& e, const QString& type) {
     if (type.isEmpty()) throw store::Refusal(booktext::kNoType);
     store::check::shopExists(db, e.shopId);
-    return db.insert(bookTable(e.book), {{QStringLiteral("Date"), e.date},
-                                         {QStringLiteral("ShopID"), e.shopId},
-                                         {QStringLiteral("TypeID"), e.typeId},
-                                         {QStringLiteral("ClerkID"), e.clerkId},
-                                         {QStringLiteral("Sum"), e.amount},
-                                         {QStringLiteral("Note"), e.note}})
+    return db
+        .insert(bookTable(e.book), {{QStringLiteral("Date"), e.date},
+                                    {QStringLiteral("ShopID"), e.shopId},
+                                    {QStringLiteral("TypeID"), e.typeId},
+                                    {QStringLiteral("ClerkID"), e.clerkId},
+                                    {QStringLiteral("Sum"), e.amount},
+                                    {QStringLiteral("Note"), e.note}})
         .toInt();
 }
 

@@ -22,7 +22,7 @@ inline const QString kTypeField = QStringLiteral("type");
 
 struct BookEntry {
     Book book = Book::Expenses;
-    QDate date{};     // chosen by the clerk; the cash row carries today's date
+    QDate date{}; // chosen by the clerk; the cash row carries today's date
     int shopId = 0;
     int typeId = 0;
     double amount = 0; // greater than 0, in the home currency

@@ -20,7 +20,8 @@ QString shopName(store::Database& db, int shopId) {
 } // namespace
 
 CashRefusal checkMovement(const CashMovement& m) {
-    if (!(m.amount > 0.0) || !std::isfinite(m.amount) || m.amount > store::check::kMaxAmount) return CashRefusal::Amount;
+    if (!(m.amount > 0.0) || !std::isfinite(m.amount) || m.amount > store::check::kMaxAmount)
+        return CashRefusal::Amount;
     if (m.kind != CashKind::Transfer && m.note.isEmpty()) return CashRefusal::Note;
     if (m.kind == CashKind::Transfer && m.toShopId == m.shopId) return CashRefusal::SameShop;
     return CashRefusal::None;
@@ -45,7 +46,8 @@ void postCashMovement(store::Database& db, const CashMovement& m) {
         // A workstation whose date lies before the newest movement of the shop and currency
         // would book into the past: refused. Only the date counts; an equal date passes.
         const std::optional<QDate> last = lastCashDate(db, m.shopId, m.currencyId);
-        if (last && *last > core::Clock::today()) throw store::Refusal(cashtext::kDateGuard, cashtext::kDateField);
+        if (last && *last > core::Clock::today())
+            throw store::Refusal(cashtext::kDateGuard, cashtext::kDateField);
         CashEntry row{.shopId = m.shopId,
                       .currencyId = m.currencyId,
                       .side = m.kind == CashKind::Deposit ? CashSide::In : CashSide::Out,

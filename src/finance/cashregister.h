@@ -30,7 +30,7 @@ struct CashMovement {
     int toShopId = 0; // a transfer's target shop
     int currencyId = 0;
     double amount = 0;
-    QString note{};     // withdrawal and deposit; a transfer writes its own notes
+    QString note{}; // withdrawal and deposit; a transfer writes its own notes
     int userId = 0;
 };
 

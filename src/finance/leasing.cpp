@@ -27,7 +27,8 @@ struct Company {
 std::optional<Company> company(Database& db, int creditorId) {
     const auto row = db.locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), creditorId}});
     if (!row) return std::nullopt;
-    return Company{row->value(QStringLiteral("Creditor")).toString(), row->value(QStringLiteral("Percent")).toDouble()};
+    return Company{row->value(QStringLiteral("Creditor")).toString(),
+                   row->value(QStringLiteral("Percent")).toDouble()};
 }
 
 // The payment row, its cash and its commission, inside the caller's posting. The amount is
@@ -40,8 +41,13 @@ LeasingPaymentResult record(Database& db, int creditorId, double amount, const Q
     out.commission = leasingCommission(amount, c->percent);
     out.cash = core::roundMoney(amount - out.commission);
     const QDateTime now = core::Clock::now();
-    appendLeasingRow(db, {.creditorId = creditorId, .amount = amount, .note = note, .shopId = 1, .leasDog = {},
-                          .closed = true, .at = now});
+    appendLeasingRow(db, {.creditorId = creditorId,
+                          .amount = amount,
+                          .note = note,
+                          .shopId = 1,
+                          .leasDog = {},
+                          .closed = true,
+                          .at = now});
     if (out.cash > 0)
         appendCash(db, {.shopId = 1,
                         .currencyId = core::kHomeCurrency,
@@ -67,7 +73,9 @@ LeasingPaymentResult record(Database& db, int creditorId, double amount, const Q
 
 // amount × percent is the commission in cents: rounded there, so that an exact half (500.10
 // at 2.5 %) is not first blurred by the division.
-double leasingCommission(double amount, double percent) { return core::roundHalfEven(amount * percent, 0) / 100.0; }
+double leasingCommission(double amount, double percent) {
+    return core::roundHalfEven(amount * percent, 0) / 100.0;
+}
 
 double leasingDebt(Database& db, int creditorId) {
     const QVariant sum = db.aggregate(QStringLiteral("sum"), kTable, QStringLiteral("Suma"),
@@ -76,9 +84,10 @@ double leasingDebt(Database& db, int creditorId) {
 }
 
 QList<QSqlRecord> leasingRows(Database& db, int creditorId, const QDate& from, const QDate& to) {
-    QString sql = QStringLiteral(
-        "select p.{Id}, p.{IdCreditor}, p.{Data}, p.{Chas}, p.{Suma}, p.{Notes}, p.{IdShop}, p.{LeasDog}, p.{Closed}, "
-        "s.{Name} as {Shop} from {PayCreditors} p left join {Shops} s on s.{ID} = p.{IdShop} where p.{IdCreditor} = ?");
+    QString sql = QStringLiteral("select p.{Id}, p.{IdCreditor}, p.{Data}, p.{Chas}, p.{Suma}, p.{Notes}, "
+                                 "p.{IdShop}, p.{LeasDog}, p.{Closed}, "
+                                 "s.{Name} as {Shop} from {PayCreditors} p left join {Shops} s on s.{ID} = "
+                                 "p.{IdShop} where p.{IdCreditor} = ?");
     QVariantList params{creditorId};
     if (from.isValid()) {
         sql += QStringLiteral(" and p.{Data} >= ?");
@@ -96,8 +105,9 @@ QList<OpenContract> openContracts(Database& db, int creditorId) {
     QList<OpenContract> out;
     QHash<QString, int> at;
     const auto rows = db.rows(
-        QStringLiteral("select p.{LeasDog}, p.{Data}, p.{Suma}, s.{Name} from {PayCreditors} p left join {Shops} s "
-                       "on s.{ID} = p.{IdShop} where p.{IdCreditor} = ? and p.{Closed} = ? order by p.{Id}"),
+        QStringLiteral(
+            "select p.{LeasDog}, p.{Data}, p.{Suma}, s.{Name} from {PayCreditors} p left join {Shops} s "
+            "on s.{ID} = p.{IdShop} where p.{IdCreditor} = ? and p.{Closed} = ? order by p.{Id}"),
         {creditorId, false});
     for (const QSqlRecord& r : rows) {
         const QString dog = r.value(0).toString();
@@ -108,7 +118,8 @@ QList<OpenContract> openContracts(Database& db, int creditorId) {
         }
         out[*it].amount -= r.value(2).toDouble();
     }
-    for (OpenContract& c : out) c.amount = core::roundMoney(c.amount) + 0.0;
+    for (OpenContract& c : out)
+        c.amount = core::roundMoney(c.amount) + 0.0;
     return out;
 }
 
@@ -132,7 +143,8 @@ LeasingPaymentResult payLeasing(Database& db, const LeasingPayment& p) {
         throw store::Refusal(leasingtext::kAmountNotPositive, leasingtext::kAmountField);
     const QString note = p.note.trimmed();
     if (note.isEmpty()) throw store::Refusal(leasingtext::kNoNote, leasingtext::kNoteField);
-    if (note.size() > kPaymentNoteWidth) throw store::Refusal(leasingtext::kNoteTooLong, leasingtext::kNoteField);
+    if (note.size() > kPaymentNoteWidth)
+        throw store::Refusal(leasingtext::kNoteTooLong, leasingtext::kNoteField);
     return db.post([&] { return record(db, p.creditorId, core::roundMoney(p.amount), note, p.clerkId); });
 }
 
@@ -140,7 +152,8 @@ LeasingPaymentResult payLeasingByList(Database& db, int creditorId, const QStrin
                                       const QString& typedNote, int clerkId) {
     QString note = typedNote.trimmed();
     if (note.isEmpty()) note = leasingtext::kListNote;
-    if (note.size() > kPaymentNoteWidth) throw store::Refusal(leasingtext::kNoteTooLong, leasingtext::kNoteField);
+    if (note.size() > kPaymentNoteWidth)
+        throw store::Refusal(leasingtext::kNoteTooLong, leasingtext::kNoteField);
     const QSet<QString> marked(contracts.cbegin(), contracts.cend());
     return db.post([&]() -> LeasingPaymentResult {
         // The marked contracts as they stand now: the amount is theirs, not the window's.
@@ -151,7 +164,8 @@ LeasingPaymentResult payLeasingByList(Database& db, int creditorId, const QStrin
             if (!open.contains(dog))
                 throw store::Refusal(leasingtext::kContractGone.arg(dog), leasingtext::kAmountField);
         double amount = 0;
-        for (const double a : open) amount += a;
+        for (const double a : open)
+            amount += a;
         amount = core::roundMoney(amount);
         if (!(amount > 0)) throw store::Refusal(leasingtext::kAmountNotPositive, leasingtext::kAmountField);
         for (const QString& dog : marked)

@@ -15,13 +15,18 @@ namespace {
 // amount a clerk can enter.
 constexpr double kTolerance = 0.005;
 
-QString num(double v) { return QString::number(v, 'f', 2); }
+QString num(double v) {
+    return QString::number(v, 'f', 2);
+}
 
-QString idText(const QVariant& v) { return v.isNull() ? QStringLiteral("(empty)") : v.toString(); }
+QString idText(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("(empty)") : v.toString();
+}
 
 void checkAccounts(store::Database& db, LedgerReport& report) {
-    const auto rows = db.valueRows(QStringLiteral("select {ID}, {DostID}, {ValID}, {Vzel}, {Dal}, {Natr} from {Payments} "
-                                                  "order by {DostID}, {ValID}, {ID}"));
+    const auto rows =
+        db.valueRows(QStringLiteral("select {ID}, {DostID}, {ValID}, {Vzel}, {Dal}, {Natr} from {Payments} "
+                                    "order by {DostID}, {ValID}, {ID}"));
     QVariant supplier, currency;
     double previous = 0;
     bool first = true;
@@ -37,22 +42,24 @@ void checkAccounts(store::Database& db, LedgerReport& report) {
         if (r.at(5).isNull() || std::abs(natr - expected) > kTolerance)
             report.problems << LedgerProblem{
                 LedgerFault::AccountChain,
-                QStringLiteral("Payments ID %1 (supplier %2, currency %3): Natr %4, expected %5 = %6 + %7 - %8")
+                QStringLiteral(
+                    "Payments ID %1 (supplier %2, currency %3): Natr %4, expected %5 = %6 + %7 - %8")
                     .arg(r.at(0).toString(), idText(supplier), idText(currency),
-                         r.at(5).isNull() ? QStringLiteral("(empty)") : num(natr), num(expected), num(previous),
-                         num(r.at(3).toDouble()), num(r.at(4).toDouble()))};
+                         r.at(5).isNull() ? QStringLiteral("(empty)") : num(natr), num(expected),
+                         num(previous), num(r.at(3).toDouble()), num(r.at(4).toDouble()))};
         // The chain goes on from what is stored: one broken row is reported once.
         previous = natr;
     }
 }
 
 void checkTemp(store::Database& db, LedgerReport& report) {
-    const auto rows = db.valueRows(
-        QStringLiteral("select {IDcur}, {Currency}, {Temp} from {Currency} where {Temp} <> 0 order by {IDcur}"));
+    const auto rows = db.valueRows(QStringLiteral(
+        "select {IDcur}, {Currency}, {Temp} from {Currency} where {Temp} <> 0 order by {IDcur}"));
     for (const QVariantList& r : rows.rows)
-        report.problems << LedgerProblem{LedgerFault::TempLeft, QStringLiteral("Currency %1 %2: Temp is %3")
-                                                                    .arg(r.at(0).toString(), r.at(1).toString(),
-                                                                         QString::number(r.at(2).toDouble()))};
+        report.problems << LedgerProblem{
+            LedgerFault::TempLeft,
+            QStringLiteral("Currency %1 %2: Temp is %3")
+                .arg(r.at(0).toString(), r.at(1).toString(), QString::number(r.at(2).toDouble()))};
 }
 
 void checkCash(store::Database& db, LedgerReport& report) {
@@ -65,9 +72,10 @@ void checkCash(store::Database& db, LedgerReport& report) {
         const double in = r.at(1).toDouble(), out = r.at(2).toDouble();
         const bool oneAmount = (in > 0 && out == 0) || (out > 0 && in == 0);
         if (!oneAmount)
-            report.problems << LedgerProblem{LedgerFault::CashAmounts,
-                                             QStringLiteral("Kasa Id %1: InSum %2, OutSum %3 (one positive amount expected)")
-                                                 .arg(r.at(0).toString(), shown(r.at(1)), shown(r.at(2)))};
+            report.problems << LedgerProblem{
+                LedgerFault::CashAmounts,
+                QStringLiteral("Kasa Id %1: InSum %2, OutSum %3 (one positive amount expected)")
+                    .arg(r.at(0).toString(), shown(r.at(1)), shown(r.at(2)))};
         if (!r.at(3).isNull())
             report.problems << LedgerProblem{
                 LedgerFault::CashBalanceSet,
@@ -80,43 +88,45 @@ void checkStock(store::Database& db, LedgerReport& report) {
          db.valueRows(QStringLiteral("select {Id}, {IDmodel}, {IDshop}, {Count} from {Stocks} "
                                      "where {Count} is null or {Count} <= 0 order by {Id}"))
              .rows)
-        report.problems << LedgerProblem{LedgerFault::StockCount,
-                                         QStringLiteral("Stocks Id %1 (model %2, shop %3): count %4")
-                                             .arg(r.at(0).toString(), r.at(1).toString(), r.at(2).toString(),
-                                                  idText(r.at(3)))};
+        report.problems << LedgerProblem{
+            LedgerFault::StockCount,
+            QStringLiteral("Stocks Id %1 (model %2, shop %3): count %4")
+                .arg(r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), idText(r.at(3)))};
     for (const QVariantList& r :
-         db.valueRows(QStringLiteral("select {IDArt}, {SerNo}, count(*) from {Serials} group by {IDArt}, {SerNo} "
-                                     "having count(*) > 1 order by {IDArt}, {SerNo}"))
+         db.valueRows(
+               QStringLiteral("select {IDArt}, {SerNo}, count(*) from {Serials} group by {IDArt}, {SerNo} "
+                              "having count(*) > 1 order by {IDArt}, {SerNo}"))
              .rows)
-        report.problems << LedgerProblem{LedgerFault::SerialTwice,
-                                         QStringLiteral("Serials: model %1, serial number \"%2\" is in stock %3 times")
-                                             .arg(r.at(0).toString(), r.at(1).toString(), r.at(2).toString())};
+        report.problems << LedgerProblem{
+            LedgerFault::SerialTwice,
+            QStringLiteral("Serials: model %1, serial number \"%2\" is in stock %3 times")
+                .arg(r.at(0).toString(), r.at(1).toString(), r.at(2).toString())};
     for (const QVariantList& r :
-         db.valueRows(QStringLiteral("select s.{Id}, s.{IDmodel}, s.{IDshop}, m.{IDmodel}, h.{ID} from {Stocks} s "
-                                     "left join {Model} m on m.{IDmodel} = s.{IDmodel} "
-                                     "left join {Shops} h on h.{ID} = s.{IDshop} "
-                                     "where m.{IDmodel} is null or h.{ID} is null order by s.{Id}"))
+         db.valueRows(
+               QStringLiteral("select s.{Id}, s.{IDmodel}, s.{IDshop}, m.{IDmodel}, h.{ID} from {Stocks} s "
+                              "left join {Model} m on m.{IDmodel} = s.{IDmodel} "
+                              "left join {Shops} h on h.{ID} = s.{IDshop} "
+                              "where m.{IDmodel} is null or h.{ID} is null order by s.{Id}"))
              .rows)
-        report.problems << LedgerProblem{LedgerFault::StockReference,
-                                         QStringLiteral("Stocks Id %1: %2")
-                                             .arg(r.at(0).toString(), r.at(3).isNull()
-                                                                          ? QStringLiteral("model %1 does not exist")
-                                                                                .arg(idText(r.at(1)))
-                                                                          : QStringLiteral("shop %1 does not exist")
-                                                                                .arg(idText(r.at(2))))};
+        report.problems << LedgerProblem{
+            LedgerFault::StockReference,
+            QStringLiteral("Stocks Id %1: %2")
+                .arg(r.at(0).toString(),
+                     r.at(3).isNull() ? QStringLiteral("model %1 does not exist").arg(idText(r.at(1)))
+                                      : QStringLiteral("shop %1 does not exist").arg(idText(r.at(2))))};
     for (const QVariantList& r :
-         db.valueRows(QStringLiteral("select s.{IDArt}, s.{IDshop}, s.{SerNo}, m.{IDmodel}, h.{ID} from {Serials} s "
-                                     "left join {Model} m on m.{IDmodel} = s.{IDArt} "
-                                     "left join {Shops} h on h.{ID} = s.{IDshop} "
-                                     "where m.{IDmodel} is null or h.{ID} is null order by s.{IDshop}, s.{IDArt}"))
+         db.valueRows(
+               QStringLiteral("select s.{IDArt}, s.{IDshop}, s.{SerNo}, m.{IDmodel}, h.{ID} from {Serials} s "
+                              "left join {Model} m on m.{IDmodel} = s.{IDArt} "
+                              "left join {Shops} h on h.{ID} = s.{IDshop} "
+                              "where m.{IDmodel} is null or h.{ID} is null order by s.{IDshop}, s.{IDArt}"))
              .rows)
-        report.problems << LedgerProblem{LedgerFault::SerialReference,
-                                         QStringLiteral("Serials \"%1\": %2")
-                                             .arg(r.at(2).toString(), r.at(3).isNull()
-                                                                          ? QStringLiteral("model %1 does not exist")
-                                                                                .arg(idText(r.at(0)))
-                                                                          : QStringLiteral("shop %1 does not exist")
-                                                                                .arg(idText(r.at(1))))};
+        report.problems << LedgerProblem{
+            LedgerFault::SerialReference,
+            QStringLiteral("Serials \"%1\": %2")
+                .arg(r.at(2).toString(),
+                     r.at(3).isNull() ? QStringLiteral("model %1 does not exist").arg(idText(r.at(0)))
+                                      : QStringLiteral("shop %1 does not exist").arg(idText(r.at(1))))};
 }
 
 void stockValues(store::Database& db, LedgerReport& report) {
@@ -135,19 +145,22 @@ void stockValues(store::Database& db, LedgerReport& report) {
             const double counted = it == rows.end() ? 0.0 : it->second;
             if (stored == 0.0 && counted == 0.0) continue;
             QString part = QStringLiteral("%1 %2 / %3").arg(core::currencyCode(c), num(stored), num(counted));
-            if (std::abs(stored - counted) > kTolerance) part += QStringLiteral(" (differs by %1)").arg(num(stored - counted));
+            if (std::abs(stored - counted) > kTolerance)
+                part += QStringLiteral(" (differs by %1)").arg(num(stored - counted));
             parts << part;
         }
         report.stockValues << QStringLiteral("Shop %1 %2: %3")
                                   .arg(QString::number(id), shop.value(QStringLiteral("Name")).toString(),
-                                       parts.isEmpty() ? QStringLiteral("no stock value") : parts.join(QStringLiteral(", ")));
+                                       parts.isEmpty() ? QStringLiteral("no stock value")
+                                                       : parts.join(QStringLiteral(", ")));
     }
 }
 
 } // namespace
 
 int LedgerReport::count(LedgerFault fault) const {
-    return int(std::count_if(problems.begin(), problems.end(), [fault](const LedgerProblem& p) { return p.fault == fault; }));
+    return int(std::count_if(problems.begin(), problems.end(),
+                             [fault](const LedgerProblem& p) { return p.fault == fault; }));
 }
 
 LedgerReport checkLedgers(store::Database& db) {

@@ -9,17 +9,25 @@ namespace finance {
 
 namespace {
 
-void requireCurrency(int currencyId) { store::check::currency(currencyId); }
+void requireCurrency(int currencyId) {
+    store::check::currency(currencyId);
+}
 
-QVariant amountOrEmpty(double amount) { return amount == 0.0 ? QVariant() : QVariant(amount); }
+QVariant amountOrEmpty(double amount) {
+    return amount == 0.0 ? QVariant() : QVariant(amount);
+}
 
-QString cut(const QString& text, int width) { return text.left(width); }
+QString cut(const QString& text, int width) {
+    return text.left(width);
+}
 
 } // namespace
 
 // ------------------------------------------------------------------ cash
 
-QString cashNote(const QString& prefix, const QString& name) { return cut(prefix + name, kCashNoteWidth); }
+QString cashNote(const QString& prefix, const QString& name) {
+    return cut(prefix + name, kCashNoteWidth);
+}
 
 int appendCash(store::Database& db, const CashEntry& e) {
     requireCurrency(e.currencyId);
@@ -46,7 +54,8 @@ double cashBalance(store::Database& db, int shopId, int currencyId) {
 core::PerCurrency cashBalances(store::Database& db, int shopId) {
     core::PerCurrency out;
     const auto rows = db.valueRows(
-        QStringLiteral("select {ValID}, sum({InSum}), sum({OutSum}) from {Kasa} where {ShopID} = ? group by {ValID}"),
+        QStringLiteral(
+            "select {ValID}, sum({InSum}), sum({OutSum}) from {Kasa} where {ShopID} = ? group by {ValID}"),
         {shopId});
     for (const QVariantList& r : rows.rows) {
         const int c = r.at(0).toInt();
@@ -56,9 +65,10 @@ core::PerCurrency cashBalances(store::Database& db, int shopId) {
 }
 
 std::optional<QDate> lastCashDate(store::Database& db, int shopId, int currencyId) {
-    const QVariant date =
-        db.scalar(QStringLiteral("select {Date} from {Kasa} where {ShopID} = ? and {ValID} = ? order by {Id} desc limit 1"),
-                  {shopId, currencyId});
+    const QVariant date = db.scalar(
+        QStringLiteral(
+            "select {Date} from {Kasa} where {ShopID} = ? and {ValID} = ? order by {Id} desc limit 1"),
+        {shopId, currencyId});
     if (date.isNull()) return std::nullopt;
     return date.toDate();
 }
@@ -115,14 +125,17 @@ void addProfit(store::Database& db, int shopId, int currencyId, const QDate& dat
     requireCurrency(currencyId);
     store::check::finite(amount, store::check::kSum);
     addToRow(db, QStringLiteral("Pech"),
-             {{QStringLiteral("ShopID"), shopId}, {QStringLiteral("ValID"), currencyId}, {QStringLiteral("Date"), date}},
+             {{QStringLiteral("ShopID"), shopId},
+              {QStringLiteral("ValID"), currencyId},
+              {QStringLiteral("Date"), date}},
              QStringLiteral("Pech"), amount, false);
 }
 
 void addTurnover(store::Database& db, int shopId, int currencyId, const QDate& date, double amount) {
     requireCurrency(currencyId);
     store::check::finite(amount, store::check::kSum);
-    addToRow(db, QStringLiteral("Oborot"), {{QStringLiteral("Date"), date}, {QStringLiteral("IDshop"), shopId}},
+    addToRow(db, QStringLiteral("Oborot"),
+             {{QStringLiteral("Date"), date}, {QStringLiteral("IDshop"), shopId}},
              QString::number(currencyId), amount, true);
 }
 
@@ -133,7 +146,8 @@ void moveStockValue(store::Database& db, int shopId, int currencyId, double delt
     const store::Where where = store::Where::eq({{QStringLiteral("ID"), shopId}});
     const auto row = db.first(QStringLiteral("Shops"), where);
     if (!row) throw store::Refusal(store::check::text::kNoShop);
-    db.update(QStringLiteral("Shops"), {{column, core::roundMoney(row->value(column).toDouble() + delta)}}, where);
+    db.update(QStringLiteral("Shops"), {{column, core::roundMoney(row->value(column).toDouble() + delta)}},
+              where);
 }
 
 // ------------------------------------------------------------------ per-currency totals
@@ -143,7 +157,9 @@ void CurrencyTotals::add(int currencyId, double amount) {
     sums_.add(currencyId, amount);
 }
 
-double CurrencyTotals::value(int currencyId) const { return sums_[currencyId]; }
+double CurrencyTotals::value(int currencyId) const {
+    return sums_[currencyId];
+}
 
 QList<int> CurrencyTotals::nonZero() const {
     QList<int> out;
@@ -154,7 +170,9 @@ QList<int> CurrencyTotals::nonZero() const {
 
 // ------------------------------------------------------------------ types
 
-QString bookTable(Book book) { return book == Book::Expenses ? QStringLiteral("Expenses") : QStringLiteral("Prihod"); }
+QString bookTable(Book book) {
+    return book == Book::Expenses ? QStringLiteral("Expenses") : QStringLiteral("Prihod");
+}
 
 QString typeTable(Book book) {
     return book == Book::Expenses ? QStringLiteral("TypeExpense") : QStringLiteral("TypePrihod");

@@ -37,7 +37,7 @@ struct CashEntry {
     int currencyId = 0;
     CashSide side = CashSide::In;
     double amount = 0; // greater than 0
-    QString note{};      // cut to 50 characters
+    QString note{};    // cut to 50 characters
     int userId = 0;    // the logged-in clerk
     QDateTime at{};    // empty: now (rows recorded together share one moment)
 };
@@ -62,8 +62,8 @@ struct AccountEntry {
     int currencyId = 0;
     double taken = 0; // Vzel: goods delivered or a loan; 0 leaves the field empty
     double paid = 0;  // Dal: paid to the supplier; 0 leaves the field empty
-    QDate date{};       // the movement's date (a delivery: its date); empty: today
-    QString note{};     // cut to 50 characters
+    QDate date{};     // the movement's date (a delivery: its date); empty: today
+    QString note{};   // cut to 50 characters
 };
 
 // Current balance owed to a supplier in a currency: the Natr of the newest row, or 0.

@@ -26,11 +26,12 @@ bool hasUnpaid(store::Database& db, int supplierId) {
 
 QList<UnpaidRow> unpaidRows(store::Database& db, int supplierId) {
     const auto read = db.valueRows(
-        QStringLiteral("select d.{No}, d.{Data}, d.{IDmodel}, d.{Price}, d.{count}, d.{ValuteID}, m.{Barkod}, "
-                       "a.{Artikul}, b.{Marka}, m.{Model}, m.{Note} from {Dostavka} d "
-                       "left join {Model} m on m.{IDmodel} = d.{IDmodel} left join {Art} a on a.{IDart} = m.{IDart} "
-                       "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
-                       "where d.{DostID} = ? and (d.{Payed} is null or d.{Payed} = ?) order by d.{Data}, d.{No}"),
+        QStringLiteral(
+            "select d.{No}, d.{Data}, d.{IDmodel}, d.{Price}, d.{count}, d.{ValuteID}, m.{Barkod}, "
+            "a.{Artikul}, b.{Marka}, m.{Model}, m.{Note} from {Dostavka} d "
+            "left join {Model} m on m.{IDmodel} = d.{IDmodel} left join {Art} a on a.{IDart} = m.{IDart} "
+            "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
+            "where d.{DostID} = ? and (d.{Payed} is null or d.{Payed} = ?) order by d.{Data}, d.{No}"),
         {supplierId, false});
     QList<UnpaidRow> out;
     out.reserve(read.rows.size());
@@ -51,13 +52,15 @@ QList<UnpaidRow> unpaidRows(store::Database& db, int supplierId) {
 
 UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& p) {
     return db.post(store::PostKeys{{store::HotShopBooks, p.shopId}}, [&]() -> UnpaidResult {
-        const auto shop = db.first(QStringLiteral("Shops"),
-                                   {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),
-                                    {p.shopId, true, false}});
+        const auto shop =
+            db.first(QStringLiteral("Shops"),
+                     {QStringLiteral("{ID} = ? and {Active} = ? and ({Away} is null or {Away} = ?)"),
+                      {p.shopId, true, false}});
         if (!shop) throw store::Refusal(unpaidtext::kNoShop, unpaidtext::kShopField);
         store::check::supplierExists(db, p.supplierId);
         const QString supplierName =
-            db.scalar(QStringLiteral("select {Name} from {Delivers} where {ID} = ?"), {p.supplierId}).toString();
+            db.scalar(QStringLiteral("select {Name} from {Delivers} where {ID} = ?"), {p.supplierId})
+                .toString();
 
         // Every row must still be an unpaid row of this supplier: a row paid meanwhile on
         // another workstation is never paid twice. The totals come from the rows as stored.
@@ -66,12 +69,15 @@ UnpaidResult payUnpaid(store::Database& db, const UnpaidPayment& p) {
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
         CurrencyTotals totals;
         for (const int no : wanted) {
-            const auto row = db.first(QStringLiteral("Dostavka"),
-                                      {QStringLiteral("{No} = ? and {DostID} = ? and ") + kUnpaid, {no, p.supplierId, false}});
+            const auto row = db.first(
+                QStringLiteral("Dostavka"),
+                {QStringLiteral("{No} = ? and {DostID} = ? and ") + kUnpaid, {no, p.supplierId, false}});
             if (!row) throw store::Refusal(unpaidtext::kRowsChanged, unpaidtext::kRowsField);
             const int currency = row->value(QStringLiteral("ValuteID")).toInt();
-            if (!core::isCurrencyId(currency)) throw store::Refusal(unpaidtext::kRowsChanged, unpaidtext::kRowsField);
-            totals.add(currency, row->value(QStringLiteral("count")).toInt() * row->value(QStringLiteral("Price")).toDouble());
+            if (!core::isCurrencyId(currency))
+                throw store::Refusal(unpaidtext::kRowsChanged, unpaidtext::kRowsField);
+            totals.add(currency, row->value(QStringLiteral("count")).toInt() *
+                                     row->value(QStringLiteral("Price")).toDouble());
         }
         for (const int no : wanted)
             db.update(QStringLiteral("Dostavka"), {{QStringLiteral("Payed"), true}},

@@ -17,10 +17,11 @@ namespace unpaidtext {
 inline const QString kNothingOwed = QStringLiteral("Нямате задължения към този доставчик!");
 inline const QString kAccountNote = QStringLiteral("Изплащане на консигнационни стоки");
 inline const QString kCashPrefix = QStringLiteral("Плащане към ");
-inline const QString kNoShop = QStringLiteral("Няма избран магазин, от чиято каса да бъдат изтеглени сумите!");
-inline const QString kRowsChanged =
-    QStringLiteral("Някои от избраните стоки вече са платени или изтрити от друг потребител!\rСписъкът ще бъде "
-                   "зареден отново.");
+inline const QString kNoShop =
+    QStringLiteral("Няма избран магазин, от чиято каса да бъдат изтеглени сумите!");
+inline const QString kRowsChanged = QStringLiteral(
+    "Някои от избраните стоки вече са платени или изтрити от друг потребител!\rСписъкът ще бъде "
+    "зареден отново.");
 // The fields the refusals of a payment name (store::Refusal::field()): the paying shop, the
 // rows paid.
 inline const QString kShopField = QStringLiteral("IDshop");
@@ -47,9 +48,9 @@ QList<UnpaidRow> unpaidRows(store::Database& db, int supplierId);
 
 struct UnpaidPayment {
     int supplierId = 0;
-    int shopId = 0;       // the shop whose cash pays
-    QList<int> rowNos{};  // the delivery rows paid (Dostavka.No)
-    int userId = 0;       // the logged-in clerk
+    int shopId = 0;      // the shop whose cash pays
+    QList<int> rowNos{}; // the delivery rows paid (Dostavka.No)
+    int userId = 0;      // the logged-in clerk
 };
 
 struct UnpaidResult {

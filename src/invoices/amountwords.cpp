@@ -6,15 +6,19 @@ namespace invoices {
 
 namespace {
 
-const char* const kHundreds[] = {"", "сто ", "двеста ", "триста ", "четиристотин ", "петстотин ", "шестстотин ",
-                                 "седемстотин ", "осемстотин ", "деветстотин "};
-const char* const kTeens[] = {"десет ", "единадесет ", "дванадесет ", "тринадесет ", "четиринадесет ",
-                              "петнадесет ", "шестнадесет ", "седемнадесет ", "осемнадесет ", "деветнадесет "};
-const char* const kTens[] = {"", "", "двадесет ", "тридесет ", "четиридесет ", "петдесет ", "шестдесет ",
-                             "седемдесет ", "осемдесет ", "деветдесет "};
-const char* const kOnes[] = {"", "един ", "два ", "три ", "четири ", "пет ", "шест ", "седем ", "осем ", "девет "};
+const char* const kHundreds[] = {"",           "сто ",        "двеста ",      "триста ",     "четиристотин ",
+                                 "петстотин ", "шестстотин ", "седемстотин ", "осемстотин ", "деветстотин "};
+const char* const kTeens[] = {"десет ",         "единадесет ",  "дванадесет ",  "тринадесет ",
+                              "четиринадесет ", "петнадесет ",  "шестнадесет ", "седемнадесет ",
+                              "осемнадесет ",   "деветнадесет "};
+const char* const kTens[] = {"",          "",           "двадесет ",   "тридесет ",  "четиридесет ",
+                             "петдесет ", "шестдесет ", "седемдесет ", "осемдесет ", "деветдесет "};
+const char* const kOnes[] = {"",     "един ", "два ",   "три ",  "четири ",
+                             "пет ", "шест ", "седем ", "осем ", "девет "};
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // The amount as a decimal number with up to 15 significant digits and '.' between leva
 // and stotinki, never in exponent form.
@@ -24,7 +28,8 @@ QString plainDecimal(double x) {
     const int magnitude = x == 0 ? 0 : int(std::floor(std::log10(std::fabs(x))));
     s = QString::number(x, 'f', std::max(0, 14 - magnitude));
     if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
         if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     }
     return s;
@@ -70,7 +75,8 @@ QString amountInWords(double amount) {
     const QString written = plainDecimal(amount);
     const qsizetype dot = written.indexOf(QLatin1Char('.'));
     const QString stotinki =
-        (dot < 0 ? QStringLiteral("00") : written.mid(dot + 1, 2).leftJustified(2, QLatin1Char('0'))) + u(" ст.");
+        (dot < 0 ? QStringLiteral("00") : written.mid(dot + 1, 2).leftJustified(2, QLatin1Char('0'))) +
+        u(" ст.");
     QString leva = dot < 0 ? written : written.left(dot);
     bool negative = false;
     if (leva.startsWith(QLatin1Char('-'))) {
@@ -90,7 +96,8 @@ QString amountInWords(double amount) {
         } else if (thousandGroup > 1) {
             thousands = numberWords(thousandGroup);
             // "две хиляди": the feminine two before the thousands.
-            if (thousandGroup % 10 == 2 && thousands.endsWith(u("два "))) thousands.replace(thousands.size() - 4, 4, u("две "));
+            if (thousandGroup % 10 == 2 && thousands.endsWith(u("два ")))
+                thousands.replace(thousands.size() - 4, 4, u("две "));
             thousands += u("хиляди ");
         }
         if (upper.size() > 3) {

@@ -18,32 +18,45 @@ QStringList kindTexts(bool vatIssuer) {
     if (vatIssuer)
         return {QStringLiteral("Данъчна фактура"), QStringLiteral("Данъчно кредитно известие"),
                 QStringLiteral("Данъчно дебитно известие")};
-    return {QStringLiteral("Опростена фактура"), QStringLiteral("Кредитно известие"), QStringLiteral("Дебитно известие")};
+    return {QStringLiteral("Опростена фактура"), QStringLiteral("Кредитно известие"),
+            QStringLiteral("Дебитно известие")};
 }
 
 QString izvestieText(DocKind kind) {
     switch (kind) {
-    case DocKind::Invoice: return {};
-    case DocKind::Credit: return outtext::kIzvestieCredit;
-    case DocKind::Debit: return outtext::kIzvestieDebit;
+    case DocKind::Invoice:
+        return {};
+    case DocKind::Credit:
+        return outtext::kIzvestieCredit;
+    case DocKind::Debit:
+        return outtext::kIzvestieDebit;
     }
     return {};
 }
 
-QString padNumber(const QString& digits) { return receipt::padFactNo(digits.trimmed()); }
+QString padNumber(const QString& digits) {
+    return receipt::padFactNo(digits.trimmed());
+}
 
-double withVat(double net) { return core::roundMoney(net * kVatFactor); }
-double withoutVat(double gross) { return core::roundMoney(gross / kVatFactor); }
+double withVat(double net) {
+    return core::roundMoney(net * kVatFactor);
+}
+double withoutVat(double gross) {
+    return core::roundMoney(gross / kVatFactor);
+}
 
 double unitWithVat(const FactLine& l, bool vatIssuer) {
     if (l.saleGross) return *l.saleGross;
     return vatIssuer ? withVat(l.price) : l.price;
 }
-double lineValue(const FactLine& l, bool vatIssuer) { return l.count * unitWithVat(l, vatIssuer); }
+double lineValue(const FactLine& l, bool vatIssuer) {
+    return l.count * unitWithVat(l, vatIssuer);
+}
 
 double documentTotal(const QList<FactLine>& lines, bool vatIssuer) {
     double total = 0;
-    for (const FactLine& l : lines) total += lineValue(l, vatIssuer);
+    for (const FactLine& l : lines)
+        total += lineValue(l, vatIssuer);
     return total;
 }
 
@@ -96,18 +109,33 @@ BadField badField(const OutInvoice& d) {
     return BadField::None;
 }
 
-bool badData(const OutInvoice& d) { return badField(d) != BadField::None; }
+bool badData(const OutInvoice& d) {
+    return badField(d) != BadField::None;
+}
 
 QString badDataText(BadField field) {
     QString what;
     switch (field) {
-    case BadField::None: return outtext::kBadData;
-    case BadField::Name: what = outtext::kBadName; break;
-    case BadField::Bulstat: what = outtext::kBadBulstat; break;
-    case BadField::DanNo: what = outtext::kBadDanNo; break;
-    case BadField::Adres: what = outtext::kBadAdres; break;
-    case BadField::Mol: what = outtext::kBadMol; break;
-    case BadField::Number: what = outtext::kBadNumber; break;
+    case BadField::None:
+        return outtext::kBadData;
+    case BadField::Name:
+        what = outtext::kBadName;
+        break;
+    case BadField::Bulstat:
+        what = outtext::kBadBulstat;
+        break;
+    case BadField::DanNo:
+        what = outtext::kBadDanNo;
+        break;
+    case BadField::Adres:
+        what = outtext::kBadAdres;
+        break;
+    case BadField::Mol:
+        what = outtext::kBadMol;
+        break;
+    case BadField::Number:
+        what = outtext::kBadNumber;
+        break;
     }
     return outtext::kBadData + QLatin1Char('\r') + what;
 }
@@ -134,7 +162,8 @@ Where firmNumber(int firmId, const QString& factNo) {
 
 QList<Issuer> issuers(Database& db) {
     QList<Issuer> out;
-    for (const QSqlRecord& r : db.select(QStringLiteral("MyInfo"), {}, {QStringLiteral("ID")})) out << issuerOf(r);
+    for (const QSqlRecord& r : db.select(QStringLiteral("MyInfo"), {}, {QStringLiteral("ID")}))
+        out << issuerOf(r);
     return out;
 }
 
@@ -145,8 +174,9 @@ std::optional<Issuer> issuer(Database& db, int firmId) {
 }
 
 QString nextNumber(Database& db, int firmId) {
-    const QVariant last = db.aggregate(QStringLiteral("max"), QStringLiteral("OutFact"), QStringLiteral("FactNo"),
-                                       Where::eq({{QStringLiteral("FirmID"), firmId}}));
+    const QVariant last =
+        db.aggregate(QStringLiteral("max"), QStringLiteral("OutFact"), QStringLiteral("FactNo"),
+                     Where::eq({{QStringLiteral("FirmID"), firmId}}));
     const qlonglong next = last.isNull() ? 1 : last.toString().toLongLong() + 1;
     return padNumber(QString::number(next));
 }
@@ -160,7 +190,8 @@ SaveResult saveInvoice(Database& db, const OutInvoice& doc, const QList<FactLine
     if (lines.isEmpty()) throw store::Refusal(outtext::kBadData);
     if (lines.size() > kMaxLines) throw store::Refusal(outtext::kTooManyLines);
     if (total < 0) throw store::Refusal(outtext::kNegativeTotal);
-    if (const BadField field = badField(doc); field != BadField::None) throw store::Refusal(badDataText(field));
+    if (const BadField field = badField(doc); field != BadField::None)
+        throw store::Refusal(badDataText(field));
     if (amountInWords(core::roundMoney(total)).isEmpty()) throw store::Refusal(outtext::kTooLarge);
     const QString factNo = padNumber(doc.factNo);
     const Totals totals = documentTotals(total, doc.vatIssuer);
@@ -169,21 +200,22 @@ SaveResult saveInvoice(Database& db, const OutInvoice& doc, const QList<FactLine
         r.totals = totals;
         if (numberTaken(db, doc.firmId, factNo))
             throw store::Refusal(outtext::kDuplicate, outtext::kFactNoField);
-        r.recNo = db.insert(QStringLiteral("OutFact"), {{QStringLiteral("FactNo"), factNo},
-                                                        {QStringLiteral("Contragent"), doc.client.name.trimmed()},
-                                                        {QStringLiteral("Adres"), doc.client.adres.trimmed()},
-                                                        {QStringLiteral("MOL"), doc.client.mol.trimmed()},
-                                                        {QStringLiteral("Bulstat"), doc.client.bulstat.trimmed()},
-                                                        {QStringLiteral("DanNo"), doc.client.danNo.trimmed()},
-                                                        {QStringLiteral("Type"), doc.vatIssuer},
-                                                        {QStringLiteral("Izvestie"), izvestieText(doc.kind)},
-                                                        {QStringLiteral("Paym"), doc.paym},
-                                                        {QStringLiteral("Date"), doc.date},
-                                                        {QStringLiteral("FirmID"), doc.firmId},
-                                                        {QStringLiteral("Stojost"), totals.stojost},
-                                                        {QStringLiteral("DDS"), totals.dds},
-                                                        {QStringLiteral("NoDDS"), totals.noDds}})
-                      .toInt();
+        r.recNo =
+            db.insert(QStringLiteral("OutFact"), {{QStringLiteral("FactNo"), factNo},
+                                                  {QStringLiteral("Contragent"), doc.client.name.trimmed()},
+                                                  {QStringLiteral("Adres"), doc.client.adres.trimmed()},
+                                                  {QStringLiteral("MOL"), doc.client.mol.trimmed()},
+                                                  {QStringLiteral("Bulstat"), doc.client.bulstat.trimmed()},
+                                                  {QStringLiteral("DanNo"), doc.client.danNo.trimmed()},
+                                                  {QStringLiteral("Type"), doc.vatIssuer},
+                                                  {QStringLiteral("Izvestie"), izvestieText(doc.kind)},
+                                                  {QStringLiteral("Paym"), doc.paym},
+                                                  {QStringLiteral("Date"), doc.date},
+                                                  {QStringLiteral("FirmID"), doc.firmId},
+                                                  {QStringLiteral("Stojost"), totals.stojost},
+                                                  {QStringLiteral("DDS"), totals.dds},
+                                                  {QStringLiteral("NoDDS"), totals.noDds}})
+                .toInt();
         for (const FactLine& l : lines) {
             const StoredLine s = storedLine(l, doc.vatIssuer);
             db.insert(QStringLiteral("OpisOutFact"), {{QStringLiteral("IDfact"), r.recNo},
@@ -209,14 +241,15 @@ std::optional<StoredInvoice> loadInvoice(Database& db, int recNo) {
     inv.izvestie = h->value(QStringLiteral("Izvestie")).toString();
     inv.paym = h->value(QStringLiteral("Paym")).toString();
     inv.date = h->value(QStringLiteral("Date")).toDate();
-    inv.client = {h->value(QStringLiteral("Contragent")).toString(), h->value(QStringLiteral("Adres")).toString(),
-                  h->value(QStringLiteral("MOL")).toString(), h->value(QStringLiteral("Bulstat")).toString(),
+    inv.client = {h->value(QStringLiteral("Contragent")).toString(),
+                  h->value(QStringLiteral("Adres")).toString(), h->value(QStringLiteral("MOL")).toString(),
+                  h->value(QStringLiteral("Bulstat")).toString(),
                   h->value(QStringLiteral("DanNo")).toString()};
-    inv.totals = {h->value(QStringLiteral("Stojost")).toDouble(), h->value(QStringLiteral("NoDDS")).toDouble(),
-                  h->value(QStringLiteral("DDS")).toDouble()};
+    inv.totals = {h->value(QStringLiteral("Stojost")).toDouble(),
+                  h->value(QStringLiteral("NoDDS")).toDouble(), h->value(QStringLiteral("DDS")).toDouble()};
     // The lines in the order they were written.
-    for (const QSqlRecord& r : db.rows(QStringLiteral("select * from {OpisOutFact} where {IDfact} = ? order by {ID}"),
-                                       {recNo})) {
+    for (const QSqlRecord& r :
+         db.rows(QStringLiteral("select * from {OpisOutFact} where {IDfact} = ? order by {ID}"), {recNo})) {
         StoredLine s;
         s.stoka = r.value(QStringLiteral("Stoka")).toString();
         s.count = r.value(QStringLiteral("Count")).toInt();

@@ -36,7 +36,8 @@ inline const QString kBadNumber = QStringLiteral("Фактура №: номер
 inline const QString kNoDescription = QStringLiteral("ВНИМАНИЕ - не сте въвели описание на стоката");
 inline const QString kZeroCount = QStringLiteral("ВНИМАНИЕ - въвели сте нулев брой");
 inline const QString kZeroPrice = QStringLiteral("ВНИМАНИЕ - въвели сте нулева цена");
-inline const QString kTooManyLines = QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура");
+inline const QString kTooManyLines =
+    QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура");
 inline const QString kAskDeleteLine =
     QStringLiteral("Желаете ли да изтриете избраната стока от описа на фактурата?");
 inline const QString kDiscountExists = QStringLiteral("Вече сте въвели отстъпка за тази фактура!");
@@ -44,17 +45,20 @@ inline const QString kBadNoticeNumber = QStringLiteral("Въведете ном�
 inline const QString kNoticeNotPositive = QStringLiteral("Въведете положителна стойност");
 inline const QString kAskLeaveEmpty =
     QStringLiteral("Няма въведени данни в описа за стоки\rЖелаете ли изход без запис?");
-inline const QString kNegativeTotal = QStringLiteral("Не може стойността на фактурата да е отрицателно число!");
-inline const QString kAskCorrect = QStringLiteral(
-    "Коректни ли са данните във фактурата?\r\rНатиснете YES да продължите и да отпечатате фактурата\rили натиснете "
-    "NO за да редактирате данните");
+inline const QString kNegativeTotal =
+    QStringLiteral("Не може стойността на фактурата да е отрицателно число!");
+inline const QString kAskCorrect = QStringLiteral("Коректни ли са данните във фактурата?\r\rНатиснете YES да "
+                                                  "продължите и да отпечатате фактурата\rили натиснете "
+                                                  "NO за да редактирате данните");
 inline const QString kAskPrint = QStringLiteral(
     "ВНИМАНИЕ! Ако сега не отпечате фактурата, можете да\rотпечатате фактурата от справките за издадени "
     "фактури.\r\rЖелаете ли да отпечатате ОРИГИНАЛ и КОПИЕ на фактурата?");
-inline const QString kPrintFailedSaved = QStringLiteral(
-    "Грешка при печат! Проверете дали имате инсталиран принтер!\r\rФактурата е записана, можете да я отпечатате от "
-    "справка изадени фактури");
-inline const QString kPrintFailed = QStringLiteral("Грешка при печат! Проверете дали имате инсталиран принтер!");
+inline const QString kPrintFailedSaved =
+    QStringLiteral("Грешка при печат! Проверете дали имате инсталиран принтер!\r\rФактурата е записана, "
+                   "можете да я отпечатате от "
+                   "справка изадени фактури");
+inline const QString kPrintFailed =
+    QStringLiteral("Грешка при печат! Проверете дали имате инсталиран принтер!");
 inline const QString kAskLeave = QStringLiteral("Желаете ли да излезете без запис на данните?");
 // Our own: a failed save leaves nothing stored and the window open.
 inline const QString kNotSaved = QStringLiteral("Фактурата НЕ е записана!");
@@ -143,7 +147,7 @@ StoredLine storedLine(const FactLine& line, bool vatIssuer);
 
 // The client's data as the panel holds them.
 struct Client {
-    QString name;    // Contragent
+    QString name; // Contragent
     QString adres;
     QString mol;
     QString bulstat; // 9 or 13 characters
@@ -216,6 +220,7 @@ std::optional<StoredInvoice> loadInvoice(store::Database& db, int recNo);
 // one model merge), the description "article brand model", the unit price in leva at the
 // sale date's rates as a price with VAT, kept as the line's `saleGross`. At most kMaxLines;
 // `cut` tells when more were left.
-QList<FactLine> basketLines(const QList<sales::BasketLine>& basket, const store::Rates& rates, bool* cut = nullptr);
+QList<FactLine> basketLines(const QList<sales::BasketLine>& basket, const store::Rates& rates,
+                            bool* cut = nullptr);
 
 } // namespace invoices

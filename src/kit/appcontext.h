@@ -17,14 +17,14 @@ namespace kit {
 // main window owns it and keeps it current; nothing holds a copy.
 struct AppContext {
     store::Database* db = nullptr;
-    core::Session session;   // the logged-in clerk (rights, shop filter, administrator flag)
-    core::Options options;   // mirrored from the settings store
-    QString basesDir;        // "error" after a failed path check
-    bool cancelled = true;   // set until a login succeeds: closing is then silent and saves nothing
+    core::Session session;        // the logged-in clerk (rights, shop filter, administrator flag)
+    core::Options options;        // mirrored from the settings store
+    QString basesDir;             // "error" after a failed path check
+    bool cancelled = true;        // set until a login succeeds: closing is then silent and saves nothing
     bool leasingHandover = false; // the leasing hand-over is under way
-    QString version;         // the version text
-    QString prFilter;        // the shop number typed for the lock clean-up button
-    int panelWidth = 0;      // the nomenclature panel's width
+    QString version;              // the version text
+    QString prFilter;             // the shop number typed for the lock clean-up button
+    int panelWidth = 0;           // the nomenclature panel's width
     // The path check run before a command touches the tables. False means the bases
     // directory is gone and the application is closing: the caller stops.
     std::function<bool()> checkPath = [] { return true; };

@@ -23,8 +23,8 @@ std::optional<Code128::Symbol> Code128::encode(const QString& text) {
     sym->show_hrt = 0;
     sym->output_options |= BARCODE_QUIET_ZONES;
     const QByteArray data = text.toLatin1();
-    if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) >=
-        ZINT_ERROR)
+    if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                        int(data.size())) >= ZINT_ERROR)
         return std::nullopt;
     if (ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector || sym->vector->width <= 0 ||
         sym->vector->height <= 0)

@@ -108,10 +108,12 @@ void TInpCourse::btnSaveClick() {
         return;
     }
     store::RateValues rates;
-    for (QLineEdit* e : edits_) rates << core::fmt::parseNumber(e->text(), kRateDecimals);
+    for (QLineEdit* e : edits_)
+        rates << core::fmt::parseNumber(e->text(), kRateDecimals);
     if (!store::ratesComplete(rates)) {
         kit::Messages::show(this, QStringLiteral("Внимание"),
-                            QStringLiteral("Не можете да въвеждате нулеви стойности за валутен курс"), kit::Icon::Warning);
+                            QStringLiteral("Не можете да въвеждате нулеви стойности за валутен курс"),
+                            kit::Icon::Warning);
         focusFirst();
         return;
     }
@@ -128,7 +130,9 @@ void TInpCourse::btnSaveClick() {
     QDialog::done(QDialog::Accepted);
 }
 
-void TInpCourse::btnCancelClick() { QDialog::done(QDialog::Rejected); }
+void TInpCourse::btnCancelClick() {
+    QDialog::done(QDialog::Rejected);
+}
 
 // The window closes through its buttons only (no Esc, no close box).
 void TInpCourse::reject() {}

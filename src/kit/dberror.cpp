@@ -9,15 +9,24 @@ namespace kit {
 namespace {
 const char* kindName(store::ErrorKind kind) {
     switch (kind) {
-    case store::ErrorKind::Open: return "open";
-    case store::ErrorKind::Required: return "required";
-    case store::ErrorKind::TooLong: return "too long";
-    case store::ErrorKind::UnknownName: return "unknown name";
-    case store::ErrorKind::KeyClash: return "key clash";
-    case store::ErrorKind::Busy: return "busy";
-    case store::ErrorKind::BadValue: return "bad value";
-    case store::ErrorKind::TooNew: return "too new";
-    case store::ErrorKind::Sql: return "sql";
+    case store::ErrorKind::Open:
+        return "open";
+    case store::ErrorKind::Required:
+        return "required";
+    case store::ErrorKind::TooLong:
+        return "too long";
+    case store::ErrorKind::UnknownName:
+        return "unknown name";
+    case store::ErrorKind::KeyClash:
+        return "key clash";
+    case store::ErrorKind::Busy:
+        return "busy";
+    case store::ErrorKind::BadValue:
+        return "bad value";
+    case store::ErrorKind::TooNew:
+        return "too new";
+    case store::ErrorKind::Sql:
+        return "sql";
     }
     return "?";
 }
@@ -32,9 +41,10 @@ QString dbErrorText(const store::DbError& e, DbAction action) {
 
 void showDbError(QWidget* parent, const store::DbError& e, DbAction action) {
     QString detail = e.message();
-    if (!e.subject().isEmpty() && !detail.contains(e.subject())) detail += QStringLiteral(" (") + e.subject() + QLatin1Char(')');
-    qCWarning(core::lcStore).noquote() << (action == DbAction::Read ? "read" : "write") << "failed:" << kindName(e.kind())
-                                       << "-" << detail;
+    if (!e.subject().isEmpty() && !detail.contains(e.subject()))
+        detail += QStringLiteral(" (") + e.subject() + QLatin1Char(')');
+    qCWarning(core::lcStore).noquote()
+        << (action == DbAction::Read ? "read" : "write") << "failed:" << kindName(e.kind()) << "-" << detail;
     Messages::show(parent, QStringLiteral("Грешка"), dbErrorText(e, action), Icon::Error, detail);
 }
 

@@ -7,7 +7,7 @@ class QWidget;
 namespace store {
 class DbError;
 class Refusal;
-}
+} // namespace store
 
 namespace kit {
 

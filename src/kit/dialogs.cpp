@@ -16,14 +16,20 @@ int Dialogs::run(QDialog& dialog) {
     return dialog.exec();
 }
 
-bool Dialogs::accepted(QDialog& dialog) { return run(dialog) == QDialog::Accepted; }
+bool Dialogs::accepted(QDialog& dialog) {
+    return run(dialog) == QDialog::Accepted;
+}
 
 void Dialogs::show(QDialog& dialog) {
     dialog.show();
     if (DialogScript* s = current()) s->opened(dialog);
 }
 
-void Dialogs::setScript(DialogScript* script) { current() = script; }
-DialogScript* Dialogs::script() { return current(); }
+void Dialogs::setScript(DialogScript* script) {
+    current() = script;
+}
+DialogScript* Dialogs::script() {
+    return current();
+}
 
 } // namespace kit

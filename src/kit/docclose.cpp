@@ -63,8 +63,8 @@ bool closeDocument(const DocumentClose& steps) {
         showDbError(steps.window, e, DbAction::Write);
         return false;
     }
-    if (steps.question &&
-        !Messages::ask(steps.window, steps.question->title, steps.question->text, steps.question->defaultButton))
+    if (steps.question && !Messages::ask(steps.window, steps.question->title, steps.question->text,
+                                         steps.question->defaultButton))
         return false;
     if (steps.beforePosting) steps.beforePosting();
 

@@ -56,9 +56,9 @@ struct DocumentClose {
 
     QWidget* window = nullptr; // owner of the messages and the progress window
     store::Database* db = nullptr;
-    QList<Lock> locks{};                 // taken in this order
-    std::optional<Question> question{};  // none: no question
-    std::optional<Bar> progress{};       // none: no progress window
+    QList<Lock> locks{};                // taken in this order
+    std::optional<Question> question{}; // none: no question
+    std::optional<Bar> progress{};      // none: no progress window
     // Runs once the question is answered Yes, before the progress window opens (the locks are
     // held): work the window does first, such as printing the document.
     std::function<void()> beforePosting{};

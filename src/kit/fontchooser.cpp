@@ -18,6 +18,8 @@ std::optional<QFont> FontChooser::choose(QWidget* parent, const QFont& initial) 
     return ok ? std::optional<QFont>(f) : std::nullopt;
 }
 
-void FontChooser::setChooser(Fn fn) { chooser() = std::move(fn); }
+void FontChooser::setChooser(Fn fn) {
+    chooser() = std::move(fn);
+}
 
 } // namespace kit

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -19,7 +19,9 @@ QString& lastTopicRef() {
     return topic;
 }
 
-QString helpDir() { return core::paths::resourceDir(QStringLiteral("help")); }
+QString helpDir() {
+    return core::paths::resourceDir(QStringLiteral("help"));
+}
 } // namespace
 
 QString Help::pageFor(const QString& topic) {
@@ -33,7 +35,9 @@ QString Help::pageFor(const QString& topic) {
     return dir.filePath(QStringLiteral("index.html"));
 }
 
-QString Help::lastTopic() { return lastTopicRef(); }
+QString Help::lastTopic() {
+    return lastTopicRef();
+}
 
 void Help::open(const QString& topic, QWidget* parent) {
     lastTopicRef() = topic;
@@ -61,13 +65,15 @@ namespace {
 // F1 pressed anywhere in the window reaches the window unless a field takes it for itself.
 class HelpKey : public QObject {
 public:
-    HelpKey(QWidget* window, std::function<QString()> topic) : QObject(window), window_(window), topic_(std::move(topic)) {
+    HelpKey(QWidget* window, std::function<QString()> topic)
+        : QObject(window), window_(window), topic_(std::move(topic)) {
         setObjectName(QStringLiteral("keyHelp"));
         window->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == window_ && e->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
             Help::open(topic_(), window_);
             return true;
         }
@@ -80,6 +86,8 @@ private:
 };
 } // namespace
 
-void Help::bindF1(QWidget* window, std::function<QString()> topic) { new HelpKey(window, std::move(topic)); }
+void Help::bindF1(QWidget* window, std::function<QString()> topic) {
+    new HelpKey(window, std::move(topic));
+}
 
 } // namespace kit

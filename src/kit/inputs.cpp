@@ -3,10 +3,10 @@
 #include "core/formats.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QLabel>
 
 namespace kit {
 
@@ -34,14 +34,19 @@ int wholeTextWidth(const QLineEdit* box) {
     // As QLineEdit measures itself: the text, its margins and the two pixels it keeps on each
     // side, then the frame the style draws around them.
     const QMargins margins = box->textMargins() + box->contentsMargins();
-    const int text = box->fontMetrics().horizontalAdvance(box->text()) + margins.left() + margins.right() + 2 * 2;
+    const int text =
+        box->fontMetrics().horizontalAdvance(box->text()) + margins.left() + margins.right() + 2 * 2;
     QStyleOptionFrame option;
     option.initFrom(box);
-    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.lineWidth =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     option.features = QStyleOptionFrame::None;
-    return box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, box->height()), box).width() + 1;
+    return box->style()
+               ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, box->height()), box)
+               .width() +
+           1;
 }
 
 void signalRefusedKeys(QLineEdit* box, QLabel* label, const QString& hint) {

@@ -1,11 +1,11 @@
 #include "kit/izbdatewindow.h"
 
 #include "core/clock.h"
+#include "kit/coursewindow.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
 #include "kit/messages.h"
 #include "store/currencies.h"
-#include "kit/coursewindow.h"
 #include "store/database.h"
 
 #include <QDateEdit>
@@ -46,9 +46,13 @@ TIzbDate::TIzbDate(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(&ct
     date_->setFocus();
 }
 
-QDate TIzbDate::date() const { return date_->date(); }
+QDate TIzbDate::date() const {
+    return date_->date();
+}
 
-void TIzbDate::setDate(const QDate& d) { date_->setDate(d); }
+void TIzbDate::setDate(const QDate& d) {
+    date_->setDate(d);
+}
 
 void TIzbDate::btnYesClick() {
     const QDate d = date();
@@ -64,7 +68,9 @@ void TIzbDate::btnYesClick() {
     done(TInpCourse::enterRates(*ctx_, d, this) ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TIzbDate::btnCancelClick() { reject(); }
+void TIzbDate::btnCancelClick() {
+    reject();
+}
 
 std::optional<QDate> TIzbDate::choose(AppContext& ctx, QWidget* parent) {
     TIzbDate w(ctx, parent);

@@ -36,8 +36,11 @@ void ListWindow::setUp(const Setup& setup) {
     setWindowTitle(setup.title);
     QList<GridColumn> columns = setup.columns;
     bool hasKey = false;
-    for (const GridColumn& c : columns) hasKey = hasKey || c.field.compare(setup.keyField, Qt::CaseInsensitive) == 0;
-    if (!hasKey) columns << GridColumn{.field = setup.keyField, .caption = setup.keyField, .type = ColumnType::Int, .visible = false};
+    for (const GridColumn& c : columns)
+        hasKey = hasKey || c.field.compare(setup.keyField, Qt::CaseInsensitive) == 0;
+    if (!hasKey)
+        columns << GridColumn{
+            .field = setup.keyField, .caption = setup.keyField, .type = ColumnType::Int, .visible = false};
     grid_->setColumns(columns);
     grid_->setKeyFields({setup.keyField});
     if (!setup.previewField.isEmpty()) grid_->setPreviewField(setup.previewField);
@@ -58,7 +61,8 @@ void ListWindow::setUp(const Setup& setup) {
     connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
     buttons_->addWidget(btnExit_);
 
-    if (!setup.tables.isEmpty()) watchTables(this, ctx_.db, setup.tables, [this](const QStringList&) { reload(); });
+    if (!setup.tables.isEmpty())
+        watchTables(this, ctx_.db, setup.tables, [this](const QStringList&) { reload(); });
 }
 
 QPushButton* ListWindow::addButton(const QString& caption, const char* name, std::function<void()> onClick) {
@@ -68,11 +72,17 @@ QPushButton* ListWindow::addButton(const QString& caption, const char* name, std
     return b;
 }
 
-int ListWindow::currentId() const { return grid_->currentValue(setup_.keyField).toInt(); }
+int ListWindow::currentId() const {
+    return grid_->currentValue(setup_.keyField).toInt();
+}
 
-bool ListWindow::selectId(int id) { return id > 0 && grid_->selectByKey({id}); }
+bool ListWindow::selectId(int id) {
+    return id > 0 && grid_->selectByKey({id});
+}
 
-int ListWindow::rowCount() const { return grid_->rowCount(); }
+int ListWindow::rowCount() const {
+    return grid_->rowCount();
+}
 
 void ListWindow::reload() {
     const int keep = currentId();

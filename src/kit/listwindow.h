@@ -43,16 +43,16 @@ class ListWindow : public QDialog {
     Q_OBJECT
 public:
     struct Setup {
-        QString name{};      // objectName of the window
+        QString name{}; // objectName of the window
         QString title{};
         QString helpTopic{}; // F1
         QList<GridColumn> columns{};
         std::function<store::Database::ValueRows(store::Database&)> query{};
         QString keyField = QStringLiteral("ID");
-        QString previewField{};                           // a line under each row (kit::Grid)
-        QString exitCaption = QStringLiteral("Изход");    // the exit button's caption
-        QStringList tables{};                             // a posting writing one of them refills the list
-        bool recordButtons = true;                        // "Нов запис", "Редакция", "Изтриване"
+        QString previewField{};                        // a line under each row (kit::Grid)
+        QString exitCaption = QStringLiteral("Изход"); // the exit button's caption
+        QStringList tables{};                          // a posting writing one of them refills the list
+        bool recordButtons = true; // "Нов запис", "Редакция", "Изтриване"
     };
 
     explicit ListWindow(AppContext& ctx, QWidget* parent = nullptr);

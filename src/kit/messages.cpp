@@ -22,31 +22,44 @@ Responder*& current() {
 
 QString buttonName(Button b) {
     switch (b) {
-    case Button::Ok: return QStringLiteral("OK");
-    case Button::Cancel: return QStringLiteral("Cancel");
-    case Button::Yes: return QStringLiteral("Yes");
-    case Button::No: return QStringLiteral("No");
+    case Button::Ok:
+        return QStringLiteral("OK");
+    case Button::Cancel:
+        return QStringLiteral("Cancel");
+    case Button::Yes:
+        return QStringLiteral("Yes");
+    case Button::No:
+        return QStringLiteral("No");
     }
     return {};
 }
 
 QMessageBox::Icon boxIcon(Icon i) {
     switch (i) {
-    case Icon::None: return QMessageBox::NoIcon;
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
+    case Icon::None:
+        return QMessageBox::NoIcon;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButton boxButton(Button b) {
     switch (b) {
-    case Button::Ok: return QMessageBox::Ok;
-    case Button::Cancel: return QMessageBox::Cancel;
-    case Button::Yes: return QMessageBox::Yes;
-    case Button::No: return QMessageBox::No;
+    case Button::Ok:
+        return QMessageBox::Ok;
+    case Button::Cancel:
+        return QMessageBox::Cancel;
+    case Button::Yes:
+        return QMessageBox::Yes;
+    case Button::No:
+        return QMessageBox::No;
     }
     return QMessageBox::NoButton;
 }
@@ -56,7 +69,9 @@ std::optional<QString> askText(DialogRecord rec, const std::function<std::option
     return real();
 }
 
-std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
+std::optional<QString> nonEmpty(const QString& s) {
+    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+}
 } // namespace
 
 QString Messages::displayText(const QString& text) {
@@ -66,8 +81,12 @@ QString Messages::displayText(const QString& text) {
     return t;
 }
 
-void Messages::setResponder(Responder* responder) { current() = responder; }
-Responder* Messages::responder() { return current(); }
+void Messages::setResponder(Responder* responder) {
+    current() = responder;
+}
+Responder* Messages::responder() {
+    return current();
+}
 
 Button Messages::choose(QWidget* parent, const QString& title, const QString& text, Icon icon,
                         const QList<Button>& buttons, Button defaultButton, const QString& detail) {
@@ -75,34 +94,45 @@ Button Messages::choose(QWidget* parent, const QString& title, const QString& te
     // presses a button the box shows.
     const Button preset = buttons.contains(defaultButton) ? defaultButton : buttons.value(0, defaultButton);
     const DialogRecord rec{buttons.size() > 1 ? QStringLiteral("question") : QStringLiteral("message"),
-                           title, text, icon, buttons, {}, detail, preset};
+                           title,
+                           text,
+                           icon,
+                           buttons,
+                           {},
+                           detail,
+                           preset};
     if (Responder* r = current()) return r->button(rec);
     QMessageBox box(boxIcon(icon), title, displayText(text), QMessageBox::NoButton, parent);
     if (!detail.isEmpty()) box.setDetailedText(detail);
-    for (Button b : buttons) box.addButton(boxButton(b));
+    for (Button b : buttons)
+        box.addButton(boxButton(b));
     if (!buttons.isEmpty()) box.setDefaultButton(boxButton(preset));
     const int pressed = box.exec();
     for (Button b : buttons)
         if (pressed == boxButton(b)) return b;
-    return buttons.contains(Button::Cancel) ? Button::Cancel : (buttons.contains(Button::No) ? Button::No : Button::Ok);
+    return buttons.contains(Button::Cancel) ? Button::Cancel
+                                            : (buttons.contains(Button::No) ? Button::No : Button::Ok);
 }
 
-void Messages::show(QWidget* parent, const QString& title, const QString& text, Icon icon, const QString& detail) {
+void Messages::show(QWidget* parent, const QString& title, const QString& text, Icon icon,
+                    const QString& detail) {
     choose(parent, title, text, icon, {Button::Ok}, Button::Ok, detail);
 }
 
 bool Messages::ask(QWidget* parent, const QString& title, const QString& text, Button defaultButton) {
-    return choose(parent, title, text, Icon::Question, {Button::Yes, Button::No}, defaultButton) == Button::Yes;
+    return choose(parent, title, text, Icon::Question, {Button::Yes, Button::No}, defaultButton) ==
+           Button::Yes;
 }
 
 std::optional<QString> Messages::input(QWidget* parent, const QString& title, const QString& label,
                                        const QString& initial, bool password) {
-    return askText({QStringLiteral("input"), title, label, Icon::None, {Button::Ok, Button::Cancel}, {}}, [&] {
-        bool ok = false;
-        const QString v = QInputDialog::getText(parent, title, label,
-                                                password ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
-        return ok ? std::optional<QString>(v) : std::nullopt;
-    });
+    return askText(
+        {QStringLiteral("input"), title, label, Icon::None, {Button::Ok, Button::Cancel}, {}}, [&] {
+            bool ok = false;
+            const QString v = QInputDialog::getText(
+                parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+            return ok ? std::optional<QString>(v) : std::nullopt;
+        });
 }
 
 std::optional<QString> Messages::openFile(QWidget* parent, const QString& title, const QString& dir,
@@ -113,14 +143,17 @@ std::optional<QString> Messages::openFile(QWidget* parent, const QString& title,
 
 std::optional<QString> Messages::saveFile(QWidget* parent, const QString& title, const QString& proposed,
                                           const QString& filter, const QString& defaultSuffix) {
-    return askText({QStringLiteral("saveFile"), title, proposed, Icon::None, {}, {}}, [&]() -> std::optional<QString> {
-        if (defaultSuffix.isEmpty()) return nonEmpty(QFileDialog::getSaveFileName(parent, title, proposed, filter));
-        QFileDialog dlg(parent, title, proposed, filter);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(defaultSuffix);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-        return nonEmpty(dlg.selectedFiles().constFirst());
-    });
+    return askText({QStringLiteral("saveFile"), title, proposed, Icon::None, {}, {}},
+                   [&]() -> std::optional<QString> {
+                       if (defaultSuffix.isEmpty())
+                           return nonEmpty(QFileDialog::getSaveFileName(parent, title, proposed, filter));
+                       QFileDialog dlg(parent, title, proposed, filter);
+                       dlg.setAcceptMode(QFileDialog::AcceptSave);
+                       dlg.setDefaultSuffix(defaultSuffix);
+                       if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+                           return std::nullopt;
+                       return nonEmpty(dlg.selectedFiles().constFirst());
+                   });
 }
 
 std::optional<QString> Messages::directory(QWidget* parent, const QString& title, const QString& dir) {
@@ -163,9 +196,13 @@ void Messages::preview(QWidget* parent, QPrinter* printer, const std::function<v
     dlg.exec();
 }
 
-ScriptedResponder::ScriptedResponder() : previous_(Messages::responder()) { Messages::setResponder(this); }
+ScriptedResponder::ScriptedResponder() : previous_(Messages::responder()) {
+    Messages::setResponder(this);
+}
 
-ScriptedResponder::~ScriptedResponder() { Messages::setResponder(previous_); }
+ScriptedResponder::~ScriptedResponder() {
+    Messages::setResponder(previous_);
+}
 
 Button ScriptedResponder::button(const DialogRecord& asked) {
     DialogRecord rec = asked;

@@ -15,15 +15,15 @@ enum class Button { Ok, Cancel, Yes, No };
 
 // What a dialog asked and how it was answered; tests read these back.
 struct DialogRecord {
-    QString kind;      // "message", "question", "input", "openFile", "saveFile", "directory", "print",
-                       // "preview"
+    QString kind; // "message", "question", "input", "openFile", "saveFile", "directory", "print",
+                  // "preview"
     QString title;
-    QString text;      // as the caller gave it ("\r" marks a line break, as in the stored texts)
+    QString text; // as the caller gave it ("\r" marks a line break, as in the stored texts)
     Icon icon = Icon::None;
     QList<Button> buttons;
-    QString answer;    // the text or path answered, or the button's name
-    QString detail{};  // the technical text a message shows under "Show Details"
-    Button defaultButton = Button::Ok;  // the button Enter presses
+    QString answer;                    // the text or path answered, or the button's name
+    QString detail{};                  // the technical text a message shows under "Show Details"
+    Button defaultButton = Button::Ok; // the button Enter presses
 };
 
 // Answers dialogs instead of a person. Installed by tests; the application has none.

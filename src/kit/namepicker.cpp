@@ -62,7 +62,8 @@ bool NamePicker::reload(int selectId) {
             showDbError(this, e);
         }
     }
-    for (const NamedChoice& r : rows) cbNames_->addItem(r.name, r.id);
+    for (const NamedChoice& r : rows)
+        cbNames_->addItem(r.name, r.id);
     if (rows.isEmpty()) {
         btnYes_->setEnabled(false);
         btnAdd_->setFocus();

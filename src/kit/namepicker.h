@@ -30,7 +30,7 @@ class NamePicker : public QDialog {
     Q_OBJECT
 public:
     struct Setup {
-        QString name{};  // objectName
+        QString name{}; // objectName
         QString title{};
         QString label{}; // above the list
         QString hint{};  // beside the buttons

@@ -75,8 +75,9 @@ FloatingPanel floatingPanel(QWidget* window, const char* name, const QString& ti
     p.body->setContentsMargins(0, 0, 0, 8);
     p.title = new QLabel(title, p.frame);
     p.title->setObjectName(QStringLiteral("lblPanelTitle"));
-    p.title->setStyleSheet(QStringLiteral("QLabel { background-color: #0a246a; color: white; font-weight: bold; "
-                                          "padding: 3px 6px; }"));
+    p.title->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #0a246a; color: white; font-weight: bold; "
+                       "padding: 3px 6px; }"));
     p.title->setCursor(Qt::SizeAllCursor);
     p.body->addWidget(p.title);
     return p;

@@ -35,7 +35,8 @@ const QDate kEmptyDate(1900, 1, 1);
 
 } // namespace
 
-PeriodBar::PeriodBar(const QString& fromCaption, const QString& toCaption, QWidget* parent) : QWidget(parent) {
+PeriodBar::PeriodBar(const QString& fromCaption, const QString& toCaption, QWidget* parent)
+    : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     from_ = dateEdit(this, "dtFrom");
@@ -67,8 +68,12 @@ PeriodBar::PeriodBar(const QString& fromCaption, const QString& toCaption, QWidg
     connect(toToday_, &QToolButton::clicked, this, [this] { to_->setDate(core::Clock::today()); });
 }
 
-QDate PeriodBar::from() const { return allowEmpty_ && from_->date() == kEmptyDate ? QDate() : from_->date(); }
-QDate PeriodBar::to() const { return allowEmpty_ && to_->date() == kEmptyDate ? QDate() : to_->date(); }
+QDate PeriodBar::from() const {
+    return allowEmpty_ && from_->date() == kEmptyDate ? QDate() : from_->date();
+}
+QDate PeriodBar::to() const {
+    return allowEmpty_ && to_->date() == kEmptyDate ? QDate() : to_->date();
+}
 
 void PeriodBar::setAllowEmpty(bool on) {
     allowEmpty_ = on;

@@ -39,22 +39,22 @@ struct Criterion {
     // --- a period (kit::PeriodBar) ---
     QString toCaption{};
     PeriodStart start = PeriodStart::MonthStart;
-    bool allowEmpty = false;    // either date may be left empty (an invalid date)
-    QString switchCaption{};    // a check box that switches the period off ("За период"); empty: always on
+    bool allowEmpty = false; // either date may be left empty (an invalid date)
+    QString switchCaption{}; // a check box that switches the period off ("За период"); empty: always on
 
     // --- a look-up by ID: a combo of (ID, text) rows ---
-    QString sql{};              // "select <ID>, <text> from ... order by <text>", with its parameters
+    QString sql{}; // "select <ID>, <text> from ... order by <text>", with its parameters
     QVariantList params{};
     std::function<Items(store::Database&)> items{}; // in place of sql: the rows computed
-    QString allText{};          // an entry first that stands for all (ID 0); empty: none, a choice is needed
+    QString allText{}; // an entry first that stands for all (ID 0); empty: none, a choice is needed
     std::function<int()> preferred{}; // the ID chosen first (missing: the first entry)
     int minWidth = 0;
-    int visibleItems = 0;       // rows of the open list (0: the toolkit's default)
+    int visibleItems = 0; // rows of the open list (0: the toolkit's default)
 
     // --- a text ---
-    int minLength = 0;          // a shorter text (trimmed, not empty) is refused with `tooShort`
+    int minLength = 0; // a shorter text (trimmed, not empty) is refused with `tooShort`
     QString tooShort{};
-    int maxLength = 0;          // 0: no limit
+    int maxLength = 0; // 0: no limit
 
     // --- a check box ---
     bool checked = false;
@@ -65,14 +65,17 @@ struct Criterion {
 
     static Criterion period(const QString& key, const QString& fromCaption, const QString& toCaption,
                             PeriodStart start = PeriodStart::MonthStart) {
-        return {.kind = Kind::Period, .key = key, .caption = fromCaption, .toCaption = toCaption, .start = start};
+        return {
+            .kind = Kind::Period, .key = key, .caption = fromCaption, .toCaption = toCaption, .start = start};
     }
     static Criterion lookup(const QString& key, const QString& caption, const QString& sql,
                             const QString& allText = {}) {
         return {.kind = Kind::Lookup, .key = key, .caption = caption, .sql = sql, .allText = allText};
     }
-    static Criterion text(const QString& key, const QString& caption, int minLength = 0, const QString& tooShort = {}) {
-        return {.kind = Kind::Text, .key = key, .caption = caption, .minLength = minLength, .tooShort = tooShort};
+    static Criterion text(const QString& key, const QString& caption, int minLength = 0,
+                          const QString& tooShort = {}) {
+        return {
+            .kind = Kind::Text, .key = key, .caption = caption, .minLength = minLength, .tooShort = tooShort};
     }
     static Criterion check(const QString& key, const QString& caption, bool checked = false) {
         return {.kind = Kind::Check, .key = key, .caption = caption, .checked = checked};
@@ -87,7 +90,9 @@ public:
     QDate to(const QString& key) const { return values_.value(key + QStringLiteral("/to")).toDate(); }
     // A look-up's ID (0: the "all" entry, or nothing to choose) and its text.
     int id(const QString& key) const { return values_.value(key).toInt(); }
-    QString choice(const QString& key) const { return values_.value(key + QStringLiteral("/text")).toString(); }
+    QString choice(const QString& key) const {
+        return values_.value(key + QStringLiteral("/text")).toString();
+    }
     // A text, trimmed.
     QString text(const QString& key) const { return values_.value(key).toString(); }
     bool checked(const QString& key) const { return values_.value(key).toBool(); }

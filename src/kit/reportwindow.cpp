@@ -42,10 +42,14 @@ QHBoxLayout* rowIn(QWidget* w) {
 QDate periodStart(PeriodStart start) {
     const QDate today = core::Clock::today();
     switch (start) {
-    case PeriodStart::Today: return today;
-    case PeriodStart::Yesterday: return today.addDays(-1);
-    case PeriodStart::MonthStart: return QDate(today.year(), today.month(), 1);
-    case PeriodStart::Open: return {};
+    case PeriodStart::Today:
+        return today;
+    case PeriodStart::Yesterday:
+        return today.addDays(-1);
+    case PeriodStart::MonthStart:
+        return QDate(today.year(), today.month(), 1);
+    case PeriodStart::Open:
+        return {};
     }
     return today;
 }
@@ -185,8 +189,10 @@ void ReportWindow::setUp(const Setup& setup) {
         auto* prev = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return), grid_);
         next->setContext(Qt::WidgetWithChildrenShortcut);
         prev->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(next, &QShortcut::activated, this, [this] { grid_->search(grid_->searchText(), true, true); });
-        connect(prev, &QShortcut::activated, this, [this] { grid_->search(grid_->searchText(), false, true); });
+        connect(next, &QShortcut::activated, this,
+                [this] { grid_->search(grid_->searchText(), true, true); });
+        connect(prev, &QShortcut::activated, this,
+                [this] { grid_->search(grid_->searchText(), false, true); });
     }
 
     buildCriteria();
@@ -235,8 +241,10 @@ void ReportWindow::buildCriteria() {
     // Beside the control in the bar, or as the form's label.
     const auto put = [&](QWidget* label, QWidget* control) {
         if (form) {
-            if (label) form->addRow(label, control);
-            else form->addRow(control);
+            if (label)
+                form->addRow(label, control);
+            else
+                form->addRow(control);
             return;
         }
         for (QWidget* w : {label, control}) {
@@ -249,7 +257,8 @@ void ReportWindow::buildCriteria() {
         Control c{.def = def};
         const QString key = def.key;
         const auto changed = [this, key] {
-            if (btnSearch_ && setup_.criteriaPlace != CriteriaPlace::Panel) btnSearch_->setEnabled(canSearch());
+            if (btnSearch_ && setup_.criteriaPlace != CriteriaPlace::Panel)
+                btnSearch_->setEnabled(canSearch());
             Q_EMIT criterionChanged(key);
         };
         QWidget* label = nullptr;
@@ -289,8 +298,10 @@ void ReportWindow::buildCriteria() {
         }
         c.widget->setObjectName(key);
         if (!label && !def.caption.isEmpty() && (c.combo || c.edit)) label = new QLabel(def.caption, owner);
-        if (def.placed) put(label, c.widget);
-        else if (label) label->deleteLater();
+        if (def.placed)
+            put(label, c.widget);
+        else if (label)
+            label->deleteLater();
         controls_ << c;
     }
     if (row) row->insertWidget(place == CriteriaPlace::ButtonRow ? at++ : row->count(), btnSearch_);
@@ -308,7 +319,8 @@ void ReportWindow::fillLookup(Control& c) {
     c.combo->clear();
     if (!c.def.allText.isEmpty()) c.combo->addItem(c.def.allText, 0);
     if (c.def.items) {
-        for (const auto& [id, text] : c.def.items(*ctx_.db)) c.combo->addItem(text, id);
+        for (const auto& [id, text] : c.def.items(*ctx_.db))
+            c.combo->addItem(text, id);
     } else if (!c.def.sql.isEmpty()) {
         for (const QVariantList& r : ctx_.db->valueRows(c.def.sql, c.def.params).rows)
             c.combo->addItem(r.value(1).toString(), r.value(0).toInt());
@@ -425,36 +437,43 @@ int ReportWindow::search() {
     return searchWith(*values);
 }
 
-int ReportWindow::refresh() { return searchedOnce_ ? searchWith(shown_) : search(); }
+int ReportWindow::refresh() {
+    return searchedOnce_ ? searchWith(shown_) : search();
+}
 
 int ReportWindow::searchWith(const CriteriaValues& values) {
     shown_ = values;
     searchedOnce_ = true;
     int rows = -1;
     if (setup_.statement) {
-        rows = fill(setup_.preparing, setup_.filling, [&](GridTable& table, const std::function<void()>& rowsCome) {
-            const Statement st = setup_.statement(*ctx_.db, values);
-            QList<int> from;
-            ctx_.db->eachRow(
-                st.sql, st.params,
-                [&](const QStringList& fields) {
-                    from = grid_->fieldColumns(fields);
-                    rowsCome();
-                },
-                [&](const QSqlQuery& q) {
-                    if (table.rowCount() == 0 && q.size() > 0) table.reserve(q.size());
-                    table.appendRowWith([&](int c) { return from.at(c) >= 0 ? q.value(from.at(c)) : QVariant(); });
-                });
-        });
+        rows = fill(setup_.preparing, setup_.filling,
+                    [&](GridTable& table, const std::function<void()>& rowsCome) {
+                        const Statement st = setup_.statement(*ctx_.db, values);
+                        QList<int> from;
+                        ctx_.db->eachRow(
+                            st.sql, st.params,
+                            [&](const QStringList& fields) {
+                                from = grid_->fieldColumns(fields);
+                                rowsCome();
+                            },
+                            [&](const QSqlQuery& q) {
+                                if (table.rowCount() == 0 && q.size() > 0) table.reserve(q.size());
+                                table.appendRowWith([&](int c) {
+                                    return from.at(c) >= 0 ? q.value(from.at(c)) : QVariant();
+                                });
+                            });
+                    });
     } else if (setup_.rows) {
-        rows = fill(setup_.preparing, setup_.filling, [&](GridTable& table, const std::function<void()>& rowsCome) {
-            const store::Database::ValueRows read = setup_.rows(*ctx_.db, values);
-            rowsCome();
-            const QList<int> from = grid_->fieldColumns(read.fields);
-            table.reserve(int(read.rows.size()));
-            for (const QVariantList& row : read.rows)
-                table.appendRowWith([&](int c) { return from.at(c) >= 0 ? row.value(from.at(c)) : QVariant(); });
-        });
+        rows = fill(setup_.preparing, setup_.filling,
+                    [&](GridTable& table, const std::function<void()>& rowsCome) {
+                        const store::Database::ValueRows read = setup_.rows(*ctx_.db, values);
+                        rowsCome();
+                        const QList<int> from = grid_->fieldColumns(read.fields);
+                        table.reserve(int(read.rows.size()));
+                        for (const QVariantList& row : read.rows)
+                            table.appendRowWith(
+                                [&](int c) { return from.at(c) >= 0 ? row.value(from.at(c)) : QVariant(); });
+                    });
     }
     // The search button waits for a change of the criteria (refresh() may show older ones).
     if (rows >= 0 && btnSearch_ && setup_.criteriaPlace != CriteriaPlace::Panel)
@@ -468,14 +487,18 @@ void ReportWindow::restoreGridLayout() {
     grid_->restoreLayoutOrDefaults();
 }
 
-QString ReportWindow::description() const { return description_->text(); }
+QString ReportWindow::description() const {
+    return description_->text();
+}
 
 void ReportWindow::setDescription(const QString& text) {
     description_->setText(text);
     description_->setVisible(!text.isEmpty());
 }
 
-bool ReportWindow::isCriteriaShown() const { return !criteria_->isHidden(); }
+bool ReportWindow::isCriteriaShown() const {
+    return !criteria_->isHidden();
+}
 
 QPushButton* ReportWindow::addButton(const QString& caption, const char* name, std::function<void()> onClick,
                                      Side side) {
@@ -486,8 +509,10 @@ QPushButton* ReportWindow::addButton(const QString& caption, const char* name, s
 }
 
 void ReportWindow::addToButtonRow(QWidget* w, Side side) {
-    if (side == Side::Left) left_->addWidget(w);
-    else buttons_->insertWidget(buttons_->indexOf(btnPrint_), w);
+    if (side == Side::Left)
+        left_->addWidget(w);
+    else
+        buttons_->insertWidget(buttons_->indexOf(btnPrint_), w);
 }
 
 void ReportWindow::addToCriteriaBar(QWidget* w) {
@@ -528,7 +553,8 @@ int ReportWindow::runSearch(const QString& sql, const QVariantList& params, cons
             [&](const QSqlQuery& q) {
                 // A store that knows the row count up front (PostgreSQL) spares the columns' regrowth.
                 if (table.rowCount() == 0 && q.size() > 0) table.reserve(q.size());
-                table.appendRowWith([&](int c) { return from.at(c) >= 0 ? q.value(from.at(c)) : QVariant(); });
+                table.appendRowWith(
+                    [&](int c) { return from.at(c) >= 0 ? q.value(from.at(c)) : QVariant(); });
             });
     });
     return std::max(0, rows);
@@ -574,7 +600,9 @@ int ReportWindow::fill(const QString& preparing, const QString& filling,
     } else {
         if (setup_.focusAfterSearch) grid_->setFocus();
         switch (setup_.groups) {
-        case GroupsAfterSearch::AsKept: grid_->selectFirstRow(); break;
+        case GroupsAfterSearch::AsKept:
+            grid_->selectFirstRow();
+            break;
         case GroupsAfterSearch::Expanded:
             grid_->expandAll();
             grid_->selectFirstRow();
@@ -601,9 +629,13 @@ QWidget* ReportWindow::emptyFocus() const {
     return grid_;
 }
 
-QStringList ReportWindow::printHeaderLines() const { return {setup_.printTitle, description()}; }
+QStringList ReportWindow::printHeaderLines() const {
+    return {setup_.printTitle, description()};
+}
 
-QString ReportWindow::exportFileName() const { return setup_.exportName; }
+QString ReportWindow::exportFileName() const {
+    return setup_.exportName;
+}
 
 void ReportWindow::printReport() {
     if (grid_->rowCount() == 0) return;

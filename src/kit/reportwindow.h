@@ -14,7 +14,8 @@
 //                       kit::Criterion::text("edModel", "Модел съдържа:", 3, "Въведете поне 3 символа")},
 //          .statement = [](store::Database&, const kit::CriteriaValues& v) {
 //              return kit::Statement{"select ... where {Data} between ? and ? and ({IDdealer} = ? or ? = 0)",
-//                                    {v.from("period"), v.to("period"), v.id("cbDealer"), v.id("cbDealer")}}; },
+//                                    {v.from("period"), v.to("period"), v.id("cbDealer"), v.id("cbDealer")}};
+//                                    },
 //          .preparing = "Изготвяне на справката ...", .filling = "Попълване на таблицата...",
 //          .groupFooters = {{.field = "Sum"}}, .footers = {{.field = "Sum"}}});
 //   grid()->groupBy("Data");
@@ -87,8 +88,8 @@ struct Statement {
 
 // Where the criteria's controls stand.
 enum class CriteriaPlace {
-    Panel,     // the panel shown by "Критерии за справка", with "Търсене" and "Нулиране на полетата"
-    Bar,       // a row of their own above the buttons, the search button after them
+    Panel, // the panel shown by "Критерии за справка", with "Търсене" and "Нулиране на полетата"
+    Bar,   // a row of their own above the buttons, the search button after them
     ButtonRow, // at the left of the buttons' row, the search button after them
 };
 
@@ -99,7 +100,7 @@ class ReportWindow : public QDialog {
     Q_OBJECT
 public:
     struct Setup {
-        QString name{};       // objectName of the window
+        QString name{}; // objectName of the window
         QString title{};
         QString helpTopic{};
         QString layoutName{}; // "Grids/<layoutName>"
@@ -132,10 +133,10 @@ public:
         // --- what the grid shows after a search ---
         bool fitColumns = true;
         GroupsAfterSearch groups = GroupsAfterSearch::AsKept;
-        QList<GridSort> sortOnSearch{};          // the order each search puts back (empty: as kept)
-        QList<GridSummary> groupSummaries{};    // in the text of every group line
-        QList<GridSummary> groupFooters{};      // a footer line under every group
-        QList<GridSummary> footers{};           // the footer of the whole list (shown when given)
+        QList<GridSort> sortOnSearch{};      // the order each search puts back (empty: as kept)
+        QList<GridSummary> groupSummaries{}; // in the text of every group line
+        QList<GridSummary> groupFooters{};   // a footer line under every group
+        QList<GridSummary> footers{};        // the footer of the whole list (shown when given)
 
         // --- the window's parts ---
         QString gridName = QStringLiteral("grid");
@@ -161,7 +162,7 @@ public:
     bool isCriteriaShown() const;
     QPushButton* criteriaButton() const { return btnCriteria_; } // nullptr when left out
     QPushButton* printButton() const { return btnPrint_; }
-    QPushButton* exportButton() const { return btnExport_; }  // nullptr when left out
+    QPushButton* exportButton() const { return btnExport_; } // nullptr when left out
     QPushButton* exitButton() const { return btnExit_; }
     QPushButton* searchButton() const { return btnSearch_; } // nullptr without declared criteria
 
@@ -226,7 +227,8 @@ protected:
     // Runs the select under the wait message (`preparing`, then `filling` while the grid
     // takes the rows, read straight into its store) and shows its rows as search() does.
     // Returns the row count (0 on a failure).
-    int runSearch(const QString& sql, const QVariantList& params, const QString& preparing, const QString& filling);
+    int runSearch(const QString& sql, const QVariantList& params, const QString& preparing,
+                  const QString& filling);
     // The header lines of the print: {printTitle, description} unless overridden.
     virtual QStringList printHeaderLines() const;
     // The proposed name of the export: `exportName` unless overridden.

@@ -29,12 +29,16 @@ public:
 
     // Every dialog of class W (or named `name`) opened from now on goes to `step`, until off()
     // or another on() for it.
-    template <class W> void on(std::function<void(W&)> step) { add(typeKey<W>(), classMatch<W>(), cast(std::move(step)), false); }
+    template <class W> void on(std::function<void(W&)> step) {
+        add(typeKey<W>(), classMatch<W>(), cast(std::move(step)), false);
+    }
     void on(const QString& name, std::function<void(QDialog&)> step) {
         add(name, nameMatch(name), std::move(step), false);
     }
     // The next such dialog only; queued steps answer before the standing ones, in their order.
-    template <class W> void once(std::function<void(W&)> step) { add(typeKey<W>(), classMatch<W>(), cast(std::move(step)), true); }
+    template <class W> void once(std::function<void(W&)> step) {
+        add(typeKey<W>(), classMatch<W>(), cast(std::move(step)), true);
+    }
     void once(const QString& name, std::function<void(QDialog&)> step) {
         add(name, nameMatch(name), std::move(step), true);
     }
@@ -108,8 +112,8 @@ private:
         return [step = std::move(step)](QDialog& d) { step(dynamic_cast<W&>(d)); };
     }
 
-    void add(const QString& key, std::function<bool(const QDialog&)> matches, std::function<void(QDialog&)> work,
-             bool once) {
+    void add(const QString& key, std::function<bool(const QDialog&)> matches,
+             std::function<void(QDialog&)> work, bool once) {
         if (!once) drop(key, false);
         steps_.append({key, std::move(matches), std::move(work), once});
     }

@@ -45,9 +45,13 @@ std::optional<Clerk> loadClerk(store::Database& db, int id) {
     return fromRecord(*r);
 }
 
-int proposeClerkId(store::Database& db) { return db.nextId(kClerks, QStringLiteral("ID")); }
+int proposeClerkId(store::Database& db) {
+    return db.nextId(kClerks, QStringLiteral("ID"));
+}
 
-int shopBinding(int role, int shopId) { return (role == 1 || role == 3) ? shopId : 0; }
+int shopBinding(int role, int shopId) {
+    return (role == 1 || role == 3) ? shopId : 0;
+}
 
 int saveClerk(store::Database& db, const Clerk& clerk, int proposedId) {
     if (clerk.name.trimmed().isEmpty()) throw store::Refusal(clerktext::kNoName, clerktext::kNameField);
@@ -57,7 +61,8 @@ int saveClerk(store::Database& db, const Clerk& clerk, int proposedId) {
 
     return db.post(store::PostKeys{{store::HotTableIds, store::rowKey(kClerks)}}, [&] {
         // The name check and the number are taken in the saving posting.
-        if (nameTaken(db, clerk.name, clerk.id)) throw store::Refusal(clerktext::kNameTaken, clerktext::kNameField);
+        if (nameTaken(db, clerk.name, clerk.id))
+            throw store::Refusal(clerktext::kNameTaken, clerktext::kNameField);
         if (isNew) {
             int id = proposedId > 0 ? proposedId : proposeClerkId(db);
             if (db.locate(kClerks, {{QStringLiteral("ID"), id}})) id = proposeClerkId(db);
@@ -75,7 +80,8 @@ int saveClerk(store::Database& db, const Clerk& clerk, int proposedId) {
         const int id = clerk.id;
         const auto stored = db.locate(kClerks, {{QStringLiteral("ID"), id}});
         if (!stored)
-            throw store::DbError(store::ErrorKind::Sql, QStringLiteral("clerk %1 is no longer in the table").arg(id));
+            throw store::DbError(store::ErrorKind::Sql,
+                                 QStringLiteral("clerk %1 is no longer in the table").arg(id));
         store::Values values{{QStringLiteral("Name"), clerk.name},
                              {QStringLiteral("Info"), clerk.info},
                              {QStringLiteral("Nick"), clerk.nick}};
@@ -113,7 +119,8 @@ QString ensureClerkRights(store::Database& db, int id) {
         if (!rights.isEmpty()) return rights;
         const QString preset = core::rights::preset(r->value(QStringLiteral("Prefs")).toInt());
         if (preset.isEmpty()) return preset;
-        db.update(kClerks, {{QStringLiteral("Preferences"), preset}}, store::Where::eq({{QStringLiteral("ID"), id}}));
+        db.update(kClerks, {{QStringLiteral("Preferences"), preset}},
+                  store::Where::eq({{QStringLiteral("ID"), id}}));
         return preset;
     });
 }
@@ -132,7 +139,8 @@ QString setRight(const QString& rights, int position, bool allowed) {
         return false;
     };
     r[position - 1] = mark;
-    for (int p = position + 1; p <= kPositions && isUnder(p, position); ++p) r[p - 1] = mark;
+    for (int p = position + 1; p <= kPositions && isUnder(p, position); ++p)
+        r[p - 1] = mark;
 
     for (int group = entries[position - 1].parent; group != 0; group = entries[group - 1].parent) {
         bool any = false, all = true;

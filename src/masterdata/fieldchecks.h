@@ -11,10 +11,11 @@ namespace masterdata {
 struct TooLong {
     QString field; // as the schema writes it ("Name", "MOL")
     int width = 0;
-    QString text;  // the message for the user
+    QString text; // the message for the user
 };
 
-inline const QString kTooLongText = QStringLiteral("Текстът е твърде дълъг: полето приема най-много %1 знака!");
+inline const QString kTooLongText =
+    QStringLiteral("Текстът е твърде дълъг: полето приема най-много %1 знака!");
 
 inline std::optional<TooLong> firstTooLong(const QString& table, const store::Values& values) {
     const store::TableDef* def = store::Schema::table(table);

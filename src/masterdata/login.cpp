@@ -122,7 +122,8 @@ Result acceptHandover(store::Database& db, const QString& nick, const QString& t
         purgeExpired(db);
         if (row) {
             const qint64 age = nowSeconds() - qint64(row->value(QStringLiteral("Issued")).toDouble());
-            const auto clerk = db.locate(kClerks, {{QStringLiteral("ID"), row->value(QStringLiteral("ClerkID"))}});
+            const auto clerk =
+                db.locate(kClerks, {{QStringLiteral("ID"), row->value(QStringLiteral("ClerkID"))}});
             if (age >= 0 && age <= kHandoverSeconds && clerk &&
                 clerk->value(QStringLiteral("Nick")).toString() == nick && isWorking(*clerk)) {
                 out.session = sessionOf(db, *clerk);

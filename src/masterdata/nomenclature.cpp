@@ -41,8 +41,12 @@ QList<NamedRow> listNames(Database& db, NameKind kind) {
     return out;
 }
 
-QList<NamedRow> listArticles(Database& db) { return listNames(db, NameKind::Article); }
-QList<NamedRow> listBrands(Database& db) { return listNames(db, NameKind::Brand); }
+QList<NamedRow> listArticles(Database& db) {
+    return listNames(db, NameKind::Article);
+}
+QList<NamedRow> listBrands(Database& db) {
+    return listNames(db, NameKind::Brand);
+}
 
 NameSaveResult saveName(Database& db, NameKind kind, int id, const QString& name) {
     const NameTable t = nameTable(kind);
@@ -67,8 +71,10 @@ NameSaveResult saveName(Database& db, NameKind kind, int id, const QString& name
             r.outcome = NameSave::Duplicate;
             return r;
         }
-        if (id == 0) r.id = db.insert(t.table, {{t.nameField, r.name}}).toInt();
-        else db.update(t.table, {{t.nameField, r.name}}, Where::eq({{t.idField, id}}));
+        if (id == 0)
+            r.id = db.insert(t.table, {{t.nameField, r.name}}).toInt();
+        else
+            db.update(t.table, {{t.nameField, r.name}}, Where::eq({{t.idField, id}}));
         return r;
     });
 }
@@ -146,7 +152,8 @@ std::optional<int> findModelByCode(Database& db, const QString& code) {
 }
 
 bool modelHasStock(Database& db, int id) {
-    return db.aggregate(QStringLiteral("count"), QStringLiteral("Stocks"), kIdModel, Where::eq({{kIdModel, id}}))
+    return db.aggregate(QStringLiteral("count"), QStringLiteral("Stocks"), kIdModel,
+                        Where::eq({{kIdModel, id}}))
                .toInt() > 0;
 }
 
@@ -168,40 +175,47 @@ std::optional<ModelRefusal> missingParts(ModelData& m) {
 // A code the scanner, the labels and the look-ups cannot carry is never stored.
 std::optional<ModelRefusal> badCode(const ModelData& m) {
     const QString title = QStringLiteral("Грешка");
-    if (m.barkod.size() > kMaxGoodsCode) return ModelRefusal{ModelField::Code, title, nomtext::kCodeTooLong, true};
-    if (!isValidGoodsCode(m.barkod)) return ModelRefusal{ModelField::Code, title, nomtext::kCodeBadChars, true};
+    if (m.barkod.size() > kMaxGoodsCode)
+        return ModelRefusal{ModelField::Code, title, nomtext::kCodeTooLong, true};
+    if (!isValidGoodsCode(m.barkod))
+        return ModelRefusal{ModelField::Code, title, nomtext::kCodeBadChars, true};
     return std::nullopt;
 }
 
 std::optional<ModelRefusal> tooLongText(const ModelData& m) {
     const auto wide = firstTooLong(kModel, {{kModel, m.model}, {QStringLiteral("Note"), m.note}});
     if (!wide) return std::nullopt;
-    return ModelRefusal{wide->field == kModel ? ModelField::Model : ModelField::Note, QStringLiteral("Съобщение"),
-                        wide->text, false};
+    return ModelRefusal{wide->field == kModel ? ModelField::Model : ModelField::Note,
+                        QStringLiteral("Съобщение"), wide->text, false};
 }
 
-ModelRefusal codeExists() { return {ModelField::Code, QStringLiteral("Грешка"), nomtext::kCodeExists, true}; }
+ModelRefusal codeExists() {
+    return {ModelField::Code, QStringLiteral("Грешка"), nomtext::kCodeExists, true};
+}
 
 // Inside the saving posting.
 int writeModel(Database& db, const ModelData& m) {
-    const store::Values values{{QStringLiteral("IDmarka"), m.idMarka}, {QStringLiteral("IDart"), m.idArt},
-                               {kModel, m.model},
-                               {QStringLiteral("Note"), m.note},
-                               {QStringLiteral("Barkod"), m.barkod.isEmpty() ? QVariant() : QVariant(m.barkod)},
-                               {QStringLiteral("Active"), m.active}};
+    const store::Values values{
+        {QStringLiteral("IDmarka"), m.idMarka},
+        {QStringLiteral("IDart"), m.idArt},
+        {kModel, m.model},
+        {QStringLiteral("Note"), m.note},
+        {QStringLiteral("Barkod"), m.barkod.isEmpty() ? QVariant() : QVariant(m.barkod)},
+        {QStringLiteral("Active"), m.active}};
     if (m.id == 0) return db.insert(kModel, values).toInt();
     db.update(kModel, values, Where::eq({{kIdModel, m.id}}));
     return m.id;
 }
 
 // Runs a model save; a post the store refuses by its keys gives the save's own message.
-template <class F>
-ModelSaveResult postModel(Database& db, F&& posting) {
+template <class F> ModelSaveResult postModel(Database& db, F&& posting) {
     try {
         return db.post(posting);
     } catch (const DbError& e) {
         if (e.kind() != ErrorKind::KeyClash && e.kind() != ErrorKind::Required) throw;
-        return {ModelRefusal{ModelField::Model, QStringLiteral("Съобщение"), nomtext::kModelPostFailed, false}, 0};
+        return {
+            ModelRefusal{ModelField::Model, QStringLiteral("Съобщение"), nomtext::kModelPostFailed, false},
+            0};
     }
 }
 
@@ -217,7 +231,9 @@ ModelSaveResult saveModelFromEditor(Database& db, ModelData model, bool viewArtc
         if (auto missing = missingParts(m)) return {missing, 0};
         if (auto wide = tooLongText(m)) return {wide, 0};
         if (!m.active && m.id != 0 && modelHasStock(db, m.id))
-            return {ModelRefusal{ModelField::Active, QStringLiteral("Съобщение"), nomtext::kCannotDeactivate, false}, 0};
+            return {ModelRefusal{ModelField::Active, QStringLiteral("Съобщение"), nomtext::kCannotDeactivate,
+                                 false},
+                    0};
         return {std::nullopt, writeModel(db, m)};
     });
 }

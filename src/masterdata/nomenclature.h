@@ -19,8 +19,8 @@ inline const QString kArticleInUse =
 inline const QString kBrandInUse =
     QStringLiteral("Не можете да изтриете избраната марка, \rзащото има въведени стоки с тази марка");
 inline const QString kAskDelete = QStringLiteral("Желаете ли да изтриете избрания запис?");
-inline const QString kModelInUse = QStringLiteral(
-    "Не можете да изтриете избрания артикул, защото има\rданни за него в справките или наличности в магазините");
+inline const QString kModelInUse = QStringLiteral("Не можете да изтриете избрания артикул, защото има\rданни "
+                                                  "за него в справките или наличности в магазините");
 inline const QString kCodeExists = QStringLiteral("Вече съществува такъв код на стока!");
 inline const QString kNoBrand = QStringLiteral("Изберете марка!");
 inline const QString kNoArticle = QStringLiteral("Изберете артикул!");

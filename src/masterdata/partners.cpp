@@ -17,7 +17,9 @@ namespace {
 const QString kId = QStringLiteral("ID");
 const QString kName = QStringLiteral("Name");
 
-Where byId(int id) { return Where::eq({{kId, id}}); }
+Where byId(int id) {
+    return Where::eq({{kId, id}});
+}
 
 // Inside a posting: the proposed number when it is still free, else largest + 1.
 int freeId(Database& db, const QString& table, int proposed) {
@@ -42,16 +44,20 @@ int storeRow(Database& db, const QString& table, bool isNew, int id, const store
 
 int countReferences(Database& db, const QString& table, const QString& field, int id) {
     if (!db.hasTable(table)) return 0;
-    return db.scalar(QStringLiteral("select count(*) from {%1} where {%2} = ?").arg(table, field), {id}).toInt();
+    return db.scalar(QStringLiteral("select count(*) from {%1} where {%2} = ?").arg(table, field), {id})
+        .toInt();
 }
 
 // ------------------------------------------------------------------ firms
 
 QString firmTable(FirmKind kind) {
     switch (kind) {
-    case FirmKind::Suppliers: return QStringLiteral("Delivers");
-    case FirmKind::Dealers: return QStringLiteral("Dealers");
-    case FirmKind::OwnFirms: return QStringLiteral("MyInfo");
+    case FirmKind::Suppliers:
+        return QStringLiteral("Delivers");
+    case FirmKind::Dealers:
+        return QStringLiteral("Dealers");
+    case FirmKind::OwnFirms:
+        return QStringLiteral("MyInfo");
     }
     return {};
 }
@@ -100,7 +106,8 @@ std::optional<Firm> loadFirm(Database& db, FirmKind kind, int id) {
 
 QList<Firm> listFirms(Database& db, FirmKind kind) {
     QList<Firm> out;
-    for (const QSqlRecord& r : db.select(firmTable(kind), {}, {kId})) out << firmFromRecord(r);
+    for (const QSqlRecord& r : db.select(firmTable(kind), {}, {kId}))
+        out << firmFromRecord(r);
     return out;
 }
 
@@ -109,13 +116,18 @@ int countFirms(Database& db, FirmKind kind) {
 }
 
 FirmSaveResult saveFirm(Database& db, FirmKind kind, Firm firm) {
-    if (!firmNumbersValid(firm.bulstat, firm.dnum)) return {FirmRefusal{FirmField::Bulstat, firmtext::kBadNumbers}, 0};
+    if (!firmNumbersValid(firm.bulstat, firm.dnum))
+        return {FirmRefusal{FirmField::Bulstat, firmtext::kBadNumbers}, 0};
     if (auto missing = checkFirmRequired(firm)) return {missing, 0};
     const QString table = firmTable(kind);
-    const store::Values values{{kName, firm.name},         {QStringLiteral("BULSTAT"), firm.bulstat.trimmed()},
-                               {QStringLiteral("DNUM"), firm.dnum}, {QStringLiteral("MOL"), firm.mol},
-                               {QStringLiteral("Adres"), firm.adres}, {QStringLiteral("Info"), firm.info},
-                               {QStringLiteral("DDS"), firm.dds},  {QStringLiteral("Active"), firm.active}};
+    const store::Values values{{kName, firm.name},
+                               {QStringLiteral("BULSTAT"), firm.bulstat.trimmed()},
+                               {QStringLiteral("DNUM"), firm.dnum},
+                               {QStringLiteral("MOL"), firm.mol},
+                               {QStringLiteral("Adres"), firm.adres},
+                               {QStringLiteral("Info"), firm.info},
+                               {QStringLiteral("DDS"), firm.dds},
+                               {QStringLiteral("Active"), firm.active}};
     if (const auto wide = firstTooLong(table, values)) {
         static const QHash<QString, FirmField> fields{{QStringLiteral("Name"), FirmField::Name},
                                                       {QStringLiteral("MOL"), FirmField::Mol},
@@ -136,9 +148,12 @@ FirmSaveResult saveFirm(Database& db, FirmKind kind, Firm firm) {
 
 QString firmInUseText(FirmKind kind) {
     switch (kind) {
-    case FirmKind::Suppliers: return firmtext::kSupplierInUse;
-    case FirmKind::Dealers: return firmtext::kDealerInUse;
-    case FirmKind::OwnFirms: return firmtext::kOwnFirmInUse;
+    case FirmKind::Suppliers:
+        return firmtext::kSupplierInUse;
+    case FirmKind::Dealers:
+        return firmtext::kDealerInUse;
+    case FirmKind::OwnFirms:
+        return firmtext::kOwnFirmInUse;
     }
     return {};
 }
@@ -217,13 +232,15 @@ std::optional<EndClient> loadEndClient(Database& db, int id) {
 
 QList<EndClient> listEndClients(Database& db) {
     QList<EndClient> out;
-    for (const QSqlRecord& r : db.select(kClients, {}, {kId})) out << endClientFromRecord(r);
+    for (const QSqlRecord& r : db.select(kClients, {}, {kId}))
+        out << endClientFromRecord(r);
     return out;
 }
 
 QList<NamedRow> endClientNames(Database& db) {
     QList<NamedRow> out;
-    for (const EndClient& c : listEndClients(db)) out << NamedRow{c.id, c.name};
+    for (const EndClient& c : listEndClients(db))
+        out << NamedRow{c.id, c.name};
     return out;
 }
 
@@ -233,7 +250,8 @@ std::optional<ClientRefusal> checkEndClient(Database& db, EndClient& c) {
     // A new client has no row yet: its proposed number may belong to a row stored since.
     const int ownId = c.isNew ? 0 : c.id;
     if (c.lk.size() != 9) return ClientRefusal{ClientField::Lk, clienttext::kBadLk};
-    if (takenByOther(db, QStringLiteral("LK"), c.lk, ownId)) return ClientRefusal{ClientField::Lk, clienttext::kLkTaken};
+    if (takenByOther(db, QStringLiteral("LK"), c.lk, ownId))
+        return ClientRefusal{ClientField::Lk, clienttext::kLkTaken};
     if (takenByOther(db, QStringLiteral("EGN"), c.egn, ownId))
         return ClientRefusal{ClientField::Egn, clienttext::kEgnTaken};
     if (c.egn.size() != 10) return ClientRefusal{ClientField::Egn, clienttext::kBadEgn};
@@ -297,7 +315,8 @@ QList<Creditor> listCreditors(Database& db) {
     QList<Creditor> out;
     for (const QSqlRecord& r : db.select(kCreditors, {}, {QStringLiteral("Id")}))
         out << Creditor{r.value(QStringLiteral("id")).toInt(), r.value(QStringLiteral("creditor")).toString(),
-                        r.value(QStringLiteral("leasdog")).toBool(), r.value(QStringLiteral("percent")).toDouble()};
+                        r.value(QStringLiteral("leasdog")).toBool(),
+                        r.value(QStringLiteral("percent")).toDouble()};
     return out;
 }
 

@@ -51,13 +51,18 @@ inline const QString kBadNumbers = QStringLiteral("Грешно въведен �
 inline const QString kNoMol = QStringLiteral("Не сте въведели материално отговорно лице!");
 inline const QString kNoAdres = QStringLiteral("Не сте въведели адреса на фирмата!");
 inline const QString kNoName = QStringLiteral("Не сте въведели име на фирмата!");
-inline const QString kPostFailed = QStringLiteral("Не сте въведели име на фирмата или такава фирма вече е въведена!");
+inline const QString kPostFailed =
+    QStringLiteral("Не сте въведели име на фирмата или такава фирма вече е въведена!");
 inline const QString kOnlyRow = QStringLiteral("Не можете да изтриете всички записи в тази база данни");
-inline const QString kSupplierInUse = QStringLiteral("Не можете да изтриете този доставчик,\rзащото има данни за него в справките");
-inline const QString kDealerInUse = QStringLiteral("Не можете да изтриете този дилър,\rзащото има данни за него в справките");
-inline const QString kOwnFirmInUse = QStringLiteral("Не можете да изтриете този фирма,\rзащото има данни за нея в справките");
-inline const QString kOwnFirmsLocked = QStringLiteral(
-    "За да въвеждате или коригирате данните за собствените фирми,\rтрябва да няма друг потребител на базите данни в този момент");
+inline const QString kSupplierInUse =
+    QStringLiteral("Не можете да изтриете този доставчик,\rзащото има данни за него в справките");
+inline const QString kDealerInUse =
+    QStringLiteral("Не можете да изтриете този дилър,\rзащото има данни за него в справките");
+inline const QString kOwnFirmInUse =
+    QStringLiteral("Не можете да изтриете този фирма,\rзащото има данни за нея в справките");
+inline const QString kOwnFirmsLocked =
+    QStringLiteral("За да въвеждате или коригирате данните за собствените фирми,\rтрябва да няма друг "
+                   "потребител на базите данни в този момент");
 } // namespace firmtext
 
 // The tax number has exactly 10 characters and the trimmed BULSTAT 9 or 13.
@@ -119,7 +124,8 @@ inline const QString kBadEgn = QStringLiteral("Грешeн единен граж
 inline const QString kNoAdres = QStringLiteral("Не сте въвели адрес на клиента!");
 inline const QString kNoPhones = QStringLiteral("Не сте въвели телефони за контакт!");
 inline const QString kNoName = QStringLiteral("Не сте въвели името на клиента!");
-inline const QString kInUse = QStringLiteral("Не можете да изтриете този клиент, защото\rима данни за него в справките за продажаби!");
+inline const QString kInUse =
+    QStringLiteral("Не можете да изтриете този клиент, защото\rима данни за него в справките за продажаби!");
 inline const QString kAskDelete = QStringLiteral("Наистина ли желаете да изтриете избрания клиент?");
 } // namespace clienttext
 

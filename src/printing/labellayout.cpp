@@ -50,22 +50,32 @@ FieldRect& LabelLayout::field(Field f) {
 
 const FieldRect& LabelLayout::field(Field f) const {
     switch (f) {
-    case Field::Article: return article;
-    case Field::Brand: return brand;
-    case Field::Model: return model;
-    case Field::Code: return code;
-    case Field::Info: return info;
-    case Field::Description: return description;
+    case Field::Article:
+        return article;
+    case Field::Brand:
+        return brand;
+    case Field::Model:
+        return model;
+    case Field::Code:
+        return code;
+    case Field::Info:
+        return info;
+    case Field::Description:
+        return description;
     }
     return article;
 }
 
 bool LabelLayout::isShown(Field f) const {
     switch (f) {
-    case Field::Code: return showCode;
-    case Field::Info: return showInfo;
-    case Field::Description: return showDescription;
-    default: return true;
+    case Field::Code:
+        return showCode;
+    case Field::Info:
+        return showInfo;
+    case Field::Description:
+        return showDescription;
+    default:
+        return true;
     }
 }
 
@@ -76,9 +86,12 @@ void LabelLayout::computeColumns() {
     rightMargin = fit.rightMargin;
 }
 
-int LabelLayout::rows() const { return fitRows(sheetHeight, topMargin, bottomMargin, labelHeight, verticalGap); }
+int LabelLayout::rows() const {
+    return fitRows(sheetHeight, topMargin, bottomMargin, labelHeight, verticalGap);
+}
 
-ColumnFit fitColumns(double sheetWidth, double leftMargin, double rightMargin, double labelWidth, double gap) {
+ColumnFit fitColumns(double sheetWidth, double leftMargin, double rightMargin, double labelWidth,
+                     double gap) {
     ColumnFit fit;
     const double pitch = labelWidth + gap;
     if (pitch <= 0) return {1, sheetWidth - labelWidth - leftMargin};
@@ -97,7 +110,8 @@ ColumnFit fitColumns(double sheetWidth, double leftMargin, double rightMargin, d
 int columnsOnSheet(const LabelLayout& l) {
     const double pitch = l.labelWidth + l.horizontalGap;
     int c = std::max(1, l.columns);
-    while (c > 1 && l.sheetWidth - (c * pitch - l.horizontalGap) - l.leftMargin < -1e-9) --c;
+    while (c > 1 && l.sheetWidth - (c * pitch - l.horizontalGap) - l.leftMargin < -1e-9)
+        --c;
     return c;
 }
 
@@ -113,21 +127,30 @@ namespace lbs {
 namespace {
 // Field order of the record: article, brand, model, code, description, info; each as
 // top, left, width, height.
-constexpr LabelLayout::Field kFileFields[] = {LabelLayout::Field::Article, LabelLayout::Field::Brand,
-                                              LabelLayout::Field::Model,   LabelLayout::Field::Code,
+constexpr LabelLayout::Field kFileFields[] = {LabelLayout::Field::Article,     LabelLayout::Field::Brand,
+                                              LabelLayout::Field::Model,       LabelLayout::Field::Code,
                                               LabelLayout::Field::Description, LabelLayout::Field::Info};
 
-void putDouble(QByteArray& b, int at, double v) { qToLittleEndian<double>(v, b.data() + at); }
-void putInt(QByteArray& b, int at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
-double getDouble(const QByteArray& b, int at) { return qFromLittleEndian<double>(b.constData() + at); }
-qint32 getInt(const QByteArray& b, int at) { return qFromLittleEndian<qint32>(b.constData() + at); }
+void putDouble(QByteArray& b, int at, double v) {
+    qToLittleEndian<double>(v, b.data() + at);
+}
+void putInt(QByteArray& b, int at, qint32 v) {
+    qToLittleEndian<qint32>(v, b.data() + at);
+}
+double getDouble(const QByteArray& b, int at) {
+    return qFromLittleEndian<double>(b.constData() + at);
+}
+qint32 getInt(const QByteArray& b, int at) {
+    return qFromLittleEndian<qint32>(b.constData() + at);
+}
 } // namespace
 
 QByteArray encode(const LabelLayout& l) {
     QByteArray b(kRecordSize, '\0');
     const double head[] = {l.labelWidth, l.labelHeight, l.sheetWidth, l.sheetHeight,
                            l.leftMargin, l.rightMargin, l.topMargin,  l.bottomMargin};
-    for (int i = 0; i < 8; ++i) putDouble(b, i * 8, head[i]);
+    for (int i = 0; i < 8; ++i)
+        putDouble(b, i * 8, head[i]);
     int at = 64;
     for (LabelLayout::Field f : kFileFields) {
         const FieldRect& r = l.field(f);
@@ -167,8 +190,8 @@ bool withinSheet(const LabelLayout& l) {
     if (l.columns < 1 || l.columns > int(std::floor(l.sheetWidth / l.labelWidth)) + 1) return false;
     for (LabelLayout::Field f : kFileFields) {
         const FieldRect& r = l.field(f);
-        if (!in(r.width, 0, l.sheetWidth) || !in(r.height, 0, l.sheetHeight) || !in(r.left, -l.sheetWidth, l.sheetWidth) ||
-            !in(r.top, -l.sheetHeight, l.sheetHeight))
+        if (!in(r.width, 0, l.sheetWidth) || !in(r.height, 0, l.sheetHeight) ||
+            !in(r.left, -l.sheetWidth, l.sheetWidth) || !in(r.top, -l.sheetHeight, l.sheetHeight))
             return false;
     }
     return true;
@@ -225,7 +248,8 @@ bool save(const QString& path, const LabelLayout& layout) {
 std::optional<LabelLayout> load(const QString& path) {
     QFile f(path);
     // The size is checked first so that a large or special file is never read whole.
-    if (!QFileInfo(path).isFile() || f.size() != kRecordSize || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!QFileInfo(path).isFile() || f.size() != kRecordSize || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
     return decode(f.read(kRecordSize + 1));
 }
 

@@ -96,10 +96,10 @@ int fitRows(double sheetHeight, double topMargin, double bottomMargin, double la
 
 // Where the layout comes from when printing or opening the layout dialog.
 enum class LayoutSource {
-    Standard,     // no remembered file
-    File,         // the remembered file was read
-    FileMissing,  // the remembered file is gone: the value was removed, standard layout
-    FileInvalid   // the remembered file exists but is unreadable or invalid: standard layout
+    Standard,    // no remembered file
+    File,        // the remembered file was read
+    FileMissing, // the remembered file is gone: the value was removed, standard layout
+    FileInvalid  // the remembered file exists but is unreadable or invalid: standard layout
 };
 struct CurrentLayout {
     LabelLayout layout;

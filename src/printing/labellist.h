@@ -17,8 +17,8 @@ struct LabelRow {
 
     // A row with every text cut to its field's width (a longer model name keeps its first
     // 20 characters).
-    static LabelRow make(const QString& barkod, const QString& artikul, const QString& marka, const QString& model,
-                         const QString& info, const QString& opis) {
+    static LabelRow make(const QString& barkod, const QString& artikul, const QString& marka,
+                         const QString& model, const QString& info, const QString& opis) {
         return LabelRow{barkod.left(kCodeWidth), artikul.left(kTextWidth), marka.left(kTextWidth),
                         model.left(kTextWidth),  info.left(kTextWidth),    opis};
     }

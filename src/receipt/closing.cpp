@@ -34,8 +34,9 @@ std::unique_ptr<ClosingLocks> takeClosingLocks(Database& db) {
     return locks;
 }
 
-AveragePrice averagePrice(const QVariant& average, const QVariant& averageCurrency, double stockTotal, double price,
-                          int currency, int count, const std::function<std::optional<double>(int)>& rateOf) {
+AveragePrice averagePrice(const QVariant& average, const QVariant& averageCurrency, double stockTotal,
+                          double price, int currency, int count,
+                          const std::function<std::optional<double>(int)>& rateOf) {
     const double held = average.toDouble();
     const int heldCurrency = averageCurrency.toInt();
     // A model without an average or its currency yet starts from this delivery's price, and
@@ -69,7 +70,8 @@ std::optional<SerialRow> serialInStock(Database& db, const QList<SerialRow>& ser
         }
         QSet<QString> found;
         for (const QVariantList& r :
-             db.valueRows(QStringLiteral("select {IDArt}, {SerNo} from {Serials} where {SerNo} in (%1)").arg(marks.join(',')),
+             db.valueRows(QStringLiteral("select {IDArt}, {SerNo} from {Serials} where {SerNo} in (%1)")
+                              .arg(marks.join(',')),
                           params)
                  .rows)
             found.insert(r.at(0).toString() + QLatin1Char('|') + r.at(1).toString());
@@ -80,7 +82,9 @@ std::optional<SerialRow> serialInStock(Database& db, const QList<SerialRow>& ser
 }
 
 // A refusal found half-way: thrown out of the posting so that its writes are undone.
-[[noreturn]] void refuse(const QString& message) { throw store::Refusal(message); }
+[[noreturn]] void refuse(const QString& message) {
+    throw store::Refusal(message);
+}
 
 } // namespace
 
@@ -114,15 +118,18 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
         if (in.withSerials)
             if (const std::optional<SerialRow> taken = serialInStock(db, in.list.serials())) {
                 const std::optional<DeliveryLine> l = in.list.line(taken->modelId);
-                refuse(closetext::kSerialTaken.arg(taken->serNo, l ? l->marka + QLatin1Char(' ') + l->model : QString()));
+                refuse(closetext::kSerialTaken.arg(taken->serNo,
+                                                   l ? l->marka + QLatin1Char(' ') + l->model : QString()));
             }
 
         int done = 0;
         for (const DeliveryLine& l : in.list.lines()) {
-            const QList<SerialRow> serials = in.withSerials ? in.list.serialsOf(l.modelId) : QList<SerialRow>();
+            const QList<SerialRow> serials =
+                in.withSerials ? in.list.serialsOf(l.modelId) : QList<SerialRow>();
             const auto model = db.locate(QStringLiteral("Model"), {{QStringLiteral("IDmodel"), l.modelId}});
             if (!model)
-                refuse(closetext::kNoModel.arg(l.artikul + QLatin1Char(' ') + l.marka + QLatin1Char(' ') + l.model));
+                refuse(closetext::kNoModel.arg(l.artikul + QLatin1Char(' ') + l.marka + QLatin1Char(' ') +
+                                               l.model));
 
             // The weighted average delivery price over the stock of all shops.
             const double stockTotal =
@@ -139,7 +146,8 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
             if (purchase) result.totals.add(l.valId, l.sum);
 
             // The shop's stock row: raised, its selling prices and their currency the line's.
-            const Where stockRow = Where::eq({{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), h.shopId}});
+            const Where stockRow =
+                Where::eq({{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), h.shopId}});
             if (const auto stock = db.first(QStringLiteral("Stocks"), stockRow)) {
                 db.update(QStringLiteral("Stocks"),
                           {{QStringLiteral("Price1"), l.price1},
@@ -158,17 +166,18 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
                                                      {QStringLiteral("IDshop"), h.shopId}});
             }
 
-            const int no = db.insert(QStringLiteral("Dostavka"),
-                                     {{QStringLiteral("DostID"), purchase ? QVariant(h.supplierId) : QVariant()},
-                                      {QStringLiteral("UserID"), in.userId},
-                                      {QStringLiteral("IDmodel"), l.modelId},
-                                      {QStringLiteral("Price"), l.price},
-                                      {QStringLiteral("ValuteID"), l.valId},
-                                      {QStringLiteral("count"), l.count},
-                                      {QStringLiteral("Data"), h.date},
-                                      {QStringLiteral("ShopID"), h.shopId},
-                                      {QStringLiteral("Payed"), payNow}})
-                               .toInt();
+            const int no =
+                db.insert(QStringLiteral("Dostavka"),
+                          {{QStringLiteral("DostID"), purchase ? QVariant(h.supplierId) : QVariant()},
+                           {QStringLiteral("UserID"), in.userId},
+                           {QStringLiteral("IDmodel"), l.modelId},
+                           {QStringLiteral("Price"), l.price},
+                           {QStringLiteral("ValuteID"), l.valId},
+                           {QStringLiteral("count"), l.count},
+                           {QStringLiteral("Data"), h.date},
+                           {QStringLiteral("ShopID"), h.shopId},
+                           {QStringLiteral("Payed"), payNow}})
+                    .toInt();
             result.deliveryRows << no;
 
             finance::moveStockValue(db, h.shopId, l.valIdDr, l.price3 * l.count);
@@ -176,40 +185,49 @@ ClosingResult closeDelivery(Database& db, const ClosingInput& in, const std::fun
             if (invoice) {
                 const std::optional<double> rate = rateOf(l.valId);
                 if (!rate) noRate(l.valId);
-                result.invoiceLines << deliveryInvoiceLine(model->value(QStringLiteral("IDart")).toInt(), l.artikul,
-                                                           l.marka + QLatin1Char(' ') + l.model, l.price * *rate,
-                                                           l.count);
+                result.invoiceLines << deliveryInvoiceLine(model->value(QStringLiteral("IDart")).toInt(),
+                                                           l.artikul, l.marka + QLatin1Char(' ') + l.model,
+                                                           l.price * *rate, l.count);
             }
 
             for (const SerialRow& s : serials)
-                db.insert(QStringLiteral("HistSerials"), {{QStringLiteral("NoDost"), no},
-                                                          {QStringLiteral("IDmodel"), l.modelId},
-                                                          {QStringLiteral("SerNo"), s.serNo},
-                                                          {QStringLiteral("Sis"), s.sis.isEmpty() ? QVariant() : QVariant(s.sis)},
-                                                          {QStringLiteral("Num"), s.num == 0 ? QVariant() : QVariant(s.num)},
-                                                          {QStringLiteral("Note"), s.note.isEmpty() ? QVariant() : QVariant(s.note)}});
+                db.insert(QStringLiteral("HistSerials"),
+                          {{QStringLiteral("NoDost"), no},
+                           {QStringLiteral("IDmodel"), l.modelId},
+                           {QStringLiteral("SerNo"), s.serNo},
+                           {QStringLiteral("Sis"), s.sis.isEmpty() ? QVariant() : QVariant(s.sis)},
+                           {QStringLiteral("Num"), s.num == 0 ? QVariant() : QVariant(s.num)},
+                           {QStringLiteral("Note"), s.note.isEmpty() ? QVariant() : QVariant(s.note)}});
             if (progress) progress(++done);
         }
 
         // The supplier's account per currency: the goods taken, and paid at once when so.
         if (purchase) {
             const QString supplier =
-                db.scalar(QStringLiteral("select {Name} from {Delivers} where {ID} = ?"), {h.supplierId}).toString();
+                db.scalar(QStringLiteral("select {Name} from {Delivers} where {ID} = ?"), {h.supplierId})
+                    .toString();
             for (const int c : result.totals.nonZero()) {
                 const double t = core::roundMoney(result.totals.value(c));
                 if (t == 0) continue;
-                finance::appendAccount(db, {.supplierId = h.supplierId, .currencyId = c, .taken = t, .date = h.date,
+                finance::appendAccount(db, {.supplierId = h.supplierId,
+                                            .currencyId = c,
+                                            .taken = t,
+                                            .date = h.date,
                                             .note = closetext::kFromDelivery});
                 if (!payNow) continue;
-                finance::appendAccount(db, {.supplierId = h.supplierId, .currencyId = c, .paid = t, .date = h.date,
+                finance::appendAccount(db, {.supplierId = h.supplierId,
+                                            .currencyId = c,
+                                            .paid = t,
+                                            .date = h.date,
                                             .note = closetext::kPayment});
-                finance::appendCash(db, {.shopId = h.shopId,
-                                         .currencyId = c,
-                                         .side = finance::CashSide::Out,
-                                         .amount = t,
-                                         .note = finance::cashNote(closetext::kCashNote,
-                                                                   supplier.isEmpty() ? h.supplierName : supplier),
-                                         .userId = in.userId});
+                finance::appendCash(
+                    db, {.shopId = h.shopId,
+                         .currencyId = c,
+                         .side = finance::CashSide::Out,
+                         .amount = t,
+                         .note = finance::cashNote(closetext::kCashNote,
+                                                   supplier.isEmpty() ? h.supplierName : supplier),
+                         .userId = in.userId});
             }
         }
 

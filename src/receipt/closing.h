@@ -20,12 +20,12 @@ class TableWriteLock;
 namespace receipt {
 
 namespace closetext {
-inline const QString kStocksLocked =
-    QStringLiteral("В момента друг потребител работи с базите данни с наличности\rМоля, изчакайте и опитайте отново "
-                   "след няколко минути");
-inline const QString kPaymentsLocked =
-    QStringLiteral("В момента друг потребител работи с базите данни с плащанията към доставчиците\rМоля, изчакайте и "
-                   "опитайте отново след няколко минути");
+inline const QString kStocksLocked = QStringLiteral(
+    "В момента друг потребител работи с базите данни с наличности\rМоля, изчакайте и опитайте отново "
+    "след няколко минути");
+inline const QString kPaymentsLocked = QStringLiteral(
+    "В момента друг потребител работи с базите данни с плащанията към доставчиците\rМоля, изчакайте и "
+    "опитайте отново след няколко минути");
 inline const QString kFromDelivery = QStringLiteral("От доставка");
 inline const QString kPayment = QStringLiteral("Плащане на доставка");
 inline const QString kCashNote = QStringLiteral("Плащане доставка към ");
@@ -33,8 +33,8 @@ inline const QString kCashNote = QStringLiteral("Плащане доставка
 inline const QString kNoRate = QStringLiteral("Няма въведен курс на %1 за %2.\rДоставката не е записана.");
 inline const QString kNoModel =
     QStringLiteral("Артикулът %1 вече не е в номенклатурата.\rИзтрийте го от доставката и опитайте отново.");
-inline const QString kSerialTaken =
-    QStringLiteral("Серийният номер %1 на %2 вече е в наличност.\rПоправете серийните номера и опитайте отново.");
+inline const QString kSerialTaken = QStringLiteral(
+    "Серийният номер %1 на %2 вече е в наличност.\rПоправете серийните номера и опитайте отново.");
 } // namespace closetext
 
 // The write locks held while a delivery is closed: the stock table's, then the supplier
@@ -51,15 +51,15 @@ std::unique_ptr<ClosingLocks> takeClosingLocks(store::Database& db);
 struct ClosingInput {
     DeliveryHeader header;
     DeliveryList list;
-    bool payNow = false;     // "Плащане на доставката"; always false for an initial loading
+    bool payNow = false; // "Плащане на доставката"; always false for an initial loading
     bool withSerials = true; // the serial-numbers option
     bool invoice = false;    // the lines are handed over to an input invoice
     int userId = 0;          // the logged-in clerk
 };
 
 struct ClosingResult {
-    QList<int> deliveryRows;  // Dostavka No of each line, in list order
-    finance::CurrencyTotals totals; // the delivery's amount per currency (a purchase only)
+    QList<int> deliveryRows;         // Dostavka No of each line, in list order
+    finance::CurrencyTotals totals;  // the delivery's amount per currency (a purchase only)
     QList<InvoiceLine> invoiceLines; // with `invoice`: the lines in leva
 };
 
@@ -79,7 +79,8 @@ struct AveragePrice {
     int currency = 0;
     std::optional<int> missingRate; // the currency whose rate was needed and missing
 };
-AveragePrice averagePrice(const QVariant& average, const QVariant& averageCurrency, double stockTotal, double price,
-                          int currency, int count, const std::function<std::optional<double>(int)>& rateOf);
+AveragePrice averagePrice(const QVariant& average, const QVariant& averageCurrency, double stockTotal,
+                          double price, int currency, int count,
+                          const std::function<std::optional<double>(int)>& rateOf);
 
 } // namespace receipt

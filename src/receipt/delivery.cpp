@@ -17,7 +17,8 @@ using store::Where;
 // ------------------------------------------------------------------ the list
 
 bool DeliveryList::contains(int modelId) const {
-    return std::any_of(lines_.begin(), lines_.end(), [&](const DeliveryLine& l) { return l.modelId == modelId; });
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const DeliveryLine& l) { return l.modelId == modelId; });
 }
 
 bool DeliveryList::add(const DeliveryLine& line, const QList<SerialRow>& serials) {
@@ -81,9 +82,9 @@ LineStart startLine(Database& db, int modelId, int shopId) {
     }
 
     for (const QSqlRecord& r : stockops::deliveryHistory(db, modelId))
-        s.previous << PreviousDelivery{r.value(QStringLiteral("Data")).toDate(), r.value(QStringLiteral("Price")).toDouble(),
-                                       r.value(QStringLiteral("Val")).toString(),
-                                       r.value(QStringLiteral("Count")).toInt()};
+        s.previous << PreviousDelivery{
+            r.value(QStringLiteral("Data")).toDate(), r.value(QStringLiteral("Price")).toDouble(),
+            r.value(QStringLiteral("Val")).toString(), r.value(QStringLiteral("Count")).toInt()};
 
     // The delivery price: the newest earlier delivery's, else the average price in leva.
     const QList<QSqlRecord> latest =
@@ -99,7 +100,8 @@ LineStart startLine(Database& db, int modelId, int shopId) {
     }
 
     // The selling prices: the shop's stock row when there is one (its retail price stays).
-    const auto stock = db.locate(QStringLiteral("Stocks"), {{QStringLiteral("IDmodel"), modelId}, {QStringLiteral("IDshop"), shopId}});
+    const auto stock = db.locate(QStringLiteral("Stocks"),
+                                 {{QStringLiteral("IDmodel"), modelId}, {QStringLiteral("IDshop"), shopId}});
     if (stock) {
         s.stockRowExists = true;
         l.price1 = core::roundMoney(stock->value(QStringLiteral("Price1")).toDouble());
@@ -118,8 +120,10 @@ LineStart startLine(Database& db, int modelId, int shopId) {
 }
 
 std::optional<QString> lineRefusal(const DeliveryLine& l) {
-    if (l.count == 0 || l.price == 0 || (l.price1 == 0 && l.price2 == 0 && l.price3 == 0)) return dosttext::kZeroLine;
-    if (l.count < 0 || l.price < 0 || l.price1 < 0 || l.price2 < 0 || l.price3 < 0) return dosttext::kNegativeLine;
+    if (l.count == 0 || l.price == 0 || (l.price1 == 0 && l.price2 == 0 && l.price3 == 0))
+        return dosttext::kZeroLine;
+    if (l.count < 0 || l.price < 0 || l.price1 < 0 || l.price2 < 0 || l.price3 < 0)
+        return dosttext::kNegativeLine;
     try {
         store::check::positiveCount(l.count);
         store::check::positiveAmount(l.price, store::check::kDeliveryPrice);
@@ -154,15 +158,18 @@ void checkDelivery(Database& db, const DeliveryHeader& h, const DeliveryList& li
 }
 
 void rememberLastPrice(Database& db, int modelId, double price3, int valIdDr) {
-    db.update(QStringLiteral("Model"), {{QStringLiteral("LastPrice"), price3}, {QStringLiteral("LpID"), valIdDr}},
+    db.update(QStringLiteral("Model"),
+              {{QStringLiteral("LastPrice"), price3}, {QStringLiteral("LpID"), valIdDr}},
               Where::eq({{QStringLiteral("IDmodel"), modelId}}));
 }
 
 QList<SupplierChoice> activeSuppliers(Database& db) {
     QList<SupplierChoice> out;
     for (const QSqlRecord& r :
-         db.select(QStringLiteral("Delivers"), Where{QStringLiteral("{Active} = ?"), {true}}, {QStringLiteral("ID")}))
-        out << SupplierChoice{r.value(QStringLiteral("ID")).toInt(), r.value(QStringLiteral("Name")).toString()};
+         db.select(QStringLiteral("Delivers"), Where{QStringLiteral("{Active} = ?"), {true}},
+                   {QStringLiteral("ID")}))
+        out << SupplierChoice{r.value(QStringLiteral("ID")).toInt(),
+                              r.value(QStringLiteral("Name")).toString()};
     return out;
 }
 
@@ -180,7 +187,8 @@ QList<PrintRow> printRows(const DeliveryList& list, bool serialsShown) {
             out << PrintRow{l, l.count, {}};
             continue;
         }
-        for (const SerialRow& s : serials) out << PrintRow{l, 1, s.serNo};
+        for (const SerialRow& s : serials)
+            out << PrintRow{l, 1, s.serNo};
     }
     return out;
 }
@@ -195,8 +203,8 @@ PrintTotals printTotals(const DeliveryList& list) {
         QString out;
         for (int c : core::currencyIds())
             if (totals[c] > 0)
-                out += QString::asprintf("%11.2f", totals[c]).trimmed() + QLatin1Char(' ') + core::currencyCode(c) +
-                       QStringLiteral("; ");
+                out += QString::asprintf("%11.2f", totals[c]).trimmed() + QLatin1Char(' ') +
+                       core::currencyCode(c) + QStringLiteral("; ");
         return out;
     };
     return {text(delivery), text(retail)};
@@ -206,9 +214,10 @@ QList<printing::LabelRow> labelRows(Database& db, const DeliveryList& list) {
     QList<printing::LabelRow> out;
     for (const DeliveryLine& l : list.lines()) {
         if (!l.prnLabel || l.count <= 0) continue;
-        const printing::LabelRow row =
-            printing::LabelRow::make(l.barkod, l.artikul, l.marka, l.model, l.info, stockops::modelOpis(db, l.modelId));
-        for (int i = 0; i < l.count; ++i) out << row;
+        const printing::LabelRow row = printing::LabelRow::make(l.barkod, l.artikul, l.marka, l.model, l.info,
+                                                                stockops::modelOpis(db, l.modelId));
+        for (int i = 0; i < l.count; ++i)
+            out << row;
     }
     return out;
 }

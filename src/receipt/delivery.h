@@ -1,6 +1,6 @@
 #pragma once
-#include "store/locks.h"
 #include "printing/labellist.h"
+#include "store/locks.h"
 
 #include <QDate>
 #include <QList>
@@ -51,9 +51,9 @@ struct DeliveryLine {
     int count = 1;
     double price = 0; // one unit, in valId
     int valId = 1;
-    double sum = 0;   // price x count
+    double sum = 0; // price x count
     double price1 = 0, price2 = 0, price3 = 0;
-    int valIdDr = 1;  // currency of the selling prices
+    int valIdDr = 1; // currency of the selling prices
     bool prnLabel = true;
     // Looked up by the model, for showing and printing.
     int idArt = 0;
@@ -101,7 +101,7 @@ struct PreviousDelivery {
 // price is fixed by an existing stock row, and the information boxes.
 struct LineStart {
     DeliveryLine line;
-    bool stockRowExists = false; // P3 and its currency are then read-only
+    bool stockRowExists = false;      // P3 and its currency are then read-only
     QList<PreviousDelivery> previous; // newest first
     double midPrice = 0;
     QString midCurrency;
@@ -121,7 +121,8 @@ std::optional<QString> lineRefusal(const DeliveryLine& line);
 // the bounds, the date in the chain's years, the receiving shop and (for a purchase) the
 // supplier existing, and with `withSerials` no serial empty, none listed twice for a model and
 // no more serials on a line than its count.
-void checkDelivery(store::Database& db, const DeliveryHeader& header, const DeliveryList& list, bool withSerials);
+void checkDelivery(store::Database& db, const DeliveryHeader& header, const DeliveryList& list,
+                   bool withSerials);
 // Stores the line's retail price as the model's last price (kept even when the delivery is
 // abandoned).
 void rememberLastPrice(store::Database& db, int modelId, double price3, int valIdDr);

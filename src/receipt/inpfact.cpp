@@ -9,7 +9,9 @@ namespace receipt {
 using store::Database;
 using store::Where;
 
-QString padFactNo(const QString& typed) { return typed.rightJustified(kFactNoWidth, QLatin1Char('0')); }
+QString padFactNo(const QString& typed) {
+    return typed.rightJustified(kFactNoWidth, QLatin1Char('0'));
+}
 
 void recountLine(InvoiceLine& l) {
     l.sumPrice = l.cena * l.count;
@@ -33,8 +35,8 @@ bool completeLine(InvoiceLine& l) {
     return l.artId > 0 && !l.stoka.isEmpty() && l.count != 0 && l.cena != 0 && l.noDds != 0;
 }
 
-InvoiceLine deliveryInvoiceLine(int artId, const QString& artikul, const QString& brandAndModel, double priceInLeva,
-                                int count) {
+InvoiceLine deliveryInvoiceLine(int artId, const QString& artikul, const QString& brandAndModel,
+                                double priceInLeva, int count) {
     InvoiceLine l;
     l.artId = artId;
     l.artikul = artikul;
@@ -48,7 +50,8 @@ InvoiceLine deliveryInvoiceLine(int artId, const QString& artikul, const QString
 }
 
 std::optional<Refusal> headerRefusal(const InvoiceHeader& h) {
-    if (padFactNo(h.factNo) == kEmptyFactNo) return Refusal{QStringLiteral("Информация"), facttext::kBadNumber};
+    if (padFactNo(h.factNo) == kEmptyFactNo)
+        return Refusal{QStringLiteral("Информация"), facttext::kBadNumber};
     if (h.bulstat.trimmed().size() <= 8 || h.danNo.trimmed().size() < 10 || h.mol.trimmed().isEmpty() ||
         h.contragent.trimmed().isEmpty() || h.adres.trimmed().isEmpty())
         return Refusal{QStringLiteral("Информация"), facttext::kBadData};
@@ -56,8 +59,9 @@ std::optional<Refusal> headerRefusal(const InvoiceHeader& h) {
 }
 
 bool invoiceExists(Database& db, const QString& factNo, const QString& bulstat) {
-    return db.locate(QStringLiteral("InFact"), {{QStringLiteral("FactNo"), padFactNo(factNo)},
-                                                {QStringLiteral("Bulstat"), bulstat}})
+    return db
+        .locate(QStringLiteral("InFact"),
+                {{QStringLiteral("FactNo"), padFactNo(factNo)}, {QStringLiteral("Bulstat"), bulstat}})
         .has_value();
 }
 
@@ -88,21 +92,22 @@ int saveInvoice(Database& db, const InvoiceHeader& header, const QList<InvoiceLi
     const InvoiceTotals totals = invoiceTotals(lines);
     return db.post([&] {
         if (invoiceExists(db, factNo, header.bulstat)) throw store::Refusal(facttext::kDuplicate);
-        const int recNo = db.insert(QStringLiteral("InFact"), {{QStringLiteral("FactNo"), factNo},
-                                                               {QStringLiteral("Contragent"), header.contragent},
-                                                               {QStringLiteral("Adres"), header.adres},
-                                                               {QStringLiteral("MOL"), header.mol},
-                                                               {QStringLiteral("Bulstat"), header.bulstat},
-                                                               {QStringLiteral("DanNo"), header.danNo},
-                                                               {QStringLiteral("Type"), header.type},
-                                                               {QStringLiteral("Date"), header.date},
-                                                               {QStringLiteral("ShopID"), header.shopId},
-                                                               {QStringLiteral("FirmID"), header.firmId},
-                                                               {QStringLiteral("Stojost"), totals.stojost},
-                                                               {QStringLiteral("DDS"), totals.dds},
-                                                               {QStringLiteral("NoDDS"), totals.noDds},
-                                                               {QStringLiteral("Paym"), header.paym}})
-                              .toInt();
+        const int recNo =
+            db.insert(QStringLiteral("InFact"), {{QStringLiteral("FactNo"), factNo},
+                                                 {QStringLiteral("Contragent"), header.contragent},
+                                                 {QStringLiteral("Adres"), header.adres},
+                                                 {QStringLiteral("MOL"), header.mol},
+                                                 {QStringLiteral("Bulstat"), header.bulstat},
+                                                 {QStringLiteral("DanNo"), header.danNo},
+                                                 {QStringLiteral("Type"), header.type},
+                                                 {QStringLiteral("Date"), header.date},
+                                                 {QStringLiteral("ShopID"), header.shopId},
+                                                 {QStringLiteral("FirmID"), header.firmId},
+                                                 {QStringLiteral("Stojost"), totals.stojost},
+                                                 {QStringLiteral("DDS"), totals.dds},
+                                                 {QStringLiteral("NoDDS"), totals.noDds},
+                                                 {QStringLiteral("Paym"), header.paym}})
+                .toInt();
         for (const InvoiceLine& l : lines) {
             // The invoiced stock of this shop, article and description.
             const Where same{QStringLiteral("{IDShop} = ? and {IDArt} = ? and {Stoka} = ?"),

@@ -17,14 +17,17 @@ namespace receipt {
 namespace facttext {
 inline const QString kBadNumber = QStringLiteral("Грешно въведен номер на фактура");
 inline const QString kBadData = QStringLiteral("Грешно въведени данни");
-inline const QString kDuplicate = QStringLiteral("Съществува запис на фактура с този номер и от този доставчик");
+inline const QString kDuplicate =
+    QStringLiteral("Съществува запис на фактура с този номер и от този доставчик");
 inline const QString kBadLine = QStringLiteral("Неправилно въведени данни");
-inline const QString kAskDeleteLine = QStringLiteral("Желаете ли да изтриете избрания запис от описа на фактурата?");
+inline const QString kAskDeleteLine =
+    QStringLiteral("Желаете ли да изтриете избрания запис от описа на фактурата?");
 inline const QString kAskLeaveEmpty =
     QStringLiteral("Няма въведени данни в описа на фактурата\rЖелаете ли изход без запис?");
 inline const QString kAskFinish =
     QStringLiteral("Желаете ли да приключите с описа на фактурата и данните да бъдат записани?");
-inline const QString kAskLeaveTyped = QStringLiteral("Въведените данни няма да бъдат записани!\rЖелаете ли изход без запис?");
+inline const QString kAskLeaveTyped =
+    QStringLiteral("Въведените данни няма да бъдат записани!\rЖелаете ли изход без запис?");
 inline const QString kCash = QStringLiteral("в брой");
 inline const QString kBank = QStringLiteral("по сметка");
 } // namespace facttext
@@ -79,8 +82,8 @@ void recountLine(InvoiceLine& line);
 bool completeLine(InvoiceLine& line);
 
 // The line handed over from a closed delivery: a unit price in leva with tax.
-InvoiceLine deliveryInvoiceLine(int artId, const QString& artikul, const QString& brandAndModel, double priceInLeva,
-                                int count);
+InvoiceLine deliveryInvoiceLine(int artId, const QString& artikul, const QString& brandAndModel,
+                                double priceInLeva, int count);
 
 struct Refusal {
     QString title;

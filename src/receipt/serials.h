@@ -15,20 +15,20 @@ class Database;
 namespace receipt {
 
 namespace sntext {
-inline const QString kMaxReached =
-    QStringLiteral("Вече сте въвели максималния брой серийни номера\rспоред въведения от Вас брой при доставката");
+inline const QString kMaxReached = QStringLiteral(
+    "Вече сте въвели максималния брой серийни номера\rспоред въведения от Вас брой при доставката");
 inline const QString kInStock = QStringLiteral("Този сериен номер вече е въведен за избрания артикул!");
 inline const QString kInList = QStringLiteral("Вече има такъв сериен номер");
-inline const QString kGeneratedDuplicates =
-    QStringLiteral("Генерирани са серийни номера, които съвпадат с вече въведени\rи налични в момента серийни номера. "
-                   "Дубираните серийни номера \rса %1 бр. и са изтрити от генерираната поредица");
-inline const QString kFewer =
-    QStringLiteral("Въвели сте по-малко серийни номера \rот бройките на доставяния артикул\r\rАко продължите, серийните "
-                   "номера, които сте въвели\rще бъдат изтрити. Желаете ли да продължите?");
-inline const QString kRemoteShop =
-    QStringLiteral("След редакция на серийните номера в отдалечен магазин, задължително\rтрябва да направите пълен "
-                   "експорт на наличността към този магазин.\rПреди това е необходимо да изискате отчет за продажбите "
-                   "до момента\rот отдалечения магазин и да ги импортирате\r\rЖелаете ли да продължите с редакцията?");
+inline const QString kGeneratedDuplicates = QStringLiteral(
+    "Генерирани са серийни номера, които съвпадат с вече въведени\rи налични в момента серийни номера. "
+    "Дубираните серийни номера \rса %1 бр. и са изтрити от генерираната поредица");
+inline const QString kFewer = QStringLiteral(
+    "Въвели сте по-малко серийни номера \rот бройките на доставяния артикул\r\rАко продължите, серийните "
+    "номера, които сте въвели\rще бъдат изтрити. Желаете ли да продължите?");
+inline const QString kRemoteShop = QStringLiteral(
+    "След редакция на серийните номера в отдалечен магазин, задължително\rтрябва да направите пълен "
+    "експорт на наличността към този магазин.\rПреди това е необходимо да изискате отчет за продажбите "
+    "до момента\rот отдалечения магазин и да ги импортирате\r\rЖелаете ли да продължите с редакцията?");
 inline const QString kEmpty = QStringLiteral("Не можете да въвеждате празен сериен номер!");
 inline const QString kNoneFound =
     QStringLiteral("Няма намерени серийни номера, започващи\rс въведените от Вас цифри!");
@@ -51,7 +51,8 @@ struct Generated {
     int discarded = 0;   // already in stock or in the list
 };
 // `count` consecutive numbers from `start`, without those in stock or in the working list.
-Generated generateSerials(const QString& start, int count, const QSet<QString>& inStock, const QStringList& inList);
+Generated generateSerials(const QString& start, int count, const QSet<QString>& inStock,
+                          const QStringList& inList);
 
 // Replaces the serials of one stock row (shop, model) by `serials` in one posting. A serial
 // listed twice, an empty one, or more serials than the stock row's units are refused

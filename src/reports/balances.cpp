@@ -20,7 +20,9 @@ double finiteOrZero(const QVariant& v) {
 }
 
 // A cent amount without the sign of a negative zero.
-double cents(double x) { return core::roundMoney(x) + 0.0; }
+double cents(double x) {
+    return core::roundMoney(x) + 0.0;
+}
 
 struct Counter {
     const ComputeProgress& progress;
@@ -42,8 +44,10 @@ struct Counter {
 // The sums taken and paid of each partner and currency of an account table.
 QHash<int, core::PerCurrency> accountBalances(store::Database& db, const QString& table) {
     QHash<int, core::PerCurrency> out;
-    const QString sql = QStringLiteral("select {DostID}, {ValID}, sum({Vzel}), sum({Dal}) from {%1} group by {DostID}, {ValID}")
-                            .arg(table);
+    const QString sql =
+        QStringLiteral(
+            "select {DostID}, {ValID}, sum({Vzel}), sum({Dal}) from {%1} group by {DostID}, {ValID}")
+            .arg(table);
     db.eachRow(sql, {}, {}, [&out](const QSqlQuery& q) {
         out[q.value(0).toInt()].add(q.value(1).toInt(), finiteOrZero(q.value(2)) - finiteOrZero(q.value(3)));
     });
@@ -53,23 +57,27 @@ QHash<int, core::PerCurrency> accountBalances(store::Database& db, const QString
 } // namespace
 
 std::optional<core::PerCurrency> newestRates(store::Database& db) {
-    const QList<QSqlRecord> last = db.rows(QStringLiteral("select * from {ValCourse} order by {Date} desc limit 1"));
+    const QList<QSqlRecord> last =
+        db.rows(QStringLiteral("select * from {ValCourse} order by {Date} desc limit 1"));
     if (last.isEmpty()) return std::nullopt;
     core::PerCurrency rates;
-    for (int c : core::currencyIds()) rates.set(c, finiteOrZero(last.first().value(QString::number(c))));
+    for (int c : core::currencyIds())
+        rates.set(c, finiteOrZero(last.first().value(QString::number(c))));
     return rates;
 }
 
 core::PerCurrency centsOf(const core::PerCurrency& amounts) {
     core::PerCurrency out;
-    for (int c : core::currencyIds()) out.set(c, cents(amounts[c]));
+    for (int c : core::currencyIds())
+        out.set(c, cents(amounts[c]));
     return out;
 }
 
 double convertedSum(const core::PerCurrency& amounts, const std::optional<core::PerCurrency>& rates) {
     if (!rates) return 0.0;
     double sum = 0.0;
-    for (int c : core::currencyIds()) sum += cents(amounts[c]) * (*rates)[c];
+    for (int c : core::currencyIds())
+        sum += cents(amounts[c]) * (*rates)[c];
     return cents(sum);
 }
 
@@ -84,7 +92,8 @@ ReportQuery stockValueQuery(StockPrices prices) {
 QList<ShopBalance> shopBalances(store::Database& db, StockPrices prices, const ComputeProgress& progress) {
     Counter counter{progress};
     if (progress.start || progress.at)
-        counter.start(prices == StockPrices::Selling ? balancetext::kSaleProgress : balancetext::kDostProgress,
+        counter.start(prices == StockPrices::Selling ? balancetext::kSaleProgress
+                                                     : balancetext::kDostProgress,
                       db.scalar(QStringLiteral("select count(*) from {Stocks}")).toInt());
     // The shops in the order their first stock row comes.
     QHash<int, int> index;
@@ -109,7 +118,8 @@ QList<ShopBalance> shopBalances(store::Database& db, StockPrices prices, const C
         b.amounts = centsOf(b.amounts);
         b.suma = convertedSum(b.amounts, rates);
     }
-    std::stable_sort(out.begin(), out.end(), [](const ShopBalance& a, const ShopBalance& b) { return a.shop < b.shop; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ShopBalance& a, const ShopBalance& b) { return a.shop < b.shop; });
     return out;
 }
 
@@ -125,13 +135,15 @@ QList<PartnerDebt> partnerDebts(store::Database& db, const ComputeProgress& prog
     QList<PartnerDebt> out;
     for (const auto& kind : kinds) {
         const QList<QVariantList> partners =
-            db.valueRows(QStringLiteral("select {ID}, {Name} from {%1} order by {Name}").arg(QLatin1String(kind.partners)))
+            db.valueRows(QStringLiteral("select {ID}, {Name} from {%1} order by {Name}")
+                             .arg(QLatin1String(kind.partners)))
                 .rows;
         const QHash<int, core::PerCurrency> accounts = accountBalances(db, QLatin1String(kind.account));
         Counter counter{progress};
         counter.start(kind.caption, int(partners.size()));
         for (const QVariantList& p : partners) {
-            PartnerDebt d{.type = kind.type, .name = p.value(1).toString(),
+            PartnerDebt d{.type = kind.type,
+                          .name = p.value(1).toString(),
                           .amounts = centsOf(accounts.value(p.value(0).toInt()))};
             d.suma = convertedSum(d.amounts, rates);
             if (d.suma != 0.0) out.append(d);

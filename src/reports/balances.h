@@ -59,7 +59,8 @@ struct ShopBalance {
 // and the count (Price3 and the stock row's currency; or the model's MidPrice and ValID).
 ReportQuery stockValueQuery(StockPrices prices);
 // The balances of every shop, ordered by shop name; the progress counts the stock rows.
-QList<ShopBalance> shopBalances(store::Database& db, StockPrices prices, const ComputeProgress& progress = {});
+QList<ShopBalance> shopBalances(store::Database& db, StockPrices prices,
+                                const ComputeProgress& progress = {});
 
 // One partner's open account: taken on credit less paid, per currency.
 struct PartnerDebt {

@@ -7,17 +7,32 @@ namespace reports {
 namespace {
 
 // The columns of the search in the order the report shows them (a grid takes them as they come).
-const QStringList kSalesFields = {
-    QStringLiteral("s.{Data}"),       QStringLiteral("m.{Barkod}"),           QStringLiteral("a.{Artikul}"),
-    QStringLiteral("b.{Marka}"),      QStringLiteral("m.{Model}"),            QStringLiteral("m.{Note} as {Info}"),
-    QStringLiteral("s.{Price}"),      QStringLiteral("s.{count}"),            QStringLiteral("s.{Sum}"),
-    QStringLiteral("v.{Currency} as {Val}"), QStringLiteral("s.{memo}"),      QStringLiteral("s.{SerNo}"),
-    QStringLiteral("s.{Payed}"),      QStringLiteral("s.{LeasDog}"),          QStringLiteral("r.{Creditor}"),
-    QStringLiteral("k.{Name} as {User}"), QStringLiteral("l.{Name} as {LClient}"), QStringLiteral("s.{IDSales}")};
+const QStringList kSalesFields = {QStringLiteral("s.{Data}"),
+                                  QStringLiteral("m.{Barkod}"),
+                                  QStringLiteral("a.{Artikul}"),
+                                  QStringLiteral("b.{Marka}"),
+                                  QStringLiteral("m.{Model}"),
+                                  QStringLiteral("m.{Note} as {Info}"),
+                                  QStringLiteral("s.{Price}"),
+                                  QStringLiteral("s.{count}"),
+                                  QStringLiteral("s.{Sum}"),
+                                  QStringLiteral("v.{Currency} as {Val}"),
+                                  QStringLiteral("s.{memo}"),
+                                  QStringLiteral("s.{SerNo}"),
+                                  QStringLiteral("s.{Payed}"),
+                                  QStringLiteral("s.{LeasDog}"),
+                                  QStringLiteral("r.{Creditor}"),
+                                  QStringLiteral("k.{Name} as {User}"),
+                                  QStringLiteral("l.{Name} as {LClient}"),
+                                  QStringLiteral("s.{IDSales}")};
 
-QString quoted(const QString& value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
+QString quoted(const QString& value) {
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
 
-bool datesApply(const SalesCriteria& c) { return c.period && (c.from.isValid() || c.to.isValid()); }
+bool datesApply(const SalesCriteria& c) {
+    return c.period && (c.from.isValid() || c.to.isValid());
+}
 
 } // namespace
 
@@ -40,7 +55,8 @@ QString describe(const SalesCriteria& c) {
         out += (out.isEmpty() ? first : later) + quoted(value);
     };
     if (c.period) {
-        if (c.from.isValid()) add(QStringLiteral("Период от "), QStringLiteral("Период от "), core::fmt::date(c.from));
+        if (c.from.isValid())
+            add(QStringLiteral("Период от "), QStringLiteral("Период от "), core::fmt::date(c.from));
         if (c.to.isValid()) add(QStringLiteral("до дата "), QStringLiteral(" до "), core::fmt::date(c.to));
     }
     if (!c.serial.isEmpty()) {
@@ -49,7 +65,8 @@ QString describe(const SalesCriteria& c) {
     }
     if (c.article.id != 0) add(QStringLiteral("Артикул="), QStringLiteral(" и артикул="), c.article.name);
     if (c.brand.id != 0) add(QStringLiteral("Марка="), QStringLiteral(" и марка="), c.brand.name);
-    if (!c.model.isEmpty()) add(QStringLiteral("Модел съдържа "), QStringLiteral(" и модел съдържа "), c.model);
+    if (!c.model.isEmpty())
+        add(QStringLiteral("Модел съдържа "), QStringLiteral(" и модел съдържа "), c.model);
     if (c.dealer.id != 0) add(QStringLiteral("Дилър="), QStringLiteral(" и дилър="), c.dealer.name);
     return out;
 }
@@ -89,15 +106,14 @@ SalesQuery salesQuery(store::Database& db, const SalesCriteria& c) {
         }
     }
     QString sql = QStringLiteral("select ") + kSalesFields.join(QStringLiteral(", ")) + QStringLiteral(" ") +
-                  QStringLiteral(
-        "from {Sales} s "
-        "left join {Model} m on m.{IDmodel} = s.{IDModel} "
-        "left join {Art} a on a.{IDart} = m.{IDart} "
-        "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
-        "left join {Currency} v on v.{IDcur} = s.{ValuteID} "
-        "left join {clerks} k on k.{ID} = s.{UserID} "
-        "left join {LClients} l on l.{ID} = s.{IdLclient} "
-        "left join {creditors} r on r.{Id} = s.{IdCreditor}");
+                  QStringLiteral("from {Sales} s "
+                                 "left join {Model} m on m.{IDmodel} = s.{IDModel} "
+                                 "left join {Art} a on a.{IDart} = m.{IDart} "
+                                 "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
+                                 "left join {Currency} v on v.{IDcur} = s.{ValuteID} "
+                                 "left join {clerks} k on k.{ID} = s.{UserID} "
+                                 "left join {LClients} l on l.{ID} = s.{IdLclient} "
+                                 "left join {creditors} r on r.{Id} = s.{IdCreditor}");
     if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     return {sql, params};
 }

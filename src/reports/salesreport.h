@@ -28,8 +28,8 @@ struct Choice {
 
 struct SalesCriteria {
     bool period = true; // "За период"
-    QDate from{};         // empty: no lower bound
-    QDate to{};           // empty: no upper bound
+    QDate from{};       // empty: no lower bound
+    QDate to{};         // empty: no upper bound
     Choice article{};
     Choice brand{};
     QString model{};  // "Модел съдържа:"

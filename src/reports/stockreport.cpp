@@ -17,24 +17,27 @@ QList<ShopItem> visibleShops(Database& db, int shopFilter) {
     }
     sql += QStringLiteral(" order by {Name}, {ID}");
     QList<ShopItem> out;
-    for (const QVariantList& r : db.valueRows(sql, params).rows) out << ShopItem{r.value(0).toInt(), r.value(1).toString()};
+    for (const QVariantList& r : db.valueRows(sql, params).rows)
+        out << ShopItem{r.value(0).toInt(), r.value(1).toString()};
     return out;
 }
 
 ReportQuery stockQuery(Database& db, int shopId, int shopFilter, bool deliveryPrices) {
     Q_UNUSED(db);
-    const QString prices = deliveryPrices ? QStringLiteral("m.{MidPrice} as {DostPrice}, dv.{Currency} as {DostVal}")
-                                          : QStringLiteral("null as {DostPrice}, null as {DostVal}");
-    QString sql = QStringLiteral(
-                      "select m.{Barkod} as {Barcode}, a.{Artikul}, b.{Marka}, m.{Model}, m.{Note} as {Info}, "
-                      "s.{Price3}, s.{Count}, s.{Price1}, s.{Price2}, v.{Currency} as {Valute}, ") +
-                  prices +
-                  QStringLiteral(", s.{IDmodel}, s.{IDshop}, s.{CurrencyID}, s.{Id} "
-                                 "from {Stocks} s "
-                                 "left join {Model} m on m.{IDmodel} = s.{IDmodel} "
-                                 "left join {Art} a on a.{IDart} = m.{IDart} "
-                                 "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
-                                 "left join {Currency} v on v.{IDcur} = s.{CurrencyID}");
+    const QString prices = deliveryPrices
+                               ? QStringLiteral("m.{MidPrice} as {DostPrice}, dv.{Currency} as {DostVal}")
+                               : QStringLiteral("null as {DostPrice}, null as {DostVal}");
+    QString sql =
+        QStringLiteral(
+            "select m.{Barkod} as {Barcode}, a.{Artikul}, b.{Marka}, m.{Model}, m.{Note} as {Info}, "
+            "s.{Price3}, s.{Count}, s.{Price1}, s.{Price2}, v.{Currency} as {Valute}, ") +
+        prices +
+        QStringLiteral(", s.{IDmodel}, s.{IDshop}, s.{CurrencyID}, s.{Id} "
+                       "from {Stocks} s "
+                       "left join {Model} m on m.{IDmodel} = s.{IDmodel} "
+                       "left join {Art} a on a.{IDart} = m.{IDart} "
+                       "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
+                       "left join {Currency} v on v.{IDcur} = s.{CurrencyID}");
     if (deliveryPrices) sql += QStringLiteral(" left join {Currency} dv on dv.{IDcur} = m.{ValID}");
     QVariantList params;
     // A chosen shop, else the clerk's own shop when he is bound to one: never a shop he may not see.
@@ -53,8 +56,10 @@ ReportQuery stockQuery(Database& db, int shopId, int shopFilter, bool deliveryPr
 QStringList stockSerials(Database& db, int shopId, int modelId) {
     QStringList out;
     for (const QVariantList& r :
-         db.valueRows(QStringLiteral("select {SerNo} from {Serials} where {IDshop} = ? and {IDArt} = ? order by {SerNo}"),
-                      {shopId, modelId})
+         db.valueRows(
+               QStringLiteral(
+                   "select {SerNo} from {Serials} where {IDshop} = ? and {IDArt} = ? order by {SerNo}"),
+               {shopId, modelId})
              .rows)
         out << r.value(0).toString();
     return out;
@@ -81,27 +86,30 @@ QList<printing::LabelRow> stockLabels(Database& db, const QList<StockLabelSource
         }
         const QString sql = QStringLiteral("select {IDmodel}, {Opis} from {Model} where {IDmodel} in (") +
                             marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        for (const QVariantList& r : db.valueRows(sql, params).rows) opis.insert(r.value(0).toInt(), r.value(1).toString());
+        for (const QVariantList& r : db.valueRows(sql, params).rows)
+            opis.insert(r.value(0).toInt(), r.value(1).toString());
     }
     QList<printing::LabelRow> out;
     for (const StockLabelSource& r : rows) {
         if (r.count <= 0) continue;
         const printing::LabelRow label =
             printing::LabelRow::make(r.barkod, r.artikul, r.marka, r.model, r.info, opis.value(r.modelId));
-        for (int i = 0; i < r.count; ++i) out << label;
+        for (int i = 0; i < r.count; ++i)
+            out << label;
     }
     return out;
 }
 
 ReportQuery invoicedStockQuery(Database& db, int shopId) {
     Q_UNUSED(db);
-    return {QStringLiteral("select f.{ID}, f.{IDShop}, f.{IDArt}, a.{Artikul}, s.{Name} as {Shop}, f.{Stoka}, "
-                           "f.{Count}, f.{Price}, f.{Price} / 1.2 as {NoDDS} "
-                           "from {StocksFact} f "
-                           "left join {Art} a on a.{IDart} = f.{IDArt} "
-                           "left join {Shops} s on s.{ID} = f.{IDShop} "
-                           "where f.{IDShop} = ?"),
-            {shopId}};
+    return {
+        QStringLiteral("select f.{ID}, f.{IDShop}, f.{IDArt}, a.{Artikul}, s.{Name} as {Shop}, f.{Stoka}, "
+                       "f.{Count}, f.{Price}, f.{Price} / 1.2 as {NoDDS} "
+                       "from {StocksFact} f "
+                       "left join {Art} a on a.{IDart} = f.{IDArt} "
+                       "left join {Shops} s on s.{ID} = f.{IDShop} "
+                       "where f.{IDShop} = ?"),
+        {shopId}};
 }
 
 void updateInvoicedStock(Database& db, int id, const QString& stoka, int count, double price) {
@@ -109,7 +117,8 @@ void updateInvoicedStock(Database& db, int id, const QString& stoka, int count, 
     if (name.isEmpty()) throw store::Refusal(stocktext::kEmptyName, QStringLiteral("Stoka"));
     if (name.size() > kStokaWidth) throw store::Refusal(stocktext::kNameTooLong, QStringLiteral("Stoka"));
     if (count < 0) throw store::Refusal(stocktext::kNegativeCount, QStringLiteral("Count"));
-    if (!std::isfinite(price) || price < 0) throw store::Refusal(stocktext::kBadPrice, QStringLiteral("Price"));
+    if (!std::isfinite(price) || price < 0)
+        throw store::Refusal(stocktext::kBadPrice, QStringLiteral("Price"));
     db.post([&] {
         const int changed = db.update(QStringLiteral("StocksFact"),
                                       {{QStringLiteral("Stoka"), name},

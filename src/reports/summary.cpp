@@ -16,8 +16,8 @@ double finiteOrZero(const QVariant& v) {
 }
 
 // The sums of a statement's rows by shop (and currency, when the statement gives one).
-QHash<int, core::PerCurrency> sumsByShop(store::Database& db, const QString& sql, const QDate& from, const QDate& to,
-                                         bool byCurrency) {
+QHash<int, core::PerCurrency> sumsByShop(store::Database& db, const QString& sql, const QDate& from,
+                                         const QDate& to, bool byCurrency) {
     QHash<int, core::PerCurrency> out;
     db.eachRow(sql, {from, to}, {}, [&](const QSqlQuery& q) {
         if (byCurrency)
@@ -30,32 +30,38 @@ QHash<int, core::PerCurrency> sumsByShop(store::Database& db, const QString& sql
 
 core::PerCurrency signedCents(const core::PerCurrency& amounts, double sign) {
     core::PerCurrency out;
-    for (int c : core::currencyIds()) out.set(c, core::roundMoney(sign * amounts[c]) + 0.0);
+    for (int c : core::currencyIds())
+        out.set(c, core::roundMoney(sign * amounts[c]) + 0.0);
     return out;
 }
 
 } // namespace
 
 QList<SummaryRow> financialSummary(store::Database& db, const QDate& from, const QDate& to) {
-    const auto sales = sumsByShop(db,
-                                  QStringLiteral("select {ShopID}, {ValuteID}, sum({Sum}) from {Sales}"
-                                                 " where {Data} >= ? and {Data} <= ? group by {ShopID}, {ValuteID}"),
-                                  from, to, true);
+    const auto sales =
+        sumsByShop(db,
+                   QStringLiteral("select {ShopID}, {ValuteID}, sum({Sum}) from {Sales}"
+                                  " where {Data} >= ? and {Data} <= ? group by {ShopID}, {ValuteID}"),
+                   from, to, true);
     const auto deliveries =
         sumsByShop(db,
                    QStringLiteral("select {ShopID}, {ValuteID}, sum({Price} * {count}) from {Dostavka}"
                                   " where {Data} >= ? and {Data} <= ? group by {ShopID}, {ValuteID}"),
                    from, to, true);
     const auto income = sumsByShop(
-        db, QStringLiteral("select {ShopID}, sum({Sum}) from {Prihod} where {Date} >= ? and {Date} <= ? group by {ShopID}"),
-        from, to, false);
-    const auto expenses = sumsByShop(
         db,
-        QStringLiteral("select {ShopID}, sum({Sum}) from {Expenses} where {Date} >= ? and {Date} <= ? group by {ShopID}"),
+        QStringLiteral(
+            "select {ShopID}, sum({Sum}) from {Prihod} where {Date} >= ? and {Date} <= ? group by {ShopID}"),
         from, to, false);
+    const auto expenses = sumsByShop(db,
+                                     QStringLiteral("select {ShopID}, sum({Sum}) from {Expenses} where "
+                                                    "{Date} >= ? and {Date} <= ? group by {ShopID}"),
+                                     from, to, false);
     QList<SummaryRow> out;
     const QList<QVariantList> shops =
-        db.valueRows(QStringLiteral("select {ID}, {Name} from {Shops} where {Active} = ? order by {ID}"), {true}).rows;
+        db.valueRows(QStringLiteral("select {ID}, {Name} from {Shops} where {Active} = ? order by {ID}"),
+                     {true})
+            .rows;
     for (const QVariantList& s : shops) {
         const int id = s.value(0).toInt();
         const QString name = s.value(1).toString();

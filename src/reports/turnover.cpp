@@ -17,7 +17,8 @@ QString currencyFields(const char* table, int first) {
 } // namespace
 
 ReportQuery turnoverQuery(const QDate& from, const QDate& to) {
-    return {QStringLiteral("select o.{Id}, o.{IDshop}, s.{Name} as {Shop}, o.{Date}, ") + currencyFields("o", 1) +
+    return {QStringLiteral("select o.{Id}, o.{IDshop}, s.{Name} as {Shop}, o.{Date}, ") +
+                currencyFields("o", 1) +
                 QStringLiteral(" from {Oborot} o left join {Shops} s on s.{ID} = o.{IDshop}"
                                " where o.{Date} >= ? and o.{Date} <= ?"),
             {from, to}};
@@ -31,7 +32,8 @@ ReportQuery ratesQuery() {
 
 QList<bool> activeCurrencyFlags(store::Database& db) {
     QList<bool> flags(core::kCurrencyCount, false);
-    for (const QVariantList& r : db.valueRows(QStringLiteral("select {IDcur}, {Active} from {Currency}")).rows) {
+    for (const QVariantList& r :
+         db.valueRows(QStringLiteral("select {IDcur}, {Active} from {Currency}")).rows) {
         const int id = r.value(0).toInt();
         if (core::isCurrencyId(id)) flags[id - 1] = r.value(1).toBool();
     }

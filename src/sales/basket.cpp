@@ -13,11 +13,12 @@ using store::Database;
 QList<StockRow> loadStock(Database& db, int shopId) {
     QList<StockRow> out;
     const auto read = db.valueRows(
-        QStringLiteral("select s.{IDmodel}, s.{Count}, s.{Price1}, s.{Price2}, s.{Price3}, s.{CurrencyID}, "
-                       "a.{Artikul}, k.{Marka}, m.{Model}, m.{Note}, m.{Barkod} "
-                       "from {Stocks} s left join {Model} m on m.{IDmodel} = s.{IDmodel} "
-                       "left join {Art} a on a.{IDart} = m.{IDart} left join {Marka} k on k.{IDmarka} = m.{IDmarka} "
-                       "where s.{IDshop} = ? order by s.{Id}"),
+        QStringLiteral(
+            "select s.{IDmodel}, s.{Count}, s.{Price1}, s.{Price2}, s.{Price3}, s.{CurrencyID}, "
+            "a.{Artikul}, k.{Marka}, m.{Model}, m.{Note}, m.{Barkod} "
+            "from {Stocks} s left join {Model} m on m.{IDmodel} = s.{IDmodel} "
+            "left join {Art} a on a.{IDart} = m.{IDart} left join {Marka} k on k.{IDmarka} = m.{IDmarka} "
+            "where s.{IDshop} = ? order by s.{Id}"),
         {shopId});
     for (const QVariantList& r : read.rows) {
         StockRow s;
@@ -39,15 +40,19 @@ QList<StockRow> loadStock(Database& db, int shopId) {
 
 QList<SerialEntry> loadSerials(Database& db, int shopId) {
     QList<SerialEntry> out;
-    const auto read = db.valueRows(QStringLiteral("select {IDArt}, {SerNo}, {Sis}, {Num}, {Note} from {Serials} "
-                                                  "where {IDshop} = ? order by {IDArt}, {SerNo}"),
-                                   {shopId});
+    const auto read =
+        db.valueRows(QStringLiteral("select {IDArt}, {SerNo}, {Sis}, {Num}, {Note} from {Serials} "
+                                    "where {IDshop} = ? order by {IDArt}, {SerNo}"),
+                     {shopId});
     for (const QVariantList& r : read.rows)
-        out << SerialEntry{r.at(0).toInt(), r.at(1).toString(), r.at(2).toString(), r.at(3).toInt(), r.at(4).toString()};
+        out << SerialEntry{r.at(0).toInt(), r.at(1).toString(), r.at(2).toString(), r.at(3).toInt(),
+                           r.at(4).toString()};
     return out;
 }
 
-bool hasModels(Database& db) { return db.scalar(QStringLiteral("select count(*) from {Model}")).toInt() > 0; }
+bool hasModels(Database& db) {
+    return db.scalar(QStringLiteral("select count(*) from {Model}")).toInt() > 0;
+}
 
 QStringList priceColumnTexts() {
     return {QStringLiteral("Крайна цена, лв."), QStringLiteral("Валутна/едрова цена 2"),
@@ -71,9 +76,13 @@ double convertPrice(double price, const store::Rates& rates, int fromCurrency, i
     return core::roundMoney(price * rates.rate(fromCurrency) / rates.rate(toCurrency));
 }
 
-double discounted(double price, double percent) { return core::roundMoney(price * (100.0 - percent) / 100.0); }
+double discounted(double price, double percent) {
+    return core::roundMoney(price * (100.0 - percent) / 100.0);
+}
 
-double lineSum(double price, int count) { return core::roundMoney(price * count); }
+double lineSum(double price, int count) {
+    return core::roundMoney(price * count);
+}
 
 std::optional<LineRefusal> lineRefusal(int count, double price, int remaining) {
     if (count > remaining) return LineRefusal{saletext::kCountTooBig, LineRefusal::Count, true};
@@ -133,7 +142,8 @@ void SerialList::take(int modelId, const QString& serNo) {
 
 core::PerCurrency totalsByCurrency(const QList<BasketLine>& lines) {
     core::PerCurrency out;
-    for (const BasketLine& l : lines) out.set(l.valId, core::roundMoney(out[l.valId] + l.sum));
+    for (const BasketLine& l : lines)
+        out.set(l.valId, core::roundMoney(out[l.valId] + l.sum));
     return out;
 }
 

@@ -20,19 +20,22 @@ namespace sales {
 
 namespace saletext {
 inline const QString kNoModels = QStringLiteral("Няма въведени стоки в номенклатурата!");
-inline const QString kNoStock = QStringLiteral("Няма наличности в магазина, от който желаете да продавате стоки");
+inline const QString kNoStock =
+    QStringLiteral("Няма наличности в магазина, от който желаете да продавате стоки");
 inline const QString kShopLocked = store::kShopLockedText;
 inline const QString kAllTaken =
     QStringLiteral("Вече сте въвели цялото налично количество от този артикул в описа за продажба!");
-inline const QString kCountTooBig = QStringLiteral("Въвели сте по-голям брой за продажба от текущата наличност");
+inline const QString kCountTooBig =
+    QStringLiteral("Въвели сте по-голям брой за продажба от текущата наличност");
 inline const QString kCountNotPositive =
     QStringLiteral("Не можете да въведете отрицателни или нулеви количества за продажба");
 inline const QString kPriceNotPositive = QStringLiteral("Не можете да въведете отрицателна или нулева цена");
-inline const QString kBelowAverage =
-    QStringLiteral("ВНИАМНИЕ! Цената, която сте въвели като продажна\rе по-малка от средната доставна цена за тази "
-                   "стока\r\rЖелаете ли да запишете продажбата с въведената от Вас цена?");
+inline const QString kBelowAverage = QStringLiteral(
+    "ВНИАМНИЕ! Цената, която сте въвели като продажна\rе по-малка от средната доставна цена за тази "
+    "стока\r\rЖелаете ли да запишете продажбата с въведената от Вас цена?");
 inline const QString kAskLeave = QStringLiteral("Желаете ли да излезете без запис на прoдажбите?");
-inline const QString kNoOwnFirms = QStringLiteral("Няма въведени собствени фирми!\rЖелаете ли да въведете фирми?");
+inline const QString kNoOwnFirms =
+    QStringLiteral("Няма въведени собствени фирми!\rЖелаете ли да въведете фирми?");
 inline const QString kNoInvoiceStock = QStringLiteral("Няма фактурни наличности");
 inline const QString kEmptyBasket = QStringLiteral("Няма описани стоки за продажба");
 inline const QString kCodeNotFound = QStringLiteral("Не е намерен артикул с този код");
@@ -67,12 +70,12 @@ struct BasketLine {
     double price = 0; // one unit, in valId
     int valId = 1;
     int count = 1;
-    double sum = 0;   // RoundMoney(price × count)
-    QString memo;     // the clerk's note, 35
+    double sum = 0;    // RoundMoney(price × count)
+    QString memo;      // the clerk's note, 35
     int idLClient = 0; // 0: none
     int idClient = 0;  // wholesale client: stays 0 here
     QString serNo;
-    QString note;      // the note kept with the serial
+    QString note; // the note kept with the serial
     QString sis;
     int num = 0;
     // Shown only.

@@ -83,16 +83,19 @@ std::optional<QString> refusalOf(Database& db, const SaleLine& l, double* leasin
     if (rows.first().value(QStringLiteral("Closed")).toBool()) return canceltext::kLeasingPaid + l.creditor;
     // Deleting the contract's rows would take the other lines' financing with them.
     const auto others = db.scalar(QStringLiteral("select count(*) from {Sales} where {LeasDog} = ? and "
-                                                "{IdCreditor} = ? and {IDSales} <> ?"),
+                                                 "{IdCreditor} = ? and {IDSales} <> ?"),
                                   {l.contract, l.creditorId, l.id});
     if (others.toInt() > 0) return canceltext::kContractShared.arg(l.contract, l.creditor);
     double sum = 0;
-    for (const QSqlRecord& r : rows) sum += r.value(QStringLiteral("Suma")).toDouble();
+    for (const QSqlRecord& r : rows)
+        sum += r.value(QStringLiteral("Suma")).toDouble();
     if (leasingSum) *leasingSum = sum;
     return std::nullopt;
 }
 
-QString missing(const QString& what) { return canceltext::kMissing.arg(what); }
+QString missing(const QString& what) {
+    return canceltext::kMissing.arg(what);
+}
 
 // Whether the unit can go back where it came from: to a model the windows still show, and
 // with its serial number not in stock already (the same piece received again after the sale
@@ -104,13 +107,15 @@ std::optional<QString> returnRefusal(Database& db, const SaleLine& l) {
                                     {l.modelId});
     if (!model.rows.isEmpty() && !model.rows.first().at(2).toBool()) {
         const QVariantList& m = model.rows.first();
-        return canceltext::kModelInactive.arg((m.at(0).toString() + QLatin1Char(' ') + m.at(1).toString()).trimmed());
+        return canceltext::kModelInactive.arg(
+            (m.at(0).toString() + QLatin1Char(' ') + m.at(1).toString()).trimmed());
     }
     if (l.serNo.isEmpty()) return std::nullopt;
-    const auto held = db.valueRows(QStringLiteral("select s.{IDshop}, h.{Name} from {Serials} s "
-                                                  "left join {Shops} h on h.{ID} = s.{IDshop} "
-                                                  "where s.{IDArt} = ? and s.{SerNo} = ? order by s.{IDshop}"),
-                                   {l.modelId, l.serNo});
+    const auto held =
+        db.valueRows(QStringLiteral("select s.{IDshop}, h.{Name} from {Serials} s "
+                                    "left join {Shops} h on h.{ID} = s.{IDshop} "
+                                    "where s.{IDArt} = ? and s.{SerNo} = ? order by s.{IDshop}"),
+                     {l.modelId, l.serNo});
     if (held.rows.isEmpty()) return std::nullopt;
     const QVariantList& h = held.rows.first();
     const QString shop = h.at(1).toString().isEmpty() ? h.at(0).toString() : h.at(1).toString();
@@ -134,7 +139,8 @@ std::optional<QString> cancelRefusal(Database& db, int idSales) {
 QString cancelSale(Database& db, int idSales, int userId) {
     // The reversal writes the books of the sale's shop and the central warehouse's cash.
     store::PostKeys keys{{store::HotShopBooks, 1}};
-    if (const auto line = readLine(db, idSales)) keys.keys << std::pair{int(store::HotShopBooks), line->shopId};
+    if (const auto line = readLine(db, idSales))
+        keys.keys << std::pair{int(store::HotShopBooks), line->shopId};
     return db.post(keys, [&]() -> QString {
         const auto found = readLine(db, idSales);
         if (!found) throw store::Refusal(canceltext::kGone);
@@ -152,10 +158,11 @@ QString cancelSale(Database& db, int idSales, int userId) {
         if (!model) throw store::Refusal(missing(QStringLiteral("моделът на продажбата не съществува")));
         if (!core::isCurrencyId(l.currencyId))
             throw store::Refusal(missing(QStringLiteral("валутата на продажбата е неизвестна")));
-        const bool turnoverThere =
-            db.locate(QStringLiteral("Oborot"), {{QStringLiteral("Date"), l.date}, {QStringLiteral("IDshop"), l.shopId}})
-                .has_value();
-        if (!turnoverThere) throw store::Refusal(missing(QStringLiteral("липсва оборотът на магазина за ") + day));
+        const bool turnoverThere = db.locate(QStringLiteral("Oborot"), {{QStringLiteral("Date"), l.date},
+                                                                        {QStringLiteral("IDshop"), l.shopId}})
+                                       .has_value();
+        if (!turnoverThere)
+            throw store::Refusal(missing(QStringLiteral("липсва оборотът на магазина за ") + day));
         const double midPrice = model->value(QStringLiteral("MidPrice")).toDouble();
         int modelCurrency = model->value(QStringLiteral("ValID")).toInt();
         if (!core::isCurrencyId(modelCurrency)) modelCurrency = l.currencyId; // as the closing books it
@@ -174,7 +181,8 @@ QString cancelSale(Database& db, int idSales, int userId) {
 
         QStringList lines;
         // The stock row of the shop, made again at the sale price when it was sold out.
-        const Values stockKey = {{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), l.shopId}};
+        const Values stockKey = {{QStringLiteral("IDmodel"), l.modelId},
+                                 {QStringLiteral("IDshop"), l.shopId}};
         double price3 = l.price;
         int stockCurrency = l.currencyId;
         if (const auto stock = db.locate(QStringLiteral("Stocks"), stockKey)) {
@@ -199,16 +207,17 @@ QString cancelSale(Database& db, int idSales, int userId) {
             finance::moveStockValue(db, l.shopId, stockCurrency, price3 * l.count);
 
         finance::addTurnover(db, l.shopId, l.currencyId, l.date, -l.sum);
-        lines << QStringLiteral("От оборота за ") + day + QStringLiteral(" е сумата ") + core::fmt::number(l.sum, 2) +
-                     QLatin1Char(' ') + core::currencyCode(l.currencyId);
+        lines << QStringLiteral("От оборота за ") + day + QStringLiteral(" е сумата ") +
+                     core::fmt::number(l.sum, 2) + QLatin1Char(' ') + core::currencyCode(l.currencyId);
 
         if (!l.serNo.isEmpty()) {
-            db.insert(QStringLiteral("Serials"), {{QStringLiteral("IDshop"), l.shopId},
-                                                  {QStringLiteral("IDArt"), l.modelId},
-                                                  {QStringLiteral("SerNo"), l.serNo},
-                                                  {QStringLiteral("Sis"), l.sis},
-                                                  {QStringLiteral("Num"), l.num != 0 ? QVariant(l.num) : QVariant()},
-                                                  {QStringLiteral("Note"), l.note}});
+            db.insert(QStringLiteral("Serials"),
+                      {{QStringLiteral("IDshop"), l.shopId},
+                       {QStringLiteral("IDArt"), l.modelId},
+                       {QStringLiteral("SerNo"), l.serNo},
+                       {QStringLiteral("Sis"), l.sis},
+                       {QStringLiteral("Num"), l.num != 0 ? QVariant(l.num) : QVariant()},
+                       {QStringLiteral("Note"), l.note}});
             lines << canceltext::kSerialLine;
         }
 
@@ -242,7 +251,8 @@ QString cancelSale(Database& db, int idSales, int userId) {
 
         db.remove(QStringLiteral("Sales"), Where::eq({{QStringLiteral("IDSales"), l.id}}));
         QString message;
-        for (const QString& line : lines) message += line + QLatin1Char('\r');
+        for (const QString& line : lines)
+            message += line + QLatin1Char('\r');
         return message;
     });
 }

@@ -28,13 +28,14 @@ inline const QString kStockLine =
     QStringLiteral("Наличността в магазина е увеличена с бройките от анулираната продажба");
 inline const QString kSerialLine =
     QStringLiteral("Добавен е серийният номер на върнатия артикул в базата данни с наличностите");
-inline const QString kNoContractLine = QStringLiteral("Задължението на %1 не е променено, парите са върнати касово");
+inline const QString kNoContractLine =
+    QStringLiteral("Задължението на %1 не е променено, парите са върнати касово");
 inline const QString kCashNote = QStringLiteral("От анулирана продажба");
 // Refusals of the reversal itself: nothing is written.
 inline const QString kGone = QStringLiteral("Продажбата вече е анулирана от друг потребител.");
-inline const QString kContractShared =
-    QStringLiteral("Лизингов договор %1 / %2 покрива и други продадени артикули.\r"
-                   "Анулирането на един от тях би изтрило плащанията и на останалите.\rПродажбата не е анулирана.");
+inline const QString kContractShared = QStringLiteral(
+    "Лизингов договор %1 / %2 покрива и други продадени артикули.\r"
+    "Анулирането на един от тях би изтрило плащанията и на останалите.\rПродажбата не е анулирана.");
 inline const QString kMissing = QStringLiteral("Продажбата не може да бъде анулирана: %1.");
 // The unit would come back as a second piece with a serial number that a shop holds already
 // (received again after the sale): %1 the serial number, %2 the shop's name.

@@ -4,8 +4,8 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "finance/ledgers.h"
-#include "store/currencies.h"
 #include "store/checks.h"
+#include "store/currencies.h"
 #include "store/database.h"
 
 #include <QHash>
@@ -18,7 +18,8 @@ namespace sales {
 using store::Database;
 using store::Where;
 
-double unitProfit(double price, int lineCurrency, double midPrice, int modelCurrency, const store::Rates& rates) {
+double unitProfit(double price, int lineCurrency, double midPrice, int modelCurrency,
+                  const store::Rates& rates) {
     if (lineCurrency == modelCurrency) return price - midPrice;
     const double modelRate = rates.rate(modelCurrency);
     return (price * rates.rate(lineCurrency) - midPrice * modelRate) / modelRate;
@@ -32,21 +33,23 @@ struct StockState {
     int currencyId = 1;
 };
 
-
 // Refuses the sale when the stock or a serial of the basket is no longer there; reads them
 // into `stock` on the way.
 void checkStock(Database& db, const Sale& sale, QHash<int, StockState>& stock) {
     QHash<int, int> wanted;
-    for (const BasketLine& l : sale.lines) wanted[l.modelId] += l.count;
+    for (const BasketLine& l : sale.lines)
+        wanted[l.modelId] += l.count;
     for (const BasketLine& l : sale.lines) {
         if (stock.contains(l.modelId)) continue;
         // The three fields only: a sale reads a stock row per line.
-        const QList<QSqlRecord> found =
-            db.rows(QStringLiteral("select {Count}, {Price3}, {CurrencyID} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"),
-                    {l.modelId, sale.shopId});
-        const StockState s = found.isEmpty() ? StockState{}
-                                             : StockState{found.first().value(0).toInt(), found.first().value(1).toDouble(),
-                                                          found.first().value(2).toInt()};
+        const QList<QSqlRecord> found = db.rows(
+            QStringLiteral(
+                "select {Count}, {Price3}, {CurrencyID} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"),
+            {l.modelId, sale.shopId});
+        const StockState s =
+            found.isEmpty() ? StockState{}
+                            : StockState{found.first().value(0).toInt(), found.first().value(1).toDouble(),
+                                         found.first().value(2).toInt()};
         if (s.count < wanted.value(l.modelId))
             throw store::Refusal(saletext::kStockGone.arg(l.art, l.marka, l.model).arg(s.count));
         stock.insert(l.modelId, s);
@@ -94,22 +97,23 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
         finance::CurrencyTotals totals, stockValue;
         QMap<int, double> profits; // a profit of 0 still makes the day's row
         for (const BasketLine& l : sale.lines) {
-            store::Values row{{QStringLiteral("clientID"), l.idClient > 0 ? QVariant(l.idClient) : QVariant()},
-                       {QStringLiteral("IdLclient"), l.idLClient > 0 ? QVariant(l.idLClient) : QVariant()},
-                       {QStringLiteral("IDModel"), l.modelId},
-                       {QStringLiteral("Price"), l.price},
-                       {QStringLiteral("ValuteID"), l.valId},
-                       {QStringLiteral("count"), l.count},
-                       {QStringLiteral("Sum"), l.sum},
-                       {QStringLiteral("memo"), l.memo},
-                       {QStringLiteral("SerNo"), l.serNo},
-                       {QStringLiteral("Sis"), l.sis},
-                       {QStringLiteral("Num"), l.num != 0 ? QVariant(l.num) : QVariant()},
-                       {QStringLiteral("Note"), l.note},
-                       {QStringLiteral("ShopID"), sale.shopId},
-                       {QStringLiteral("UserID"), sale.userId},
-                       {QStringLiteral("Data"), sale.date},
-                       {QStringLiteral("Payed"), true}};
+            store::Values row{
+                {QStringLiteral("clientID"), l.idClient > 0 ? QVariant(l.idClient) : QVariant()},
+                {QStringLiteral("IdLclient"), l.idLClient > 0 ? QVariant(l.idLClient) : QVariant()},
+                {QStringLiteral("IDModel"), l.modelId},
+                {QStringLiteral("Price"), l.price},
+                {QStringLiteral("ValuteID"), l.valId},
+                {QStringLiteral("count"), l.count},
+                {QStringLiteral("Sum"), l.sum},
+                {QStringLiteral("memo"), l.memo},
+                {QStringLiteral("SerNo"), l.serNo},
+                {QStringLiteral("Sis"), l.sis},
+                {QStringLiteral("Num"), l.num != 0 ? QVariant(l.num) : QVariant()},
+                {QStringLiteral("Note"), l.note},
+                {QStringLiteral("ShopID"), sale.shopId},
+                {QStringLiteral("UserID"), sale.userId},
+                {QStringLiteral("Data"), sale.date},
+                {QStringLiteral("Payed"), true}};
             if (sale.creditorId > 0)
                 row << std::pair{QStringLiteral("IdCreditor"), QVariant(sale.creditorId)}
                     << std::pair{QStringLiteral("LeasDog"), QVariant(sale.leasDog)};
@@ -120,7 +124,8 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
             s.count -= l.count;
             const Where stockRow =
                 Where::eq({{QStringLiteral("IDmodel"), l.modelId}, {QStringLiteral("IDshop"), sale.shopId}});
-            db.update(QStringLiteral("Stocks"), {{QStringLiteral("Count"), s.count}, {QStringLiteral("LastSale"), sale.date}},
+            db.update(QStringLiteral("Stocks"),
+                      {{QStringLiteral("Count"), s.count}, {QStringLiteral("LastSale"), sale.date}},
                       stockRow);
             if (s.count == 0) db.remove(QStringLiteral("Stocks"), stockRow);
 
@@ -130,8 +135,8 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
                                                                    {QStringLiteral("SerNo"), l.serNo}}));
 
             // The profit in the model's currency (the line's when the model names none).
-            const QList<QSqlRecord> model =
-                db.rows(QStringLiteral("select {MidPrice}, {ValID} from {Model} where {IDmodel} = ?"), {l.modelId});
+            const QList<QSqlRecord> model = db.rows(
+                QStringLiteral("select {MidPrice}, {ValID} from {Model} where {IDmodel} = ?"), {l.modelId});
             const double midPrice = model.isEmpty() ? 0.0 : model.first().value(0).toDouble();
             int modelCurrency = model.isEmpty() ? 0 : model.first().value(1).toInt();
             if (!core::isCurrencyId(modelCurrency)) modelCurrency = l.valId;
@@ -143,18 +148,21 @@ SaleGoodsResult postSaleGoods(Database& db, const Sale& sale) {
             totals.add(l.valId, l.sum);
         }
 
-        for (const int c : stockValue.nonZero()) finance::moveStockValue(db, sale.shopId, c, stockValue.value(c));
+        for (const int c : stockValue.nonZero())
+            finance::moveStockValue(db, sale.shopId, c, stockValue.value(c));
         for (auto p = profits.cbegin(); p != profits.cend(); ++p)
             finance::addProfit(db, sale.shopId, p.key(), sale.date, p.value());
 
         // The day's turnover: every active currency (its row made when missing), and a
         // currency no longer active when the sale took an amount in it.
         QList<int> currencies;
-        for (const store::CurrencyInfo& c : store::activeCurrencies(db)) currencies << c.id;
+        for (const store::CurrencyInfo& c : store::activeCurrencies(db))
+            currencies << c.id;
         for (const int c : totals.nonZero())
             if (!currencies.contains(c)) currencies << c;
         std::sort(currencies.begin(), currencies.end());
-        for (const int c : currencies) finance::addTurnover(db, sale.shopId, c, sale.date, totals.value(c));
+        for (const int c : currencies)
+            finance::addTurnover(db, sale.shopId, c, sale.date, totals.value(c));
         out.totals = totals.sums();
         return out;
     });

@@ -17,9 +17,9 @@ class Database;
 namespace sales {
 
 namespace saletext {
-inline const QString kStocksLocked =
-    QStringLiteral("В момента друг потребител работи с базата данни за наличностите\rМоля, изчакайте и опитайте "
-                   "отново след няколко минути");
+inline const QString kStocksLocked = QStringLiteral(
+    "В момента друг потребител работи с базата данни за наличностите\rМоля, изчакайте и опитайте "
+    "отново след няколко минути");
 inline const QString kAskClose = QStringLiteral("Желаете ли да приключите текущата продажба?");
 inline const QString kClosingProgress = QStringLiteral("Запис на справки за продажбата");
 inline const QString kCashNotePrefix = QStringLiteral("Приход от продажби oт ");
@@ -66,6 +66,7 @@ SaleGoodsResult postSaleGoods(store::Database& db, const Sale& sale);
 
 // Profit of one unit, in the model's currency: price − average when both are in one
 // currency, else (price × rate(line) − average × rate(model)) / rate(model).
-double unitProfit(double price, int lineCurrency, double midPrice, int modelCurrency, const store::Rates& rates);
+double unitProfit(double price, int lineCurrency, double midPrice, int modelCurrency,
+                  const store::Rates& rates);
 
 } // namespace sales

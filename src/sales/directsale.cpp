@@ -12,24 +12,33 @@
 
 namespace sales {
 
-bool contractCharAllowed(QChar c) { return c.unicode() >= u'-' && c.unicode() <= u'9'; }
+bool contractCharAllowed(QChar c) {
+    return c.unicode() >= u'-' && c.unicode() <= u'9';
+}
 
-QString DirectSaleLine::text() const { return art + QLatin1Char(' ') + marka + QLatin1Char(' ') + model; }
+QString DirectSaleLine::text() const {
+    return art + QLatin1Char(' ') + marka + QLatin1Char(' ') + model;
+}
 
-double DirectSaleLine::suma() const { return price * amnt; }
+double DirectSaleLine::suma() const {
+    return price * amnt;
+}
 
 std::optional<DirectStockRow> directStockRow(store::Database& db, int shopId, int modelId) {
     const auto rows = db.rows(
-        QStringLiteral("select sh.{Name}, sh.{Away}, st.{Count}, st.{Price3}, st.{CurrencyID}, m.{ValID}, a.{Artikul}, mk.{Marka}, m.{Model} "
-                       "from {Stocks} st join {Shops} sh on sh.{ID} = st.{IDshop} join {Model} m on m.{IDmodel} = st.{IDmodel} "
-                       "left join {Art} a on a.{IDart} = m.{IDart} left join {Marka} mk on mk.{IDmarka} = m.{IDmarka} "
-                       "where st.{IDshop} = ? and st.{IDmodel} = ?"),
+        QStringLiteral(
+            "select sh.{Name}, sh.{Away}, st.{Count}, st.{Price3}, st.{CurrencyID}, m.{ValID}, a.{Artikul}, "
+            "mk.{Marka}, m.{Model} "
+            "from {Stocks} st join {Shops} sh on sh.{ID} = st.{IDshop} join {Model} m on m.{IDmodel} = "
+            "st.{IDmodel} "
+            "left join {Art} a on a.{IDart} = m.{IDart} left join {Marka} mk on mk.{IDmarka} = m.{IDmarka} "
+            "where st.{IDshop} = ? and st.{IDmodel} = ?"),
         {shopId, modelId});
     if (rows.isEmpty()) return std::nullopt;
     const QSqlRecord& r = rows.first();
-    DirectStockRow out{r.value(0).toString(), r.value(1).toBool(),   r.value(2).toInt(),    r.value(3).toDouble(),
-                       r.value(4).toInt(),    r.value(5).toInt(),    r.value(6).toString(), r.value(7).toString(),
-                       r.value(8).toString()};
+    DirectStockRow out{r.value(0).toString(), r.value(1).toBool(),   r.value(2).toInt(),
+                       r.value(3).toDouble(), r.value(4).toInt(),    r.value(5).toInt(),
+                       r.value(6).toString(), r.value(7).toString(), r.value(8).toString()};
     if (!core::isCurrencyId(out.valId)) out.valId = core::kHomeCurrency;
     if (!core::isCurrencyId(out.currencyId)) out.currencyId = core::kHomeCurrency;
     return out;
@@ -37,7 +46,8 @@ std::optional<DirectStockRow> directStockRow(store::Database& db, int shopId, in
 
 double directSaleTotal(const QList<DirectSaleLine>& lines) {
     double total = 0;
-    for (const DirectSaleLine& l : lines) total += l.suma();
+    for (const DirectSaleLine& l : lines)
+        total += l.suma();
     return total;
 }
 
@@ -86,7 +96,8 @@ DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
         DirectSaleResult r;
         QString company;
         if (leasing) {
-            const auto row = db.locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), sale.creditorId}});
+            const auto row =
+                db.locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), sale.creditorId}});
             if (!row) throw store::Refusal(store::check::text::kNoCreditor);
             company = row->value(QStringLiteral("Creditor")).toString();
         }
@@ -115,14 +126,15 @@ DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
         postSaleGoods(db, goods);
         const QDateTime now = core::Clock::now();
         if (cash > 0)
-            finance::appendCash(db, {.shopId = sale.shopId,
-                                     .currencyId = core::kHomeCurrency,
-                                     .side = finance::CashSide::In,
-                                     .amount = cash,
-                                     .note = leasing ? finance::cashNote(directtext::kDownPaymentCashNote, company)
-                                                     : directtext::kCashNote,
-                                     .userId = sale.userId,
-                                     .at = now});
+            finance::appendCash(
+                db, {.shopId = sale.shopId,
+                     .currencyId = core::kHomeCurrency,
+                     .side = finance::CashSide::In,
+                     .amount = cash,
+                     .note = leasing ? finance::cashNote(directtext::kDownPaymentCashNote, company)
+                                     : directtext::kCashNote,
+                     .userId = sale.userId,
+                     .at = now});
         if (leasing) {
             const QString dog = sale.contractUsed ? contract : directtext::kNoContractText;
             for (const DirectSaleLine& l : sale.lines)
@@ -134,14 +146,15 @@ DirectSaleResult writeDirectSale(store::Database& db, const DirectSale& sale) {
                                                .closed = false,
                                                .at = now});
             if (cash > 0)
-                finance::appendLeasingRow(
-                    db, {.creditorId = sale.creditorId,
-                         .amount = cash,
-                         .note = downPaymentNote(sale.contractUsed ? contract : QString(), int(sale.lines.size())),
-                         .shopId = sale.shopId,
-                         .leasDog = dog,
-                         .closed = false,
-                         .at = now});
+                finance::appendLeasingRow(db,
+                                          {.creditorId = sale.creditorId,
+                                           .amount = cash,
+                                           .note = downPaymentNote(sale.contractUsed ? contract : QString(),
+                                                                   int(sale.lines.size())),
+                                           .shopId = sale.shopId,
+                                           .leasDog = dog,
+                                           .closed = false,
+                                           .at = now});
         }
         r.written = true;
         return r;

@@ -24,14 +24,15 @@ inline const QString kAllListed = QStringLiteral("Вече сте въвели �
 inline const QString kOtherPrice =
     QStringLiteral("Въвели сте различна цена от обявената!\rЖелаете ли да продължите?");
 inline const QString kSerialListed = QStringLiteral("Този сериен номер вече е въведен в описа за продажба!");
-inline const QString kCashEqualsTotal =
-    QStringLiteral("Не може да продавате стоки през лизингови компании и\rклиентската вноска да е равна на общата сума!");
+inline const QString kCashEqualsTotal = QStringLiteral(
+    "Не може да продавате стоки през лизингови компании и\rклиентската вноска да е равна на общата сума!");
 inline const QString kNoContract = QStringLiteral("Въведете номер на лизингов договор!");
 inline const QString kCashNote = QStringLiteral("Продажба - плащане в брой");
 inline const QString kDownPaymentCashNote = QStringLiteral("Клиентска вноска при продажба чрез ");
 inline const QString kNoContractText = QStringLiteral("Без договор");
 inline const QString kPayCash = QStringLiteral("Плащане в брой");
-inline const QString kCashOutside = QStringLiteral("Платената в брой сума трябва да е между 0 и общата сума!");
+inline const QString kCashOutside =
+    QStringLiteral("Платената в брой сума трябва да е между 0 и общата сума!");
 // Shown beside the contract number when it refuses a key.
 inline const QString kContractKeys =
     QStringLiteral("Номерът на договора е до 14 знака: цифри и знаците \"-\", \".\", \"/\"");
@@ -58,10 +59,10 @@ struct DirectSale {
     int userId = 0;
     QDate date; // today
     QList<DirectSaleLine> lines;
-    double cashPaid = 0;     // the cash taken now (all of it for a cash sale)
-    int creditorId = 0;      // 0: paid in cash
+    double cashPaid = 0;       // the cash taken now (all of it for a cash sale)
+    int creditorId = 0;        // 0: paid in cash
     bool contractUsed = false; // the company works with contract numbers
-    QString contract{};      // the contract number as typed
+    QString contract{};        // the contract number as typed
 };
 
 // What F10 reads of the selected stock row: its shop, its count and price, its model.

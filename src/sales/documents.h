@@ -10,7 +10,8 @@ class Settings;
 namespace sales {
 
 namespace doctext {
-inline const QString kNoRecipient = QStringLiteral("Моля въведете клиент преди да отпечатате складовата разписка");
+inline const QString kNoRecipient =
+    QStringLiteral("Моля въведете клиент преди да отпечатате складовата разписка");
 inline const QString kAskPrinted = QStringLiteral("Коректно ли се отпечата стоковата разписка?");
 inline const QString kNoPrinter = QStringLiteral("Проверете дали имате инсталиран принтер!");
 inline const QString kListingHeader = QStringLiteral("Продажба oт дата ");

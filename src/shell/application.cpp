@@ -2,12 +2,12 @@
 
 #include "core/logging.h"
 #include "core/paths.h"
-#include "masterdata/login.h"
+#include "core/printsetup.h"
 #include "core/settings.h"
 #include "kit/dberror.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
-#include "core/printsetup.h"
+#include "masterdata/login.h"
 #include "shell/commandline.h"
 #include "shell/loginwindow.h"
 #include "shell/mainwindow.h"
@@ -24,8 +24,8 @@
 #include <QThread>
 #include <QTranslator>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 namespace shell {
@@ -55,7 +55,8 @@ void showGuarded(const std::function<void(QWidget*)>& show) {
     try {
         show(QApplication::activeWindow());
     } catch (const std::exception& e) {
-        qCCritical(core::lcGuard).noquote() << "the message could not be shown:" << typeName(typeid(e)) << e.what();
+        qCCritical(core::lcGuard).noquote()
+            << "the message could not be shown:" << typeName(typeid(e)) << e.what();
     } catch (...) {
         qCCritical(core::lcGuard) << "the message could not be shown: an exception of unknown type";
     }
@@ -95,13 +96,15 @@ void reportEscaped(std::exception_ptr error, const QString& where) {
         const QString detail = typeName(typeid(e)) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
         qCCritical(core::lcGuard).noquote() << "exception escaped from" << where << "-" << detail;
         show = [detail](QWidget* parent) {
-            kit::Messages::show(parent, QStringLiteral("Грешка"), kUnexpectedErrorText, kit::Icon::Error, detail);
+            kit::Messages::show(parent, QStringLiteral("Грешка"), kUnexpectedErrorText, kit::Icon::Error,
+                                detail);
         };
     } catch (...) {
         const QString detail = QStringLiteral("an exception of unknown type");
         qCCritical(core::lcGuard).noquote() << "exception escaped from" << where << "-" << detail;
         show = [detail](QWidget* parent) {
-            kit::Messages::show(parent, QStringLiteral("Грешка"), kUnexpectedErrorText, kit::Icon::Error, detail);
+            kit::Messages::show(parent, QStringLiteral("Грешка"), kUnexpectedErrorText, kit::Icon::Error,
+                                detail);
         };
     }
     QCoreApplication* app = QCoreApplication::instance();
@@ -109,7 +112,8 @@ void reportEscaped(std::exception_ptr error, const QString& where) {
     if (QThread::currentThread() == app->thread())
         showGuarded(show);
     else
-        QMetaObject::invokeMethod(app, [show] { showGuarded(show); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [show] { showGuarded(show); }, Qt::QueuedConnection);
 }
 
 QString defaultRuntimeDir() {
@@ -181,12 +185,13 @@ Startup::Stage Startup::start() {
         return Stage::Ended;
     }
     const store::ConnectionSpec& spec = main_->database()->spec();
-    qCInfo(core::lcStart).noquote() << QStringLiteral("version %1 started on %2, help from %3")
-                                           .arg(core::paths::version(),
-                                                spec.backend == store::Backend::PostgreSQL
-                                                    ? QStringLiteral("PostgreSQL \"%1\"").arg(spec.pgConnInfo)
-                                                    : QStringLiteral("the bases directory %1").arg(spec.basesDir),
-                                                core::paths::resourceDir(QStringLiteral("help")));
+    qCInfo(core::lcStart).noquote()
+        << QStringLiteral("version %1 started on %2, help from %3")
+               .arg(core::paths::version(),
+                    spec.backend == store::Backend::PostgreSQL
+                        ? QStringLiteral("PostgreSQL \"%1\"").arg(spec.pgConnInfo)
+                        : QStringLiteral("the bases directory %1").arg(spec.basesDir),
+                    core::paths::resourceDir(QStringLiteral("help")));
 
     if (!logIn()) {
         main_->closeDatabase();
@@ -258,7 +263,9 @@ void configureApplication(QCoreApplication& app) {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char* name : {"qtbase_bg", "qt_bg"}) {
         auto* translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(name), dir) && QCoreApplication::installTranslator(translator)) break;
+        if (translator->load(QString::fromLatin1(name), dir) &&
+            QCoreApplication::installTranslator(translator))
+            break;
         delete translator;
     }
 }

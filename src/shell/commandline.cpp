@@ -38,7 +38,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.addOptions({help, version, bases, pg});
 
     CommandLine line;
-    const QString program = arguments.isEmpty() ? QStringLiteral("velora") : QFileInfo(arguments.first()).fileName();
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("velora") : QFileInfo(arguments.first()).fileName();
     const bool parsed = parser.parse(arguments);
     // The help and the version answer whatever else stands beside them.
     if (parser.isSet(help)) {
@@ -67,7 +68,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             line.text = QStringLiteral("Не е посочена папка на базите данни.\n");
             return line;
         }
-        line.overrides.basePath = core::Settings::withTrailingSeparator(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+        line.overrides.basePath =
+            core::Settings::withTrailingSeparator(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
     }
     if (parser.isSet(pg)) {
         const QString connection = parser.value(pg).trimmed();
@@ -110,7 +112,8 @@ int printAnswer(const CommandLine& line) {
 QString applyCommandLine(const CommandLine& line) {
     core::Settings::setRunOverrides(line.overrides);
     if (line.overrides.basePath && !QDir().mkpath(*line.overrides.basePath))
-        return QStringLiteral("Папката на базите данни не може да бъде създадена: %1\n").arg(*line.overrides.basePath);
+        return QStringLiteral("Папката на базите данни не може да бъде създадена: %1\n")
+            .arg(*line.overrides.basePath);
     return {};
 }
 

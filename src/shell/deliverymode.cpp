@@ -15,34 +15,36 @@
 namespace shell {
 
 const QStringList& DeliveryMode::suspendedItems() {
-    static const QStringList items = {QStringLiteral("mnNastr"),   QStringLiteral("mnDelivers"),
+    static const QStringList items = {QStringLiteral("mnNastr"),    QStringLiteral("mnDelivers"),
                                       QStringLiteral("mnArchives"), QStringLiteral("mnOferta"),
-                                      QStringLiteral("btnSales"),  QStringLiteral("btnDostavki"),
-                                      QStringLiteral("mnLeasing"), QStringLiteral("mnOperations")};
+                                      QStringLiteral("btnSales"),   QStringLiteral("btnDostavki"),
+                                      QStringLiteral("mnLeasing"),  QStringLiteral("mnOperations")};
     return items;
 }
 
 DeliveryMode::DeliveryMode(TvelMain& main, MainViews& views) : QObject(&views), main_(main), views_(views) {
     views_.commands().setOpener(QStringLiteral("mnDostavka"), [this] { start(); });
-    views_.setDeliveryClient(PickerClient{
-        .shown = [this] { return active(); },
-        .contains = [this](int modelId) { return window_ && window_->contains(modelId); },
-        .add = [this](int modelId) {
-            if (window_) window_->addLine(modelId);
-        }});
+    views_.setDeliveryClient(
+        PickerClient{.shown = [this] { return active(); },
+                     .contains = [this](int modelId) { return window_ && window_->contains(modelId); },
+                     .add =
+                         [this](int modelId) {
+                             if (window_) window_->addLine(modelId);
+                         }});
     // The delivery window gives its lock row back while the database is still there.
     connect(&main_, &TvelMain::databaseClosing, this, &DeliveryMode::leave);
     // A scanned code while the delivery is shown: its model is added, an unknown code may
     // become a new model carrying it.
     kit::scan::Dispatch::instance().add(
         kit::scan::Context::Delivery, this, [this] { return active() && main_.isVisible(); },
-        kit::scan::delivery({.findModel = [this](const QString& code) { return views_.selectModelByCode(code); },
-                             .addSelectedModel = [this] { views_.btnAddClick(); },
-                             .createModel = [this](const QString& code) { newModelWithCode(code); },
-                             .focusNomenclature = [this] { views_.focusNomenclature(); }}));
+        kit::scan::delivery(
+            {.findModel = [this](const QString& code) { return views_.selectModelByCode(code); },
+             .addSelectedModel = [this] { views_.btnAddClick(); },
+             .createModel = [this](const QString& code) { newModelWithCode(code); },
+             .focusNomenclature = [this] { views_.focusNomenclature(); }}));
     views_.setSerialWindow([this](const SerialEdit& edit) {
-        receipt::TInpSN w(main_.context(), receipt::TInpSN::Mode::StockRow, edit.modelId, edit.stockCount, edit.shopId,
-                          &main_);
+        receipt::TInpSN w(main_.context(), receipt::TInpSN::Mode::StockRow, edit.modelId, edit.stockCount,
+                          edit.shopId, &main_);
         w.setSerials(edit.existing);
         w.run();
     });
@@ -50,7 +52,9 @@ DeliveryMode::DeliveryMode(TvelMain& main, MainViews& views) : QObject(&views), 
 
 DeliveryMode::~DeliveryMode() = default;
 
-receipt::TfrmDost* DeliveryMode::window() const { return window_.data(); }
+receipt::TfrmDost* DeliveryMode::window() const {
+    return window_.data();
+}
 
 void DeliveryMode::newModelWithCode(const QString& code) {
     masterdata::ModelData model;

@@ -2,10 +2,9 @@
 
 #include "core/clock.h"
 #include "core/money.h"
+#include "kit/coursewindow.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
-#include "kit/coursewindow.h"
-#include "store/rates.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "sales/ui/directsalewindow.h"
@@ -13,6 +12,7 @@
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
 #include "shell/mainwindow.h"
+#include "store/rates.h"
 
 #include <QScreen>
 
@@ -20,13 +20,15 @@ namespace shell {
 
 QStringList DirectSaleMode::suspendedItems() {
     QStringList items{QStringLiteral("mnSystem")};
-    for (const MenuDef& m : menuTable()) items << QString::fromLatin1(m.name);
+    for (const MenuDef& m : menuTable())
+        items << QString::fromLatin1(m.name);
     for (const ButtonDef& b : buttonTable())
         if (QLatin1String(b.name) != QLatin1String("btnSaleNow")) items << QString::fromLatin1(b.name);
     return items;
 }
 
-DirectSaleMode::DirectSaleMode(TvelMain& main, MainViews& views) : QObject(&views), main_(main), views_(views) {
+DirectSaleMode::DirectSaleMode(TvelMain& main, MainViews& views)
+    : QObject(&views), main_(main), views_(views) {
     views_.commands().setOpener(QStringLiteral("btnSaleNow"), [this] { btnSaleNowClick(); });
     // Until the browser shows a stock row.
     views_.commands().setAllowed(QStringLiteral("btnSaleNow"), false);
@@ -35,7 +37,9 @@ DirectSaleMode::DirectSaleMode(TvelMain& main, MainViews& views) : QObject(&view
     });
 }
 
-sales::TfrmDirectSale* DirectSaleMode::window() const { return window_.data(); }
+sales::TfrmDirectSale* DirectSaleMode::window() const {
+    return window_.data();
+}
 
 void DirectSaleMode::btnSaleNowClick() {
     store::Database* db = main_.database();
@@ -48,7 +52,9 @@ void DirectSaleMode::btnSaleNowClick() {
         return;
     }
     std::optional<sales::DirectStockRow> row;
-    if (!kit::guarded(&main_, [&] { row = sales::directStockRow(*db, shopId, modelId); }, kit::DbAction::Read)) return;
+    if (!kit::guarded(
+            &main_, [&] { row = sales::directStockRow(*db, shopId, modelId); }, kit::DbAction::Read))
+        return;
     if (!row) return; // sold out since the browser was filled
     const QString kMessage = QStringLiteral("Съобщение");
     if (window_ && window_->shopId() != shopId) {
@@ -60,7 +66,8 @@ void DirectSaleMode::btnSaleNowClick() {
         return;
     }
     if (row->away) {
-        kit::Messages::show(&main_, QStringLiteral("Внимание"), sales::directtext::kAwayShop, kit::Icon::Warning);
+        kit::Messages::show(&main_, QStringLiteral("Внимание"), sales::directtext::kAwayShop,
+                            kit::Icon::Warning);
         return;
     }
     const int listed = window_ ? window_->listedCount(modelId) : 0;
@@ -97,7 +104,8 @@ void DirectSaleMode::btnSaleNowClick() {
     setup.listedSerials = window_->listedSerials();
     kit::Grid* serials = views_.serialsGrid();
     if (main_.context().options.serials && serials && serials->rowCount() > 0) {
-        for (int r = 0; r < serials->rowCount(); ++r) setup.serials << serials->value(r, QStringLiteral("SerNo")).toString();
+        for (int r = 0; r < serials->rowCount(); ++r)
+            setup.serials << serials->value(r, QStringLiteral("SerNo")).toString();
         setup.selectedSerial = serials->currentValue(QStringLiteral("SerNo")).toString();
     }
     sales::TfrmSaleData dlg(setup, window_);

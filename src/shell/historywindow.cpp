@@ -18,10 +18,19 @@ kit::Grid* historyGrid(QWidget* parent, const QString& name) {
     auto* grid = new kit::Grid(parent);
     grid->setObjectName(name);
     grid->setColumns({
-        {.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date, .width = 80},
-        {.field = QStringLiteral("Price"), .caption = QStringLiteral("Цена"), .type = kit::ColumnType::Money, .width = 80},
+        {.field = QStringLiteral("Data"),
+         .caption = QStringLiteral("Дата"),
+         .type = kit::ColumnType::Date,
+         .width = 80},
+        {.field = QStringLiteral("Price"),
+         .caption = QStringLiteral("Цена"),
+         .type = kit::ColumnType::Money,
+         .width = 80},
         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Вал."), .width = 40},
-        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int, .width = 45},
+        {.field = QStringLiteral("Count"),
+         .caption = QStringLiteral("Брой"),
+         .type = kit::ColumnType::Int,
+         .width = 45},
         {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин"), .width = 140},
     });
     // The rows come newest first; header clicks may sort them otherwise.
@@ -60,7 +69,8 @@ TfrmHistory::TfrmHistory(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     resize(420, 480);
 }
 
-void TfrmHistory::showModel(store::Database& db, int modelId, const QVariant& midPrice, const QString& currency) {
+void TfrmHistory::showModel(store::Database& db, int modelId, const QVariant& midPrice,
+                            const QString& currency) {
     modelId_ = modelId;
     if (modelId <= 0) {
         clear();
@@ -68,8 +78,8 @@ void TfrmHistory::showModel(store::Database& db, int modelId, const QVariant& mi
     }
     sales_->setRecords(stockops::salesHistory(db, modelId));
     deliveries_->setRecords(stockops::deliveryHistory(db, modelId));
-    midPrice_->setText(midPrice.isNull() ? QString()
-                                         : core::fmt::money(midPrice.toDouble()) + QLatin1Char(' ') + currency);
+    midPrice_->setText(
+        midPrice.isNull() ? QString() : core::fmt::money(midPrice.toDouble()) + QLatin1Char(' ') + currency);
 }
 
 void TfrmHistory::clear() {

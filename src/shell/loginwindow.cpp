@@ -1,9 +1,9 @@
 #include "shell/loginwindow.h"
 
-#include "masterdata/login.h"
 #include "core/settings.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "masterdata/login.h"
 #include "shell/mainwindow.h"
 #include "store/database.h"
 
@@ -90,7 +90,6 @@ void TfrmInput::showEvent(QShowEvent* event) {
         move(s->availableGeometry().center() - rect().center());
     ePass_->setFocus();
 }
-
 
 void TfrmInput::backToName() {
     ePass_->clear();

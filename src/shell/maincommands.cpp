@@ -139,8 +139,8 @@ void MainCommands::build() {
     menus_.insert(QStringLiteral("mnSystem"), main_.systemMenu());
     for (const MenuDef& m : menuTable()) {
         const QString parent = QString::fromLatin1(m.parent);
-        auto* menu = new QMenu(QString::fromUtf8(m.caption), parent.isEmpty() ? static_cast<QWidget*>(bar)
-                                                                              : menus_.value(parent));
+        auto* menu = new QMenu(QString::fromUtf8(m.caption),
+                               parent.isEmpty() ? static_cast<QWidget*>(bar) : menus_.value(parent));
         menu->setObjectName(QString::fromLatin1(m.name));
         menu->menuAction()->setObjectName(QString::fromLatin1(m.name) + QStringLiteral("Item"));
         menus_.insert(menu->objectName(), menu);
@@ -185,7 +185,8 @@ void MainCommands::build() {
         connect(button, &QToolButton::clicked, this, [this, command] { run(command); });
         buttons_.insert(button->objectName(), button);
     }
-    for (const CommandDef& c : commandTable()) updateEnabled(QString::fromLatin1(c.name));
+    for (const CommandDef& c : commandTable())
+        updateEnabled(QString::fromLatin1(c.name));
 }
 
 void MainCommands::setOpener(const QString& command, std::function<void()> open) {
@@ -196,7 +197,9 @@ void MainCommands::setOpener(const QString& command, std::function<void()> open)
     updateEnabled(command);
 }
 
-bool MainCommands::hasOpener(const QString& command) const { return openers_.contains(command); }
+bool MainCommands::hasOpener(const QString& command) const {
+    return openers_.contains(command);
+}
 
 void MainCommands::setAllowed(const QString& command, bool allowed) {
     allowed_.insert(command, allowed);
@@ -214,8 +217,10 @@ void MainCommands::govern(int right, std::function<void(bool)> setShown) {
 
 void MainCommands::setSuspended(const QStringList& names, bool suspended) {
     for (const QString& name : names) {
-        if (suspended) suspended_.insert(name);
-        else suspended_.remove(name);
+        if (suspended)
+            suspended_.insert(name);
+        else
+            suspended_.remove(name);
         if (QMenu* m = menus_.value(name)) {
             m->menuAction()->setEnabled(!suspended);
         } else if (actions_.contains(name)) {
@@ -251,14 +256,16 @@ bool MainCommands::run(const QString& command) {
 
     // Commands that need own firms: the invoices and the offer may go to the own-firms
     // editor instead; the registers stop.
-    if (isOneOf(command, {"mnIzdFact", "mnInpFact", "mnOferta"}) && guards_.ownFirmsEmpty && guards_.ownFirmsEmpty()) {
+    if (isOneOf(command, {"mnIzdFact", "mnInpFact", "mnOferta"}) && guards_.ownFirmsEmpty &&
+        guards_.ownFirmsEmpty()) {
         if (kit::Messages::ask(&main_, QStringLiteral("Внимание"),
                                kOwnFirmsMissing + QStringLiteral("\rЖелаете ли да въведете фирми?"),
                                kit::Button::Yes))
             run(QStringLiteral("mnMyFirms"));
         return false;
     }
-    if (isOneOf(command, {"mnSprIzdFact", "mnSprInpFact"}) && guards_.ownFirmsEmpty && guards_.ownFirmsEmpty()) {
+    if (isOneOf(command, {"mnSprIzdFact", "mnSprInpFact"}) && guards_.ownFirmsEmpty &&
+        guards_.ownFirmsEmpty()) {
         kit::Messages::show(&main_, QStringLiteral("Внимание"), kOwnFirmsMissing, kit::Icon::Warning);
         return false;
     }
@@ -303,12 +310,14 @@ void MainCommands::applyRights(const QString& rights) {
     }
     for (const CommandDef& c : commandTable())
         if (c.right > 0)
-            if (QAction* a = actions_.value(QString::fromLatin1(c.name))) a->setVisible(allowed(rights, c.right));
+            if (QAction* a = actions_.value(QString::fromLatin1(c.name)))
+                a->setVisible(allowed(rights, c.right));
     for (const ButtonDef& b : buttonTable())
         if (b.right > 0) buttons_.value(QString::fromLatin1(b.name))->setVisible(allowed(rights, b.right));
     for (const Attached& a : attached_)
         if (a.right > 0) a.button->setVisible(allowed(rights, a.right));
-    for (const auto& [right, setShown] : governed_) setShown(allowed(rights, right));
+    for (const auto& [right, setShown] : governed_)
+        setShown(allowed(rights, right));
 }
 
 } // namespace shell

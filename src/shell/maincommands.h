@@ -1,8 +1,8 @@
 #pragma once
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -31,25 +31,25 @@ struct CommandDef {
     const char* menu;    // the objectName of the menu it sits in; empty: toolbar only
     bool pathCheck;      // the path check runs first
     PortUse port;
-    int right;           // position in the rights string that shows the item; 0: not governed
+    int right; // position in the rights string that shows the item; 0: not governed
 };
 
 // A toolbar button running a command.
 struct ButtonDef {
     const char* name;
     const char* caption;
-    int page;            // toolbar page 0..3
+    int page; // toolbar page 0..3
     const char* command;
-    int right;           // 0: not governed
+    int right; // 0: not governed
 };
 
 // A menu of the menu bar, or a submenu.
 struct MenuDef {
     const char* name;
     const char* caption;
-    const char* parent;  // empty: on the menu bar
+    const char* parent; // empty: on the menu bar
     int right;
-    bool groupRule;      // hidden only by "2" (else shown only by "1")
+    bool groupRule; // hidden only by "2" (else shown only by "1")
 };
 
 const QList<MenuDef>& menuTable();

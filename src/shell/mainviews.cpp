@@ -1,46 +1,45 @@
 #include "shell/mainviews.h"
 
 #include "core/clock.h"
-#include "masterdata/login.h"
+#include "core/formats.h"
 #include "finance/ui/kasawindow.h"
 #include "finance/ui/nonpayedwindow.h"
+#include "finance/ui/paycreditwindow.h"
 #include "finance/ui/razhform.h"
 #include "invoices/ui/outfactwindows.h"
+#include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridfind.h"
 #include "kit/grid/gridmodel.h"
-#include "core/formats.h"
-#include "kit/dberror.h"
-#include "kit/dialogs.h"
 #include "kit/messages.h"
+#include "kit/scanner/goodscodewindow.h"
+#include "kit/scanner/scannerport.h"
+#include "kit/scanner/typedcodes.h"
 #include "kit/tableswatch.h"
-#include "masterdata/nomenclature.h"
+#include "masterdata/login.h"
 #include "masterdata/nomenclature.h"
 #include "masterdata/ui/articleswindow.h"
 #include "masterdata/ui/clerkswindow.h"
 #include "masterdata/ui/modelswindow.h"
 #include "masterdata/ui/nomenclatureeditor.h"
 #include "masterdata/ui/partnerswindows.h"
-#include "kit/scanner/goodscodewindow.h"
-#include "kit/scanner/scannerport.h"
-#include "kit/scanner/typedcodes.h"
 #include "printing/ui/nastrlabels.h"
 #include "printing/ui/nastrprint.h"
-#include "sales/ui/saleswindow.h"
 #include "receipt/ui/inpfactwindows.h"
 #include "reports/ui/balanceswindows.h"
 #include "reports/ui/deliveryreportwindow.h"
 #include "reports/ui/factstockswindow.h"
 #include "reports/ui/profitwindow.h"
 #include "reports/ui/salesreportwindow.h"
-#include "reports/ui/stockswindow.h"
 #include "reports/ui/stalegoodswindow.h"
+#include "reports/ui/stockswindow.h"
 #include "reports/ui/summarywindow.h"
 #include "reports/ui/turnoverwindows.h"
-#include "shell/historywindow.h"
+#include "sales/ui/saleswindow.h"
 #include "shell/deliverymode.h"
 #include "shell/directsalemode.h"
-#include "finance/ui/paycreditwindow.h"
+#include "shell/historywindow.h"
 #include "shell/mainwindow.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
@@ -89,7 +88,6 @@ QPushButton* button(const QString& text, QWidget* parent, const QString& name) {
     return b;
 }
 
-
 } // namespace
 
 MainViews::MainViews(TvelMain& main) : QObject(&main), main_(main) {
@@ -130,7 +128,9 @@ MainViews::MainViews(TvelMain& main) : QObject(&main), main_(main) {
 
     commands_->attach(QStringLiteral("N13"), btnChangePrice_, 34);
     commands_->govern(29, [this](bool on) { btnEditSN_->setVisible(on); });
-    commands_->govern(27, [this](bool on) { popup_->findChild<QAction*>(QStringLiteral("pmnDeactivate"))->setVisible(on); });
+    commands_->govern(27, [this](bool on) {
+        popup_->findChild<QAction*>(QStringLiteral("pmnDeactivate"))->setVisible(on);
+    });
     commands_->setGuards({
         .nomenclatureEmpty = [this] { return nomenclatureEmpty(); },
         .ownFirmsEmpty =
@@ -185,9 +185,13 @@ MainViews::MainViews(TvelMain& main) : QObject(&main), main_(main) {
     registerWindows();
 }
 
-kit::AppContext& MainViews::state() const { return main_.context(); }
+kit::AppContext& MainViews::state() const {
+    return main_.context();
+}
 
-TfrmHistory* MainViews::historyWindow() const { return history_.data(); }
+TfrmHistory* MainViews::historyWindow() const {
+    return history_.data();
+}
 
 MainViews::~MainViews() {
     if (history_) delete history_.data();
@@ -211,10 +215,14 @@ void MainViews::buildNomenclature() {
         {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .width = 90},
         {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел"), .width = 140},
         {.field = QStringLiteral("Note"), .caption = QStringLiteral("Информация"), .width = 110},
-        {.field = QStringLiteral("IDmodel"), .caption = QStringLiteral("ID"), .type = kit::ColumnType::Int,
+        {.field = QStringLiteral("IDmodel"),
+         .caption = QStringLiteral("ID"),
+         .type = kit::ColumnType::Int,
          .visible = false},
-        {.field = QStringLiteral("MidPrice"), .caption = QStringLiteral("Усреднена цена"),
-         .type = kit::ColumnType::Money, .visible = false},
+        {.field = QStringLiteral("MidPrice"),
+         .caption = QStringLiteral("Усреднена цена"),
+         .type = kit::ColumnType::Money,
+         .visible = false},
         {.field = QStringLiteral("Valute"), .caption = QStringLiteral("Валута"), .visible = false},
     });
     nomGrid_->setKeyFields({QStringLiteral("IDmodel")});
@@ -223,7 +231,8 @@ void MainViews::buildNomenclature() {
     // "Nom" is the nomenclature editor's layout; this grid has columns of its own.
     nomGrid_->setLayoutName(QStringLiteral("MainNom"));
     nomFind_ = new kit::GridFind(
-        nomGrid_, {QStringLiteral("Barkod"), QStringLiteral("Art"), QStringLiteral("Marka"), QStringLiteral("Model")},
+        nomGrid_,
+        {QStringLiteral("Barkod"), QStringLiteral("Art"), QStringLiteral("Marka"), QStringLiteral("Model")},
         &main_, nomPanel_);
     layout->addWidget(nomFind_);
     layout->addWidget(nomGrid_, 1);
@@ -258,14 +267,16 @@ void MainViews::buildNomenclature() {
     }
     for (QAction* a : popup_->actions())
         if (!kept.contains(a)) popup_->removeAction(a);
-    for (QAction* a : kept) popup_->addAction(a);
+    for (QAction* a : kept)
+        popup_->addAction(a);
     auto* n1 = new QAction(QStringLiteral("Справка продажби и доставки"), popup_);
     n1->setObjectName(QStringLiteral("N1"));
     connect(n1, &QAction::triggered, this, &MainViews::N1Click);
     popup_->insertAction(popup_->actions().value(0), n1);
     popup_->insertSeparator(popup_->actions().value(1));
     popup_->addSeparator();
-    auto* deactivate = popup_->addAction(QStringLiteral("Деактивиране"), this, &MainViews::pmnDeactivateClick);
+    auto* deactivate =
+        popup_->addAction(QStringLiteral("Деактивиране"), this, &MainViews::pmnDeactivateClick);
     deactivate->setObjectName(QStringLiteral("pmnDeactivate"));
 
     // The picker buttons, shown while a delivery or an offer uses the nomenclature.
@@ -312,18 +323,34 @@ void MainViews::buildDetails() {
     stockGrid_->setObjectName(QStringLiteral("grStocks"));
     stockGrid_->setColumns({
         {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин"), .width = 160},
-        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int, .width = 75},
-        {.field = QStringLiteral("Price3"), .caption = QStringLiteral("Прод. цена"), .type = kit::ColumnType::Money,
+        {.field = QStringLiteral("Count"),
+         .caption = QStringLiteral("Брой"),
+         .type = kit::ColumnType::Int,
+         .width = 75},
+        {.field = QStringLiteral("Price3"),
+         .caption = QStringLiteral("Прод. цена"),
+         .type = kit::ColumnType::Money,
          .width = 85},
-        {.field = QStringLiteral("Price1"), .caption = QStringLiteral("Цена 1"), .type = kit::ColumnType::Money,
+        {.field = QStringLiteral("Price1"),
+         .caption = QStringLiteral("Цена 1"),
+         .type = kit::ColumnType::Money,
          .width = 85},
-        {.field = QStringLiteral("Price2"), .caption = QStringLiteral("Цена 2"), .type = kit::ColumnType::Money,
+        {.field = QStringLiteral("Price2"),
+         .caption = QStringLiteral("Цена 2"),
+         .type = kit::ColumnType::Money,
          .width = 85},
         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута"), .width = 55},
-        {.field = QStringLiteral("LastSale"), .caption = QStringLiteral("Посл. продажба"),
-         .type = kit::ColumnType::Date, .width = 95},
-        {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int, .visible = false},
-        {.field = QStringLiteral("IDshop"), .caption = QStringLiteral("IDshop"), .type = kit::ColumnType::Int,
+        {.field = QStringLiteral("LastSale"),
+         .caption = QStringLiteral("Посл. продажба"),
+         .type = kit::ColumnType::Date,
+         .width = 95},
+        {.field = QStringLiteral("Id"),
+         .caption = QStringLiteral("Id"),
+         .type = kit::ColumnType::Int,
+         .visible = false},
+        {.field = QStringLiteral("IDshop"),
+         .caption = QStringLiteral("IDshop"),
+         .type = kit::ColumnType::Int,
          .visible = false},
     });
     stockGrid_->setKeyFields({QStringLiteral("Id")});
@@ -382,7 +409,8 @@ void MainViews::buildDetails() {
     snLayout->setContentsMargins(0, 0, 0, 0);
     snLayout->setSpacing(2);
     auto* snHead = new QHBoxLayout;
-    snHead->addWidget(panelTitle(QStringLiteral("Серийни номера"), serialsPanel_, QStringLiteral("lblSerials")));
+    snHead->addWidget(
+        panelTitle(QStringLiteral("Серийни номера"), serialsPanel_, QStringLiteral("lblSerials")));
     snHead->addStretch();
     btnEditSN_ = button(QStringLiteral("Редакция / въвеждане"), serialsPanel_, QStringLiteral("btnEditSN"));
     btnEditSN_->setEnabled(false);
@@ -391,7 +419,8 @@ void MainViews::buildDetails() {
     snLayout->addLayout(snHead);
     serialsGrid_ = new kit::Grid(serialsPanel_);
     serialsGrid_->setObjectName(QStringLiteral("grSerials"));
-    serialsGrid_->setColumns({{.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №"), .width = 200}});
+    serialsGrid_->setColumns(
+        {{.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №"), .width = 200}});
     serialsGrid_->setSort({{QStringLiteral("SerNo")}});
     snLayout->addWidget(serialsGrid_, 1);
     serialsPanel_->setFixedHeight(190);
@@ -460,7 +489,8 @@ void MainViews::registerWindows() {
                          [&ctx, parent] { finance::TfmNonPayed::openFromMenu(ctx, parent); });
     modal.operator()<finance::TfrmPayCredit>("mnPayLeas");
     new DirectSaleMode(main_, *this); // "Пряка продажба   F10"
-    for (const auto& mode : {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
+    for (const auto& mode :
+         {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})
         commands_->setOpener(QString::fromLatin1(mode.first), [&ctx, parent, book = mode.second] {
             finance::TRazhForm w(ctx, book, parent);
             kit::Dialogs::run(w);
@@ -494,10 +524,14 @@ void MainViews::registerWindows() {
     });
     // "Въвеждане на фактури": shop 1, today, no supplier and no lines yet.
     commands_->setOpener(QStringLiteral("mnInpFact"), [&ctx, parent] {
-        receipt::TInpFact::run(ctx, receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today(), .supplierId = 0, .lines = {}}, parent);
+        receipt::TInpFact::run(
+            ctx,
+            receipt::InvoicePreset{.shopId = 1, .date = core::Clock::today(), .supplierId = 0, .lines = {}},
+            parent);
     });
     // "Издаване на фактури": modal, no lines yet.
-    commands_->setOpener(QStringLiteral("mnIzdFact"), [&ctx, parent] { invoices::TOutFact::open(ctx, parent); });
+    commands_->setOpener(QStringLiteral("mnIzdFact"),
+                         [&ctx, parent] { invoices::TOutFact::open(ctx, parent); });
     // The price change of the selected stock row and the return of one of its units.
     // The views refresh from the tables-changed notice; the stock row of the shop stays selected.
     commands_->setOpener(QStringLiteral("N13"), [this, &ctx, parent] {
@@ -581,7 +615,8 @@ bool MainViews::guarded(const std::function<void()>& read) {
 
 void MainViews::onDatabaseOpened() {
     QObject::disconnect(tablesWatch_);
-    tablesWatch_ = kit::watchTables(this, main_.database(), {}, [this](const QStringList& t) { onTablesChanged(t); });
+    tablesWatch_ =
+        kit::watchTables(this, main_.database(), {}, [this](const QStringList& t) { onTablesChanged(t); });
     loadNomenclature();
     if (!active_) return;
     // Opened again while running (after the settings): the first model is selected again.
@@ -631,9 +666,13 @@ void MainViews::arrangePanels() {
     if (active_ && state().options.opis) showOpis();
 }
 
-void MainViews::setPickerVisible(bool visible) { pDost_->setVisible(visible); }
+void MainViews::setPickerVisible(bool visible) {
+    pDost_->setVisible(visible);
+}
 
-void MainViews::setDetailsVisible(bool visible) { details_->setVisible(visible); }
+void MainViews::setDetailsVisible(bool visible) {
+    details_->setVisible(visible);
+}
 
 void MainViews::setDocument(QWidget* document) {
     if (document) {
@@ -647,7 +686,9 @@ void MainViews::setDocument(QWidget* document) {
 
 // ------------------------------------------------------------------ nomenclature
 
-bool MainViews::nomenclatureEmpty() const { return nomGrid_->rowCount() == 0; }
+bool MainViews::nomenclatureEmpty() const {
+    return nomGrid_->rowCount() == 0;
+}
 
 void MainViews::loadNomenclature() {
     store::Database* db = main_.database();
@@ -849,7 +890,8 @@ void MainViews::onTablesChanged(const QStringList& tables) {
 
 void MainViews::placeNoStock() {
     const QSize area = stockArea_->size();
-    noStock_->move((area.width() - noStock_->width()) / 2, (area.height() - noStock_->height()) / 2 + kNoStockDrop);
+    noStock_->move((area.width() - noStock_->width()) / 2,
+                   (area.height() - noStock_->height()) / 2 + kNoStockDrop);
 }
 
 void MainViews::clampPanelWidth() {
@@ -889,10 +931,10 @@ void MainViews::refreshService() {
                        "chkViewSN=%7  chkViewOpis=%8  chkMorePrices=%9  chkBarcode=%10  chkLeas=%11  "
                        "chkExport=%12  chkAdmin=%13  eVer=%14")
             .arg(s.basesDir, flag(s.cancelled), flag(s.leasingHandover), QString::number(s.session.userId),
-                 s.session.rights, masterdata::login::shopFilterText(s.session.shopFilter), flag(s.options.serials),
-                 flag(s.options.opis), flag(s.options.morePrices))
-            .arg(flag(s.options.barcode), flag(s.options.leasing), flag(s.options.importExport), flag(s.session.admin),
-                 s.version));
+                 s.session.rights, masterdata::login::shopFilterText(s.session.shopFilter),
+                 flag(s.options.serials), flag(s.options.opis), flag(s.options.morePrices))
+            .arg(flag(s.options.barcode), flag(s.options.leasing), flag(s.options.importExport),
+                 flag(s.session.admin), s.version));
     if (prFilter_->text() != state().prFilter) prFilter_->setText(state().prFilter);
 }
 
@@ -925,15 +967,24 @@ void MainViews::fillHistory() {
     });
 }
 
-void MainViews::N3Click() { nomGrid_->expandCurrent(); }
-void MainViews::N4Click() { nomGrid_->collapseCurrent(); }
-void MainViews::N6Click() { nomGrid_->expandAll(); }
-void MainViews::N7Click() { nomGrid_->collapseAll(); }
+void MainViews::N3Click() {
+    nomGrid_->expandCurrent();
+}
+void MainViews::N4Click() {
+    nomGrid_->collapseCurrent();
+}
+void MainViews::N6Click() {
+    nomGrid_->expandAll();
+}
+void MainViews::N7Click() {
+    nomGrid_->collapseAll();
+}
 
 void MainViews::pmnDeactivateClick() {
     store::Database* db = main_.database();
     if (nomenclatureEmpty() || !db || modelId_ <= 0) return;
-    const QString refused = QStringLiteral("Не можете да деактивирате артикул, \rот който има наличности в магазините!");
+    const QString refused =
+        QStringLiteral("Не можете да деактивирате артикул, \rот който има наличности в магазините!");
     bool stock = false;
     if (!guarded([&] { stock = stockops::hasStock(*db, modelId_); })) return;
     if (stock) {
@@ -969,7 +1020,8 @@ void MainViews::btnAddClick() {
     if (delivery_.shown && delivery_.shown()) {
         if (delivery_.contains && delivery_.contains(modelId_)) {
             kit::Messages::show(&main_, QStringLiteral("Съобщение"),
-                                QStringLiteral("Този артикул вече е въведен в доставката"), kit::Icon::Warning);
+                                QStringLiteral("Този артикул вече е въведен в доставката"),
+                                kit::Icon::Warning);
         } else if (delivery_.add) {
             delivery_.add(modelId_);
             return;
@@ -1011,7 +1063,8 @@ void MainViews::btnEditSNClick() {
         kit::Messages::show(&main_, QStringLiteral("Внимание"), store::kShopLockedText, kit::Icon::Warning);
         return;
     }
-    serialWindow_({.shopId = shop, .modelId = model, .stockCount = session.stockCount, .existing = session.existing});
+    serialWindow_(
+        {.shopId = shop, .modelId = model, .stockCount = session.stockCount, .existing = session.existing});
     guarded([&] { session.finish(); });
     shopId_ = shop;
     stockRowStep();

@@ -43,8 +43,8 @@ struct PickerClient {
 struct SerialEdit {
     int shopId = 0;
     int modelId = 0;
-    int stockCount = 0;     // how many serials may be entered
-    QStringList existing;   // the serials the stock row has now
+    int stockCount = 0;   // how many serials may be entered
+    QStringList existing; // the serials the stock row has now
 };
 
 // The content of the main window: the nomenclature on the left; the stock of the selected
@@ -120,11 +120,11 @@ public:
     kit::GridFind* nomenclatureFind() const { return nomFind_; }
 
 public Q_SLOTS:
-    void N1Click();  // "Справка продажби и доставки"
-    void N3Click();  // "Разгъване на селекцията"
-    void N4Click();  // "Свиване на селекцията"
-    void N6Click();  // "Пълно разгъване"
-    void N7Click();  // "Пълно свиване"
+    void N1Click(); // "Справка продажби и доставки"
+    void N3Click(); // "Разгъване на селекцията"
+    void N4Click(); // "Свиване на селекцията"
+    void N6Click(); // "Пълно разгъване"
+    void N7Click(); // "Пълно свиване"
     void pmnDeactivateClick();
     void btnAddClick();
     void btnNewArtClick();
@@ -211,8 +211,8 @@ private:
     std::function<void(const SerialEdit&)> serialWindow_;
     std::function<void(int)> modelWindow_;
 
-    bool active_ = false;     // the show step has run: selections show their model
-    bool loading_ = false;    // a grid is being filled: its signals are ignored
+    bool active_ = false;  // the show step has run: selections show their model
+    bool loading_ = false; // a grid is being filled: its signals are ignored
     int modelId_ = 0;
     int shopId_ = 0;
     int stockRows_ = 0;

@@ -3,11 +3,11 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/paths.h"
-#include "masterdata/login.h"
 #include "core/settings.h"
 #include "kit/dialogs.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "masterdata/login.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "shell/mainviews.h"
 #include "store/connection.h"
@@ -367,7 +367,8 @@ void TvelMain::readOptions() {
 bool TvelMain::CheckPathClick() {
     // The listing of a reachable directory always holds its "." entry.
     const QDir dir(ctx_.basesDir);
-    const bool reachable = !ctx_.basesDir.isEmpty() && ctx_.basesDir != QLatin1String("error") && dir.exists() &&
+    const bool reachable = !ctx_.basesDir.isEmpty() && ctx_.basesDir != QLatin1String("error") &&
+                           dir.exists() &&
                            !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty();
     if (reachable) return true;
     kit::Messages::show(
@@ -427,7 +428,8 @@ void TvelMain::handOverLogin() {
     // The leasing program gets the login name and a single-use token, never a password.
     if (!db_ || !db_->isOpen()) return;
     try {
-        const auto clerk = db_->locate(QStringLiteral("clerks"), {{QStringLiteral("ID"), ctx_.session.userId}});
+        const auto clerk =
+            db_->locate(QStringLiteral("clerks"), {{QStringLiteral("ID"), ctx_.session.userId}});
         if (!clerk) return;
         const QString token = masterdata::login::issueHandover(*db_, ctx_.session.userId);
         core::Settings settings;

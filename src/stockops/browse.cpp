@@ -13,23 +13,29 @@ const QString kNomenclatureSelect = QStringLiteral(
 
 namespace sql {
 QString activeNomenclature() {
-    return kNomenclatureSelect + QStringLiteral(" where m.{Active} = ? order by a.{Artikul}, b.{Marka}, m.{Model}");
+    return kNomenclatureSelect +
+           QStringLiteral(" where m.{Active} = ? order by a.{Artikul}, b.{Marka}, m.{Model}");
 }
 QString stockOfModel() {
-    return QStringLiteral("select s.{Id}, s.{IDmodel}, s.{IDshop}, h.{Name} as {Shop}, s.{Count}, s.{Price3}, "
-                          "s.{Price1}, s.{Price2}, s.{CurrencyID}, c.{Currency} as {Val}, s.{LastSale} "
-                          "from {Stocks} s left join {Shops} h on h.{ID} = s.{IDshop} "
-                          "left join {Currency} c on c.{IDcur} = s.{CurrencyID} "
-                          "where s.{IDmodel} = ? order by h.{Name}, s.{IDshop}");
+    return QStringLiteral(
+        "select s.{Id}, s.{IDmodel}, s.{IDshop}, h.{Name} as {Shop}, s.{Count}, s.{Price3}, "
+        "s.{Price1}, s.{Price2}, s.{CurrencyID}, c.{Currency} as {Val}, s.{LastSale} "
+        "from {Stocks} s left join {Shops} h on h.{ID} = s.{IDshop} "
+        "left join {Currency} c on c.{IDcur} = s.{CurrencyID} "
+        "where s.{IDmodel} = ? order by h.{Name}, s.{IDshop}");
 }
 QString serialsOf() {
     return QStringLiteral("select {SerNo}, {Sis}, {Num}, {Note} from {Serials} "
                           "where {IDshop} = ? and {IDArt} = ? order by {SerNo}");
 }
-QString modelOpis() { return QStringLiteral("select {Opis} from {Model} where {IDmodel} = ?"); }
+QString modelOpis() {
+    return QStringLiteral("select {Opis} from {Model} where {IDmodel} = ?");
+}
 } // namespace sql
 
-QList<QSqlRecord> activeNomenclature(store::Database& db) { return db.rows(sql::activeNomenclature(), {true}); }
+QList<QSqlRecord> activeNomenclature(store::Database& db) {
+    return db.rows(sql::activeNomenclature(), {true});
+}
 
 store::Database::ValueRows activeNomenclatureValues(store::Database& db) {
     return db.valueRows(sql::activeNomenclature(), {true});
@@ -40,22 +46,28 @@ QSqlRecord nomenclatureRow(store::Database& db, int modelId) {
     return rows.isEmpty() ? QSqlRecord() : rows.first();
 }
 
-QString modelOpis(store::Database& db, int modelId) { return db.scalar(sql::modelOpis(), {modelId}).toString(); }
+QString modelOpis(store::Database& db, int modelId) {
+    return db.scalar(sql::modelOpis(), {modelId}).toString();
+}
 
-QList<QSqlRecord> stockOfModel(store::Database& db, int modelId) { return db.rows(sql::stockOfModel(), {modelId}); }
+QList<QSqlRecord> stockOfModel(store::Database& db, int modelId) {
+    return db.rows(sql::stockOfModel(), {modelId});
+}
 
 QList<QSqlRecord> stockOfShop(store::Database& db, int shopId) {
-    return db.rows(QStringLiteral("select s.{IDmodel}, s.{Count}, s.{Price1}, s.{Price2}, s.{Price3}, s.{CurrencyID}, "
-                                  "m.{Barkod}, a.{Artikul} as {Art}, b.{Marka} as {Marka}, m.{Model}, m.{Note} "
-                                  "from {Stocks} s join {Model} m on m.{IDmodel} = s.{IDmodel} "
-                                  "left join {Art} a on a.{IDart} = m.{IDart} "
-                                  "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
-                                  "where s.{IDshop} = ? order by a.{Artikul}, b.{Marka}, m.{Model}, s.{IDmodel}"),
-                   {shopId});
+    return db.rows(
+        QStringLiteral("select s.{IDmodel}, s.{Count}, s.{Price1}, s.{Price2}, s.{Price3}, s.{CurrencyID}, "
+                       "m.{Barkod}, a.{Artikul} as {Art}, b.{Marka} as {Marka}, m.{Model}, m.{Note} "
+                       "from {Stocks} s join {Model} m on m.{IDmodel} = s.{IDmodel} "
+                       "left join {Art} a on a.{IDart} = m.{IDart} "
+                       "left join {Marka} b on b.{IDmarka} = m.{IDmarka} "
+                       "where s.{IDshop} = ? order by a.{Artikul}, b.{Marka}, m.{Model}, s.{IDmodel}"),
+        {shopId});
 }
 
 bool hasStock(store::Database& db, int modelId) {
-    return db.scalar(QStringLiteral("select count(*) from {Stocks} where {IDmodel} = ?"), {modelId}).toInt() > 0;
+    return db.scalar(QStringLiteral("select count(*) from {Stocks} where {IDmodel} = ?"), {modelId}).toInt() >
+           0;
 }
 
 QList<QSqlRecord> serialsOf(store::Database& db, int shopId, int modelId) {

@@ -31,7 +31,8 @@ store::Values priceValues(const Prices& p) {
 }
 
 void setLastPrice(Database& db, int modelId, const Prices& p) {
-    db.update(QStringLiteral("Model"), {{QStringLiteral("LastPrice"), p.price3}, {QStringLiteral("LpID"), p.currencyId}},
+    db.update(QStringLiteral("Model"),
+              {{QStringLiteral("LastPrice"), p.price3}, {QStringLiteral("LpID"), p.currencyId}},
               Where::eq({{QStringLiteral("IDmodel"), modelId}}));
 }
 
@@ -39,7 +40,8 @@ void setLastPrice(Database& db, int modelId, const Prices& p) {
 // known currency. The retail price's own rule (above 0) is the caller's.
 void checkPrices(const Prices& p) {
     store::check::currency(p.currencyId);
-    for (const double price : {p.price1, p.price2, p.price3}) store::check::amountNotNegative(price, store::check::kPrice);
+    for (const double price : {p.price1, p.price2, p.price3})
+        store::check::amountNotNegative(price, store::check::kPrice);
 }
 
 QString modelText(const RevisionRow& r) {
@@ -67,7 +69,8 @@ std::optional<StockRow> stockRow(Database& db, int shopId, int modelId) {
     const auto r = db.first(QStringLiteral("Stocks"), stockKey(shopId, modelId));
     if (!r) return std::nullopt;
     return StockRow{shopId, modelId, r->value(QStringLiteral("Count")).toInt(),
-                    Prices{r->value(QStringLiteral("Price1")).toDouble(), r->value(QStringLiteral("Price2")).toDouble(),
+                    Prices{r->value(QStringLiteral("Price1")).toDouble(),
+                           r->value(QStringLiteral("Price2")).toDouble(),
                            r->value(QStringLiteral("Price3")).toDouble(),
                            r->value(QStringLiteral("CurrencyID")).toInt()}};
 }
@@ -77,7 +80,8 @@ void changeStockPrices(Database& db, int shopId, int modelId, const Prices& pric
     checkPrices(prices);
     db.post([&] {
         const auto old = stockRow(db, shopId, modelId);
-        if (!old) throw store::Refusal(pricetext::missingStockRowText(modelId, shopId), pricetext::kStockRowField);
+        if (!old)
+            throw store::Refusal(pricetext::missingStockRowText(modelId, shopId), pricetext::kStockRowField);
         db.update(QStringLiteral("Stocks"), priceValues(prices), stockKey(shopId, modelId));
         setLastPrice(db, modelId, prices);
         // An old row without a valid currency had no value booked to move out.
@@ -94,8 +98,9 @@ QList<RevisionRow> loadRevision(Database& db, int shopId, const std::function<vo
     for (const QSqlRecord& r : stockOfShop(db, shopId)) {
         RevisionRow row;
         row.modelId = r.value(QStringLiteral("IDmodel")).toInt();
-        row.current = Prices{r.value(QStringLiteral("Price1")).toDouble(), r.value(QStringLiteral("Price2")).toDouble(),
-                             r.value(QStringLiteral("Price3")).toDouble(), r.value(QStringLiteral("CurrencyID")).toInt()};
+        row.current = Prices{
+            r.value(QStringLiteral("Price1")).toDouble(), r.value(QStringLiteral("Price2")).toDouble(),
+            r.value(QStringLiteral("Price3")).toDouble(), r.value(QStringLiteral("CurrencyID")).toInt()};
         row.barkod = r.value(QStringLiteral("Barkod")).toString();
         row.art = r.value(QStringLiteral("Art")).toString();
         row.marka = r.value(QStringLiteral("Marka")).toString();
@@ -109,10 +114,12 @@ QList<RevisionRow> loadRevision(Database& db, int shopId, const std::function<vo
 
 Prices startChange(const RevisionRow& row) {
     const Prices& c = row.current;
-    return Prices{core::roundMoney(c.price1), core::roundMoney(c.price2), core::roundMoney(c.price3), c.currencyId};
+    return Prices{core::roundMoney(c.price1), core::roundMoney(c.price2), core::roundMoney(c.price3),
+                  c.currencyId};
 }
 
-std::optional<Prices> convertPrices(const Prices& p, int toCurrency, const std::optional<store::Rates>& rates) {
+std::optional<Prices> convertPrices(const Prices& p, int toCurrency,
+                                    const std::optional<store::Rates>& rates) {
     if (toCurrency == p.currencyId) return p;
     if (!rates) return std::nullopt;
     double from = 0, to = 0;

@@ -20,20 +20,23 @@ namespace stockops {
 
 namespace pricetext {
 inline const QString kShopLocked = store::kShopLockedText;
-inline const QString kStocksLocked =
-    QStringLiteral("В момента друг потребител работи с базата данни за наличностите\rМоля, изчакайте и опитайте "
-                   "отново след няколко минути");
+inline const QString kStocksLocked = QStringLiteral(
+    "В момента друг потребител работи с базата данни за наличностите\rМоля, изчакайте и опитайте "
+    "отново след няколко минути");
 inline const QString kRemoteShop = QStringLiteral(
     "Не можете да променяте цените в отдалечен магазин\r\rЗа да променяте цени в отдалечен магазин, първо "
-    "изискайте\rот магазина да направят отчет на продажбите до момента,\rзаредете отчета и едва след това изберете от "
-    "менюто\r\"Операции / Ревизия на цени и наличности\". След приключване\rна промените, изпратете пълен експорт на "
+    "изискайте\rот магазина да направят отчет на продажбите до момента,\rзаредете отчета и едва след това "
+    "изберете от "
+    "менюто\r\"Операции / Ревизия на цени и наличности\". След приключване\rна промените, изпратете пълен "
+    "експорт на "
     "наличностите към\rотдалечения магазин");
 inline const QString kZeroPrice = QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!");
 inline const QString kNoNomenclature = QStringLiteral("Няма въведени стоки в номенклатурата!");
 inline const QString kNoStockForRevision =
     QStringLiteral("Няма наличности в магазина, в който желаете да правите ревизия");
 inline const QString kNothingToRevise = QStringLiteral("Няма налични стоки за ревизия в избрания магазин");
-inline const QString kAskLeaveRevision = QStringLiteral("Желаете ли изход без запис на въведените от Вас данни?");
+inline const QString kAskLeaveRevision =
+    QStringLiteral("Желаете ли изход без запис на въведените от Вас данни?");
 inline const QString kAskSaveRevision =
     QStringLiteral("Желаете ли да приключите с промените и новите цени и наличности да бъдат записани?");
 inline const QString kAskPrintChanges = QStringLiteral("Желаете ли да отпечатате документ за промените?");
@@ -88,13 +91,15 @@ struct RevisionRow {
 
 // Every stock row of the shop with its model's names, by article, brand and model.
 // `progress` is told the number of rows read so far.
-QList<RevisionRow> loadRevision(store::Database& db, int shopId, const std::function<void(int done)>& progress = {});
+QList<RevisionRow> loadRevision(store::Database& db, int shopId,
+                                const std::function<void(int done)>& progress = {});
 
 // The new prices a row dialog opens with: the current ones rounded to the cent.
 Prices startChange(const RevisionRow& row);
 // The three prices converted from their currency to `toCurrency` at the given rates, each
 // rounded to the cent. Empty when a rate the conversion needs is missing or 0.
-std::optional<Prices> convertPrices(const Prices& prices, int toCurrency, const std::optional<store::Rates>& rates);
+std::optional<Prices> convertPrices(const Prices& prices, int toCurrency,
+                                    const std::optional<store::Rates>& rates);
 
 enum class ChangeCheck { Ok, NegativePrice };
 // "Запис" of the row dialog: an empty (0) retail price falls back to the current one; a

@@ -34,30 +34,33 @@ std::optional<double> lossPerUnit(double price, int lineCurrency, double midPric
     }
 }
 
-void postScrapping(store::Database& db, const ScrapRequest& q, const std::function<void(int done)>& progress) {
+void postScrapping(store::Database& db, const ScrapRequest& q,
+                   const std::function<void(int done)>& progress) {
     db.post(store::PostKeys{{store::HotShopBooks, kScrapShop}}, [&] {
         int done = 0;
         for (const ScrapLine& l : q.lines) {
-            db.insert(QStringLiteral("Sales"), {{QStringLiteral("IDModel"), l.modelId},
-                                                {QStringLiteral("Price"), 0.0},
-                                                {QStringLiteral("ValuteID"), l.currencyId},
-                                                {QStringLiteral("count"), l.count},
-                                                {QStringLiteral("memo"), scraptext::kMemo},
-                                                {QStringLiteral("SerNo"), l.serNo.isEmpty() ? QVariant() : l.serNo},
-                                                {QStringLiteral("Sis"), l.sis.isEmpty() ? QVariant() : l.sis},
-                                                {QStringLiteral("Num"), l.num ? QVariant(l.num) : QVariant()},
-                                                {QStringLiteral("Note"), l.note.isEmpty() ? QVariant() : l.note},
-                                                {QStringLiteral("ShopID"), kScrapShop},
-                                                {QStringLiteral("UserID"), q.userId},
-                                                {QStringLiteral("Data"), q.date},
-                                                {QStringLiteral("Payed"), false}});
+            db.insert(QStringLiteral("Sales"),
+                      {{QStringLiteral("IDModel"), l.modelId},
+                       {QStringLiteral("Price"), 0.0},
+                       {QStringLiteral("ValuteID"), l.currencyId},
+                       {QStringLiteral("count"), l.count},
+                       {QStringLiteral("memo"), scraptext::kMemo},
+                       {QStringLiteral("SerNo"), l.serNo.isEmpty() ? QVariant() : l.serNo},
+                       {QStringLiteral("Sis"), l.sis.isEmpty() ? QVariant() : l.sis},
+                       {QStringLiteral("Num"), l.num ? QVariant(l.num) : QVariant()},
+                       {QStringLiteral("Note"), l.note.isEmpty() ? QVariant() : l.note},
+                       {QStringLiteral("ShopID"), kScrapShop},
+                       {QStringLiteral("UserID"), q.userId},
+                       {QStringLiteral("Data"), q.date},
+                       {QStringLiteral("Payed"), false}});
             const auto stock = stockRow(db, kScrapShop, l.modelId);
             if (!stock || stock->count < l.count) throw store::Refusal(scraptext::kStockChanged);
             if (core::isCurrencyId(stock->prices.currencyId))
-                finance::moveStockValue(db, kScrapShop, stock->prices.currencyId, -stock->prices.price3 * l.count);
+                finance::moveStockValue(db, kScrapShop, stock->prices.currencyId,
+                                        -stock->prices.price3 * l.count);
             takeFromStock(db, kScrapShop, l.modelId, l.count, q.date);
             if (!l.serNo.isEmpty() && !removeSerial(db, kScrapShop, l.modelId, l.serNo))
-            throw store::Refusal(scraptext::kStockChanged);
+                throw store::Refusal(scraptext::kStockChanged);
 
             // The average delivery value lost, in the model's currency (leva when it has none).
             const auto model = db.locate(QStringLiteral("Model"), {{QStringLiteral("IDmodel"), l.modelId}});

@@ -33,8 +33,8 @@ inline const QString kCodeNotFound = QStringLiteral("Не е намерен ар
 inline const QString kClosingProgress = QStringLiteral("Запис на справки за брака");
 inline const QString kLoadingStock = QStringLiteral("Зареждане на наличностите, моля изчакайте ....");
 // The stock changed under the list since it was gathered (the list stays for a new try).
-inline const QString kStockChanged =
-    QStringLiteral("Наличността на артикул от описа за бракуване е променена!\rПроверете описа и опитайте отново.");
+inline const QString kStockChanged = QStringLiteral(
+    "Наличността на артикул от описа за бракуване е променена!\rПроверете описа и опитайте отново.");
 } // namespace scraptext
 
 // A line of the scrap list.
@@ -42,7 +42,7 @@ struct ScrapLine {
     int modelId = 0;
     int count = 1;
     int currencyId = 1; // the stock row's currency
-    QString serNo{};      // the serial scrapped, or empty
+    QString serNo{};    // the serial scrapped, or empty
     QString sis{};
     int num = 0;
     QString note{};
@@ -71,6 +71,6 @@ struct ScrapRequest {
 // kStockChanged). `progress` is told the number of lines written so far (it only reports:
 // it runs inside the posting).
 void postScrapping(store::Database& db, const ScrapRequest& request,
-                          const std::function<void(int done)>& progress = {});
+                   const std::function<void(int done)>& progress = {});
 
 } // namespace stockops

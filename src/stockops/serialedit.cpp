@@ -20,10 +20,11 @@ SerialEditSession beginSerialEdit(store::Database& db, int shopId, int modelId) 
     s.modelId = modelId;
     s.lock = std::make_unique<store::ShopLockGuard>(db, shopId);
     if (!s.lock->acquired()) return s;
-    const auto stock =
-        db.locate(QStringLiteral("Stocks"), {{QStringLiteral("IDmodel"), modelId}, {QStringLiteral("IDshop"), shopId}});
+    const auto stock = db.locate(QStringLiteral("Stocks"),
+                                 {{QStringLiteral("IDmodel"), modelId}, {QStringLiteral("IDshop"), shopId}});
     s.stockCount = stock ? stock->value(QStringLiteral("Count")).toInt() : 0;
-    for (const QSqlRecord& r : serialsOf(db, shopId, modelId)) s.existing << r.value(QStringLiteral("SerNo")).toString();
+    for (const QSqlRecord& r : serialsOf(db, shopId, modelId))
+        s.existing << r.value(QStringLiteral("SerNo")).toString();
     return s;
 }
 

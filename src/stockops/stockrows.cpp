@@ -4,8 +4,10 @@
 
 namespace stockops {
 
-bool takeFromStock(store::Database& db, int shopId, int modelId, int count, const std::optional<QDate>& lastSale) {
-    const store::Where key = store::Where::eq({{QStringLiteral("IDmodel"), modelId}, {QStringLiteral("IDshop"), shopId}});
+bool takeFromStock(store::Database& db, int shopId, int modelId, int count,
+                   const std::optional<QDate>& lastSale) {
+    const store::Where key =
+        store::Where::eq({{QStringLiteral("IDmodel"), modelId}, {QStringLiteral("IDshop"), shopId}});
     const auto row = db.first(QStringLiteral("Stocks"), key);
     if (!row) return false;
     const int left = row->value(QStringLiteral("Count")).toInt() - count;

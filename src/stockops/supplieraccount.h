@@ -16,13 +16,14 @@ class Database;
 namespace stockops {
 
 namespace accounttext {
-inline const QString kPaymentsLocked =
-    QStringLiteral("В момента друг потребител работи с тази базата данни\rМоля, изчакайте и опитайте отново след "
-                   "няколко минути");
+inline const QString kPaymentsLocked = QStringLiteral(
+    "В момента друг потребител работи с тази базата данни\rМоля, изчакайте и опитайте отново след "
+    "няколко минути");
 inline const QString kZero = QStringLiteral("Не можете да въвеждате нулеви стойности!");
-inline const QString kNegative = QStringLiteral("ВНИМАНИЕ! Въвели сте отрицателна стойност!\rЖелаете ли да продължите?");
-inline const QString kConfirm =
-    QStringLiteral("ВНИМАНИЕ!  След запис няма да можете да изтриете\rтранзакцията! Желаете ли сумата да бъде записана?");
+inline const QString kNegative =
+    QStringLiteral("ВНИМАНИЕ! Въвели сте отрицателна стойност!\rЖелаете ли да продължите?");
+inline const QString kConfirm = QStringLiteral(
+    "ВНИМАНИЕ!  След запис няма да можете да изтриете\rтранзакцията! Желаете ли сумата да бъде записана?");
 inline const QString kNoShop =
     QStringLiteral("Няма избран магазин, от чиято каса да бъде направена транзакцията!");
 inline const QString kNoSupplier = QStringLiteral("Избраният доставчик вече не съществува!");

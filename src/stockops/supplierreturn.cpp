@@ -11,9 +11,10 @@ namespace stockops {
 namespace returntext {
 QString confirmation(const QString& shopName, const QString& supplierName) {
     return QStringLiteral("ВНИМАНИЕ: При връщане на избрания артикул от магазин ") + shopName +
-           QStringLiteral("\rще се извършат следните операции: \r  1. Ще се намали наличността в магазина\r  2. Ще "
-                          "бъде изтрит избрания сериен номер, ако има такъв\r  3. Ще се намали задължението на фирмата "
-                          "към доставчик ") +
+           QStringLiteral(
+               "\rще се извършат следните операции: \r  1. Ще се намали наличността в магазина\r  2. Ще "
+               "бъде изтрит избрания сериен номер, ако има такъв\r  3. Ще се намали задължението на фирмата "
+               "към доставчик ") +
            supplierName + QStringLiteral("\r\rЖелаете ли да продължите?");
 }
 } // namespace returntext
@@ -33,11 +34,13 @@ QList<SupplierChoice> suppliersOfModel(store::Database& db, int modelId) {
 }
 
 std::optional<DeliveryPrice> lastDeliveryPrice(store::Database& db, int modelId, int supplierId) {
-    const auto rows = db.rows(QStringLiteral("select {Data}, {Price}, {ValuteID} from {Dostavka} "
-                                             "where {IDmodel} = ? and {DostID} = ? order by {Data} desc, {No} desc limit 1"),
-                              {modelId, supplierId});
+    const auto rows = db.rows(
+        QStringLiteral("select {Data}, {Price}, {ValuteID} from {Dostavka} "
+                       "where {IDmodel} = ? and {DostID} = ? order by {Data} desc, {No} desc limit 1"),
+        {modelId, supplierId});
     if (rows.isEmpty()) return std::nullopt;
-    return DeliveryPrice{rows.first().value(0).toDate(), rows.first().value(1).toDouble(), rows.first().value(2).toInt()};
+    return DeliveryPrice{rows.first().value(0).toDate(), rows.first().value(1).toDouble(),
+                         rows.first().value(2).toInt()};
 }
 
 ReturnResult returnToSupplier(store::Database& db, const ReturnRequest& q) {
@@ -50,8 +53,9 @@ ReturnResult returnToSupplier(store::Database& db, const ReturnRequest& q) {
         if (store::isShopLocked(db, q.shopId)) throw store::Refusal(store::kShopLockedText);
         const auto price = lastDeliveryPrice(db, q.modelId, q.supplierId);
         if (!price) throw store::Refusal(returntext::kNoDelivery, returntext::kSupplierField);
-        const QVariant count = db.scalar(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"),
-                                         {q.modelId, q.shopId});
+        const QVariant count =
+            db.scalar(QStringLiteral("select {Count} from {Stocks} where {IDmodel} = ? and {IDshop} = ?"),
+                      {q.modelId, q.shopId});
         if (count.isNull() || count.toInt() < 1)
             throw store::Refusal(returntext::kStockGone, returntext::kCountField);
         if (!q.serNo.isEmpty() && !removeSerial(db, q.shopId, q.modelId, q.serNo))
@@ -59,11 +63,13 @@ ReturnResult returnToSupplier(store::Database& db, const ReturnRequest& q) {
         takeFromStock(db, q.shopId, q.modelId, 1, std::nullopt);
         const QSqlRecord nom = nomenclatureRow(db, q.modelId);
         const QString note = QStringLiteral("Върната стока ") + nom.value(QStringLiteral("Art")).toString() +
-                             QLatin1Char(' ') + nom.value(QStringLiteral("Marka")).toString() + QLatin1Char(' ') +
-                             nom.value(QStringLiteral("Model")).toString();
+                             QLatin1Char(' ') + nom.value(QStringLiteral("Marka")).toString() +
+                             QLatin1Char(' ') + nom.value(QStringLiteral("Model")).toString();
         ReturnResult r{*price};
-        r.balance = finance::appendAccount(
-            db, {.supplierId = q.supplierId, .currencyId = price->currencyId, .paid = price->price, .note = note});
+        r.balance = finance::appendAccount(db, {.supplierId = q.supplierId,
+                                                .currencyId = price->currencyId,
+                                                .paid = price->price,
+                                                .note = note});
         return r;
     });
 }

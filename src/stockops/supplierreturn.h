@@ -20,9 +20,9 @@ inline const QString kRemoteShop = QStringLiteral("Не може да върне
 inline const QString kNoDeliverers = QStringLiteral("Няма данни за доставчици на тази стока!");
 inline const QString kNoDelivery = QStringLiteral("Няма доставка на този артикул от избрания доставчик!");
 inline const QString kOnlyOne = QStringLiteral("Ще бъде върнат само един брой от избрания артикул!");
-inline const QString kPaymentsLocked =
-    QStringLiteral("В момента друг потребител работи с базите данни с плащанията към доставчиците\rМоля, изчакайте и "
-                   "опитайте отново след няколко минути");
+inline const QString kPaymentsLocked = QStringLiteral(
+    "В момента друг потребител работи с базите данни с плащанията към доставчиците\rМоля, изчакайте и "
+    "опитайте отново след няколко минути");
 inline const QString kStockGone = QStringLiteral("Няма наличност от избрания артикул в магазина!");
 inline const QString kSerialGone = QStringLiteral("Не е намерен такъв сериен номер");
 // The fields the refusals of a return name (store::Refusal::field()): the supplier accounts
@@ -60,7 +60,7 @@ struct ReturnRequest {
 
 struct ReturnResult {
     DeliveryPrice price{}; // what the supplier was credited
-    double balance = 0;  // the supplier's balance in that currency afterwards
+    double balance = 0;    // the supplier's balance in that currency afterwards
 };
 
 // The return as one posting: the serial deleted, the stock row's count lowered by 1 (the row

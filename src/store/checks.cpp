@@ -10,7 +10,9 @@ namespace store::check {
 
 namespace {
 
-bool finiteWithin(double amount) { return std::isfinite(amount) && std::abs(amount) <= kMaxAmount; }
+bool finiteWithin(double amount) {
+    return std::isfinite(amount) && std::abs(amount) <= kMaxAmount;
+}
 
 void rowExists(Database& db, const QString& table, const QString& key, int id, const QString& refusal) {
     if (id <= 0 || !db.locate(table, {{key, id}})) throw Refusal(refusal);

@@ -31,15 +31,16 @@ namespace text {
 // "%1" is what the amount is ("Цената", "Сумата", ...).
 inline const QString kAmountPositive =
     QStringLiteral("%1 трябва да е число, по-голямо от 0 и не по-голямо от 999 999 999.99!");
-inline const QString kAmountNotNegative =
-    QStringLiteral("%1 трябва да е число от 0 до 999 999 999.99!");
-inline const QString kAmount = QStringLiteral("%1 трябва да е число до 999 999 999.99 по абсолютна стойност!");
+inline const QString kAmountNotNegative = QStringLiteral("%1 трябва да е число от 0 до 999 999 999.99!");
+inline const QString kAmount =
+    QStringLiteral("%1 трябва да е число до 999 999 999.99 по абсолютна стойност!");
 inline const QString kNotANumber = QStringLiteral("%1 не е число!");
 inline const QString kAmountNotZero =
     QStringLiteral("%1 трябва да е число, различно от 0, до 999 999 999.99 по абсолютна стойност!");
 inline const QString kCount = QStringLiteral("Броят трябва да е цяло число от 1 до 1 000 000!");
 // "%1" is the date as shown.
-inline const QString kDate = QStringLiteral("Датата %1 е извън допустимия период от 01.01.1990 до 31.12.2100!");
+inline const QString kDate =
+    QStringLiteral("Датата %1 е извън допустимия период от 01.01.1990 до 31.12.2100!");
 inline const QString kNoDate = QStringLiteral("Не е въведена дата!");
 // "%1" is the currency's code.
 inline const QString kRate = QStringLiteral("Курсът на %1 трябва да е положително число до 1 000 000!");

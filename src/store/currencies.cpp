@@ -13,19 +13,23 @@ const QString kDate = QStringLiteral("Date");
 
 QList<CurrencyInfo> activeCurrencies(store::Database& db) {
     QList<CurrencyInfo> list;
-    for (const QSqlRecord& r :
-         db.select(QStringLiteral("Currency"), {QStringLiteral("{Active} = ?"), {true}}, {QStringLiteral("IDcur")}))
-        list << CurrencyInfo{r.value(QStringLiteral("IDcur")).toInt(), r.value(QStringLiteral("Currency")).toString()};
+    for (const QSqlRecord& r : db.select(QStringLiteral("Currency"), {QStringLiteral("{Active} = ?"), {true}},
+                                         {QStringLiteral("IDcur")}))
+        list << CurrencyInfo{r.value(QStringLiteral("IDcur")).toInt(),
+                             r.value(QStringLiteral("Currency")).toString()};
     return list;
 }
 
 QList<CurrencyInfo> rateCurrencies(store::Database& db) {
     QList<CurrencyInfo> list = activeCurrencies(db);
-    list.removeIf([](const CurrencyInfo& c) { return c.id == core::kHomeCurrency || !core::isCurrencyId(c.id); });
+    list.removeIf(
+        [](const CurrencyInfo& c) { return c.id == core::kHomeCurrency || !core::isCurrencyId(c.id); });
     return list;
 }
 
-bool ratesNeeded(store::Database& db) { return activeCurrencies(db).size() > 1; }
+bool ratesNeeded(store::Database& db) {
+    return activeCurrencies(db).size() > 1;
+}
 
 bool hasRatesRow(store::Database& db, const QDate& date) {
     return db.locate(kValCourse, {{kDate, date}}).has_value();
@@ -33,7 +37,8 @@ bool hasRatesRow(store::Database& db, const QDate& date) {
 
 RateValues carriedOverRates(store::Database& db, const QList<CurrencyInfo>& currencies) {
     RateValues values;
-    const QList<QSqlRecord> last = db.rows(QStringLiteral("select * from {ValCourse} order by {Date} desc limit 1"));
+    const QList<QSqlRecord> last =
+        db.rows(QStringLiteral("select * from {ValCourse} order by {Date} desc limit 1"));
     const std::optional<QSqlRecord> newest = last.isEmpty() ? std::nullopt : std::optional(last.first());
     for (const CurrencyInfo& c : currencies) {
         const QVariant v = newest ? newest->value(QString::number(c.id)) : QVariant();
@@ -52,9 +57,11 @@ StoreRatesStatus storeRates(store::Database& db, const QDate& date, const QList<
                             const RateValues& rates) {
     if (rates.size() != currencies.size() || !ratesComplete(rates)) return StoreRatesStatus::Incomplete;
     store::check::date(date);
-    for (qsizetype i = 0; i < currencies.size(); ++i) store::check::rate(*rates[i], currencies[i].id);
+    for (qsizetype i = 0; i < currencies.size(); ++i)
+        store::check::rate(*rates[i], currencies[i].id);
     store::Values values{{kDate, date}, {QString::number(core::kHomeCurrency), 1.0}};
-    for (qsizetype i = 0; i < currencies.size(); ++i) values << std::pair{QString::number(currencies[i].id), QVariant(*rates[i])};
+    for (qsizetype i = 0; i < currencies.size(); ++i)
+        values << std::pair{QString::number(currencies[i].id), QVariant(*rates[i])};
     return db.post([&] {
         if (hasRatesRow(db, date)) return StoreRatesStatus::AlreadyStored;
         db.insert(kValCourse, values);

@@ -35,8 +35,8 @@ bool ratesComplete(const RateValues& rates);
 
 enum class StoreRatesStatus {
     Stored,
-    Incomplete,     // a rate is zero or empty: nothing was written
-    AlreadyStored,  // another workstation stored the date's row first; it stands
+    Incomplete,    // a rate is zero or empty: nothing was written
+    AlreadyStored, // another workstation stored the date's row first; it stands
 };
 // Inserts the row of `date` (the home currency's column holds 1) in one posting. A rate that
 // is not a finite positive number within store::check's bound, or a date outside its years,

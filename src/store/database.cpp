@@ -56,18 +56,25 @@ Where Where::all() {
 }
 
 Database::Database(ConnectionSpec spec)
-    : spec_(std::move(spec)), connectionName_(QStringLiteral("velora-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+    : spec_(std::move(spec)),
+      connectionName_(QStringLiteral("velora-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 Database::~Database() {
     close();
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QString Database::sqliteFile(const QString& basesDir) { return QDir(basesDir).filePath(QStringLiteral("velora.db")); }
+QString Database::sqliteFile(const QString& basesDir) {
+    return QDir(basesDir).filePath(QStringLiteral("velora.db"));
+}
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase Database::connection() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
 
-bool Database::isOpen() const { return connection().isOpen(); }
+bool Database::isOpen() const {
+    return connection().isOpen();
+}
 
 void Database::connect() {
     QSqlDatabase db;
@@ -75,7 +82,8 @@ void Database::connect() {
         db = connection();
     } else if (spec_.backend == Backend::SQLite) {
         if (spec_.basesDir.isEmpty() || !QFileInfo(spec_.basesDir).isDir())
-            throw DbError(ErrorKind::Open, QStringLiteral("bases directory not found: %1").arg(spec_.basesDir));
+            throw DbError(ErrorKind::Open,
+                          QStringLiteral("bases directory not found: %1").arg(spec_.basesDir));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         db.setDatabaseName(sqliteFile(spec_.basesDir));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitSeconds * 1000));
@@ -84,8 +92,7 @@ void Database::connect() {
         // The driver appends the options to its connection string as they stand.
         db.setConnectOptions(spec_.pgConnInfo);
     }
-    if (!db.isValid())
-        throw DbError(ErrorKind::Open, QStringLiteral("database driver is missing"));
+    if (!db.isValid()) throw DbError(ErrorKind::Open, QStringLiteral("database driver is missing"));
     if (spec_.backend == Backend::SQLite && !QFileInfo(spec_.basesDir).isDir())
         throw DbError(ErrorKind::Open, QStringLiteral("bases directory not found: %1").arg(spec_.basesDir));
     if (!db.open()) {
@@ -107,12 +114,13 @@ void Database::connect() {
     const QString encoding = scalar(QStringLiteral("show server_encoding")).toString();
     if (encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0) {
         db.close();
-        throw DbError(ErrorKind::Open,
-                      QStringLiteral("Базата данни на сървъра PostgreSQL е с кодиране %1, а програмата работи само с "
-                                     "UTF8. Създайте нова база с кодиране UTF8 (например: createdb -E UTF8 -T "
-                                     "template0 <име>), прехвърлете данните в нея и посочете нея в настройката "
-                                     "\"PostgreSQL\".")
-                          .arg(encoding));
+        throw DbError(
+            ErrorKind::Open,
+            QStringLiteral("Базата данни на сървъра PostgreSQL е с кодиране %1, а програмата работи само с "
+                           "UTF8. Създайте нова база с кодиране UTF8 (например: createdb -E UTF8 -T "
+                           "template0 <име>), прехвърлете данните в нея и посочете нея в настройката "
+                           "\"PostgreSQL\".")
+                .arg(encoding));
     }
     exec(QStringLiteral("set client_min_messages = warning"));
     // A posting waits for another workstation's locks as long as a clerk accepts, then
@@ -134,8 +142,9 @@ void Database::open(int upToVersion) {
 void Database::ensureUsable() {
     if (depth_ > 0) {
         if (aborted_)
-            throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
-                                                         "posting is written"));
+            throw DbError(ErrorKind::Sql,
+                          QStringLiteral("the transaction was ended by the database: nothing of the "
+                                         "posting is written"));
         return;
     }
     if (!lost_) return;
@@ -202,14 +211,17 @@ void Database::upgrade(int upToVersion) {
         if (pg) exec(QStringLiteral("select pg_advisory_lock(%1)").arg(kSchemaLockKey));
         try {
             PostingScope scope(*this);
-            if (step.version > scalar(QStringLiteral("select coalesce(max(version), 0) from velora_schema")).toInt()) {
+            if (step.version >
+                scalar(QStringLiteral("select coalesce(max(version), 0) from velora_schema")).toInt()) {
                 step.apply(*this);
                 exec(QStringLiteral("delete from velora_schema"));
                 exec(QStringLiteral("insert into velora_schema (version) values (?)"), {step.version});
                 scope.commit();
             }
         } catch (...) {
-            if (pg) QSqlQuery(connection()).exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kSchemaLockKey));
+            if (pg)
+                QSqlQuery(connection())
+                    .exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kSchemaLockKey));
             throw;
         }
         if (pg) exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kSchemaLockKey));
@@ -225,7 +237,8 @@ QString Database::quote(const QString& name) const {
 QString Database::containsSql(const QString& field) const {
     // SQLite's upper() changes A-Z only; PostgreSQL's does the same under the "C" collation.
     if (spec_.backend == Backend::PostgreSQL)
-        return QStringLiteral("upper((%1)::text collate \"C\") like upper((?)::text collate \"C\") escape '\\'")
+        return QStringLiteral(
+                   "upper((%1)::text collate \"C\") like upper((?)::text collate \"C\") escape '\\'")
             .arg(expand(field));
     return QStringLiteral("upper(%1) like upper(?) escape '\\'").arg(expand(field));
 }
@@ -235,7 +248,8 @@ QString Database::containsPattern(const QString& text) {
     escaped.reserve(text.size() + 2);
     escaped += QLatin1Char('%');
     for (const QChar ch : text) {
-        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\')) escaped += QLatin1Char('\\');
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
         escaped += ch;
     }
     escaped += QLatin1Char('%');
@@ -282,9 +296,12 @@ void Database::fail(const QSqlQuery& q, const QString& what) {
         }
     } else {
         noteLoss(err);
-        if (code == QLatin1String("23505")) kind = ErrorKind::KeyClash;
-        else if (code == QLatin1String("23502")) kind = ErrorKind::Required;
-        else if (code == QLatin1String("22001")) kind = ErrorKind::TooLong;
+        if (code == QLatin1String("23505"))
+            kind = ErrorKind::KeyClash;
+        else if (code == QLatin1String("23502"))
+            kind = ErrorKind::Required;
+        else if (code == QLatin1String("22001"))
+            kind = ErrorKind::TooLong;
         else if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
             throw DbError(ErrorKind::Busy, text).markConflict();
         else if (code == QLatin1String("55P03"))
@@ -300,8 +317,9 @@ void Database::checkText(const QVariant& value, const QString& subject) {
     const QString text = value.toString();
     if (text.contains(QChar(0)) || !text.isValidUtf16())
         throw DbError(ErrorKind::BadValue,
-                      subject.isEmpty() ? QStringLiteral("a text holds a character the database cannot keep")
-                                        : QStringLiteral("%1 holds a character the database cannot keep").arg(subject),
+                      subject.isEmpty()
+                          ? QStringLiteral("a text holds a character the database cannot keep")
+                          : QStringLiteral("%1 holds a character the database cannot keep").arg(subject),
                       subject);
 }
 
@@ -311,7 +329,8 @@ void Database::countStatement(const QString& what) {
     if (failAt_ > 0 && statementCount_ == failAt_) {
         failAt_ = 0;
         failFired_ = true;
-        throw DbError(ErrorKind::Sql, QStringLiteral("injected failure at statement %1: %2").arg(statementCount_).arg(what));
+        throw DbError(ErrorKind::Sql,
+                      QStringLiteral("injected failure at statement %1: %2").arg(statementCount_).arg(what));
     }
 }
 
@@ -332,8 +351,9 @@ namespace {
 QString writtenTable(const QString& sql) {
     const QString head = sql.trimmed().left(1).toLower();
     if (head != QLatin1String("i") && head != QLatin1String("u") && head != QLatin1String("d")) return {};
-    static const QRegularExpression write(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+\\{?\"?([A-Za-z0-9_]+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression write(
+        QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+\\{?\"?([A-Za-z0-9_]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = write.match(sql);
     return m.hasMatch() ? m.captured(1) : QString();
 }
@@ -343,7 +363,8 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
     ensureUsable();
     QSqlDatabase db = connection();
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
-    for (const QVariant& p : params) checkText(p);
+    for (const QVariant& p : params)
+        checkText(p);
     const QString text = expand(sql);
     countStatement(text);
     if (depth_ > 0) {
@@ -358,7 +379,8 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params) {
         return q;
     }
     if (!q.prepare(text)) fail(q, text);
-    for (const QVariant& p : params) q.addBindValue(p);
+    for (const QVariant& p : params)
+        q.addBindValue(p);
     if (!q.exec()) fail(q, text);
     return q;
 }
@@ -370,7 +392,8 @@ QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params, bo
     ensureUsable();
     QSqlDatabase db = connection();
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
-    for (const QVariant& p : params) checkText(p);
+    for (const QVariant& p : params)
+        checkText(p);
     countStatement(sql);
     if (scanWrites && depth_ > 0) {
         const QString table = writtenTable(sql);
@@ -388,7 +411,8 @@ QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params, bo
         it = kept_.insert(sql, q);
     }
     QSqlQuery* q = &it.value();
-    for (int i = 0; i < params.size(); ++i) q->bindValue(i, params.at(i));
+    for (int i = 0; i < params.size(); ++i)
+        q->bindValue(i, params.at(i));
     if (q->exec()) return *q;
     // A statement kept from before a change of its tables (another workstation upgraded the
     // schema) fails once: outside a transaction it is prepared afresh and run again.
@@ -399,7 +423,8 @@ QSqlQuery& Database::execKept(const QString& sql, const QVariantList& params, bo
     QSqlQuery fresh(db);
     fresh.setForwardOnly(true);
     if (!fresh.prepare(text)) fail(fresh, text);
-    for (int i = 0; i < params.size(); ++i) fresh.bindValue(i, params.at(i));
+    for (int i = 0; i < params.size(); ++i)
+        fresh.bindValue(i, params.at(i));
     if (!fresh.exec()) fail(fresh, text);
     return kept_.insert(sql, fresh).value();
 }
@@ -408,7 +433,8 @@ QList<QSqlRecord> Database::rows(const QString& sql, const QVariantList& params)
     if (params.isEmpty()) {
         QSqlQuery q = exec(sql, params);
         QList<QSqlRecord> out;
-        while (q.next()) out << q.record();
+        while (q.next())
+            out << q.record();
         return out;
     }
     QSqlQuery& q = execKept(sql, params);
@@ -419,7 +445,8 @@ QList<QSqlRecord> Database::rows(const QString& sql, const QVariantList& params)
         const int columns = shape.count();
         do {
             QSqlRecord row = shape;
-            for (int c = 0; c < columns; ++c) row.setValue(c, q.value(c));
+            for (int c = 0; c < columns; ++c)
+                row.setValue(c, q.value(c));
             out << row;
         } while (q.next());
     }
@@ -445,7 +472,8 @@ Database::ValueRows Database::valueRows(const QString& sql, const QVariantList& 
         [&](const QSqlQuery& q) {
             QVariantList row;
             row.reserve(columns);
-            for (int c = 0; c < columns; ++c) row << q.value(c);
+            for (int c = 0; c < columns; ++c)
+                row << q.value(c);
             out.rows << std::move(row);
         });
     return out;
@@ -458,7 +486,8 @@ int Database::eachRow(const QString& sql, const QVariantList& params,
     QSqlQuery& q = params.isEmpty() ? (kept = exec(sql, params)) : execKept(sql, params);
     const QSqlRecord shape = q.record();
     QStringList names;
-    for (int c = 0; c < shape.count(); ++c) names << shape.fieldName(c);
+    for (int c = 0; c < shape.count(); ++c)
+        names << shape.fieldName(c);
     if (fields) fields(names);
     int count = 0;
     try {
@@ -501,7 +530,9 @@ const TableDef& Database::tableDef(const QString& table) const {
 
 QString Database::fieldSql(const TableDef& def, const QString& field) const {
     const FieldDef* f = def.field(field);
-    if (!f) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, field), field);
+    if (!f)
+        throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, field),
+                      field);
     return quote(f->name);
 }
 
@@ -509,16 +540,20 @@ void Database::checkValues(const TableDef& def, const Values& values, bool forIn
     QList<const FieldDef*> seen;
     for (const auto& [name, value] : values) {
         const FieldDef* f = def.field(name);
-        if (!f) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, name), name);
+        if (!f)
+            throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, name),
+                          name);
         if (seen.contains(f))
-            throw DbError(ErrorKind::UnknownName, QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
+            throw DbError(ErrorKind::UnknownName,
+                          QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
         seen << f;
     }
     if (forInsert) {
         for (const FieldDef& f : def.fields) {
             if (!f.required || f.type == FieldType::AutoInc || !f.defaultValue.isEmpty()) continue;
             if (!seen.contains(&f))
-                throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name), f.name);
+                throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name),
+                              f.name);
         }
     }
     checkValueContents(def, WriteShape{.sql = {}, .fields = seen}, values);
@@ -529,20 +564,22 @@ void Database::checkValueContents(const TableDef& def, const WriteShape& shape, 
         const FieldDef* f = shape.fields.at(i);
         const QVariant& value = values.at(i).second;
         if (f->required && f->type != FieldType::AutoInc && isEmptyValue(value))
-            throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name), f->name);
+            throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f->name),
+                          f->name);
         checkText(value, def.name + QLatin1Char('.') + f->name);
         if (f->type == FieldType::Float && !value.isNull()) {
             // SQLite refuses NaN and PostgreSQL keeps it: neither is a stored amount.
             bool ok = false;
             const double d = value.toDouble(&ok);
             if (!ok || !std::isfinite(d))
-                throw DbError(ErrorKind::BadValue, QStringLiteral("%1.%2 is not a finite number").arg(def.name, f->name),
-                              f->name);
+                throw DbError(ErrorKind::BadValue,
+                              QStringLiteral("%1.%2 is not a finite number").arg(def.name, f->name), f->name);
         }
         if (f->type == FieldType::Text && !value.isNull() && value.toString().size() > f->width)
-            throw DbError(ErrorKind::TooLong,
-                          QStringLiteral("%1.%2 holds at most %3 characters").arg(def.name, f->name).arg(f->width),
-                          f->name);
+            throw DbError(
+                ErrorKind::TooLong,
+                QStringLiteral("%1.%2 holds at most %3 characters").arg(def.name, f->name).arg(f->width),
+                f->name);
     }
 }
 
@@ -565,9 +602,11 @@ const Database::WriteShape& Database::writeShape(const TableDef& def, const Valu
     for (const auto& kv : values) {
         const FieldDef* f = def.field(kv.first);
         if (!f)
-            throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def.name, kv.first), kv.first);
+            throw DbError(ErrorKind::UnknownName,
+                          QStringLiteral("unknown field %1.%2").arg(def.name, kv.first), kv.first);
         if (shape.fields.contains(f))
-            throw DbError(ErrorKind::UnknownName, QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
+            throw DbError(ErrorKind::UnknownName,
+                          QStringLiteral("%1.%2 is given twice").arg(def.name, f->name), f->name);
         if (f == autoField) shape.autoIncAt = shape.fields.size();
         shape.fields << f;
         cols << (forInsert ? quote(f->name) : quote(f->name) + QStringLiteral(" = ?"));
@@ -577,15 +616,18 @@ const Database::WriteShape& Database::writeShape(const TableDef& def, const Valu
         for (const FieldDef& f : def.fields) {
             if (!f.required || f.type == FieldType::AutoInc || !f.defaultValue.isEmpty()) continue;
             if (!shape.fields.contains(&f))
-                throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name), f.name);
+                throw DbError(ErrorKind::Required, QStringLiteral("%1.%2 is required").arg(def.name, f.name),
+                              f.name);
         }
         shape.sql = QStringLiteral("insert into ") + quote(def.name);
-        shape.sql += cols.isEmpty() ? QStringLiteral(" default values")
-                                    : QStringLiteral(" (%1) values (%2)").arg(cols.join(QStringLiteral(", ")),
-                                                                              marks.join(QStringLiteral(", ")));
+        shape.sql += cols.isEmpty()
+                         ? QStringLiteral(" default values")
+                         : QStringLiteral(" (%1) values (%2)")
+                               .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         if (autoField) shape.sql += QStringLiteral(" returning ") + quote(autoField->name);
     } else {
-        shape.sql = QStringLiteral("update ") + quote(def.name) + QStringLiteral(" set ") + cols.join(QStringLiteral(", "));
+        shape.sql = QStringLiteral("update ") + quote(def.name) + QStringLiteral(" set ") +
+                    cols.join(QStringLiteral(", "));
     }
     // Shapes come from code, so they are few; the limit only guards against a caller that
     // builds many.
@@ -600,7 +642,8 @@ static QString whereClause(const Where& where) {
 QString Database::selectSql(const QString& table, const Where& where, const QStringList& orderBy) const {
     const TableDef& def = tableDef(table);
     QStringList order;
-    for (const QString& f : orderBy) order << fieldSql(def, f);
+    for (const QString& f : orderBy)
+        order << fieldSql(def, f);
     QString sql = QStringLiteral("select * from ") + quote(def.name) + whereClause(where);
     if (!order.isEmpty()) sql += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     return sql;
@@ -610,7 +653,8 @@ QList<QSqlRecord> Database::select(const QString& table, const Where& where, con
     return rows(selectSql(table, where, orderBy), where.params);
 }
 
-std::optional<QSqlRecord> Database::first(const QString& table, const Where& where, const QStringList& orderBy) {
+std::optional<QSqlRecord> Database::first(const QString& table, const Where& where,
+                                          const QStringList& orderBy) {
     QSqlQuery& q = execKept(selectSql(table, where, orderBy) + QStringLiteral(" limit 1"), where.params);
     std::optional<QSqlRecord> out;
     if (q.next()) out = q.record();
@@ -620,7 +664,8 @@ std::optional<QSqlRecord> Database::first(const QString& table, const Where& whe
 
 std::optional<QSqlRecord> Database::locate(const QString& table, const Values& keys) {
     const TableDef& def = tableDef(table);
-    for (const auto& kv : keys) fieldSql(def, kv.first);
+    for (const auto& kv : keys)
+        fieldSql(def, kv.first);
     return first(table, Where::eq(keys));
 }
 
@@ -639,7 +684,8 @@ QVariant Database::insert(const QString& table, const Values& values) {
     } else {
         QVariantList params;
         params.reserve(values.size());
-        for (const auto& kv : values) params << kv.second;
+        for (const auto& kv : values)
+            params << kv.second;
         QSqlQuery& q = execKept(shape.sql, params, false);
         if (autoField && q.next()) id = q.value(0);
         q.finish();
@@ -656,7 +702,8 @@ QVariant Database::insert(const QString& table, const Values& values) {
 namespace {
 void refuseEveryRow(const Where& where, const QString& what, const QString& table) {
     if (where.isEmpty() && !where.everyRow)
-        throw DbError(ErrorKind::Sql, QStringLiteral("%1 of every row of %2 needs Where::all()").arg(what, table), table);
+        throw DbError(ErrorKind::Sql,
+                      QStringLiteral("%1 of every row of %2 needs Where::all()").arg(what, table), table);
 }
 } // namespace
 
@@ -672,7 +719,8 @@ int Database::update(const QString& table, const Values& values, const Where& wh
     checkValueContents(def, shape, values);
     QVariantList params;
     params.reserve(values.size() + where.params.size());
-    for (const auto& kv : values) params << kv.second;
+    for (const auto& kv : values)
+        params << kv.second;
     params << where.params;
     noteWritten(def.name);
     QSqlQuery& q = execKept(shape.sql + whereClause(where), params, false);
@@ -705,13 +753,17 @@ bool Database::removeOne(const QString& table, const Where& where) {
     return q.numRowsAffected() > 0;
 }
 
-void Database::empty(const QString& table) { remove(table, Where::all()); }
+void Database::empty(const QString& table) {
+    remove(table, Where::all());
+}
 
-QVariant Database::aggregate(const QString& function, const QString& table, const QString& field, const Where& where) {
+QVariant Database::aggregate(const QString& function, const QString& table, const QString& field,
+                             const Where& where) {
     static const QStringList allowed = {QStringLiteral("sum"), QStringLiteral("max"), QStringLiteral("min"),
                                         QStringLiteral("count"), QStringLiteral("avg")};
     const QString fn = function.toLower();
-    if (!allowed.contains(fn)) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown aggregate %1").arg(function));
+    if (!allowed.contains(fn))
+        throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown aggregate %1").arg(function));
     const TableDef& def = tableDef(table);
     return scalar(QStringLiteral("select %1(%2) from %3").arg(fn, fieldSql(def, field), quote(def.name)) +
                       whereClause(where),
@@ -730,17 +782,32 @@ QString Database::columnDdl(const FieldDef& f, bool isPrimaryAutoinc) const {
     switch (f.type) {
     case FieldType::AutoInc:
         if (isPrimaryAutoinc)
-            return quote(f.name) + (lite ? QStringLiteral(" integer primary key autoincrement")
-                                         : QStringLiteral(" integer generated by default as identity primary key"));
+            return quote(f.name) +
+                   (lite ? QStringLiteral(" integer primary key autoincrement")
+                         : QStringLiteral(" integer generated by default as identity primary key"));
         type = QStringLiteral("integer");
         break;
-    case FieldType::Integer: type = QStringLiteral("integer"); break;
-    case FieldType::Float: type = QStringLiteral("double precision"); break;
-    case FieldType::Text: type = QStringLiteral("varchar(%1)").arg(f.width); break;
-    case FieldType::Logical: type = QStringLiteral("boolean"); break;
-    case FieldType::Date: type = QStringLiteral("date"); break;
-    case FieldType::Time: type = QStringLiteral("time"); break;
-    case FieldType::Memo: type = QStringLiteral("text"); break;
+    case FieldType::Integer:
+        type = QStringLiteral("integer");
+        break;
+    case FieldType::Float:
+        type = QStringLiteral("double precision");
+        break;
+    case FieldType::Text:
+        type = QStringLiteral("varchar(%1)").arg(f.width);
+        break;
+    case FieldType::Logical:
+        type = QStringLiteral("boolean");
+        break;
+    case FieldType::Date:
+        type = QStringLiteral("date");
+        break;
+    case FieldType::Time:
+        type = QStringLiteral("time");
+        break;
+    case FieldType::Memo:
+        type = QStringLiteral("text");
+        break;
     }
     QString ddl = quote(f.name) + QLatin1Char(' ') + type;
     if (f.required) ddl += QStringLiteral(" not null");
@@ -753,16 +820,20 @@ void Database::createTable(const TableDef& def) {
     const bool autoIsKey = autoField && def.primaryKey.size() == 1 &&
                            def.primaryKey.first().compare(autoField->name, Qt::CaseInsensitive) == 0;
     QStringList cols;
-    for (const FieldDef& f : def.fields) cols << columnDdl(f, autoIsKey && &f == autoField);
+    for (const FieldDef& f : def.fields)
+        cols << columnDdl(f, autoIsKey && &f == autoField);
     if (!def.primaryKey.isEmpty() && !autoIsKey) {
         QStringList key;
-        for (const QString& k : def.primaryKey) key << quote(k);
+        for (const QString& k : def.primaryKey)
+            key << quote(k);
         cols << QStringLiteral("primary key (%1)").arg(key.join(QStringLiteral(", ")));
     }
-    exec(QStringLiteral("create table if not exists %1 (%2)").arg(quote(def.name), cols.join(QStringLiteral(", "))));
+    exec(QStringLiteral("create table if not exists %1 (%2)")
+             .arg(quote(def.name), cols.join(QStringLiteral(", "))));
     for (const IndexDef& idx : def.indexes) {
         QStringList fields;
-        for (const QString& f : idx.fields) fields << quote(f);
+        for (const QString& f : idx.fields)
+            fields << quote(f);
         QString sql = QStringLiteral("create %1index if not exists %2 on %3 (%4)")
                           .arg(idx.unique ? QStringLiteral("unique ") : QString(),
                                quote(def.name + QLatin1Char('_') + idx.name), quote(def.name),
@@ -775,7 +846,8 @@ void Database::createTable(const TableDef& def) {
 bool Database::hasTable(const QString& table) {
     const QString name = Schema::sqlName(table);
     if (spec_.backend == Backend::SQLite)
-        return scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"), {name})
+        return scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"),
+                      {name})
                    .toInt() > 0;
     return scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
                                  "current_schema() and table_name = ?"),
@@ -786,7 +858,8 @@ bool Database::hasTable(const QString& table) {
 QStringList Database::fieldNames(const QString& table) {
     const QSqlRecord rec = connection().record(Schema::sqlName(table));
     QStringList names;
-    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
     return names;
 }
 
@@ -806,7 +879,8 @@ void Database::addField(const QString& table, const FieldDef& field) {
 // ---------------------------------------------------------------- transactions
 
 void Database::control(const QString& sql) {
-    if (lost_) throw DbError(ErrorKind::Open, QStringLiteral("the connection to the database server was lost"));
+    if (lost_)
+        throw DbError(ErrorKind::Open, QStringLiteral("the connection to the database server was lost"));
     QSqlDatabase db = connection();
     if (!db.isOpen()) throw DbError(ErrorKind::Open, QStringLiteral("the database is not open"));
     QSqlQuery q(db);
@@ -836,8 +910,9 @@ void Database::begin() {
                                                  : QStringLiteral("begin isolation level serializable"));
     } else {
         if (aborted_)
-            throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
-                                                         "posting is written"));
+            throw DbError(ErrorKind::Sql,
+                          QStringLiteral("the transaction was ended by the database: nothing of the "
+                                         "posting is written"));
         control(QStringLiteral("savepoint velora_%1").arg(depth_));
         savedMarks_ << written_.size();
     }
@@ -850,8 +925,9 @@ void Database::commit() {
         --depth_;
         savedMarks_.removeLast();
         if (aborted_)
-            throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
-                                                         "posting is written"));
+            throw DbError(ErrorKind::Sql,
+                          QStringLiteral("the transaction was ended by the database: nothing of the "
+                                         "posting is written"));
         try {
             control(QStringLiteral("release savepoint velora_%1").arg(depth_));
         } catch (...) {
@@ -864,8 +940,9 @@ void Database::commit() {
     if (aborted_) {
         // A savepoint below found the transaction ended by the backend: nothing may land.
         rollback();
-        throw DbError(ErrorKind::Sql, QStringLiteral("the transaction was ended by the database: nothing of the "
-                                                     "posting is written"));
+        throw DbError(ErrorKind::Sql,
+                      QStringLiteral("the transaction was ended by the database: nothing of the "
+                                     "posting is written"));
     }
     depth_ = 0;
     try {
@@ -923,7 +1000,8 @@ QString createDatabaseSql(const QString& name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!plain.match(name).hasMatch())
         throw DbError(ErrorKind::BadValue, QStringLiteral("not a plain database name: %1").arg(name));
-    return QStringLiteral("create database %1 with template template0 encoding 'UTF8' lc_collate 'C' lc_ctype 'C'")
+    return QStringLiteral(
+               "create database %1 with template template0 encoding 'UTF8' lc_collate 'C' lc_ctype 'C'")
         .arg(name);
 }
 
@@ -956,7 +1034,8 @@ void Database::takeKeys(const PostKeys& keys) {
     const auto list = ordered(keys);
     for (qsizetype i = 0; i < list.size(); ++i) {
         try {
-            scalar(QStringLiteral("select pg_advisory_lock(?, ?)"), {kHotRowClassBase + list[i].first, list[i].second});
+            scalar(QStringLiteral("select pg_advisory_lock(?, ?)"),
+                   {kHotRowClassBase + list[i].first, list[i].second});
         } catch (...) {
             for (qsizetype k = 0; k < i; ++k)
                 quietControl(QStringLiteral("select pg_advisory_unlock(%1, %2)")
@@ -970,7 +1049,8 @@ void Database::takeKeys(const PostKeys& keys) {
 void Database::dropKeys(const PostKeys& keys) {
     if (spec_.backend != Backend::PostgreSQL || keys.keys.isEmpty() || lost_) return;
     for (const auto& [kind, key] : ordered(keys))
-        quietControl(QStringLiteral("select pg_advisory_unlock(%1, %2)").arg(kHotRowClassBase + kind).arg(key));
+        quietControl(
+            QStringLiteral("select pg_advisory_unlock(%1, %2)").arg(kHotRowClassBase + kind).arg(key));
 }
 
 namespace {
@@ -998,26 +1078,32 @@ BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& fi
     : db_(db), def_(db.tableDef(table)), fields_(fields), query_(db.connection()) {
     QStringList cols, marks;
     for (const QString& f : fields) {
-        if (!def_.field(f)) throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def_.name, f), f);
+        if (!def_.field(f))
+            throw DbError(ErrorKind::UnknownName, QStringLiteral("unknown field %1.%2").arg(def_.name, f), f);
         cols << db.quote(f);
         marks << QStringLiteral("?");
     }
-    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(db.quote(def_.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(db.quote(def_.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     if (!query_.prepare(sql)) db.fail(query_, sql);
 }
 
 void BulkInsert::add(const QVariantList& values) {
     Values pairs;
-    for (int i = 0; i < fields_.size(); ++i) pairs << std::pair{fields_[i], values.value(i)};
+    for (int i = 0; i < fields_.size(); ++i)
+        pairs << std::pair{fields_[i], values.value(i)};
     db_.checkValues(def_, pairs, true);
     db_.countStatement(QStringLiteral("bulk insert into ") + def_.name);
     db_.noteWritten(def_.name);
-    for (int i = 0; i < fields_.size(); ++i) query_.bindValue(i, values.value(i));
+    for (int i = 0; i < fields_.size(); ++i)
+        query_.bindValue(i, values.value(i));
     if (!query_.exec()) db_.fail(query_, QStringLiteral("bulk insert into ") + def_.name);
 }
 
-PostingScope::PostingScope(Database& db) : db_(db) { db_.begin(); }
+PostingScope::PostingScope(Database& db) : db_(db) {
+    db_.begin();
+}
 
 PostingScope::~PostingScope() {
     if (!done_) db_.rollback();

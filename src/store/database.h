@@ -201,14 +201,16 @@ public:
     // Runs a select and hands each row to `row` as it is read, keeping none; `fields` first
     // gets the result's field names. A failure while reading throws like the statement.
     // Returns the number of rows.
-    int eachRow(const QString& sql, const QVariantList& params, const std::function<void(const QStringList&)>& fields,
+    int eachRow(const QString& sql, const QVariantList& params,
+                const std::function<void(const QStringList&)>& fields,
                 const std::function<void(const QSqlQuery&)>& row);
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
     // --- table operations (names matched without regard to case) ---
     QList<QSqlRecord> select(const QString& table, const Where& where = {}, const QStringList& orderBy = {});
     std::optional<QSqlRecord> locate(const QString& table, const Values& keys);
-    std::optional<QSqlRecord> first(const QString& table, const Where& where, const QStringList& orderBy = {});
+    std::optional<QSqlRecord> first(const QString& table, const Where& where,
+                                    const QStringList& orderBy = {});
     // Returns the value the store assigned to the table's autoinc field, or a null variant.
     QVariant insert(const QString& table, const Values& values);
     int update(const QString& table, const Values& values, const Where& where);
@@ -217,7 +219,8 @@ public:
     bool removeOne(const QString& table, const Where& where);
     void empty(const QString& table);
     // sum, max, min, count or avg of one field over the rows matching the condition.
-    QVariant aggregate(const QString& function, const QString& table, const QString& field, const Where& where = {});
+    QVariant aggregate(const QString& function, const QString& table, const QString& field,
+                       const Where& where = {});
     // Largest value of an integer key + 1 (1 for an empty table). Inside a posting the
     // number cannot be taken by another workstation before the posting commits.
     int nextId(const QString& table, const QString& field);
@@ -240,10 +243,8 @@ public:
     static QString containsPattern(const QString& text);
 
     // Runs `fn` as a posting under the rule above and returns what it returns.
-    template <class F>
-    auto post(F&& fn) -> std::invoke_result_t<F&>;
-    template <class F>
-    auto post(const PostKeys& keys, F&& fn) -> std::invoke_result_t<F&>;
+    template <class F> auto post(F&& fn) -> std::invoke_result_t<F&>;
+    template <class F> auto post(const PostKeys& keys, F&& fn) -> std::invoke_result_t<F&>;
 
     // The transaction levels under post() and PostingScope: the outermost begins a
     // transaction, the inner ones savepoints.
@@ -324,9 +325,9 @@ private:
     // names, made once per table and list of names: the per-statement work is then only the
     // values' own checks.
     struct WriteShape {
-        QString sql;                    // insert: the whole statement; update: up to " where"
-        QList<const FieldDef*> fields;  // in the order of the values
-        qsizetype autoIncAt = -1;       // insert: the position of the auto-increment field
+        QString sql;                   // insert: the whole statement; update: up to " where"
+        QList<const FieldDef*> fields; // in the order of the values
+        qsizetype autoIncAt = -1;      // insert: the position of the auto-increment field
     };
     const WriteShape& writeShape(const TableDef& def, const Values& values, bool forInsert);
     void checkValueContents(const TableDef& def, const WriteShape& shape, const Values& values) const;
@@ -337,18 +338,17 @@ private:
     QHash<QString, QSqlQuery> kept_;
     QHash<QString, WriteShape> shapes_;
     QList<QSqlQuery> failed_;
-    QStringList written_;       // tables written by the open posting, in order
+    QStringList written_;         // tables written by the open posting, in order
     QList<qsizetype> savedMarks_; // size of written_ at each savepoint
     int failAt_ = 0;
     int statementCount_ = 0;
     bool failFired_ = false;
-    bool aborted_ = false;    // the backend ended the open transaction
-    bool lost_ = false;       // the PostgreSQL connection is gone
-    bool inPost_ = false;     // the outermost post() is running: its notice waits
-    QStringList notice_;      // tables of a committed posting, not yet announced
+    bool aborted_ = false; // the backend ended the open transaction
+    bool lost_ = false;    // the PostgreSQL connection is gone
+    bool inPost_ = false;  // the outermost post() is running: its notice waits
+    QStringList notice_;   // tables of a committed posting, not yet announced
     QString workstation_;
 };
-
 
 // Many rows into one table through one prepared statement (loading, restoring, demo data).
 // The fields are fixed at construction; each add() binds one row's values in that order.
@@ -382,13 +382,11 @@ private:
     bool done_ = false;
 };
 
-template <class F>
-auto Database::post(F&& fn) -> std::invoke_result_t<F&> {
+template <class F> auto Database::post(F&& fn) -> std::invoke_result_t<F&> {
     return post(PostKeys{}, std::forward<F>(fn));
 }
 
-template <class F>
-auto Database::post(const PostKeys& keys, F&& fn) -> std::invoke_result_t<F&> {
+template <class F> auto Database::post(const PostKeys& keys, F&& fn) -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;
     if (inTransaction()) {
         // A savepoint: its failure is the caller's to handle, never a retry of its own.

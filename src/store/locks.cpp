@@ -66,9 +66,10 @@ bool holderAlive(Database& db, const QString& holder) {
         bool ok = false;
         const qint32 key = holder.mid(kHolderKey.size()).toInt(&ok);
         if (!ok) return true;
-        return db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and granted and "
-                                        "database = (select oid from pg_database where datname = current_database()) "
-                                        "and classid::bigint = ? and objid::bigint = ? and objsubid = 2"),
+        return db.scalar(QStringLiteral(
+                             "select count(*) from pg_locks where locktype = 'advisory' and granted and "
+                             "database = (select oid from pg_database where datname = current_database()) "
+                             "and classid::bigint = ? and objid::bigint = ? and objsubid = 2"),
                          {kHolderClass, key})
                    .toInt() > 0;
     }
@@ -89,16 +90,18 @@ bool holderAlive(Database& db, const QString& holder) {
 // The lock row of a shop held by a running workstation; a row whose holder is gone is
 // removed on the way (inside the caller's posting when there is one).
 std::optional<QSqlRecord> liveLockRow(Database& db, int shopId) {
-    const auto row = db.locate(QStringLiteral("Prefs"),
-                               {{QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}});
+    const auto row =
+        db.locate(QStringLiteral("Prefs"), {{QStringLiteral("ShopID"), shopId},
+                                            {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}});
     if (!row) return row;
     const QString holder = row->value(QStringLiteral("Holder")).toString();
     if (holderAlive(db, holder)) return row;
     const int clerkId = row->value(QStringLiteral("ClerkID")).toInt();
-    db.remove(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("ClerkID"), clerkId},
-                                                  {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
-    qCWarning(core::lcLocks, "shop %d: removed the lock row %d of workstation %s, which no longer runs", shopId, clerkId,
-             qPrintable(holder));
+    db.remove(QStringLiteral("Prefs"),
+              Where::eq({{QStringLiteral("ClerkID"), clerkId},
+                         {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+    qCWarning(core::lcLocks, "shop %d: removed the lock row %d of workstation %s, which no longer runs",
+              shopId, clerkId, qPrintable(holder));
     return std::nullopt;
 }
 
@@ -111,14 +114,18 @@ ShopLockResult lockShop(Database& db, int shopId) {
     return db.post([&]() -> ShopLockResult {
         if (liveLockRow(db, shopId)) return {false, 0};
         int number = kFirstShopLockNumber;
-        for (const QSqlRecord& r : db.select(QStringLiteral("Prefs"), Where{QStringLiteral("{ClerkID} >= ?"), {number}},
-                                             {QStringLiteral("ClerkID")})) {
+        for (const QSqlRecord& r :
+             db.select(QStringLiteral("Prefs"), Where{QStringLiteral("{ClerkID} >= ?"), {number}},
+                       {QStringLiteral("ClerkID")})) {
             const int taken = r.value(0).toInt();
             if (taken > number) break;
             if (taken == number) ++number;
         }
-        Values row{{QStringLiteral("ClerkID"), number}, {QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), mark}};
-        if (!db.workstation().isEmpty()) row << std::pair{QStringLiteral("Holder"), QVariant(db.workstation())};
+        Values row{{QStringLiteral("ClerkID"), number},
+                   {QStringLiteral("ShopID"), shopId},
+                   {QStringLiteral("LNum"), mark}};
+        if (!db.workstation().isEmpty())
+            row << std::pair{QStringLiteral("Holder"), QVariant(db.workstation())};
         db.insert(QStringLiteral("Prefs"), row);
         return {true, number};
     });
@@ -131,7 +138,8 @@ bool isShopLocked(Database& db, int shopId) {
 
 void unlockShop(Database& db, int shopId) {
     db.remove(QStringLiteral("Prefs"),
-              Where::eq({{QStringLiteral("ShopID"), shopId}, {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+              Where::eq({{QStringLiteral("ShopID"), shopId},
+                         {QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
 }
 
 int clearStaleShopLocks(Database& db) {
@@ -139,19 +147,23 @@ int clearStaleShopLocks(Database& db) {
         // Others run: only the rows of workstations that are gone.
         return db.post([&] {
             int removed = 0;
-            for (const QSqlRecord& r : db.select(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("LNum"),
-                                                                                      QString::fromLatin1(kShopLockMark)}})))
+            for (const QSqlRecord& r :
+                 db.select(QStringLiteral("Prefs"),
+                           Where::eq({{QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}})))
                 if (!liveLockRow(db, r.value(QStringLiteral("ShopID")).toInt())) ++removed;
             return removed;
         });
     }
-    const int removed =
-        db.remove(QStringLiteral("Prefs"), Where::eq({{QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
-    if (removed > 0) qCWarning(core::lcLocks, "start-up: removed %d shop lock rows left by workstations that ended", removed);
+    const int removed = db.remove(QStringLiteral("Prefs"),
+                                  Where::eq({{QStringLiteral("LNum"), QString::fromLatin1(kShopLockMark)}}));
+    if (removed > 0)
+        qCWarning(core::lcLocks, "start-up: removed %d shop lock rows left by workstations that ended",
+                  removed);
     return removed;
 }
 
-ShopLockGuard::ShopLockGuard(Database& db, int shopId) : db_(db), shopId_(shopId), result_(lockShop(db, shopId)) {}
+ShopLockGuard::ShopLockGuard(Database& db, int shopId)
+    : db_(db), shopId_(shopId), result_(lockShop(db, shopId)) {}
 
 ShopLockGuard::~ShopLockGuard() {
     try {
@@ -186,7 +198,8 @@ TableWriteLock::TableWriteLock(Database& db, QString table, int fd, qint64 key)
             return;
         }
         if (!held_)
-            qCWarning(core::lcLocks, "the write lock of %s went to another workstation while the connection was lost",
+            qCWarning(core::lcLocks,
+                      "the write lock of %s went to another workstation while the connection was lost",
                       qPrintable(table_));
     });
 }
@@ -200,7 +213,8 @@ std::unique_ptr<TableWriteLock> TableWriteLock::tryAcquire(Database& db, const Q
             return nullptr;
         return std::unique_ptr<TableWriteLock>(new TableWriteLock(db, def->name, -1, key));
     }
-    const QString path = QDir(db.spec().basesDir).filePath(QStringLiteral("lock.") + Schema::sqlName(def->name));
+    const QString path =
+        QDir(db.spec().basesDir).filePath(QStringLiteral("lock.") + Schema::sqlName(def->name));
     const int fd = openLockFile(path);
     if (fd < 0) throw DbError(ErrorKind::Sql, QStringLiteral("cannot open the lock file %1").arg(path));
     if (!tryExclusive(fd)) {
@@ -217,7 +231,8 @@ TableWriteLock::~TableWriteLock() {
     }
     try {
         if (held_ && db_.isOpen())
-            db_.scalar(QStringLiteral("select pg_advisory_unlock(?, ?)"), {kAdvisoryClass, static_cast<qint32>(key_)});
+            db_.scalar(QStringLiteral("select pg_advisory_unlock(?, ?)"),
+                       {kAdvisoryClass, static_cast<qint32>(key_)});
     } catch (...) {
         // The server releases it with the session.
     }
@@ -231,7 +246,8 @@ WorkstationPresence::WorkstationPresence(Database& db) : db_(db) {
         // is avoided by taking it without waiting.
         for (int attempt = 0; attempt < 20 && key_ == 0; ++attempt) {
             const qint32 key = qint32(QRandomGenerator::global()->bounded(1, 0x7fffffff));
-            if (db.scalar(QStringLiteral("select pg_try_advisory_lock(?, ?)"), {kHolderClass, key}).toBool()) key_ = key;
+            if (db.scalar(QStringLiteral("select pg_try_advisory_lock(?, ?)"), {kHolderClass, key}).toBool())
+                key_ = key;
         }
         if (key_ == 0) throw DbError(ErrorKind::Sql, QStringLiteral("cannot register the workstation"));
         db.scalar(QStringLiteral("select pg_advisory_lock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
@@ -240,9 +256,11 @@ WorkstationPresence::WorkstationPresence(Database& db) : db_(db) {
         QObject::connect(&db, &Database::reconnected, &guard_, [this] {
             try {
                 db_.scalar(QStringLiteral("select pg_advisory_lock(?, ?)"), {kHolderClass, key_});
-                db_.scalar(QStringLiteral("select pg_advisory_lock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
+                db_.scalar(QStringLiteral("select pg_advisory_lock_shared(?, ?)"),
+                           {kAdvisoryClass, kWorkstationKey});
             } catch (const DbError& e) {
-                qCWarning(core::lcLocks, "cannot register the workstation again: %s", qPrintable(e.message()));
+                qCWarning(core::lcLocks, "cannot register the workstation again: %s",
+                          qPrintable(e.message()));
             }
         });
         return;
@@ -254,8 +272,8 @@ WorkstationPresence::WorkstationPresence(Database& db) : db_(db) {
     const QString staging = dir.filePath(QStringLiteral(".new-presence.") + id);
     file_ = dir.filePath(kPresencePrefix + id);
     fd_ = openLockFile(staging);
-    if (fd_ < 0 || !tryExclusive(fd_) || ::rename(QFile::encodeName(staging).constData(),
-                                                  QFile::encodeName(file_).constData()) != 0) {
+    if (fd_ < 0 || !tryExclusive(fd_) ||
+        ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(file_).constData()) != 0) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         QFile::remove(staging);
@@ -273,7 +291,8 @@ WorkstationPresence::~WorkstationPresence() {
     }
     try {
         if (db_.isOpen()) {
-            db_.scalar(QStringLiteral("select pg_advisory_unlock_shared(?, ?)"), {kAdvisoryClass, kWorkstationKey});
+            db_.scalar(QStringLiteral("select pg_advisory_unlock_shared(?, ?)"),
+                       {kAdvisoryClass, kWorkstationKey});
             db_.scalar(QStringLiteral("select pg_advisory_unlock(?, ?)"), {kHolderClass, key_});
         }
     } catch (...) {
@@ -282,11 +301,12 @@ WorkstationPresence::~WorkstationPresence() {
 
 int WorkstationPresence::liveCount(Database& db) {
     if (db.backend() == Backend::PostgreSQL) {
-        return db.scalar(QStringLiteral("select count(distinct pid) from pg_locks where locktype = 'advisory' and "
-                                        "granted and database = (select oid from pg_database where datname = "
-                                        "current_database()) and classid::bigint = ? and objid::bigint = ? and "
-                                        "objsubid = 2"),
-                         {kAdvisoryClass, kWorkstationKey})
+        return db
+            .scalar(QStringLiteral("select count(distinct pid) from pg_locks where locktype = 'advisory' and "
+                                   "granted and database = (select oid from pg_database where datname = "
+                                   "current_database()) and classid::bigint = ? and objid::bigint = ? and "
+                                   "objsubid = 2"),
+                    {kAdvisoryClass, kWorkstationKey})
             .toInt();
     }
     // Every workstation holds a lock on its own presence file. A file nobody holds was

@@ -15,9 +15,9 @@ namespace store {
 
 inline constexpr const char* kShopLockMark = "ABCDEF";
 // What a window says when another workstation holds the shop's lock row.
-inline const QString kShopLockedText =
-    QStringLiteral("В момента друг потребител работи с базата данни за избрания магазин\rМоля, изчакайте и опитайте "
-                   "отново след няколко минути");
+inline const QString kShopLockedText = QStringLiteral(
+    "В момента друг потребител работи с базата данни за избрания магазин\rМоля, изчакайте и опитайте "
+    "отново след няколко минути");
 inline constexpr int kFirstShopLockNumber = 100000;
 
 struct ShopLockResult {

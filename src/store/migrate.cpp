@@ -31,14 +31,20 @@ int shopLockColumn(const TableDef& t) {
 QVariant typed(const FieldDef& f, const QVariant& v) {
     if (v.isNull()) return v;
     switch (f.type) {
-    case FieldType::Logical: return v.toBool();
-    case FieldType::Date: return v.toDate();
-    case FieldType::Time: return v.toTime();
-    case FieldType::Float: return v.toDouble();
+    case FieldType::Logical:
+        return v.toBool();
+    case FieldType::Date:
+        return v.toDate();
+    case FieldType::Time:
+        return v.toTime();
+    case FieldType::Float:
+        return v.toDouble();
     case FieldType::AutoInc:
-    case FieldType::Integer: return v.toLongLong();
+    case FieldType::Integer:
+        return v.toLongLong();
     case FieldType::Text:
-    case FieldType::Memo: return v.toString();
+    case FieldType::Memo:
+        return v.toString();
     }
     return v;
 }
@@ -48,7 +54,8 @@ QVariant typed(const FieldDef& f, const QVariant& v) {
 RowCounts rowCounts(Database& db) {
     RowCounts out;
     for (const TableDef& t : Schema::tables())
-        out.append({t.name, db.scalar(QStringLiteral("select count(*) from ") + db.quote(t.name)).toLongLong()});
+        out.append(
+            {t.name, db.scalar(QStringLiteral("select count(*) from ") + db.quote(t.name)).toLongLong()});
     return out;
 }
 
@@ -58,7 +65,8 @@ RowCounts migrate(Database& from, Database& to, const MigrationProgress& progres
                                    .arg(from.schemaVersion())
                                    .arg(to.schemaVersion()));
     if (WorkstationPresence::liveCount(from) > 0)
-        throw MigrationRefused(QStringLiteral("workstations are running on the source; close them all first"));
+        throw MigrationRefused(
+            QStringLiteral("workstations are running on the source; close them all first"));
 
     return from.post([&] {
         return to.post([&] {
@@ -66,7 +74,9 @@ RowCounts migrate(Database& from, Database& to, const MigrationProgress& progres
             for (const auto& [name, rows] : before)
                 if (!holdsOnlyTheStart(to, to.tableDef(name), rows))
                     throw MigrationRefused(
-                        QStringLiteral("the target already holds data (table %1 has %2 rows)").arg(name).arg(rows));
+                        QStringLiteral("the target already holds data (table %1 has %2 rows)")
+                            .arg(name)
+                            .arg(rows));
             // The start rows give way to the source's own.
             to.remove(QStringLiteral("Currency"), Where::all());
             to.remove(QStringLiteral("Shops"), Where::all());
@@ -83,22 +93,25 @@ RowCounts migrate(Database& from, Database& to, const MigrationProgress& progres
                 // Read forward only: a table of millions of rows is never held in memory.
                 QSqlQuery q(from.connection());
                 q.setForwardOnly(true);
-                const QString sql =
-                    QStringLiteral("select %1 from %2").arg(cols.join(QStringLiteral(", ")), from.quote(t.name));
+                const QString sql = QStringLiteral("select %1 from %2")
+                                        .arg(cols.join(QStringLiteral(", ")), from.quote(t.name));
                 if (!q.exec(sql)) from.fail(q, sql);
                 const int lockColumn = shopLockColumn(t);
                 qint64 done = 0;
                 QVariantList values;
                 while (q.next()) {
                     ++done;
-                    if (lockColumn >= 0 && q.value(lockColumn).toString() == QLatin1String(kShopLockMark)) continue;
+                    if (lockColumn >= 0 && q.value(lockColumn).toString() == QLatin1String(kShopLockMark))
+                        continue;
                     values.clear();
-                    for (int i = 0; i < t.fields.size(); ++i) values << typed(t.fields.at(i), q.value(i));
+                    for (int i = 0; i < t.fields.size(); ++i)
+                        values << typed(t.fields.at(i), q.value(i));
                     into.add(values);
                     if (progress && done % 5000 == 0) progress(t.name, done, total);
                 }
                 if (progress) progress(t.name, done, total);
-                if (const FieldDef* autoField = t.autoIncField(); autoField && to.backend() == Backend::PostgreSQL)
+                if (const FieldDef* autoField = t.autoIncField();
+                    autoField && to.backend() == Backend::PostgreSQL)
                     // Identity columns continue after the copied numbers.
                     to.scalar(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), "
                                              "coalesce((select max(%2) from %1), 0) + 1, false)")

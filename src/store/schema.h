@@ -11,9 +11,9 @@ class Database;
 enum class FieldType { AutoInc, Integer, Float, Text, Logical, Date, Time, Memo };
 
 struct FieldDef {
-    QString name;       // as the documents write it ("IDmodel", "1")
+    QString name; // as the documents write it ("IDmodel", "1")
     FieldType type = FieldType::Integer;
-    int width = 0;      // characters, for Text
+    int width = 0; // characters, for Text
     bool required = false;
     QString defaultValue; // SQL literal written by code, e.g. "1"
 };
@@ -26,9 +26,9 @@ struct IndexDef {
 };
 
 struct TableDef {
-    QString name;            // "Stocks" for Stocks.DB
-    QList<FieldDef> fields;  // in the documented order
-    QStringList primaryKey;  // empty when the table has none
+    QString name;           // "Stocks" for Stocks.DB
+    QList<FieldDef> fields; // in the documented order
+    QStringList primaryKey; // empty when the table has none
     QList<IndexDef> indexes;
 
     const FieldDef* field(const QString& name) const; // case-insensitive

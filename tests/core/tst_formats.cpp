@@ -88,7 +88,8 @@ private Q_SLOTS:
 
     void perCurrencySums() {
         QList<int> ids;
-        for (int c : core::currencyIds()) ids << c;
+        for (int c : core::currencyIds())
+            ids << c;
         QCOMPARE(ids, QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
         core::PerCurrency a, b;
         a.add(1, 10.0);
@@ -184,7 +185,8 @@ private Q_SLOTS:
 
     void currencyCodes() {
         const QStringList expected = {"BGN", "USD", "DEM", "EUR", "CHF", "GBR", "GRD", "TRL"};
-        for (int c = 1; c <= 8; ++c) QCOMPARE(core::currencyCode(c), expected[c - 1]);
+        for (int c = 1; c <= 8; ++c)
+            QCOMPARE(core::currencyCode(c), expected[c - 1]);
         QVERIFY(core::currencyCode(0).isEmpty());
         QVERIFY(core::currencyCode(9).isEmpty());
     }

@@ -15,7 +15,8 @@ namespace {
 // Sets an environment variable for a scope; an empty value unsets it.
 class EnvVar {
 public:
-    EnvVar(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    EnvVar(const char* name, const QString& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
         if (value.isEmpty())
             qunsetenv(name);
         else
@@ -40,7 +41,9 @@ QByteArray readAll(const QString& path) {
 }
 
 // A line of exactly 100 bytes with its newline.
-QByteArray numbered(int n) { return QByteArray::number(n).rightJustified(99, '.'); }
+QByteArray numbered(int n) {
+    return QByteArray::number(n).rightJustified(99, '.');
+}
 
 QList<int> numbersIn(const QString& path) {
     QList<int> numbers;
@@ -51,7 +54,8 @@ QList<int> numbersIn(const QString& path) {
 
 QList<int> range(int from, int to) {
     QList<int> r;
-    for (int i = from; i <= to; ++i) r << i;
+    for (int i = from; i <= to; ++i)
+        r << i;
     return r;
 }
 
@@ -69,10 +73,13 @@ private Q_SLOTS:
     void theFolderFollowsXdgStateHome_data() {
         QTest::addColumn<QString>("state"); // relative to the test's folder; "" unset
         QTest::addColumn<QString>("expected");
-        QTest::newRow("XDG_STATE_HOME") << "/state" << "/state/Velora";
-        QTest::newRow("unset") << "" << "/home/.local/state/Velora";
+        QTest::newRow("XDG_STATE_HOME") << "/state"
+                                        << "/state/Velora";
+        QTest::newRow("unset") << ""
+                               << "/home/.local/state/Velora";
         // A relative path is not a valid XDG base directory.
-        QTest::newRow("relative") << "relative/state" << "/home/.local/state/Velora";
+        QTest::newRow("relative") << "relative/state"
+                                  << "/home/.local/state/Velora";
     }
     void theFolderFollowsXdgStateHome() {
         QFETCH(QString, state);
@@ -93,13 +100,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("velora.log");
         core::RotatingFile file(path, 1000, 2);
-        for (int n = 1; n <= 40; ++n) QVERIFY(file.append(numbered(n)));
+        for (int n = 1; n <= 40; ++n)
+            QVERIFY(file.append(numbered(n)));
         // Ten lines fill a file; the oldest beyond the two kept are gone.
         QCOMPARE(numbersIn(path), range(31, 40));
         QCOMPARE(numbersIn(path + ".1"), range(21, 30));
         QCOMPARE(numbersIn(path + ".2"), range(11, 20));
         QVERIFY(!QFile::exists(path + ".3"));
-        for (const QString& p : {path, path + ".1", path + ".2"}) QCOMPARE(QFileInfo(p).size(), 1000);
+        for (const QString& p : {path, path + ".1", path + ".2"})
+            QCOMPARE(QFileInfo(p).size(), 1000);
         // A line longer than the limit still gets written, alone in a file.
         const QByteArray wide(1500, 'w');
         QVERIFY(file.append(wide));
@@ -109,7 +118,8 @@ private Q_SLOTS:
         QCOMPARE(numbersIn(path), QList<int>{41});
         // A file that an earlier run left behind is continued, and rotated when full.
         core::RotatingFile again(path, 1000, 2);
-        for (int n = 42; n <= 51; ++n) QVERIFY(again.append(numbered(n)));
+        for (int n = 42; n <= 51; ++n)
+            QVERIFY(again.append(numbered(n)));
         QCOMPARE(numbersIn(path), QList<int>{51});
         QCOMPARE(numbersIn(path + ".1"), range(41, 50));
         QCOMPARE(readAll(path + ".2"), wide + '\n');
@@ -124,16 +134,18 @@ private Q_SLOTS:
             QList<QThread*> threads;
             for (int t = 0; t < kThreads; ++t)
                 threads << QThread::create([t] {
-                    for (int i = 0; i < kLines; ++i) qCInfo(core::lcPosting, "worker %d line %d", t, i);
+                    for (int i = 0; i < kLines; ++i)
+                        qCInfo(core::lcPosting, "worker %d line %d", t, i);
                 });
-            for (QThread* t : threads) t->start();
+            for (QThread* t : threads)
+                t->start();
             for (QThread* t : threads) {
                 QVERIFY(t->wait(60000));
                 delete t;
             }
         }
-        static const QRegularExpression shape(
-            QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} INFO velora\.posting: worker (\d) line (\d+)$)"));
+        static const QRegularExpression shape(QStringLiteral(
+            R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} INFO velora\.posting: worker (\d) line (\d+)$)"));
         QSet<QString> seen;
         const QStringList files = QDir(dir.path()).entryList({"velora.log*"}, QDir::Files);
         QVERIFY(files.size() > 5);
@@ -153,17 +165,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("masked");
         const QString token = QStringLiteral("0123456789abcdef").repeated(4);
-        QTest::newRow("connection string") << "host=db port=5432 dbname=velora user=shop password=s3cr3t sslmode=require"
-                                           << "host=db port=5432 dbname=velora user=shop password=*** sslmode=require";
+        QTest::newRow("connection string")
+            << "host=db port=5432 dbname=velora user=shop password=s3cr3t sslmode=require"
+            << "host=db port=5432 dbname=velora user=shop password=*** sslmode=require";
         QTest::newRow("quoted with spaces") << "host=db password = 'a b\\' c' user=shop"
                                             << "host=db password = *** user=shop";
         QTest::newRow("address") << "postgresql://shop:s3cr3t@db.example:5432/velora"
                                  << "postgresql://shop:***@db.example:5432/velora";
-        QTest::newRow("address query") << "postgres://db.example/velora?user=shop&password=s3cr3t&sslmode=require"
-                                       << "postgres://db.example/velora?user=shop&password=***&sslmode=require";
-        QTest::newRow("environment") << "PGPASSWORD=s3cr3t psql" << "PGPASSWORD=*** psql";
+        QTest::newRow("address query")
+            << "postgres://db.example/velora?user=shop&password=s3cr3t&sslmode=require"
+            << "postgres://db.example/velora?user=shop&password=***&sslmode=require";
+        QTest::newRow("environment") << "PGPASSWORD=s3cr3t psql"
+                                     << "PGPASSWORD=*** psql";
         QTest::newRow("hand-over setting") << "tmpPass=" + token << "tmpPass=***";
-        QTest::newRow("bare token") << "token " + token.toUpper() + " refused" << "token *** refused";
+        QTest::newRow("bare token") << "token " + token.toUpper() + " refused"
+                                    << "token *** refused";
         QTest::newRow("no secret") << "host=db port=5432 dbname=velora user=shop: connection refused"
                                    << "host=db port=5432 dbname=velora user=shop: connection refused";
         QTest::newRow("shorter hex") << "serial " + token.left(40) << "serial " + token.left(40);
@@ -197,8 +213,9 @@ private Q_SLOTS:
         QVERIFY(!file.contains("s3cr3t"));
         QVERIFY(!file.contains("stray debug"));
         QVERIFY(!file.contains("after the log"));
-        QCOMPARE(forwarded, QStringList{QStringLiteral("%1 velora.store cannot open host=db user=shop password=***")
-                                            .arg(int(QtWarningMsg))});
+        QCOMPARE(forwarded,
+                 QStringList{QStringLiteral("%1 velora.store cannot open host=db user=shop password=***")
+                                 .arg(int(QtWarningMsg))});
     }
 
     // What the program logs: a store error and a refusal as the user was told them, and the
@@ -213,16 +230,20 @@ private Q_SLOTS:
             core::ScopedLog log(dir.path());
             QCOMPARE(store::clearStaleShopLocks(*db), 1);
             QCOMPARE(store::clearStaleShopLocks(*db), 0); // nothing to tell
-            kit::showDbError(nullptr, store::DbError(store::ErrorKind::KeyClash, "UNIQUE constraint failed", "Model"),
+            kit::showDbError(nullptr,
+                             store::DbError(store::ErrorKind::KeyClash, "UNIQUE constraint failed", "Model"),
                              kit::DbAction::Write);
-            kit::showRefusal(nullptr, store::Refusal(QStringLiteral("Серийният номер вече е в наличност!\rABC-1")));
+            kit::showRefusal(nullptr,
+                             store::Refusal(QStringLiteral("Серийният номер вече е в наличност!\rABC-1")));
         }
         QCOMPARE(answers.seen().size(), 2);
         const QByteArray file = readAll(dir.filePath("velora.log"));
         QCOMPARE(file.count("velora.locks"), 1);
         QVERIFY(file.contains("velora.locks: start-up: removed 1 shop lock row"));
-        QVERIFY(file.contains("WARNING velora.store: write failed: key clash - UNIQUE constraint failed (Model)"));
-        QVERIFY(file.contains("INFO velora.posting: refused: Серийният номер вече е в наличност!\n    ABC-1\n"));
+        QVERIFY(file.contains(
+            "WARNING velora.store: write failed: key clash - UNIQUE constraint failed (Model)"));
+        QVERIFY(
+            file.contains("INFO velora.posting: refused: Серийният номер вече е в наличност!\n    ABC-1\n"));
     }
 };
 

@@ -51,7 +51,8 @@ struct Fixture {
         ctx.session.userId = 7;
         ctx.session.shopFilter = shopFilter;
     }
-    void row(int shop, int currency, const QDate& date, const QTime& time, double in, double out, const char* note) {
+    void row(int shop, int currency, const QDate& date, const QTime& time, double in, double out,
+             const char* note) {
         db->insert("Kasa", {{"Date", date},
                             {"Time", time},
                             {"InSum", in > 0 ? QVariant(in) : QVariant()},
@@ -112,15 +113,16 @@ private Q_SLOTS:
         QCOMPARE(w.balanceBox(2)->text(), QStringLiteral("40.00 USD"));
         QCOMPARE(notesShown(w.grid()), (QStringList{"обед", "сутрин", "вчера", "долари"}));
         QCOMPARE(w.grid()->currentValue("Note").toString(), QStringLiteral("обед"));
-        QCOMPARE(groupTexts(w.grid()),
-                 (QStringList{"Магазин: Варна (Внесени : 140.00, Изтеглени 630.50)",
-                              "Валута: BGN (Внесени : 100.00, Изтеглени 630.50)",
-                              "Дата: 10.03.2026 (Внесени : 0.00, Изтеглени 630.50)",
-                              "Дата: 09.03.2026 (Внесени : 100.00, Изтеглени 0.00)",
-                              "Валута: USD (Внесени : 40.00, Изтеглени 0.00)",
-                              "Дата: 10.03.2026 (Внесени : 40.00, Изтеглени 0.00)"}));
-        QVERIFY(!w.grid()->isColumnShown("Shop") && !w.grid()->isColumnShown("Val") && !w.grid()->isColumnShown("Date"));
-        for (const char* shown : {"Time", "User", "InSum", "OutSum", "Note"}) QVERIFY2(w.grid()->isColumnShown(shown), shown);
+        QCOMPARE(groupTexts(w.grid()), (QStringList{"Магазин: Варна (Внесени : 140.00, Изтеглени 630.50)",
+                                                    "Валута: BGN (Внесени : 100.00, Изтеглени 630.50)",
+                                                    "Дата: 10.03.2026 (Внесени : 0.00, Изтеглени 630.50)",
+                                                    "Дата: 09.03.2026 (Внесени : 100.00, Изтеглени 0.00)",
+                                                    "Валута: USD (Внесени : 40.00, Изтеглени 0.00)",
+                                                    "Дата: 10.03.2026 (Внесени : 40.00, Изтеглени 0.00)"}));
+        QVERIFY(!w.grid()->isColumnShown("Shop") && !w.grid()->isColumnShown("Val") &&
+                !w.grid()->isColumnShown("Date"));
+        for (const char* shown : {"Time", "User", "InSum", "OutSum", "Note"})
+            QVERIFY2(w.grid()->isColumnShown(shown), shown);
         const auto& cols = w.grid()->columns();
         QVERIFY(cols[w.grid()->columnIndex("User")].groupable);
         QVERIFY(!cols[w.grid()->columnIndex("Note")].groupable);
@@ -128,8 +130,10 @@ private Q_SLOTS:
         QCOMPARE(w.grid()->value(w.grid()->currentRow(), "Time").toTime(), QTime(9, 30));
         const kit::GridLine top = w.grid()->lines().at(3);
         QCOMPARE(w.grid()->lineText(top, w.grid()->columnIndex("Time")), QStringLiteral("09:30:00"));
-        QCOMPARE(w.grid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване не селекция"));
-        QCOMPARE(w.grid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване на селекция"));
+        QCOMPARE(w.grid()->action(kit::GridAction::ExpandSelection)->text(),
+                 QStringLiteral("Разгъване не селекция"));
+        QCOMPARE(w.grid()->action(kit::GridAction::CollapseSelection)->text(),
+                 QStringLiteral("Свиване на селекция"));
         QVERIFY(w.findChild<QLabel*>("lblWarning")->text().contains("само за  текущата дата"));
         QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(kit::Help::lastTopic(), QStringLiteral("kasa"));
@@ -162,13 +166,15 @@ private Q_SLOTS:
         QFETCH(bool, warehouseOpen);
         QFETCH(int, shown);
         Fixture f(vt::currentBackend(), shopFilter);
-        f.db->update("Shops", {{"Name", "Централен склад"}, {"Active", warehouseOpen}}, store::Where::eq({{"ID", 1}}));
+        f.db->update("Shops", {{"Name", "Централен склад"}, {"Active", warehouseOpen}},
+                     store::Where::eq({{"ID", 1}}));
         TfrmKasa w(f.ctx);
         QCOMPARE(w.currentShopId(), shown);
         QTEST(w.shopBox()->currentText(), "name");
         if (shopFilter == 0 && warehouseOpen) QCOMPARE(w.shopBox()->currentIndex(), w.shopBox()->count() - 1);
         // The balances are those of that shop.
-        QCOMPARE(w.balanceBox(1)->text(), shown == 2 ? QStringLiteral("-30.50 BGN") : QStringLiteral("0.00 BGN"));
+        QCOMPARE(w.balanceBox(1)->text(),
+                 shown == 2 ? QStringLiteral("-30.50 BGN") : QStringLiteral("0.00 BGN"));
     }
 
     // The period: "Справка" is off after a refresh and on after a change; dates past today
@@ -362,7 +368,8 @@ private Q_SLOTS:
         w.findChild<QPushButton*>("btnPrint")->click();
         QCOMPARE(answers.last().kind, QStringLiteral("preview"));
         const QString text = vt::pdfText(pdf);
-        for (const char* s : {"Движение в касата", "От 09.03.2026 до 10.03.2026", "Стр. 1 от 1", "обед", "Иван Петров"})
+        for (const char* s :
+             {"Движение в касата", "От 09.03.2026 до 10.03.2026", "Стр. 1 от 1", "обед", "Иван Петров"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     }
 };

@@ -24,17 +24,39 @@ void seed(Database& db) {
     db.insert("creditors", {{"Creditor", "Бърз Кредит"}, {"LeasDog", false}, {"Percent", 0.0}});
     db.post([&] {
         const QDateTime d1(QDate(2026, 4, 2), QTime(9, 0)), d2(QDate(2026, 5, 3), QTime(11, 0));
-        appendLeasingRow(db, {.creditorId = 1, .amount = -600, .note = "Телефони ВЕГА A1", .shopId = 2, .leasDog = "100-1", .at = d1});
-        appendLeasingRow(db, {.creditorId = 1, .amount = 100, .note = "Клиентска вноска", .shopId = 2, .leasDog = "100-1", .at = d1});
-        appendLeasingRow(db, {.creditorId = 1, .amount = -300, .note = "Телефони ВЕГА B2", .shopId = 1, .leasDog = "100/2", .at = d2});
-        appendLeasingRow(db, {.creditorId = 2, .amount = -250, .note = "Телефони ВЕГА C3", .shopId = 1, .leasDog = "100-1", .at = d2});
+        appendLeasingRow(db, {.creditorId = 1,
+                              .amount = -600,
+                              .note = "Телефони ВЕГА A1",
+                              .shopId = 2,
+                              .leasDog = "100-1",
+                              .at = d1});
+        appendLeasingRow(db, {.creditorId = 1,
+                              .amount = 100,
+                              .note = "Клиентска вноска",
+                              .shopId = 2,
+                              .leasDog = "100-1",
+                              .at = d1});
+        appendLeasingRow(db, {.creditorId = 1,
+                              .amount = -300,
+                              .note = "Телефони ВЕГА B2",
+                              .shopId = 1,
+                              .leasDog = "100/2",
+                              .at = d2});
+        appendLeasingRow(db, {.creditorId = 2,
+                              .amount = -250,
+                              .note = "Телефони ВЕГА C3",
+                              .shopId = 1,
+                              .leasDog = "100-1",
+                              .at = d2});
     });
 }
 
 using vt::verifyLedgers;
 
 int openRows(Database& db, int creditor) {
-    return db.scalar("select count(*) from {PayCreditors} where {IdCreditor} = ? and {Closed} = ?", {creditor, false})
+    return db
+        .scalar("select count(*) from {PayCreditors} where {IdCreditor} = ? and {Closed} = ?",
+                {creditor, false})
         .toInt();
 }
 
@@ -147,8 +169,8 @@ private Q_SLOTS:
         auto db = bases.open();
         seed(*db);
         const QStringList before = vt::snapshot(*db);
-        const auto refused =
-            vt::refusalFrom([&] { payLeasing(*db, {.creditorId = 1, .amount = amount, .note = note, .clerkId = 3}); });
+        const auto refused = vt::refusalFrom(
+            [&] { payLeasing(*db, {.creditorId = 1, .amount = amount, .note = note, .clerkId = 3}); });
         QVERIFY(refused);
         QCOMPARE(refused->text(), refusal);
         QCOMPARE(refused->field(), field);
@@ -176,7 +198,10 @@ private Q_SLOTS:
         QCOMPARE(r.amount, 500.0);
         QCOMPARE(r.commission, 12.5);
         QCOMPARE(r.cash, 487.5);
-        QCOMPARE(db->select("PayCreditors", store::Where::eq({{"LeasDog", "100-1"}, {"IdCreditor", 1}, {"Closed", true}})).size(), 2);
+        QCOMPARE(db->select("PayCreditors",
+                            store::Where::eq({{"LeasDog", "100-1"}, {"IdCreditor", 1}, {"Closed", true}}))
+                     .size(),
+                 2);
         QCOMPARE(openRows(*db, 2), 1);
         const auto pay = db->first("PayCreditors", store::Where::eq({{"Suma", 500.0}}));
         QCOMPARE(pay->value("Notes").toString(), leasingtext::kListNote);
@@ -210,17 +235,21 @@ private Q_SLOTS:
         QCOMPARE(refused->text(), leasingtext::kAmountNotPositive);
         QCOMPARE(refused->field(), leasingtext::kAmountField);
         QCOMPARE(vt::snapshot(*db), before);
-        refused = vt::refusalFrom([&] { payLeasingByList(*db, 1, {"100-1"}, QString(51, QLatin1Char('x')), 3); });
+        refused =
+            vt::refusalFrom([&] { payLeasingByList(*db, 1, {"100-1"}, QString(51, QLatin1Char('x')), 3); });
         QVERIFY(refused);
         QCOMPARE(refused->text(), leasingtext::kNoteTooLong);
         QCOMPARE(refused->field(), leasingtext::kNoteField);
         QCOMPARE(vt::snapshot(*db), before);
 
-        db->update("PayCreditors", {{"Closed", true}}, store::Where::eq({{"IdCreditor", 1}, {"LeasDog", "100/2"}}));
+        db->update("PayCreditors", {{"Closed", true}},
+                   store::Where::eq({{"IdCreditor", 1}, {"LeasDog", "100/2"}}));
         before = vt::snapshot(*db);
         refused = vt::refusalFrom([&] { payLeasingByList(*db, 1, {"100-1", "100/2"}, "", 3); });
         QVERIFY(refused);
-        QCOMPARE(refused->text(), QStringLiteral("Договор 100/2 вече е отчетен от друг потребител.\rПлащането не е записано."));
+        QCOMPARE(
+            refused->text(),
+            QStringLiteral("Договор 100/2 вече е отчетен от друг потребител.\rПлащането не е записано."));
         QCOMPARE(refused->field(), leasingtext::kAmountField);
         QCOMPARE(vt::snapshot(*db), before);
     }

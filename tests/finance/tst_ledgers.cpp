@@ -26,7 +26,9 @@ std::unique_ptr<store::Database> openChain(const vt::TestBases& bases) {
     return db;
 }
 
-QList<QSqlRecord> cashRows(store::Database& db) { return db.select("Kasa", {}, {"Id"}); }
+QList<QSqlRecord> cashRows(store::Database& db) {
+    return db.select("Kasa", {}, {"Id"});
+}
 
 // A cash row written before the tests' clock starts (or after it: a workstation ahead).
 void oldCashRow(store::Database& db, int shop, int currency, const QDate& date, double in, double out) {
@@ -57,7 +59,11 @@ private Q_SLOTS:
         oldCashRow(*db, 2, 1, QDate(2025, 1, 2), 100, 0);
         const QString longNote = QString(60, QChar(u'ж'));
         db->post([&] {
-            appendCash(*db, {.shopId = 2, .currencyId = 1, .side = CashSide::Out, .amount = 130.5, .note = longNote,
+            appendCash(*db, {.shopId = 2,
+                             .currencyId = 1,
+                             .side = CashSide::Out,
+                             .amount = 130.5,
+                             .note = longNote,
                              .userId = 7});
         });
         const QSqlRecord row = cashRows(*db).last();
@@ -105,8 +111,13 @@ private Q_SLOTS:
         QFETCH(QString, note);
         QFETCH(int, toShop);
         QFETCH(int, refusal);
-        const CashMovement m{.kind = CashKind(kind), .shopId = 2, .toShopId = toShop, .currencyId = 1,
-                             .amount = amount, .note = note, .userId = 7};
+        const CashMovement m{.kind = CashKind(kind),
+                             .shopId = 2,
+                             .toShopId = toShop,
+                             .currencyId = 1,
+                             .amount = amount,
+                             .note = note,
+                             .userId = 7};
         QCOMPARE(int(checkMovement(m)), refusal);
     }
 
@@ -115,13 +126,26 @@ private Q_SLOTS:
     void registerMovements() {
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
-        postCashMovement(*db, {.kind = CashKind::Deposit, .shopId = 2, .currencyId = 2, .amount = 40,
-                               .note = "вноска", .userId = 7});
-        postCashMovement(*db, {.kind = CashKind::Withdrawal, .shopId = 2, .currencyId = 2, .amount = 55,
-                               .note = "теглене", .userId = 7});
+        postCashMovement(*db, {.kind = CashKind::Deposit,
+                               .shopId = 2,
+                               .currencyId = 2,
+                               .amount = 40,
+                               .note = "вноска",
+                               .userId = 7});
+        postCashMovement(*db, {.kind = CashKind::Withdrawal,
+                               .shopId = 2,
+                               .currencyId = 2,
+                               .amount = 55,
+                               .note = "теглене",
+                               .userId = 7});
         QCOMPARE(cashBalance(*db, 2, 2), -15.0);
-        postCashMovement(*db, {.kind = CashKind::Transfer, .shopId = 2, .toShopId = 3, .currencyId = 1,
-                               .amount = 25, .note = "пренебрегната", .userId = 7});
+        postCashMovement(*db, {.kind = CashKind::Transfer,
+                               .shopId = 2,
+                               .toShopId = 3,
+                               .currencyId = 1,
+                               .amount = 25,
+                               .note = "пренебрегната",
+                               .userId = 7});
         const auto rows = cashRows(*db);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].value("InSum").toDouble(), 40.0);
@@ -137,13 +161,15 @@ private Q_SLOTS:
         QVERIFY(in.value("OutSum").isNull());
         QCOMPARE(in.value("Note").toString(), QStringLiteral("Tрансфер от Варна"));
         QCOMPARE(in.value("Note").toString().at(0).unicode(), ushort('T')); // Latin
-        for (const char* f : {"Date", "Time", "ValID", "UserID"}) QCOMPARE(in.value(f), out.value(f));
+        for (const char* f : {"Date", "Time", "ValID", "UserID"})
+            QCOMPARE(in.value(f), out.value(f));
         QCOMPARE(cashBalance(*db, 2, 1), -25.0);
         QCOMPARE(cashBalance(*db, 3, 1), 25.0);
         QVERIFY(checkLedgers(*db).ok());
-        QVERIFY_THROWS_EXCEPTION(store::Refusal,
-                                 postCashMovement(*db, {.kind = CashKind::Transfer, .shopId = 2, .toShopId = 2,
-                                                        .currencyId = 1, .amount = 1}));
+        QVERIFY_THROWS_EXCEPTION(
+            store::Refusal,
+            postCashMovement(
+                *db, {.kind = CashKind::Transfer, .shopId = 2, .toShopId = 2, .currencyId = 1, .amount = 1}));
     }
 
     // The newest row (by Id) of the shop and currency decides: dated after today refuses,
@@ -156,21 +182,31 @@ private Q_SLOTS:
         oldCashRow(*db, 2, 2, kNow.date(), 10, 0);            // ... the newest is today's
         const auto before = vt::snapshot(*db);
         auto post = [&](int currency, CashKind kind) {
-            postCashMovement(*db, {.kind = kind, .shopId = 2, .toShopId = 3, .currencyId = currency, .amount = 5,
-                                   .note = "н", .userId = 7});
+            postCashMovement(*db, {.kind = kind,
+                                   .shopId = 2,
+                                   .toShopId = 3,
+                                   .currencyId = currency,
+                                   .amount = 5,
+                                   .note = "н",
+                                   .userId = 7});
         };
         for (const CashKind kind : {CashKind::Withdrawal, CashKind::Transfer}) {
             const auto refusal = vt::refusalFrom([&] { post(1, kind); });
             QVERIFY(refusal);
-            QCOMPARE(refusal->text(), QStringLiteral("Днешната дата е предишна спрямо датата на последния запис в базата "
-                                                     "данни!!\rМоля не си играйте да променяте датите, това ще доведе "
-                                                     "до грешки!"));
+            QCOMPARE(refusal->text(),
+                     QStringLiteral("Днешната дата е предишна спрямо датата на последния запис в базата "
+                                    "данни!!\rМоля не си играйте да променяте датите, това ще доведе "
+                                    "до грешки!"));
             QCOMPARE(refusal->field(), cashtext::kDateField);
         }
         QCOMPARE(vt::snapshot(*db), before);
         QVERIFY_THROWS_NO_EXCEPTION(post(2, CashKind::Deposit));
-        QVERIFY_THROWS_NO_EXCEPTION(postCashMovement(
-            *db, {.kind = CashKind::Deposit, .shopId = 3, .currencyId = 1, .amount = 5, .note = "н", .userId = 7}));
+        QVERIFY_THROWS_NO_EXCEPTION(postCashMovement(*db, {.kind = CashKind::Deposit,
+                                                           .shopId = 3,
+                                                           .currencyId = 1,
+                                                           .amount = 5,
+                                                           .note = "н",
+                                                           .userId = 7}));
         QCOMPARE(cashRows(*db).size(), 5);
     }
 
@@ -179,8 +215,12 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
         const int statements = vt::sweepFailures(*db, [&] {
-            postCashMovement(*db, {.kind = CashKind::Transfer, .shopId = 3, .toShopId = 2, .currencyId = 1,
-                                   .amount = 12.5, .userId = 7});
+            postCashMovement(*db, {.kind = CashKind::Transfer,
+                                   .shopId = 3,
+                                   .toShopId = 2,
+                                   .currencyId = 1,
+                                   .amount = 12.5,
+                                   .userId = 7});
         });
         QVERIFY(statements >= 2);
         QCOMPARE(cashRows(*db).size(), 2);
@@ -193,12 +233,17 @@ private Q_SLOTS:
         auto db = openChain(bases);
         QCOMPARE(supplierBalance(*db, 4, 1), 0.0);
         db->post([&] {
-            QCOMPARE(appendAccount(*db, {.supplierId = 4, .currencyId = 1, .taken = 250, .date = QDate(2026, 3, 1),
+            QCOMPARE(appendAccount(*db, {.supplierId = 4,
+                                         .currencyId = 1,
+                                         .taken = 250,
+                                         .date = QDate(2026, 3, 1),
                                          .note = "От доставка"}),
                      250.0);
-            QCOMPARE(appendAccount(*db, {.supplierId = 4, .currencyId = 2, .paid = 30, .note = "Плащане"}), -30.0);
+            QCOMPARE(appendAccount(*db, {.supplierId = 4, .currencyId = 2, .paid = 30, .note = "Плащане"}),
+                     -30.0);
             QCOMPARE(appendAccount(*db, {.supplierId = 5, .currencyId = 1, .taken = 7}), 7.0);
-            QCOMPARE(appendAccount(*db, {.supplierId = 4, .currencyId = 1, .paid = 100, .note = "Плащане"}), 150.0);
+            QCOMPARE(appendAccount(*db, {.supplierId = 4, .currencyId = 1, .paid = 100, .note = "Плащане"}),
+                     150.0);
         });
         QCOMPARE(supplierBalance(*db, 4, 1), 150.0);
         QCOMPARE(supplierBalance(*db, 4, 2), -30.0);
@@ -248,7 +293,8 @@ private Q_SLOTS:
             moveStockValue(*db, 2, 2, 300);
             moveStockValue(*db, 2, 2, -120.4);
         });
-        QCOMPARE(db->locate("Pech", {{"ShopID", 2}, {"ValID", 1}, {"Date", day}})->value("Pech").toDouble(), 12.625);
+        QCOMPARE(db->locate("Pech", {{"ShopID", 2}, {"ValID", 1}, {"Date", day}})->value("Pech").toDouble(),
+                 12.625);
         QCOMPARE(db->aggregate("count", "Pech", "ShopID").toInt(), 2);
         const auto ob = db->locate("Oborot", {{"IDshop", 2}, {"Date", day}});
         QCOMPARE(ob->value("1").toDouble(), 100.3); // to the cent, not 100.30000000000001
@@ -310,12 +356,18 @@ private Q_SLOTS:
         const bool expense = b == Book::Expenses;
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
-        const QString type = QStringLiteral("Консумативи за офиса и за склада ") + QString(17, QChar(u'ъ')); // 50
+        const QString type =
+            QStringLiteral("Консумативи за офиса и за склада ") + QString(17, QChar(u'ъ')); // 50
         const int typeId = saveType(*db, b, 0, type).typeId;
         int id = 0;
         const int statements = vt::sweepFailures(*db, [&] {
-            id = postBookEntry(*db, {.book = b, .date = QDate(2026, 3, 2), .shopId = 3, .typeId = typeId,
-                                     .amount = 80.4, .note = "за март", .clerkId = 7});
+            id = postBookEntry(*db, {.book = b,
+                                     .date = QDate(2026, 3, 2),
+                                     .shopId = 3,
+                                     .typeId = typeId,
+                                     .amount = 80.4,
+                                     .note = "за март",
+                                     .clerkId = 7});
         });
         QVERIFY(statements >= 2);
         const auto row = db->locate(bookTable(b), {{"Id", id}});
@@ -338,11 +390,16 @@ private Q_SLOTS:
         QCOMPARE(cashBalance(*db, 3, 1), expense ? -80.4 : 80.4);
 
         const auto before = vt::snapshot(*db);
-        QVERIFY_THROWS_EXCEPTION(store::Refusal, postBookEntry(*db, {.book = b, .date = QDate(2026, 3, 2), .shopId = 3,
-                                                                     .typeId = 999, .amount = 1, .clerkId = 7}));
-        QVERIFY_THROWS_EXCEPTION(store::Refusal,
-                                 postBookEntry(*db, {.book = b, .date = QDate(2026, 3, 2), .shopId = 3, .typeId = typeId,
-                                                     .amount = 0}));
+        QVERIFY_THROWS_EXCEPTION(store::Refusal, postBookEntry(*db, {.book = b,
+                                                                     .date = QDate(2026, 3, 2),
+                                                                     .shopId = 3,
+                                                                     .typeId = 999,
+                                                                     .amount = 1,
+                                                                     .clerkId = 7}));
+        QVERIFY_THROWS_EXCEPTION(
+            store::Refusal,
+            postBookEntry(
+                *db, {.book = b, .date = QDate(2026, 3, 2), .shopId = 3, .typeId = typeId, .amount = 0}));
         QCOMPARE(vt::snapshot(*db), before);
         QVERIFY(checkLedgers(*db).ok());
     }
@@ -356,7 +413,8 @@ private Q_SLOTS:
         db->insert("Art", {{"Artikul", "Телевизори"}});
         db->insert("Marka", {{"Marka", "Орион"}});
         db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Active", true}});
-        db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 2}, {"Price3", 50.0}, {"CurrencyID", 1}});
+        db->insert("Stocks",
+                   {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 2}, {"Price3", 50.0}, {"CurrencyID", 1}});
         db->insert("Serials", {{"IDshop", 2}, {"IDArt", 1}, {"SerNo", "SN1"}});
         db->update("Shops", {{"1", 100.0}}, store::Where::eq({{"ID", 2}}));
         db->post([&] {
@@ -387,9 +445,11 @@ private Q_SLOTS:
         db->update("Kasa", {{"OutSum", 1.0}}, store::Where::eq({{"Id", 1}}));
         oldCashRow(*db, 3, 1, QDate(2026, 1, 1), 5, 0);
         db->update("Kasa", {{"Nal", 5.0}}, store::Where::eq({{"Id", 2}}));
-        db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 3}, {"Count", 0}, {"Price3", 50.0}, {"CurrencyID", 1}});
+        db->insert("Stocks",
+                   {{"IDmodel", 1}, {"IDshop", 3}, {"Count", 0}, {"Price3", 50.0}, {"CurrencyID", 1}});
         db->insert("Serials", {{"IDshop", 3}, {"IDArt", 1}, {"SerNo", "SN1"}});
-        db->insert("Stocks", {{"IDmodel", 77}, {"IDshop", 2}, {"Count", 1}, {"Price3", 1.0}, {"CurrencyID", 1}});
+        db->insert("Stocks",
+                   {{"IDmodel", 77}, {"IDshop", 2}, {"Count", 1}, {"Price3", 1.0}, {"CurrencyID", 1}});
         db->insert("Serials", {{"IDshop", 88}, {"IDArt", 1}, {"SerNo", "SN2"}});
         const LedgerReport report = checkLedgers(*db);
         QCOMPARE(report.count(LedgerFault::AccountChain), 1);
@@ -402,10 +462,11 @@ private Q_SLOTS:
         QCOMPARE(report.count(LedgerFault::SerialReference), 1);
         QCOMPARE(report.problems.size(), 8);
         QCOMPARE(tool(&out), 1);
-        for (const char* text : {"Payments ID 2 (supplier 1, currency 1): Natr 7.00, expected 6.00",
-                                 "Currency 2 USD: Temp is 12.5", "Kasa Id 1: InSum 3.00, OutSum 1.00",
-                                 "Kasa Id 2: Nal is written", "count 0", "\"SN1\" is in stock 2 times",
-                                 "model 77 does not exist", "shop 88 does not exist", "BGN 100.00 / 101.00 (differs by -1.00)"})
+        for (const char* text :
+             {"Payments ID 2 (supplier 1, currency 1): Natr 7.00, expected 6.00",
+              "Currency 2 USD: Temp is 12.5", "Kasa Id 1: InSum 3.00, OutSum 1.00",
+              "Kasa Id 2: Nal is written", "count 0", "\"SN1\" is in stock 2 times",
+              "model 77 does not exist", "shop 88 does not exist", "BGN 100.00 / 101.00 (differs by -1.00)"})
             QVERIFY2(out.contains(QString::fromUtf8(text)), text);
     }
 };

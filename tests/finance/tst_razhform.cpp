@@ -8,8 +8,8 @@
 #include "kit/periodbar.h"
 #include "support/pdftext.h"
 #include "support/testenv.h"
-#include "windowtexts.h"
 #include "support/xlsxread.h"
+#include "windowtexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,8 +51,13 @@ struct Fixture {
     }
     int type(Book book, const char* name) { return saveType(*db, book, 0, QString::fromUtf8(name)).typeId; }
     void entry(Book book, int type, int shop, const QDate& date, double sum, const char* note) {
-        postBookEntry(*db, {.book = book, .date = date, .shopId = shop, .typeId = type, .amount = sum,
-                            .note = QString::fromUtf8(note), .clerkId = 7});
+        postBookEntry(*db, {.book = book,
+                            .date = date,
+                            .shopId = shop,
+                            .typeId = type,
+                            .amount = sum,
+                            .note = QString::fromUtf8(note),
+                            .clerkId = 7});
     }
     vt::TestBases bases;
     std::unique_ptr<store::Database> db;
@@ -60,7 +65,9 @@ struct Fixture {
     int pathChecks = 0;
 };
 
-void choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+void choose(QComboBox* box, const QString& text) {
+    box->setCurrentIndex(box->findText(text));
+}
 
 } // namespace
 
@@ -74,15 +81,24 @@ private Q_SLOTS:
     // The texts of each mode; no record without a type; the period is the month so far.
     void modes_data() {
         QTest::addColumn<int>("book");
-        QTest::addColumn<QStringList>("texts"); // caption, entry title, types title, entry, types, label, help
+        QTest::addColumn<QStringList>(
+            "texts"); // caption, entry title, types title, entry, types, label, help
         QTest::newRow("expenses") << int(Book::Expenses)
-                                  << QStringList{"Въвеждане на разходи", "Въвеждане на нов разход", "Видове разходи",
-                                                 "Нов разход", "Нов вид разход",
-                                                 "Вид на разхода       (Crtl+Ins - нов вид)", "razhodi"};
+                                  << QStringList{"Въвеждане на разходи",
+                                                 "Въвеждане на нов разход",
+                                                 "Видове разходи",
+                                                 "Нов разход",
+                                                 "Нов вид разход",
+                                                 "Вид на разхода       (Crtl+Ins - нов вид)",
+                                                 "razhodi"};
         QTest::newRow("income") << int(Book::Income)
-                                << QStringList{"Въвеждане на приходи", "Въвеждане на нов приход", "Видове приходи",
-                                               "Нов приход", "Нов вид приход",
-                                               "Вид на прихода       (Crtl+Ins - нов вид)", "prihodi"};
+                                << QStringList{"Въвеждане на приходи",
+                                               "Въвеждане на нов приход",
+                                               "Видове приходи",
+                                               "Нов приход",
+                                               "Нов вид приход",
+                                               "Вид на прихода       (Crtl+Ins - нов вид)",
+                                               "prihodi"};
     }
     void modes() {
         QFETCH(int, book);
@@ -96,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(w.entryButton()->text(), texts[3]);
         QCOMPARE(w.typesButton()->text(), texts[4]);
         bool labelFound = false;
-        for (const QLabel* l : w.entryPanel()->findChildren<QLabel*>()) labelFound |= l->text() == texts[5];
+        for (const QLabel* l : w.entryPanel()->findChildren<QLabel*>())
+            labelFound |= l->text() == texts[5];
         QVERIFY(labelFound);
         QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(kit::Help::lastTopic(), texts[6]);
@@ -112,8 +129,8 @@ private Q_SLOTS:
         QStringList menu;
         for (const QAction* a : w.grid()->contextMenu()->actions())
             if (!a->isSeparator()) menu << a->text();
-        QCOMPARE(menu, (QStringList{"Разгъване сeлекция", "Свиване селекция", "Пълно разгъване", "Пълно свиване",
-                                    "Експорт в HTML", "Експорт в Excel"}));
+        QCOMPARE(menu, (QStringList{"Разгъване сeлекция", "Свиване селекция", "Пълно разгъване",
+                                    "Пълно свиване", "Експорт в HTML", "Експорт в Excel"}));
     }
 
     // The types panel: a blank name is not stored and says nothing; a new name is stored
@@ -139,7 +156,8 @@ private Q_SLOTS:
         w.btnSaveTypeClick();
         QCOMPARE(typeName(*f.db, Book::Income, 1), QStringLiteral("Услуги"));
         QVERIFY(!w.typeNameEdit()->isEnabled());
-        QVERIFY(w.entryButton()->isEnabledTo(w.entryButton()->parentWidget())); // the toolbar waits for the panel
+        QVERIFY(
+            w.entryButton()->isEnabledTo(w.entryButton()->parentWidget())); // the toolbar waits for the panel
         w.btnNewTypeClick();
         w.typeNameEdit()->setText("Наем на витрина");
         w.btnSaveTypeClick();
@@ -215,8 +233,9 @@ private Q_SLOTS:
         QCOMPARE(cash.value("Note").toString(), QStringLiteral("Разход за Наем"));
         QCOMPARE(notesShown(w.grid()), (QStringList{"за март", "Русе, март"})); // Пловдив before Русе
         QCOMPARE(w.grid()->footerText("Sum"), QStringLiteral("380.40"));
-        QCOMPARE(groupTexts(w.grid()), (QStringList{"За магазин: Пловдив (Сума: 80.40)", "Видове разходи: Наем (Сума: 80.40)",
-                                      "За магазин: Русе (Сума: 300.00)", "Видове разходи: Наем (Сума: 300.00)"}));
+        QCOMPARE(groupTexts(w.grid()),
+                 (QStringList{"За магазин: Пловдив (Сума: 80.40)", "Видове разходи: Наем (Сума: 80.40)",
+                              "За магазин: Русе (Сума: 300.00)", "Видове разходи: Наем (Сума: 300.00)"}));
         // Both ends of the period count.
         w.period()->fromEdit()->setDate(QDate(2026, 2, 28));
         w.period()->toEdit()->setDate(QDate(2026, 3, 1));
@@ -273,12 +292,15 @@ private Q_SLOTS:
             QStringList out;
             for (int i = 0; i < row->layout()->count(); ++i) {
                 const QWidget* c = row->layout()->itemAt(i)->widget();
-                if (const auto* b = qobject_cast<const QPushButton*>(c)) out << b->text();
-                else if (c && !c->objectName().isEmpty()) out << c->objectName();
+                if (const auto* b = qobject_cast<const QPushButton*>(c))
+                    out << b->text();
+                else if (c && !c->objectName().isEmpty())
+                    out << c->objectName();
             }
             return out;
         };
-        QCOMPARE(shown(w.typesButton()->parentWidget()), (QStringList{"Нов вид приход", "Нов приход", "period", "Търсене"}));
+        QCOMPARE(shown(w.typesButton()->parentWidget()),
+                 (QStringList{"Нов вид приход", "Нов приход", "period", "Търсене"}));
         QCOMPARE(shown(w.button("btnPrint")->parentWidget()), (QStringList{"Печат", "Експорт", "Изход"}));
         QCOMPARE(w.searchButton(), w.button("btnSearch"));
 
@@ -319,7 +341,8 @@ private Q_SLOTS:
         const vt::XlsxSheet sheet = vt::readXlsx(xlsx);
         QVERIFY(sheet.ok);
         QStringList texts;
-        for (const vt::XlsxCell& c : sheet.cells) texts << c.value;
+        for (const vt::XlsxCell& c : sheet.cells)
+            texts << c.value;
         QVERIFY(texts.contains("За магазин: Варна (Сума: 1 234.50)"));
         QVERIFY(texts.contains("наем"));
         const QString pdf = dir.filePath("print.pdf");

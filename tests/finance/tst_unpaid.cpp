@@ -1,11 +1,11 @@
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
-#include "finance/unpaid.h"
-#include "kit/scripteddialogs.h"
-#include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
+#include "finance/unpaid.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
+#include "kit/panels.h"
+#include "kit/scripteddialogs.h"
 #include "receipt/ui/dostwindows.h"
 #include "support/pdftext.h"
 #include "support/postingsweep.h"
@@ -47,7 +47,11 @@ struct Fixture {
         db->insert("clerks", {{"ID", 7}, {"Name", "Иван Петров"}, {"Active", true}});
         db->insert("Art", {{"Artikul", "Телевизори"}});
         db->insert("Marka", {{"Marka", "Орион"}});
-        db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Note", "32 инча"}, {"Active", true},
+        db->insert("Model", {{"IDmarka", 1},
+                             {"IDart", 1},
+                             {"Model", "T-100"},
+                             {"Note", "32 инча"},
+                             {"Active", true},
                              {"Barkod", "3800000000017"}});
         db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-200"}, {"Active", true}});
         db->insert("Delivers", {{"ID", 1}, {"Name", "Доставчик А"}, {"Active", true}});
@@ -60,13 +64,23 @@ struct Fixture {
         delivery(2, 1, 0.1, 1, 1, QDate(2026, 3, 1), false);
         delivery(2, 1, 0.2, 1, 1, QDate(2026, 3, 1), false);
         delivery(2, 1, 0.3, 1, 1, QDate(2026, 3, 1), false);
-        db->insert("Payments", {{"Date", QDate(2026, 2, 1)}, {"DostID", 1}, {"Vzel", 50.0}, {"ValID", 1}, {"Natr", 50.0}});
+        db->insert(
+            "Payments",
+            {{"Date", QDate(2026, 2, 1)}, {"DostID", 1}, {"Vzel", 50.0}, {"ValID", 1}, {"Natr", 50.0}});
         ctx.db = db.get();
         ctx.session.userId = 7;
     }
-    void delivery(int supplier, int model, double price, int currency, int count, const QDate& date, bool paid) {
-        db->insert("Dostavka", {{"DostID", supplier}, {"IDmodel", model}, {"Price", price}, {"ValuteID", currency},
-                                {"count", count}, {"Data", date}, {"ShopID", 1}, {"UserID", 7}, {"Payed", paid}});
+    void delivery(int supplier, int model, double price, int currency, int count, const QDate& date,
+                  bool paid) {
+        db->insert("Dostavka", {{"DostID", supplier},
+                                {"IDmodel", model},
+                                {"Price", price},
+                                {"ValuteID", currency},
+                                {"count", count},
+                                {"Data", date},
+                                {"ShopID", 1},
+                                {"UserID", 7},
+                                {"Payed", paid}});
     }
     bool paid(int no) { return db->locate("Dostavka", {{"No", no}})->value("Payed").toBool(); }
     void verifyLedgers() { vt::verifyLedgers(*db); }
@@ -136,7 +150,8 @@ private Q_SLOTS:
             answers.pushButton(kit::Button::No);
             w.btnSaveClick();
             QCOMPARE(answers.last().title, QStringLiteral("Приключване"));
-            QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да приключите и сумите да бъдат записани?"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Желаете ли да приключите и сумите да бъдат записани?"));
             QVERIFY(w.shopPanel()->isHidden());
 
             const QStringList before = vt::snapshot(*f.db);
@@ -198,7 +213,8 @@ private Q_SLOTS:
             QCOMPARE(w.supplierId(), 2);
             w.btnSelectAllClick();
             QCOMPARE(w.totalBox(1)->text(), QStringLiteral("0.60 лв."));
-            for (int r = 0; r < w.grid()->rowCount(); ++r) w.toggleRow(r);
+            for (int r = 0; r < w.grid()->rowCount(); ++r)
+                w.toggleRow(r);
             QCOMPARE(w.totalBox(1)->text(), QStringLiteral("0.00 лв."));
             QCOMPARE(w.totals()[1], 0.0);
             QVERIFY(w.saveButton()->isEnabled());
@@ -218,7 +234,8 @@ private Q_SLOTS:
         });
         QVERIFY(TfmNonPayed::open(f.ctx, 2, QStringLiteral("Доставчик А"), nullptr));
 
-        const UnpaidResult r = payUnpaid(*f.db, {.supplierId = 2, .shopId = 2, .rowNos = {5, 6, 7}, .userId = 7});
+        const UnpaidResult r =
+            payUnpaid(*f.db, {.supplierId = 2, .shopId = 2, .rowNos = {5, 6, 7}, .userId = 7});
         QCOMPARE(r.currencies, QList<int>{1});
         const auto pay = f.db->select("Payments", store::Where::eq({{"DostID", 2}}));
         QCOMPARE(pay.size(), 1);
@@ -272,15 +289,18 @@ private Q_SLOTS:
                        {4, {1}, unpaidtext::kNoShop, unpaidtext::kShopField},
                        {5, {1}, unpaidtext::kNoShop, unpaidtext::kShopField}};
         for (const auto& c : refused) {
-            const auto refusal = vt::refusalFrom(
-                [&] { payUnpaid(*f.db, {.supplierId = 1, .shopId = c.shopId, .rowNos = c.rowNos, .userId = 7}); });
+            const auto refusal = vt::refusalFrom([&] {
+                payUnpaid(*f.db, {.supplierId = 1, .shopId = c.shopId, .rowNos = c.rowNos, .userId = 7});
+            });
             QVERIFY(refusal);
             QCOMPARE(refusal->text(), c.text);
             QCOMPARE(refusal->field(), c.field);
         }
-        QCOMPARE(unpaidtext::kNoShop, QStringLiteral("Няма избран магазин, от чиято каса да бъдат изтеглени сумите!"));
-        QCOMPARE(unpaidtext::kRowsChanged, QStringLiteral("Някои от избраните стоки вече са платени или изтрити от друг "
-                                                          "потребител!\rСписъкът ще бъде зареден отново."));
+        QCOMPARE(unpaidtext::kNoShop,
+                 QStringLiteral("Няма избран магазин, от чиято каса да бъдат изтеглени сумите!"));
+        QCOMPARE(unpaidtext::kRowsChanged,
+                 QStringLiteral("Някои от избраните стоки вече са платени или изтрити от друг "
+                                "потребител!\rСписъкът ще бъде зареден отново."));
         QCOMPARE(vt::snapshot(*f.db), before);
 
         kit::ScriptedResponder answers;
@@ -334,7 +354,10 @@ private Q_SLOTS:
     void payout() {
         Fixture f(vt::currentBackend());
         kit::ScriptedResponder answers;
-        TfrmPay::Item item{.shopId = 2, .contractNo = "12", .article = "Телевизор Орион", .purchasePrice = 40.0,
+        TfrmPay::Item item{.shopId = 2,
+                           .contractNo = "12",
+                           .article = "Телевизор Орион",
+                           .purchasePrice = 40.0,
                            .limit = 60.0};
         {
             TfrmPay dlg(f.ctx, item);
@@ -365,7 +388,8 @@ private Q_SLOTS:
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
         }
         QCOMPARE(f.db->aggregate("count", "TypeExpense", "ID").toInt(), 1);
-        const int type = f.db->locate("TypeExpense", {{"type", "Изплащане 2-ра употреба"}})->value("ID").toInt();
+        const int type =
+            f.db->locate("TypeExpense", {{"type", "Изплащане 2-ра употреба"}})->value("ID").toInt();
         const auto rows = f.db->select("Expenses", {}, {"Id"});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).value("Sum").toDouble(), 55.0);

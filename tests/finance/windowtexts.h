@@ -9,14 +9,16 @@ namespace ft {
 
 inline QStringList items(const QComboBox* box) {
     QStringList out;
-    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
     return out;
 }
 
 // The notes of the grid's rows in display order.
 inline QStringList notesShown(const kit::Grid* g) {
     QStringList out;
-    for (int r : g->rowsInDisplayOrder()) out << g->value(r, "Note").toString();
+    for (int r : g->rowsInDisplayOrder())
+        out << g->value(r, "Note").toString();
     return out;
 }
 

@@ -22,7 +22,8 @@ struct Run {
     QString err;
 };
 
-Run run(const QString& program, const QStringList& args, const QString& workDir = {}, int timeoutMs = 120000) {
+Run run(const QString& program, const QStringList& args, const QString& workDir = {},
+        int timeoutMs = 120000) {
     QProcess p;
     if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
     p.start(program, args);
@@ -50,8 +51,10 @@ const QString kLoginShown = QStringLiteral("velora.start: the login window is sh
 class Home {
 public:
     Home() {
-        for (const char* sub : {".config", ".local/share", ".local/state", "run"}) QDir(dir_.path()).mkpath(sub);
-        QFile::setPermissions(path("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char* sub : {".config", ".local/share", ".local/state", "run"})
+            QDir(dir_.path()).mkpath(sub);
+        QFile::setPermissions(path("run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QString path(const QString& sub) const { return QDir(dir_.path()).filePath(sub); }
     QString dataFolder() const { return path(".local/share/Orvani/Velora"); }
@@ -94,7 +97,8 @@ private:
         p.start(installed("usr/bin/velora"), args);
         QElapsedTimer clock;
         clock.start();
-        while (home.log().count(kLoginShown) == before && p.state() != QProcess::NotRunning && clock.elapsed() < 60000)
+        while (home.log().count(kLoginShown) == before && p.state() != QProcess::NotRunning &&
+               clock.elapsed() < 60000)
             QTest::qWait(100);
         const bool running = p.state() != QProcess::NotRunning;
         p.kill();
@@ -117,7 +121,8 @@ private Q_SLOTS:
         QVERIFY2(pack.exitCode == 0, qPrintable(pack.out + pack.err));
         const Run arch = run("dpkg", {"--print-architecture"});
         QCOMPARE(arch.exitCode, 0);
-        deb_ = work_.filePath(QStringLiteral("out/velora_%1_%2.deb").arg(VELORA_TEST_VERSION, arch.out.trimmed()));
+        deb_ = work_.filePath(
+            QStringLiteral("out/velora_%1_%2.deb").arg(VELORA_TEST_VERSION, arch.out.trimmed()));
         QVERIFY2(QFileInfo::exists(deb_), qPrintable(QDir(work_.filePath("out")).entryList().join(' ')));
         const Run contents = run("dpkg-deb", {"-c", deb_});
         QCOMPARE(contents.exitCode, 0);
@@ -159,7 +164,8 @@ private Q_SLOTS:
         for (const QString& l : listing_) {
             QVERIFY2(!l.contains("Bases"), qPrintable(l));
             const QString name = l.section(' ', 1).section("./usr/bin/", 1);
-            QVERIFY2(!l.section(' ', 1).startsWith("./usr/bin/") || name.isEmpty() || name.startsWith("velora"),
+            QVERIFY2(!l.section(' ', 1).startsWith("./usr/bin/") || name.isEmpty() ||
+                         name.startsWith("velora"),
                      qPrintable(l));
         }
     }
@@ -174,7 +180,8 @@ private Q_SLOTS:
         for (const char* needed : {"qt6-translations-l10n", "qt6-qpa-plugins", "libqt6sql6-sqlite"})
             QVERIFY2(depends.contains(QLatin1String(needed)), qPrintable(depends));
         if (QStandardPaths::findExecutable("dpkg-shlibdeps").isEmpty())
-            QSKIP("dpkg-shlibdeps is missing (Debian package dpkg-dev): the library dependencies are not computed");
+            QSKIP("dpkg-shlibdeps is missing (Debian package dpkg-dev): the library dependencies are not "
+                  "computed");
         for (const char* library : {"libc6", "libqt6widgets6", "libqt6sql6", "libsodium23"})
             QVERIFY2(depends.contains(QLatin1String(library)), qPrintable(depends));
     }
@@ -188,7 +195,8 @@ private Q_SLOTS:
             QVERIFY2(printing::lbs::load(labels.filePath(name)).has_value(), qPrintable(name));
         QCOMPARE(printing::lbs::load(labels.filePath("Etiket.lbs")), printing::LabelLayout::standard(true));
         for (int size : {16, 32, 48, 128, 256}) {
-            const QImage icon(installed(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/velora.png").arg(size)));
+            const QImage icon(
+                installed(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/velora.png").arg(size)));
             QCOMPARE(icon.size(), QSize(size, size));
         }
         QVERIFY(readText(installed("usr/share/velora/templates/warranty_card.rtf")).startsWith("{\\rtf1"));
@@ -208,7 +216,8 @@ private Q_SLOTS:
         QVERIFY(entry.value("Comment").startsWith(QStringLiteral("Стоки")));
         const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
         if (validator.isEmpty())
-            QSKIP("desktop-file-validate is missing (Debian package desktop-file-utils): the entry is not validated");
+            QSKIP("desktop-file-validate is missing (Debian package desktop-file-utils): the entry is not "
+                  "validated");
         const Run check = run(validator, {path});
         QVERIFY2(check.exitCode == 0 && check.out.trimmed().isEmpty(), qPrintable(check.out + check.err));
     }
@@ -218,7 +227,8 @@ private Q_SLOTS:
         QVERIFY(readText(path).contains(QStringLiteral("<release version=\"" VELORA_TEST_VERSION "\"")));
         QVERIFY(readText(path).contains(QStringLiteral("bg.orvani.velora.desktop</launchable>")));
         const QString validator = QStandardPaths::findExecutable("appstreamcli");
-        if (validator.isEmpty()) QSKIP("appstreamcli is missing (Debian package appstream): the metainfo is not validated");
+        if (validator.isEmpty())
+            QSKIP("appstreamcli is missing (Debian package appstream): the metainfo is not validated");
         const Run check = run(validator, {"validate", "--no-net", path});
         QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
     }
@@ -230,7 +240,8 @@ private Q_SLOTS:
         p.start(installed("usr/bin/velora"), {"--version"});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Velora " VELORA_TEST_VERSION "\n"));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QStringLiteral("Velora " VELORA_TEST_VERSION "\n"));
     }
 
     // A new installation makes its chain in the user's data folder; the next start finds it.
@@ -273,9 +284,11 @@ private Q_SLOTS:
         QVERIFY(startUntilLogin(home).contains("started on the bases directory " + chain1.path() + "/"));
         QVERIFY(QFileInfo(chain1.filePath("velora.db")).isFile());
         const QString given = chain2.filePath("Chain 2");
-        QVERIFY(startUntilLogin(home, {"--bases", given}).contains("started on the bases directory " + given + "/"));
+        QVERIFY(startUntilLogin(home, {"--bases", given})
+                    .contains("started on the bases directory " + given + "/"));
         QVERIFY(QFileInfo(given + "/velora.db").isFile());
-        QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value("BasePath").toString(), chain1.path() + "/");
+        QCOMPARE(QSettings(home.settingsFile(), QSettings::IniFormat).value("BasePath").toString(),
+                 chain1.path() + "/");
         QVERIFY(!QFileInfo::exists(home.dataFolder() + "/Bases"));
     }
 };

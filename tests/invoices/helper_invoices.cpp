@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
                 invoices::saveInvoice(db, doc, {line});
                 say(QStringLiteral("saved"));
             } catch (const store::Refusal& r) {
-                say(r.field() == invoices::outtext::kFactNoField ? QStringLiteral("duplicate ") + invoices::nextNumber(db, 1)
-                                                                 : QStringLiteral("error refused"));
+                say(r.field() == invoices::outtext::kFactNoField
+                        ? QStringLiteral("duplicate ") + invoices::nextNumber(db, 1)
+                        : QStringLiteral("error refused"));
             }
             return 0;
         }

@@ -24,10 +24,22 @@ const QDate kDate(2026, 12, 10);
 
 // Two own firms: 1 registered for VAT, 2 not.
 void seed(Database& db) {
-    db.insert("MyInfo", {{"ID", 1}, {"Name", "Велора ЕООД"}, {"BULSTAT", "204918273"}, {"DNUM", "2049182735"},
-                         {"MOL", "Петър Петров"}, {"Adres", "София"}, {"DDS", true}, {"Active", true}});
-    db.insert("MyInfo", {{"ID", 2}, {"Name", "Малка фирма"}, {"BULSTAT", "111222333"}, {"DNUM", "1112223334"},
-                         {"MOL", "Мария Иванова"}, {"Adres", "Пловдив"}, {"DDS", false}, {"Active", true}});
+    db.insert("MyInfo", {{"ID", 1},
+                         {"Name", "Велора ЕООД"},
+                         {"BULSTAT", "204918273"},
+                         {"DNUM", "2049182735"},
+                         {"MOL", "Петър Петров"},
+                         {"Adres", "София"},
+                         {"DDS", true},
+                         {"Active", true}});
+    db.insert("MyInfo", {{"ID", 2},
+                         {"Name", "Малка фирма"},
+                         {"BULSTAT", "111222333"},
+                         {"DNUM", "1112223334"},
+                         {"MOL", "Мария Иванова"},
+                         {"Adres", "Пловдив"},
+                         {"DDS", false},
+                         {"Active", true}});
 }
 
 OutInvoice document(int firm, const QString& number, DocKind kind = DocKind::Invoice) {
@@ -49,7 +61,9 @@ FactLine line(const QString& stoka, int count, double price) {
     return l;
 }
 
-QSqlRecord header(Database& db, int recNo) { return *db.locate("OutFact", {{"RecNo", recNo}}); }
+QSqlRecord header(Database& db, int recNo) {
+    return *db.locate("OutFact", {{"RecNo", recNo}});
+}
 
 // A line as a sale hands it over: its unit price with VAT kept.
 FactLine saleLine(const QString& stoka, int count, double gross) {
@@ -61,7 +75,7 @@ FactLine saleLine(const QString& stoka, int count, double gross) {
 // The prices of a clerk's day in leva with VAT, with a count for each.
 const QList<std::pair<double, int>> kDayPrices{{99.99, 1}, {0.03, 7},  {33.33, 3},  {12.49, 2},  {249.99, 1},
                                                {19.99, 4}, {4.59, 10}, {129.90, 1}, {64.87, 2},  {0.99, 12},
-                                               {15.69, 3}, {89.99, 1}, {7.77, 5},  {399.00, 1}, {2.63, 6}};
+                                               {15.69, 3}, {89.99, 1}, {7.77, 5},   {399.00, 1}, {2.63, 6}};
 
 using Spoil = std::function<void(OutInvoice&)>;
 
@@ -78,7 +92,9 @@ private Q_SLOTS:
     void amountInWords_data() {
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("words");
-        const auto row = [](double a, const char* w) { QTest::addRow("%.2f", a) << a << QString::fromUtf8(w); };
+        const auto row = [](double a, const char* w) {
+            QTest::addRow("%.2f", a) << a << QString::fromUtf8(w);
+        };
         row(1234.5, "Хиляда двеста тридесет и четири лв. 50 ст.");
         row(2000, "Две хиляди лв. 00 ст.");
         row(1005, "Хиляда и пет лв. 00 ст.");
@@ -201,10 +217,8 @@ private Q_SLOTS:
                  [](OutInvoice& x) { x.client.bulstat = "12345678"; },
                  [](OutInvoice& x) { x.client.bulstat = "1234567890"; },
                  [](OutInvoice& x) { x.client.danNo = "123456789"; },
-                 [](OutInvoice& x) { x.client.name = "  "; },
-                 [](OutInvoice& x) { x.client.adres.clear(); },
-                 [](OutInvoice& x) { x.client.mol.clear(); },
-                 [](OutInvoice& x) { x.factNo = "0"; }}) {
+                 [](OutInvoice& x) { x.client.name = "  "; }, [](OutInvoice& x) { x.client.adres.clear(); },
+                 [](OutInvoice& x) { x.client.mol.clear(); }, [](OutInvoice& x) { x.factNo = "0"; }}) {
             OutInvoice bad = document(1, "1");
             spoil(bad);
             QVERIFY(badData(bad));
@@ -216,21 +230,28 @@ private Q_SLOTS:
         QTest::addColumn<Spoil>("spoil");
         QTest::addColumn<BadField>("field");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no name") << Spoil([](OutInvoice& x) { x.client.name = " "; x.client.danNo.clear(); })
-                                 << BadField::Name << "Грешно въведени данни\rПолучател: въведете име на получателя";
-        QTest::newRow("BULSTAT of 10") << Spoil([](OutInvoice& x) { x.client.bulstat = "1234567890"; })
-                                       << BadField::Bulstat << "Грешно въведени данни\rБУЛСТАТ: въведете 9 или 13 цифри";
-        QTest::newRow("empty tax number") << Spoil([](OutInvoice& x) { x.client.danNo.clear(); }) << BadField::DanNo
-                                          << "Грешно въведени данни\rДанъчен №: въведете 10 цифри";
+        QTest::newRow("no name") << Spoil([](OutInvoice& x) {
+            x.client.name = " ";
+            x.client.danNo.clear();
+        }) << BadField::Name << "Грешно въведени данни\rПолучател: въведете име на получателя";
+        QTest::newRow("BULSTAT of 10")
+            << Spoil([](OutInvoice& x) { x.client.bulstat = "1234567890"; }) << BadField::Bulstat
+            << "Грешно въведени данни\rБУЛСТАТ: въведете 9 или 13 цифри";
+        QTest::newRow("empty tax number")
+            << Spoil([](OutInvoice& x) { x.client.danNo.clear(); }) << BadField::DanNo
+            << "Грешно въведени данни\rДанъчен №: въведете 10 цифри";
         QTest::newRow("nine zeros") << Spoil([](OutInvoice& x) { x.client.danNo = outtext::kZeroId; })
-                                    << BadField::DanNo << "Грешно въведени данни\rДанъчен №: въведете 10 цифри";
+                                    << BadField::DanNo
+                                    << "Грешно въведени данни\rДанъчен №: въведете 10 цифри";
         QTest::newRow("no address") << Spoil([](OutInvoice& x) { x.client.adres.clear(); }) << BadField::Adres
                                     << "Грешно въведени данни\rАдрес: въведете адрес на получателя";
         QTest::newRow("no person") << Spoil([](OutInvoice& x) { x.client.mol = "  "; }) << BadField::Mol
                                    << "Грешно въведени данни\rМОЛ: въведете материално отговорно лице";
-        QTest::newRow("number zero") << Spoil([](OutInvoice& x) { x.factNo = "0"; }) << BadField::Number
-                                     << "Грешно въведени данни\rФактура №: номерът не може да бъде 0000000000";
-        QTest::newRow("all in order") << Spoil([](OutInvoice&) {}) << BadField::None << "Грешно въведени данни";
+        QTest::newRow("number zero") << Spoil([](OutInvoice& x) {
+            x.factNo = "0";
+        }) << BadField::Number << "Грешно въведени данни\rФактура №: номерът не може да бъде 0000000000";
+        QTest::newRow("all in order")
+            << Spoil([](OutInvoice&) {}) << BadField::None << "Грешно въведени данни";
     }
     void badFieldNamed() {
         QFETCH(Spoil, spoil);
@@ -314,7 +335,8 @@ private Q_SLOTS:
         QCOMPARE(lines.at(1).price, 19.0); // 10.555 USD × 1.8 = 18.999 leva
         QCOMPARE(lines.at(1).saleGross, std::optional(19.0));
         QCOMPARE(lines.at(2).price, 45.0);
-        for (int m = 10; m < 40; ++m) add(m, 1, 1, 1);
+        for (int m = 10; m < 40; ++m)
+            add(m, 1, 1, 1);
         lines = invoices::basketLines(basket, rates, &cut);
         QVERIFY(cut);
         QCOMPARE(lines.size(), kMaxLines);
@@ -398,8 +420,8 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        const SaveResult r = saveInvoice(*db, document(1, "1"),
-                                         {line("Стока", 3, 10.0), line(outtext::kDiscount, 1, -10.0)});
+        const SaveResult r =
+            saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0), line(outtext::kDiscount, 1, -10.0)});
         QSqlRecord h = header(*db, r.recNo);
         QCOMPARE(h.value("FactNo").toString(), QStringLiteral("0000000001"));
         QCOMPARE(h.value("Contragent").toString(), QStringLiteral("Клиент ООД"));
@@ -474,7 +496,8 @@ private Q_SLOTS:
         QCOMPARE(duplicate->field(), outtext::kFactNoField);
         QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000006"));
         QList<FactLine> many;
-        for (int i = 0; i < kMaxLines + 1; ++i) many << line("Стока", 1, 1);
+        for (int i = 0; i < kMaxLines + 1; ++i)
+            many << line("Стока", 1, 1);
         OutInvoice badClient = document(1, "6");
         badClient.client.danNo = "123";
         struct Refused {
@@ -484,14 +507,18 @@ private Q_SLOTS:
         };
         for (const Refused& c : std::initializer_list<Refused>{
                  {document(1, "6"), {}, QStringLiteral("Грешно въведени данни")},
-                 {document(1, "6"), many, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура")},
+                 {document(1, "6"), many,
+                  QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура")},
                  {document(1, "6"),
                   {line("Стока", 1, 10), line(outtext::kDiscount, 1, -20)},
                   QStringLiteral("Не може стойността на фактурата да е отрицателно число!")},
-                 {badClient, {line("Стока", 1, 10)}, QStringLiteral("Грешно въведени данни\rДанъчен №: въведете 10 цифри")},
+                 {badClient,
+                  {line("Стока", 1, 10)},
+                  QStringLiteral("Грешно въведени данни\rДанъчен №: въведете 10 цифри")},
                  {document(2, "6"),
                   {line("Стока", 1, 1e9)},
-                  QStringLiteral("Стойността на фактурата е твърде голяма - не може да бъде изписана словом!")}})
+                  QStringLiteral(
+                      "Стойността на фактурата е твърде голяма - не може да бъде изписана словом!")}})
             QCOMPARE(vt::refusalOf([&] { saveInvoice(*db, c.doc, c.lines); }), c.text);
         QCOMPARE(vt::snapshot(*db), before);
         // 25 lines are allowed.
@@ -515,8 +542,9 @@ private Q_SLOTS:
         QCOMPARE(back->client.adres, doc.client.adres);
         QCOMPARE(back->lines.at(0).stoka, odd.stoka);
         const QStringList before = vt::snapshot(*db);
-        QVERIFY_THROWS_EXCEPTION(store::DbError,
-                                 saveInvoice(*db, document(1, "2"), {line(QStringLiteral("a") + QChar(0) + "b", 1, 1)}));
+        QVERIFY_THROWS_EXCEPTION(
+            store::DbError,
+            saveInvoice(*db, document(1, "2"), {line(QStringLiteral("a") + QChar(0) + "b", 1, 1)}));
         QCOMPARE(vt::snapshot(*db), before);
     }
 
@@ -559,9 +587,11 @@ private Q_SLOTS:
             QVERIFY2(b.answer(120000).startsWith("done"), qPrintable(b.answer()));
         }
         QStringList numbers;
-        for (const QSqlRecord& r : db->select("OutFact", {}, {"FactNo"})) numbers << r.value("FactNo").toString();
+        for (const QSqlRecord& r : db->select("OutFact", {}, {"FactNo"}))
+            numbers << r.value("FactNo").toString();
         QStringList expected;
-        for (int i = 1; i <= 2 * each; ++i) expected << padNumber(QString::number(i));
+        for (int i = 1; i <= 2 * each; ++i)
+            expected << padNumber(QString::number(i));
         QCOMPARE(numbers, expected);
         QCOMPARE(db->select("OpisOutFact").size(), 2 * each);
     }

@@ -2,23 +2,23 @@
 // of the sales window, the data panel's checks, the line, discount and notice dialogs, the
 // 25-line limit, saving with its failures and clashes, the preview and the two printed
 // copies read back from the PDF, and printing a stored invoice again.
+#include "../sales/salesfixture.h"
 #include "core/clock.h"
 #include "core/settings.h"
 #include "invoices/outfact.h"
 #include "invoices/ui/outfactwindows.h"
 #include "invoices/ui/printoutf.h"
-#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
-#include "kit/messages.h"
 #include "kit/izbdatewindow.h"
+#include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "sales/ui/saleswindow.h"
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
 #include "shell/shellfixture.h"
 #include "support/pdftext.h"
 #include "support/postingsweep.h"
-#include "../sales/salesfixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -48,12 +48,28 @@ const QDate kToday(2026, 12, 10);
 
 // Own firm 1 registered for VAT, own firm 2 not; end client 1; goods bought on invoice.
 void seed(Database& db) {
-    db.insert("MyInfo", {{"ID", 1}, {"Name", "Велора ЕООД"}, {"BULSTAT", "204918273"}, {"DNUM", "2049182735"},
-                         {"MOL", "Петър Петров"}, {"Adres", "гр. София, бул. Витоша 1"}, {"DDS", true}, {"Active", true}});
-    db.insert("MyInfo", {{"ID", 2}, {"Name", "Малка фирма"}, {"BULSTAT", "111222333"}, {"DNUM", "1112223334"},
-                         {"MOL", "Мария Иванова"}, {"Adres", "Пловдив"}, {"DDS", false}, {"Active", true}});
-    db.insert("LClients", {{"ID", 1}, {"Name", "Иван Иванов"}, {"EGN", "7501011234"}, {"LK", "123456789"},
-                           {"Adres", "гр. Русе, Дунав 5"}, {"Phones", "0888"}});
+    db.insert("MyInfo", {{"ID", 1},
+                         {"Name", "Велора ЕООД"},
+                         {"BULSTAT", "204918273"},
+                         {"DNUM", "2049182735"},
+                         {"MOL", "Петър Петров"},
+                         {"Adres", "гр. София, бул. Витоша 1"},
+                         {"DDS", true},
+                         {"Active", true}});
+    db.insert("MyInfo", {{"ID", 2},
+                         {"Name", "Малка фирма"},
+                         {"BULSTAT", "111222333"},
+                         {"DNUM", "1112223334"},
+                         {"MOL", "Мария Иванова"},
+                         {"Adres", "Пловдив"},
+                         {"DDS", false},
+                         {"Active", true}});
+    db.insert("LClients", {{"ID", 1},
+                           {"Name", "Иван Иванов"},
+                           {"EGN", "7501011234"},
+                           {"LK", "123456789"},
+                           {"Adres", "гр. Русе, Дунав 5"},
+                           {"Phones", "0888"}});
 }
 
 // An invoice of own firm 1 stored as another workstation would: one line.
@@ -81,7 +97,8 @@ void typeClient(TOutFact& f) {
 }
 
 // The line dialog answered with these values (the gross price typed when `gross`).
-std::function<void(TOpisOutF&)> typeLine(const QString& stoka, const QString& count, const QString& price, bool gross = false) {
+std::function<void(TOpisOutF&)> typeLine(const QString& stoka, const QString& count, const QString& price,
+                                         bool gross = false) {
     return [=](TOpisOutF& d) {
         d.descriptionBox()->setText(stoka);
         d.countBox()->setText(count);
@@ -119,7 +136,9 @@ void remember() {
     s.set(core::keys::Banka, "Банка ДСК");
 }
 
-int pages(const QString& pdfText) { return int(pdfText.count(QLatin1Char('\f'))); }
+int pages(const QString& pdfText) {
+    return int(pdfText.count(QLatin1Char('\f')));
+}
 
 } // namespace
 
@@ -179,7 +198,8 @@ private Q_SLOTS:
             // No client yet.
             f.btnSaveDataClick();
             QCOMPARE(answers.last().title, QStringLiteral("Проблем"));
-            QCOMPARE(answers.last().text, QStringLiteral("Грешно въведени данни\rПолучател: въведете име на получателя"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Грешно въведени данни\rПолучател: въведете име на получателя"));
             QCOMPARE(answers.last().icon, kit::Icon::Warning);
             QVERIFY(f.panelOpen());
             // The client from the list: name, address, personal number and ID card.
@@ -241,15 +261,18 @@ private Q_SLOTS:
             QCOMPARE(f.totalLabel()->text(), QStringLiteral("Oбща стойност:   36.00 лв"));
             QVERIFY(!f.kindBox()->isEnabled());
             // 24 services at 1.00 without VAT make 25 lines; a 26th line and a discount are refused.
-            for (int i = 1; i <= 24; ++i) addLine(f, typeLine(QStringLiteral("Услуга %1").arg(i), "1", "1"));
+            for (int i = 1; i <= 24; ++i)
+                addLine(f, typeLine(QStringLiteral("Услуга %1").arg(i), "1", "1"));
             QCOMPARE(f.lines().size(), kMaxLines);
             QCOMPARE(f.total(), 36.0 + 24 * 1.2);
             answers.clear();
             addLine(f, [](TOpisOutF&) { QFAIL("no dialog for a 26th line"); });
-            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
             dialogs().on<TOutFotst>([](TOutFotst&) { QFAIL("no discount at 25 lines"); });
             f.btnOtstClick();
-            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Не можете да въвеждате повече от 25 позиции в една фактура"));
             // Deleting the last two services makes room for a discount of 12.00 with VAT and a
             // second one that is refused for being the second.
             QVERIFY(f.selectLine(24));
@@ -315,11 +338,27 @@ private Q_SLOTS:
         QVERIFY(!copies.at(0).contains("ОРИГИНАЛ"));
         QVERIFY(copies.at(1).contains("ОРИГИНАЛ"));
         for (const QString& page : copies.mid(0, 2)) {
-            for (const char* expected : {"Данъчна фактура", "№ 0000000001", "10.12.2026", "ПОЛУЧАТЕЛ:", "ИЗПЪЛНИТЕЛ:",
-                                         "Иван Иванов", "Велора ЕООД", "2049182735", "Телефон ВЕГА А1", "Услуга 22",
-                                         "Отстъпка", "42.00", "8.40", "50.40", "Петдесет лв. 40 ст.",
-                                         "BG80BNBG96611020345678", "Пощенска банка", "по сметка", "Анна Петрова",
-                                         "София", "Печат"})
+            for (const char* expected : {"Данъчна фактура",
+                                         "№ 0000000001",
+                                         "10.12.2026",
+                                         "ПОЛУЧАТЕЛ:",
+                                         "ИЗПЪЛНИТЕЛ:",
+                                         "Иван Иванов",
+                                         "Велора ЕООД",
+                                         "2049182735",
+                                         "Телефон ВЕГА А1",
+                                         "Услуга 22",
+                                         "Отстъпка",
+                                         "42.00",
+                                         "8.40",
+                                         "50.40",
+                                         "Петдесет лв. 40 ст.",
+                                         "BG80BNBG96611020345678",
+                                         "Пощенска банка",
+                                         "по сметка",
+                                         "Анна Петрова",
+                                         "София",
+                                         "Печат"})
                 QVERIFY2(page.contains(QString::fromUtf8(expected)), expected);
         }
         QVERIFY(!copies.at(0).contains("Услуга 23"));
@@ -331,13 +370,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("line");
-        QTest::newRow("tax number left empty") << "edDanNo" << "" << "Данъчен №: въведете 10 цифри";
-        QTest::newRow("tax number of nine zeros") << "edDanNo" << "000000000" << "Данъчен №: въведете 10 цифри";
-        QTest::newRow("BULSTAT of 10") << "edBulstat" << "1234567890" << "БУЛСТАТ: въведете 9 или 13 цифри";
-        QTest::newRow("no name") << "edContragent" << " " << "Получател: въведете име на получателя";
-        QTest::newRow("no address") << "edAdres" << "" << "Адрес: въведете адрес на получателя";
-        QTest::newRow("no person") << "edMOL" << "" << "МОЛ: въведете материално отговорно лице";
-        QTest::newRow("number zero") << "edFactNo" << "0" << "Фактура №: номерът не може да бъде 0000000000";
+        QTest::newRow("tax number left empty") << "edDanNo"
+                                               << ""
+                                               << "Данъчен №: въведете 10 цифри";
+        QTest::newRow("tax number of nine zeros") << "edDanNo"
+                                                  << "000000000"
+                                                  << "Данъчен №: въведете 10 цифри";
+        QTest::newRow("BULSTAT of 10") << "edBulstat"
+                                       << "1234567890"
+                                       << "БУЛСТАТ: въведете 9 или 13 цифри";
+        QTest::newRow("no name") << "edContragent"
+                                 << " "
+                                 << "Получател: въведете име на получателя";
+        QTest::newRow("no address") << "edAdres"
+                                    << ""
+                                    << "Адрес: въведете адрес на получателя";
+        QTest::newRow("no person") << "edMOL"
+                                   << ""
+                                   << "МОЛ: въведете материално отговорно лице";
+        QTest::newRow("number zero") << "edFactNo"
+                                     << "0"
+                                     << "Фактура №: номерът не може да бъде 0000000000";
     }
     void badDataNamesTheField() {
         QFETCH(QString, box);
@@ -358,7 +411,8 @@ private Q_SLOTS:
         QCOMPARE(answers.last().title, QStringLiteral("Проблем"));
         QCOMPARE(answers.last().text, QStringLiteral("Грешно въведени данни\r") + line);
         QCOMPARE(f.focusWidget(), f.box(box.toLatin1().constData()));
-        QCOMPARE(f.box(box.toLatin1().constData())->selectedText(), f.box(box.toLatin1().constData())->text());
+        QCOMPARE(f.box(box.toLatin1().constData())->selectedText(),
+                 f.box(box.toLatin1().constData())->text());
     }
 
     // Lines handed over by a sale keep the prices they were sold at (99.99 stays 99.99, not
@@ -466,7 +520,8 @@ private Q_SLOTS:
             d.numberBox()->setText("1");
             d.numberLeft();
             QCOMPARE(d.numberBox()->text(), QStringLiteral("0000000001"));
-            QCOMPARE(d.line().stoka, QStringLiteral("Увеличаване стойността на сделката по фактура 0000000001"));
+            QCOMPARE(d.line().stoka,
+                     QStringLiteral("Увеличаване стойността на сделката по фактура 0000000001"));
             d.btnSaveClick();
             QCOMPARE(answers.last().text, QStringLiteral("Въведете положителна стойност"));
             QCOMPARE(answers.last().title, QStringLiteral("ВНИМАНИЕ"));
@@ -499,8 +554,9 @@ private Q_SLOTS:
         QVERIFY(reprintInvoice(ctx, f.savedRecNo(), extra, nullptr));
         const QString text = vt::pdfText(dir.filePath("again.pdf"));
         QCOMPARE(pages(text), 2);
-        for (const char* expected : {"Данъчнo", "Кредедитно", "№ 0000000002", "Увеличаване стойността на сделката",
-                                     "5.00", "1.00", "6.00", "Шест лв. 00 ст.", "ОРИГИНАЛ", "Администратор"})
+        for (const char* expected :
+             {"Данъчнo", "Кредедитно", "№ 0000000002", "Увеличаване стойността на сделката", "5.00", "1.00",
+              "6.00", "Шест лв. 00 ст.", "ОРИГИНАЛ", "Администратор"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
 
@@ -564,7 +620,8 @@ private Q_SLOTS:
         answers.pushButton(kit::Button::No);
         f.btnSavePrintClick();
         QCOMPARE(answers.last().title, QStringLiteral("Изход"));
-        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени данни в описа за стоки\rЖелаете ли изход без запис?"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Няма въведени данни в описа за стоки\rЖелаете ли изход без запис?"));
         QVERIFY(f.isVisible());
 
         addLine(f, typeLine("Стока", "2", "500000000")); // each price within the bound, the total past words
@@ -581,7 +638,8 @@ private Q_SLOTS:
         f.btnOtstClick();
         f.btnSavePrintClick();
         QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
-        QCOMPARE(answers.last().text, QStringLiteral("Не може стойността на фактурата да е отрицателно число!"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не може стойността на фактурата да е отрицателно число!"));
         QCOMPARE(answers.last().icon, kit::Icon::Error);
         QVERIFY(f.selectLine(1));
         f.btnDeleteClick();
@@ -596,8 +654,9 @@ private Q_SLOTS:
         QVERIFY(!answers.last().detail.isEmpty());
         QCOMPARE(f.savedRecNo(), 0);
         QCOMPARE(vt::snapshot(*db), before);
-        QVERIFY(std::none_of(answers.seen().begin(), answers.seen().end(),
-                             [](const kit::DialogRecord& r) { return r.title == QStringLiteral("ВНИМАНИЕ!"); }));
+        QVERIFY(std::none_of(answers.seen().begin(), answers.seen().end(), [](const kit::DialogRecord& r) {
+            return r.title == QStringLiteral("ВНИМАНИЕ!");
+        }));
 
         // Another workstation takes the number first.
         QVERIFY(storeInvoice(*db, "1", 1, 1));
@@ -657,7 +716,8 @@ private Q_SLOTS:
             s.btnInvoiceClick();
             QCOMPARE(answers.last().text, QStringLiteral("Няма фактурни наличности"));
             QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
-            db.insert("StocksFact", {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефони"}, {"Count", 5}, {"Price", 10.0}});
+            db.insert("StocksFact",
+                      {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефони"}, {"Count", 5}, {"Price", 10.0}});
             s.btnInvoiceClick();
             QCOMPARE(answers.last().text, QStringLiteral("Няма описани стоки за продажба"));
             // Two units of B2 at 10.00 leva and one of A1 at its final price of 20.00 leva.
@@ -699,8 +759,9 @@ private Q_SLOTS:
         QCOMPARE(db.select("OutFact").value(0).value("Stojost").toDouble(), 40.0);
         const QString text = vt::pdfText(printed);
         QCOMPARE(pages(text), 2);
-        for (const char* expected : {"Телефони ВЕГА B2", "Телефони ВЕГА A1", "8.33", "16.66", "16.67", "33.33", "6.67",
-                                     "40.00", "Четиридесет лв. 00 ст.", "Клиент ООД", "Георги Георгиев"})
+        for (const char* expected :
+             {"Телефони ВЕГА B2", "Телефони ВЕГА A1", "8.33", "16.66", "16.67", "33.33", "6.67", "40.00",
+              "Четиридесет лв. 00 ст.", "Клиент ООД", "Георги Георгиев"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
 
@@ -712,7 +773,8 @@ private Q_SLOTS:
             auto db = bases.open();
             vt::seedSales(*db, kToday);
             seed(*db);
-            db->insert("StocksFact", {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефони"}, {"Count", 5}, {"Price", 10.0}});
+            db->insert("StocksFact",
+                       {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефони"}, {"Count", 5}, {"Price", 10.0}});
         }
         auto w = st::openMain(bases);
         QVERIFY(w);

@@ -114,7 +114,8 @@ private Q_SLOTS:
         QVERIFY(d.isVisible());
         QVERIFY(dialogs.missed().isEmpty());
         d.hide();
-        dialogs.on(QStringLiteral("free"), [](QDialog& w) { static_cast<NameDialog&>(w).edit->setText(QStringLiteral("Вега")); });
+        dialogs.on(QStringLiteral("free"),
+                   [](QDialog& w) { static_cast<NameDialog&>(w).edit->setText(QStringLiteral("Вега")); });
         kit::Dialogs::show(d);
         QVERIFY(d.isVisible());
         QCOMPARE(d.edit->text(), QStringLiteral("Вега"));

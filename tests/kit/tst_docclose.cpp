@@ -72,8 +72,8 @@ private Q_SLOTS:
         QTest::newRow("posted") << true << 0 << QString() << QString() << 0;
         QTest::newRow("answered no") << false << 0 << QString() << QString() << 0;
         QTest::newRow("refused") << true << 1 << "Внимание" << kRefused << int(kit::Icon::Warning);
-        QTest::newRow("store error") << true << 2 << "Грешка" << "Грешка при запис в базата данни"
-                                     << int(kit::Icon::Error);
+        QTest::newRow("store error") << true << 2 << "Грешка"
+                                     << "Грешка при запис в базата данни" << int(kit::Icon::Error);
     }
     void sequence() {
         QFETCH(bool, yes);

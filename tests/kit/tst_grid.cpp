@@ -1,12 +1,12 @@
 #include "core/clock.h"
+#include "core/printsetup.h"
 #include "core/settings.h"
 #include "kit/grid/grid.h"
-#include "kit/grid/gridfind.h"
 #include "kit/grid/grid_p.h"
+#include "kit/grid/gridfind.h"
 #include "kit/grid/gridformat.h"
 #include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
-#include "core/printsetup.h"
 #include "support/testenv.h"
 #include "support/xlsxread.h"
 
@@ -79,14 +79,19 @@ QStringList describe(const Grid& g, GridRows which) {
     QStringList out;
     for (const GridLine& l : g.lines(which)) {
         switch (l.kind) {
-        case GridLine::Group: out << QStringLiteral("G%1 ").arg(l.level) + g.model()->groupText(l.node); break;
-        case GridLine::Row: out << QStringLiteral("R") + g.value(l.sourceRow, "ID").toString(); break;
+        case GridLine::Group:
+            out << QStringLiteral("G%1 ").arg(l.level) + g.model()->groupText(l.node);
+            break;
+        case GridLine::Row:
+            out << QStringLiteral("R") + g.value(l.sourceRow, "ID").toString();
+            break;
         case GridLine::GroupFooter:
             out << QStringLiteral("F ") + g.lineText(l, g.columnIndex("Count"));
             break;
         case GridLine::Footer:
             out << QStringLiteral("T ") + g.lineText(l, g.columnIndex("Price")) + QLatin1Char('|') +
-                       g.lineText(l, g.columnIndex("Model")) + QLatin1Char('|') + g.lineText(l, g.columnIndex("Data"));
+                       g.lineText(l, g.columnIndex("Model")) + QLatin1Char('|') +
+                       g.lineText(l, g.columnIndex("Data"));
             break;
         }
     }
@@ -125,17 +130,27 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("excel");
-        QTest::newRow("money") << "# ##0.00" << 1234567.895 << "1 234 567.90" << "#,##0.00";
-        QTest::newRow("prefix") << "Сума: # ##0.00" << -1234.5 << "Сума: -1 234.50" << "\"Сума: \"#,##0.00";
-        QTest::newRow("suffix") << "# ##0.00 лв," << 5.0 << "5.00 лв," << "#,##0.00\" лв,\"";
-        QTest::newRow("plain two") << "0.00" << 0.125 << "0.12" << "0.00";
-        QTest::newRow("count") << "Count is 0" << 6.0 << "Count is 6" << "\"Count is \"0";
-        QTest::newRow("optional decimals") << "0.##" << 2.5 << "2.5" << "0.##";
+        QTest::newRow("money") << "# ##0.00" << 1234567.895 << "1 234 567.90"
+                               << "#,##0.00";
+        QTest::newRow("prefix") << "Сума: # ##0.00" << -1234.5 << "Сума: -1 234.50"
+                                << "\"Сума: \"#,##0.00";
+        QTest::newRow("suffix") << "# ##0.00 лв," << 5.0 << "5.00 лв,"
+                                << "#,##0.00\" лв,\"";
+        QTest::newRow("plain two") << "0.00" << 0.125 << "0.12"
+                                   << "0.00";
+        QTest::newRow("count") << "Count is 0" << 6.0 << "Count is 6"
+                               << "\"Count is \"0";
+        QTest::newRow("optional decimals") << "0.##" << 2.5 << "2.5"
+                                           << "0.##";
         // Every place up to the last '0' shows, the '#' before it included.
-        QTest::newRow("zero after optional") << "# ##0.###0" << 2.0 << "2.0000" << "#,##0.0000";
-        QTest::newRow("zero after optional, rounded") << "# ##0.###0" << 1.95583 << "1.9558" << "#,##0.0000";
-        QTest::newRow("optional after zero") << "0.0#" << 2.0 << "2.0" << "0.0#";
-        QTest::newRow("no minus zero") << "# ##0.00" << -0.001 << "0.00" << "#,##0.00";
+        QTest::newRow("zero after optional") << "# ##0.###0" << 2.0 << "2.0000"
+                                             << "#,##0.0000";
+        QTest::newRow("zero after optional, rounded") << "# ##0.###0" << 1.95583 << "1.9558"
+                                                      << "#,##0.0000";
+        QTest::newRow("optional after zero") << "0.0#" << 2.0 << "2.0"
+                                             << "0.0#";
+        QTest::newRow("no minus zero") << "# ##0.00" << -0.001 << "0.00"
+                                       << "#,##0.00";
     }
     void numberPatterns() {
         QFETCH(QString, pattern);
@@ -165,8 +180,8 @@ private Q_SLOTS:
         g.groupBy("Marka", Qt::DescendingOrder);
         g.setGroupSummaries({{.field = "Count", .format = "Бр. 0"}}, "Marka");
         QCOMPARE(describe(g, GridRows::All).mid(0, 9),
-                 QStringList({"G0 Артикул: Телевизори (Сума: 4 634.49, Брой: 3)", "G1 Марка: Sony (Бр. 5)", "R4", "R1",
-                              "F 5", "G1 Марка: LG (Бр. 1)", "R2", "F 1", "F 6"}));
+                 QStringList({"G0 Артикул: Телевизори (Сума: 4 634.49, Брой: 3)", "G1 Марка: Sony (Бр. 5)",
+                              "R4", "R1", "F 5", "G1 Марка: LG (Бр. 1)", "R2", "F 1", "F 6"}));
 
         // Ungrouping brings the column back; a column filter narrows every summary.
         g.ungroup("Artikul");
@@ -183,7 +198,8 @@ private Q_SLOTS:
         g.setGrouping({{"Artikul", Qt::DescendingOrder}});
         g.setGroupSummaries({{.kind = SummaryKind::Text, .text = [&g](std::span<const int> rows) {
                                   QStringList models;
-                                  for (int r : rows) models << g.value(r, "Model").toString();
+                                  for (int r : rows)
+                                      models << g.value(r, "Model").toString();
                                   return models.join("/");
                               }}});
         QCOMPARE(describe(g, GridRows::All).first(), QStringLiteral("G0 Артикул: Хладилници (K1)"));
@@ -201,7 +217,8 @@ private Q_SLOTS:
         const auto walk = [&](auto&& self, const QModelIndex& parent, QList<int>& nodes) -> void {
             for (int r = 0; r < g.model()->rowCount(parent); ++r) {
                 const QModelIndex i = g.model()->index(r, 0, parent);
-                for (int c = 0; c < g.model()->columnCount(parent); ++c) i.siblingAtColumn(c).data();
+                for (int c = 0; c < g.model()->columnCount(parent); ++c)
+                    i.siblingAtColumn(c).data();
                 nodes << g.model()->nodeOf(i);
                 self(self, i, nodes);
             }
@@ -234,8 +251,8 @@ private Q_SLOTS:
             QVERIFY(consistent());
         }
         g.setColumnFilter("Artikul", {"Телефони"});
-        g.setValue(2, "Price", 100.0);       // a cell changed in place
-        g.setValue(4, "Marka", "Samsung");   // a group key: the tree is built again
+        g.setValue(2, "Price", 100.0);     // a cell changed in place
+        g.setValue(4, "Marka", "Samsung"); // a group key: the tree is built again
         g.appendRow({7, "Телефони", "Apple", "Y", 1, 10.0, QDate(2026, 3, 4), true});
         g.removeRows({0, 2});
         QCOMPARE(g.rowsInDisplayOrder().size(), 2);
@@ -277,7 +294,8 @@ private Q_SLOTS:
         g.setColumns(cols);
         g.setRows(fixtureRows());
         QSignalSpy edited(&g, &Grid::valueEdited);
-        const QModelIndex cell = g.model()->indexOfNode(g.model()->nodeOfSourceRow(1), g.columnIndex("Payed"));
+        const QModelIndex cell =
+            g.model()->indexOfNode(g.model()->nodeOfSourceRow(1), g.columnIndex("Payed"));
         QVERIFY(g.model()->flags(cell) & Qt::ItemIsUserCheckable);
         QVERIFY(g.model()->setData(cell, Qt::Checked, Qt::CheckStateRole));
         QCOMPARE(edited.count(), 1);
@@ -465,27 +483,32 @@ private Q_SLOTS:
     void bandsFollowTheColumns() {
         Grid g;
         setUpFixture(g);
-        g.setBands({{.caption = "Стока", .fields = {"Marka", "Model"}}, {.caption = "Цени", .fields = {"Count", "Price"}}});
+        g.setBands({{.caption = "Стока", .fields = {"Marka", "Model"}},
+                    {.caption = "Цени", .fields = {"Count", "Price"}}});
         g.resize(900, 300);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         const QHeaderView* h = g.view()->header();
         auto span = [&](const QString& first, const QString& last) {
             const int a = g.columnIndex(first), b = g.columnIndex(last);
-            return std::pair{h->sectionViewportPosition(a), h->sectionViewportPosition(b) + h->sectionSize(b)};
+            return std::pair{h->sectionViewportPosition(a),
+                             h->sectionViewportPosition(b) + h->sectionSize(b)};
         };
         auto captions = [&] {
             QStringList out;
-            for (const auto& [caption, rect] : g.bandRuns()) out << caption;
+            for (const auto& [caption, rect] : g.bandRuns())
+                out << caption;
             return out;
         };
         QCOMPARE(captions(), QStringList({"Стока", "Цени"}));
         const auto [x0, x1] = span("Marka", "Model");
         auto* bar = g.findChild<QWidget*>("gridBands");
         QVERIFY(bar && bar->isVisible());
-        QCOMPARE(g.bandRuns().first().second.left(), bar->mapFrom(&g, g.view()->viewport()->mapTo(&g, QPoint(x0, 0))).x());
+        QCOMPARE(g.bandRuns().first().second.left(),
+                 bar->mapFrom(&g, g.view()->viewport()->mapTo(&g, QPoint(x0, 0))).x());
         QCOMPARE(g.bandRuns().first().second.width(), x1 - x0);
-        QCOMPARE(g.bandRuns().at(1).second.width(), span("Count", "Price").second - span("Count", "Price").first);
+        QCOMPARE(g.bandRuns().at(1).second.width(),
+                 span("Count", "Price").second - span("Count", "Price").first);
         // A column moved into another band splits it; a hidden one leaves its band.
         g.moveColumn("Count", h->visualIndex(g.columnIndex("Model")));
         QCOMPARE(captions(), QStringList({"Стока", "Цени", "Стока", "Цени"}));
@@ -536,10 +559,15 @@ private Q_SLOTS:
     void brokenLayoutFallsBack_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("width not a number") << "Widths" << QVariant(QStringList({"abc", "1", "2", "3", "4", "5", "6", "7"}));
+        QTest::newRow("width not a number")
+            << "Widths" << QVariant(QStringList({"abc", "1", "2", "3", "4", "5", "6", "7"}));
         QTest::newRow("widths missing") << "Widths" << QVariant(QStringList({"80"}));
-        QTest::newRow("unknown column") << "Columns" << QVariant(QStringList({"Nope", "ID", "Artikul", "Marka", "Model", "Count", "Price", "Data"}));
-        QTest::newRow("twice the same column") << "Columns" << QVariant(QStringList({"Model", "Model", "Artikul", "Marka", "ID", "Count", "Price", "Data"}));
+        QTest::newRow("unknown column")
+            << "Columns"
+            << QVariant(QStringList({"Nope", "ID", "Artikul", "Marka", "Model", "Count", "Price", "Data"}));
+        QTest::newRow("twice the same column")
+            << "Columns"
+            << QVariant(QStringList({"Model", "Model", "Artikul", "Marka", "ID", "Count", "Price", "Data"}));
         QTest::newRow("bad group order") << "Groups" << QVariant(QStringList({"Marka:sideways"}));
         QTest::newRow("unknown sort column") << "Sort" << QVariant(QStringList({"Nope:asc"}));
         QTest::newRow("unknown hidden column") << "Hidden" << QVariant(QStringList({"Nope"}));
@@ -583,7 +611,8 @@ private Q_SLOTS:
         Grid g;
         setUpFixture(g);
         const QString path = dir.filePath("spravka.xlsx");
-        QVERIFY2(g.exportXlsx(path, {.titleLines = {"Продажби"}, .sheetName = "Справка"}), qPrintable(g.lastError()));
+        QVERIFY2(g.exportXlsx(path, {.titleLines = {"Продажби"}, .sheetName = "Справка"}),
+                 qPrintable(g.lastError()));
         const vt::XlsxSheet x = vt::readXlsx(path);
         QVERIFY(x.ok);
         // Columns as shown: Marka, Model, Count, Price, Data, Payed.
@@ -669,10 +698,12 @@ private Q_SLOTS:
         const int body = int(lines.indexOf(QRegularExpression("^<BODY BGCOLOR.*")));
         QVERIFY(body > 0);
         const QString html = lines.join('\n');
-        QVERIFY(html.contains("<TR><TH>Марка</TH><TH>Модел</TH><TH>Брой</TH><TH>Цена</TH><TH>Дата</TH><TH>Платено</TH></TR>"));
+        QVERIFY(html.contains(
+            "<TR><TH>Марка</TH><TH>Модел</TH><TH>Брой</TH><TH>Цена</TH><TH>Дата</TH><TH>Платено</TH></TR>"));
         QVERIFY(html.contains(">Артикул: Телевизори (Сума: 4 634.49, Брой: 3)</TD></TR>"));
-        QVERIFY(html.contains("<TR><TD>LG</TD><TD>OLED-1</TD><TD ALIGN=\"right\">1</TD><TD ALIGN=\"right\">2 500.00</TD>"
-                              "<TD>02.03.2026</TD><TD>Не</TD></TR>"));
+        QVERIFY(html.contains(
+            "<TR><TD>LG</TD><TD>OLED-1</TD><TD ALIGN=\"right\">1</TD><TD ALIGN=\"right\">2 500.00</TD>"
+            "<TD>02.03.2026</TD><TD>Не</TD></TR>"));
         QVERIFY(html.contains("<TD>K1 &lt;b&gt;&amp;\u2713</TD>"));
         QVERIFY(html.contains("<TD ALIGN=\"right\">8 233.39</TD>"));
 
@@ -696,7 +727,8 @@ private Q_SLOTS:
     void printFitsThePageWidth_data() {
         QTest::addColumn<int>("screenWidth");
         QTest::addColumn<QString>("model");
-        QTest::newRow("narrow on screen, long names") << 40 << QStringLiteral("Телевизор с много дълго име на модела 55 инча");
+        QTest::newRow("narrow on screen, long names")
+            << 40 << QStringLiteral("Телевизор с много дълго име на модела 55 инча");
         QTest::newRow("wide on screen, short names") << 400 << QStringLiteral("M1");
     }
     void printFitsThePageWidth() {
@@ -725,7 +757,8 @@ private Q_SLOTS:
         boxes.start("pdftotext", {"-bbox", pdf, "-"});
         QVERIFY(boxes.waitForFinished(30000));
         const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
-        static const QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)<"));
+        static const QRegularExpression word(
+            QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)<"));
         double right = 0, left = 1000;
         for (auto it = word.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
@@ -758,7 +791,8 @@ private Q_SLOTS:
         QList<kit::GridColumn> cols;
         QVariantList row;
         for (int c = 0; c < columns; ++c) {
-            cols << kit::GridColumn{.field = QStringLiteral("F%1").arg(c), .caption = QStringLiteral("Артикул %1").arg(c)};
+            cols << kit::GridColumn{.field = QStringLiteral("F%1").arg(c),
+                                    .caption = QStringLiteral("Артикул %1").arg(c)};
             row << QStringLiteral("Стойност %1").arg(c);
         }
         g.setColumns(cols);
@@ -795,8 +829,14 @@ private Q_SLOTS:
         g.setFooterVisible(true);
         QList<QVariantList> rows;
         for (int i = 0; i < 180; ++i)
-            rows << QVariantList{i, QStringLiteral("Артикул %1").arg(i % 3), "Sony", QStringLiteral("M%1").arg(i, 3, 10, QChar('0')),
-                                 1, 10.0, QDate(2026, 3, 1), true};
+            rows << QVariantList{i,
+                                 QStringLiteral("Артикул %1").arg(i % 3),
+                                 "Sony",
+                                 QStringLiteral("M%1").arg(i, 3, 10, QChar('0')),
+                                 1,
+                                 10.0,
+                                 QDate(2026, 3, 1),
+                                 true};
         g.setRows(rows);
         g.expandAll();
         kit::GridPrintOptions o;
@@ -813,7 +853,9 @@ private Q_SLOTS:
         const int pages = g.print(&printer, o);
         QVERIFY(pages >= 3);
         const QString text = pdfText(pdf);
-        for (int p = 1; p <= pages; ++p) QVERIFY2(text.contains(QStringLiteral("Стр. %1 от %2").arg(p).arg(pages)), qPrintable(text.left(400)));
+        for (int p = 1; p <= pages; ++p)
+            QVERIFY2(text.contains(QStringLiteral("Стр. %1 от %2").arg(p).arg(pages)),
+                     qPrintable(text.left(400)));
         QCOMPARE(text.count(QStringLiteral("Продажби")), pages);
         QCOMPARE(text.count(QStringLiteral("07.03.2026")), pages);
         QVERIFY(text.contains(QStringLiteral("Артикул: Артикул 1 (Сума: 600.00)")));
@@ -856,7 +898,8 @@ private Q_SLOTS:
         const QVariant null;
         QTest::newRow("text") << t(ColumnType::Text) << QVariant("Sony") << QVariant("Sony");
         QTest::newRow("empty text") << t(ColumnType::Text) << QVariant("") << QVariant("");
-        QTest::newRow("typed null text") << t(ColumnType::Text) << QVariant(QMetaType::fromType<QString>()) << null;
+        QTest::newRow("typed null text")
+            << t(ColumnType::Text) << QVariant(QMetaType::fromType<QString>()) << null;
         QTest::newRow("number as text") << t(ColumnType::Text) << QVariant(qlonglong(12)) << QVariant("12");
         QTest::newRow("int") << t(ColumnType::Int) << QVariant(qlonglong(-7)) << QVariant(qlonglong(-7));
         QTest::newRow("int from text") << t(ColumnType::Int) << QVariant("42") << QVariant(qlonglong(42));
@@ -864,18 +907,24 @@ private Q_SLOTS:
         QTest::newRow("money") << t(ColumnType::Money) << QVariant(1234.5) << QVariant(1234.5);
         QTest::newRow("money from int") << t(ColumnType::Money) << QVariant(qlonglong(5)) << QVariant(5.0);
         QTest::newRow("money from text") << t(ColumnType::Money) << QVariant("0.1") << QVariant(0.1);
-        QTest::newRow("typed null money") << t(ColumnType::Money) << QVariant(QMetaType::fromType<double>()) << null;
+        QTest::newRow("typed null money")
+            << t(ColumnType::Money) << QVariant(QMetaType::fromType<double>()) << null;
         QTest::newRow("money not a number") << t(ColumnType::Money) << QVariant("abc") << null;
-        QTest::newRow("day as SQLite gives it") << t(ColumnType::Date) << QVariant("2026-03-01") << QVariant(QDate(2026, 3, 1));
-        QTest::newRow("day") << t(ColumnType::Date) << QVariant(QDate(1999, 12, 31)) << QVariant(QDate(1999, 12, 31));
-        QTest::newRow("day in local form") << t(ColumnType::Date) << QVariant("01.03.2026") << QVariant(QDate(2026, 3, 1));
+        QTest::newRow("day as SQLite gives it")
+            << t(ColumnType::Date) << QVariant("2026-03-01") << QVariant(QDate(2026, 3, 1));
+        QTest::newRow("day") << t(ColumnType::Date) << QVariant(QDate(1999, 12, 31))
+                             << QVariant(QDate(1999, 12, 31));
+        QTest::newRow("day in local form")
+            << t(ColumnType::Date) << QVariant("01.03.2026") << QVariant(QDate(2026, 3, 1));
         QTest::newRow("no day") << t(ColumnType::Date) << QVariant("garbage") << null;
         QTest::newRow("invalid day") << t(ColumnType::Date) << QVariant(QDate()) << null;
         QTest::newRow("truth from int") << t(ColumnType::Bool) << QVariant(qlonglong(1)) << QVariant(true);
         QTest::newRow("false from int") << t(ColumnType::Bool) << QVariant(qlonglong(0)) << QVariant(false);
-        QTest::newRow("time") << t(ColumnType::Time) << QVariant(QTime(13, 5, 7)) << QVariant(QTime(13, 5, 7));
-        QTest::newRow("date and time") << t(ColumnType::DateTime) << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)))
-                                       << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        QTest::newRow("time") << t(ColumnType::Time) << QVariant(QTime(13, 5, 7))
+                              << QVariant(QTime(13, 5, 7));
+        QTest::newRow("date and time")
+            << t(ColumnType::DateTime) << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)))
+            << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
     }
     void tableKeepsTypedValues() {
         QFETCH(int, type);
@@ -902,8 +951,11 @@ private Q_SLOTS:
     void tableTextsRepeatingOrNot() {
         const int n = 9000;
         kit::GridTable table({ColumnType::Int, ColumnType::Text, ColumnType::Text});
-        const auto brand = [](int i) { return i % 5 == 4 ? QVariant() : QVariant(QStringLiteral("B%1").arg(i % 5)); };
-        for (int i = 0; i < n; ++i) table.appendRow({i, brand(i), QStringLiteral("SN-%1").arg(i)});
+        const auto brand = [](int i) {
+            return i % 5 == 4 ? QVariant() : QVariant(QStringLiteral("B%1").arg(i % 5));
+        };
+        for (int i = 0; i < n; ++i)
+            table.appendRow({i, brand(i), QStringLiteral("SN-%1").arg(i)});
         QCOMPARE(table.storage(1), kit::GridTable::Storage::Code);
         QCOMPARE(table.distinct(1).size(), 4);
         QCOMPARE(table.storage(2), kit::GridTable::Storage::Text);
@@ -917,7 +969,8 @@ private Q_SLOTS:
             expected << QVariantList{qlonglong(i), i == 10 ? QVariant("Нова") : brand(i),
                                      i == 11 ? QVariant() : QVariant(QStringLiteral("SN-%1").arg(i))};
         }
-        for (int r = 0; r < table.rowCount(); ++r) QCOMPARE(table.row(r), expected.at(r));
+        for (int r = 0; r < table.rowCount(); ++r)
+            QCOMPARE(table.row(r), expected.at(r));
         QCOMPARE(*table.text(0, 2), QStringLiteral("SN-1"));
         QCOMPARE(table.text(3, 1), nullptr); // the fifth row: no brand
     }
@@ -940,10 +993,11 @@ private Q_SLOTS:
         QFETCH(QList<int>, columns);
         QFETCH(QVariantList, key);
         QFETCH(int, row);
-        kit::GridTable table({ColumnType::Int, ColumnType::Text, ColumnType::Text, ColumnType::Money, ColumnType::Date});
+        kit::GridTable table(
+            {ColumnType::Int, ColumnType::Text, ColumnType::Text, ColumnType::Money, ColumnType::Date});
         for (int i = 0; i < 9000; ++i)
-            table.appendRow({i, i % 5 == 4 ? QVariant() : QVariant(QStringLiteral("B%1").arg(i % 5)), QStringLiteral("SN-%1").arg(i),
-                             i / 4.0, QDate(2026, 1, 1).addDays(i)});
+            table.appendRow({i, i % 5 == 4 ? QVariant() : QVariant(QStringLiteral("B%1").arg(i % 5)),
+                             QStringLiteral("SN-%1").arg(i), i / 4.0, QDate(2026, 1, 1).addDays(i)});
         QCOMPARE(table.findRow(columns, key), row);
     }
 
@@ -972,10 +1026,13 @@ private Q_SLOTS:
         for (int i = 0; i < n; ++i) {
             const int k = (i * 7919) % 997;
             const qlonglong wide = i % 500 == 0 ? 4000000000000000000LL : 4000000000000000LL;
-            rows << QVariantList{qlonglong(k % 3 - 1) * wide + k, k % 3 ? QVariant("Телевизори") : QVariant("телевизори"),
+            rows << QVariantList{qlonglong(k % 3 - 1) * wide + k,
+                                 k % 3 ? QVariant("Телевизори") : QVariant("телевизори"),
                                  k % 11 == 0 ? QVariant() : QVariant(brands.at(k % brands.size())),
-                                 k % 13 == 0 ? QVariant() : QVariant(QStringLiteral("M%1").arg((i * 31) % n)), k % 4,
-                                 k % 17 == 0 ? QVariant() : QVariant(k * 0.37), k % 19 == 0 ? QVariant() : QVariant(QDate(2026, 1, 1).addDays(k % 40)),
+                                 k % 13 == 0 ? QVariant() : QVariant(QStringLiteral("M%1").arg((i * 31) % n)),
+                                 k % 4,
+                                 k % 17 == 0 ? QVariant() : QVariant(k * 0.37),
+                                 k % 19 == 0 ? QVariant() : QVariant(QDate(2026, 1, 1).addDays(k % 40)),
                                  k % 2 == 0};
         }
         QList<GridSort> sort;
@@ -1008,7 +1065,8 @@ private Q_SLOTS:
             for (const GridSort& s : all) {
                 const int c = g.columnIndex(s.field);
                 const ColumnType t = columns.at(c).type;
-                const int r = compare(kit::gridfmt::normalise(rows[a][c], t), kit::gridfmt::normalise(rows[b][c], t), t);
+                const int r = compare(kit::gridfmt::normalise(rows[a][c], t),
+                                      kit::gridfmt::normalise(rows[b][c], t), t);
                 if (r != 0) return s.order == Qt::DescendingOrder ? r > 0 : r < 0;
             }
             return false;
@@ -1018,12 +1076,26 @@ private Q_SLOTS:
 
     // The widths fit the longest text of the rows shown, kept as codes or as strings.
     void fitsTheLongestTexts() {
-        const QString longBrand = QStringLiteral("Много дълга марка на уреди"), longModel = QStringLiteral("Модел с наистина дълго име 2026");
+        const QString longBrand = QStringLiteral("Много дълга марка на уреди"),
+                      longModel = QStringLiteral("Модел с наистина дълго име 2026");
         QList<QVariantList> rows;
         for (int i = 0; i < 6000; ++i)
-            rows << QVariantList{i, "A", i == 4321 ? longBrand : QStringLiteral("B%1").arg(i % 3),
-                                 i == 5999 ? longModel : QStringLiteral("M%1").arg(i), 1, 1.0, QDate(2026, 1, 1), true};
-        rows << QVariantList{6000, "A", "B", QStringLiteral("Скрит модел с още по-дълго име от всички"), 1, 1.0, QDate(2026, 1, 1), true};
+            rows << QVariantList{i,
+                                 "A",
+                                 i == 4321 ? longBrand : QStringLiteral("B%1").arg(i % 3),
+                                 i == 5999 ? longModel : QStringLiteral("M%1").arg(i),
+                                 1,
+                                 1.0,
+                                 QDate(2026, 1, 1),
+                                 true};
+        rows << QVariantList{6000,
+                             "A",
+                             "B",
+                             QStringLiteral("Скрит модел с още по-дълго име от всички"),
+                             1,
+                             1.0,
+                             QDate(2026, 1, 1),
+                             true};
         Grid g;
         g.setColumns(fixtureColumns());
         g.setRowFilter([](int r) { return r != 6000; });
@@ -1049,7 +1121,8 @@ private Q_SLOTS:
         const QHeaderView* h = g.view()->header();
         const auto shownWidth = [&] {
             int total = 0;
-            for (int c : g.shownColumns()) total += h->sectionSize(c);
+            for (int c : g.shownColumns())
+                total += h->sectionSize(c);
             return total;
         };
         const int last = g.shownColumns().last();
@@ -1062,7 +1135,8 @@ private Q_SLOTS:
         QCOMPARE(shownWidth(), g.view()->viewport()->width());
         g.resize(200, 200);
         QTRY_VERIFY(shownWidth() > g.view()->viewport()->width());
-        for (int c : g.shownColumns()) QCOMPARE(h->sectionSize(c), g.columnWidth(g.columns().at(c).field));
+        for (int c : g.shownColumns())
+            QCOMPARE(h->sectionSize(c), g.columnWidth(g.columns().at(c).field));
     }
 
     // A bold column is as wide as its bold texts. A yielding text column gives way in a narrow
@@ -1081,10 +1155,12 @@ private Q_SLOTS:
         g.fitColumns();
         QFont bold = g.view()->font();
         bold.setBold(true);
-        QCOMPARE(g.columnWidth("Price"), QFontMetrics(bold).horizontalAdvance(QStringLiteral("559 863.97")) + 12);
+        QCOMPARE(g.columnWidth("Price"),
+                 QFontMetrics(bold).horizontalAdvance(QStringLiteral("559 863.97")) + 12);
         const auto shownWidth = [&] {
             int total = 0;
-            for (int c : g.shownColumns()) total += g.view()->header()->sectionSize(c);
+            for (int c : g.shownColumns())
+                total += g.view()->header()->sectionSize(c);
             return total;
         };
         QVERIFY(shownWidth() <= g.view()->viewport()->width());
@@ -1120,7 +1196,8 @@ private Q_SLOTS:
         kit::GridFind find(&g, {"Artikul", "Marka", "Model"}, nullptr);
         const auto shown = [&] {
             QList<int> out;
-            for (int r : g.rowsInDisplayOrder()) out << g.value(r, "ID").toInt();
+            for (int r : g.rowsInDisplayOrder())
+                out << g.value(r, "ID").toInt();
             std::sort(out.begin(), out.end());
             return out;
         };
@@ -1163,7 +1240,7 @@ private Q_SLOTS:
             QTest::sendKeyEvent(QTest::Click, g->view(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCOMPARE(find->text(), QStringLiteral("НОКИ"));
         QTRY_COMPARE(g->rowsInDisplayOrder(), QList<int>({2})); // once the typing pauses
-        QCOMPARE(g->searchText(), QString()); // the list's own search got none of it
+        QCOMPARE(g->searchText(), QString());                   // the list's own search got none of it
         QTest::keyClick(find, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), g->view());
         QCOMPARE(g->currentKey(), QVariantList({3}));
@@ -1182,8 +1259,14 @@ private Q_SLOTS:
             const int a = (i * 7919) % articles;
             const double price = (i % 1000) / 4.0;
             expected[size_t(a)] += price;
-            rows << QVariantList{i, QStringLiteral("A%1").arg(a, 3, 10, QChar('0')), QStringLiteral("B%1").arg(i % 37),
-                                 QStringLiteral("M%1").arg(n - i), i % 7, price, QDate(2026, 1, 1).addDays(i % 300), i % 2 == 0};
+            rows << QVariantList{i,
+                                 QStringLiteral("A%1").arg(a, 3, 10, QChar('0')),
+                                 QStringLiteral("B%1").arg(i % 37),
+                                 QStringLiteral("M%1").arg(n - i),
+                                 i % 7,
+                                 price,
+                                 QDate(2026, 1, 1).addDays(i % 300),
+                                 i % 2 == 0};
         }
         Grid g;
         g.resize(800, 600);
@@ -1215,12 +1298,16 @@ private Q_SLOTS:
                 sum += g.value(members[k], "Price").toDouble();
                 QCOMPARE(g.value(members[k], "Artikul").toString(), art);
                 if (k > 0) {
-                    const QString pb = g.value(members[k - 1], "Marka").toString(), b = g.value(members[k], "Marka").toString();
-                    QVERIFY(pb < b || (pb == b && g.value(members[k - 1], "Model").toString() <= g.value(members[k], "Model").toString()));
+                    const QString pb = g.value(members[k - 1], "Marka").toString(),
+                                  b = g.value(members[k], "Marka").toString();
+                    QVERIFY(pb < b || (pb == b && g.value(members[k - 1], "Model").toString() <=
+                                                      g.value(members[k], "Model").toString()));
                 }
             }
             QCOMPARE(sum, expected[size_t(gi)]);
-            QCOMPARE(m->groupText(node), QStringLiteral("Артикул: %1 (%2)").arg(art, kit::gridfmt::formatNumber(sum, "# ##0.00")));
+            QCOMPARE(
+                m->groupText(node),
+                QStringLiteral("Артикул: %1 (%2)").arg(art, kit::gridfmt::formatNumber(sum, "# ##0.00")));
         }
         // No widget per row: the grid is a handful of widgets whatever the row count.
         QVERIFY(g.findChildren<QWidget*>().size() < 20);

@@ -27,7 +27,9 @@ public:
                .query =
                    [this](store::Database& db) {
                        return db.valueRows(
-                           QStringLiteral("select {IDmarka} as {ID}, {Marka} as {Name} from {%1} order by {Marka}").arg(table));
+                           QStringLiteral(
+                               "select {IDmarka} as {ID}, {Marka} as {Name} from {%1} order by {Marka}")
+                               .arg(table));
                    },
                .tables = {QStringLiteral("Marka")}});
         reload();
@@ -45,7 +47,8 @@ private Q_SLOTS:
     void shape() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        for (const char* m : {"Вега", "Орион", "Арда"}) db->insert("Marka", {{"Marka", QString::fromUtf8(m)}});
+        for (const char* m : {"Вега", "Орион", "Арда"})
+            db->insert("Marka", {{"Marka", QString::fromUtf8(m)}});
         kit::AppContext ctx;
         ctx.db = db.get();
         BrandList w(ctx);
@@ -54,7 +57,8 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Марки"));
         QCOMPARE(grid->rowCount(), 3);
         QVERIFY(!grid->isColumnShown(QStringLiteral("ID"))); // the key travels hidden
-        QCOMPARE(grid->value(grid->rowsInDisplayOrder().first(), QStringLiteral("Name")).toString(), QStringLiteral("Арда"));
+        QCOMPARE(grid->value(grid->rowsInDisplayOrder().first(), QStringLiteral("Name")).toString(),
+                 QStringLiteral("Арда"));
         QVERIFY(w.selectId(2));
         QCOMPARE(w.currentId(), 2);
         Q_EMIT grid->rowActivated(grid->currentRow(), {2});

@@ -11,7 +11,9 @@ using namespace kit::report;
 namespace {
 QString pdfText(const QString& pdf, int page = 0) {
     QStringList args;
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     args << QStringLiteral("-layout") << pdf << QStringLiteral("-");
     QProcess p;
     p.start(QStringLiteral("pdftotext"), args);
@@ -22,14 +24,16 @@ QString pdfText(const QString& pdf, int page = 0) {
 QList<int> rowNumbers(const QString& text) {
     QList<int> out;
     static const QRegularExpression re(QStringLiteral("Ред (\\d+)\\b"));
-    for (auto it = re.globalMatch(text); it.hasNext();) out << it.next().captured(1).toInt();
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        out << it.next().captured(1).toInt();
     return out;
 }
 
 std::shared_ptr<MapRows> rows(int n, const QString& extra = {}) {
     auto data = std::make_shared<MapRows>();
     for (int i = 1; i <= n; ++i)
-        data->append({{QStringLiteral("name"), QStringLiteral("Ред %1").arg(i)}, {QStringLiteral("note"), extra}});
+        data->append(
+            {{QStringLiteral("name"), QStringLiteral("Ред %1").arg(i)}, {QStringLiteral("note"), extra}});
     return data;
 }
 
@@ -80,7 +84,8 @@ private Q_SLOTS:
             all += onPage;
         }
         QList<int> expected;
-        for (int i = 1; i <= 100; ++i) expected << i;
+        for (int i = 1; i <= 100; ++i)
+            expected << i;
         QCOMPARE(all, expected);
     }
 
@@ -152,7 +157,7 @@ private Q_SLOTS:
         QImage red(10, 10, QImage::Format_RGB32);
         red.fill(Qt::red);
         r.title.add<Image>(QRectF(70, 20, 10, 20), red); // drawn 10 × 10, centred
-        const QImage page = r.renderPage(0, 254); // 10 dots per mm
+        const QImage page = r.renderPage(0, 254);        // 10 dots per mm
         // Frame: the title band begins at the top margin (10 mm).
         QCOMPARE(page.pixelColor(250, 350), QColor(Qt::black));
         QCOMPARE(page.pixelColor(250, 250), QColor(Qt::white));

@@ -18,8 +18,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-using kit::Criterion;
 using kit::CriteriaValues;
+using kit::Criterion;
 using kit::GridLine;
 
 namespace {
@@ -69,43 +69,56 @@ struct Fixture {
 
 // The cash rows of the criteria, grouped by shop, with sums under each shop and under all.
 kit::ReportWindow::Setup statementSetup(int* runs) {
-    return {.name = QStringLiteral("TsprCash"),
-            .title = QStringLiteral("Справка за касата"),
-            .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
-                        {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
-                        {.field = QStringLiteral("InSum"), .caption = QStringLiteral("Внесени"), .type = kit::ColumnType::Money},
-                        {.field = QStringLiteral("OutSum"), .caption = QStringLiteral("Изтеглени"),
-                         .type = kit::ColumnType::Money},
-                        {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка")},
-                        {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int,
-                         .visible = false}},
-            .keyFields = {QStringLiteral("Id")},
-            .criteria = {Criterion::period(QStringLiteral("period"), QStringLiteral("От"), QStringLiteral("до")),
-                         Criterion::lookup(QStringLiteral("cbShop"), QStringLiteral("Магазин"),
-                                           QStringLiteral("select {ID}, {Name} from {Shops} where {ID} > 1 order by {ID}"),
-                                           QStringLiteral(" -- всички --")),
-                         Criterion::text(QStringLiteral("edNote"), QStringLiteral("Забележка съдържа:"), 3, kTooShort),
-                         Criterion::check(QStringLiteral("chkIn"), QStringLiteral("Само внесени"))},
-            .statement =
-                [runs](store::Database&, const CriteriaValues& v) {
-                    ++*runs;
-                    const int shop = v.id(QStringLiteral("cbShop"));
-                    const QString note = v.text(QStringLiteral("edNote"));
-                    const int in = v.checked(QStringLiteral("chkIn")) ? 1 : 0;
-                    return kit::Statement{
-                        QStringLiteral("select k.{Id}, k.{Date}, k.{InSum}, k.{OutSum}, k.{Note}, s.{Name} as {Shop} "
-                                       "from {Kasa} k join {Shops} s on s.{ID} = k.{ShopID} "
-                                       "where k.{Date} >= ? and k.{Date} <= ? and (k.{ShopID} = ? or ? = 0) "
-                                       "and (? = 0 or k.{Note} like ?) and (? = 0 or k.{InSum} > 0)"),
-                        {v.from(QStringLiteral("period")), v.to(QStringLiteral("period")), shop, shop,
-                         note.isEmpty() ? 0 : 1, QLatin1Char('%') + note + QLatin1Char('%'), in}};
-                },
-            .preparing = QStringLiteral("Изготвяне на справката по зададените критерии ..."),
-            .filling = QStringLiteral("Попълване на таблицата..."),
-            .groupFooters = {{.field = QStringLiteral("InSum")}, {.field = QStringLiteral("OutSum")}},
-            .footers = {{.field = QStringLiteral("InSum")},
-                        {.field = QStringLiteral("OutSum")},
-                        {.field = QStringLiteral("Note"), .kind = kit::SummaryKind::Count, .format = QStringLiteral("0 реда")}}};
+    return {
+        .name = QStringLiteral("TsprCash"),
+        .title = QStringLiteral("Справка за касата"),
+        .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
+                    {.field = QStringLiteral("Date"),
+                     .caption = QStringLiteral("Дата"),
+                     .type = kit::ColumnType::Date},
+                    {.field = QStringLiteral("InSum"),
+                     .caption = QStringLiteral("Внесени"),
+                     .type = kit::ColumnType::Money},
+                    {.field = QStringLiteral("OutSum"),
+                     .caption = QStringLiteral("Изтеглени"),
+                     .type = kit::ColumnType::Money},
+                    {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка")},
+                    {.field = QStringLiteral("Id"),
+                     .caption = QStringLiteral("Id"),
+                     .type = kit::ColumnType::Int,
+                     .visible = false}},
+        .keyFields = {QStringLiteral("Id")},
+        .criteria = {Criterion::period(QStringLiteral("period"), QStringLiteral("От"), QStringLiteral("до")),
+                     Criterion::lookup(
+                         QStringLiteral("cbShop"), QStringLiteral("Магазин"),
+                         QStringLiteral("select {ID}, {Name} from {Shops} where {ID} > 1 order by {ID}"),
+                         QStringLiteral(" -- всички --")),
+                     Criterion::text(QStringLiteral("edNote"), QStringLiteral("Забележка съдържа:"), 3,
+                                     kTooShort),
+                     Criterion::check(QStringLiteral("chkIn"), QStringLiteral("Само внесени"))},
+        .statement =
+            [runs](store::Database&, const CriteriaValues& v) {
+                ++*runs;
+                const int shop = v.id(QStringLiteral("cbShop"));
+                const QString note = v.text(QStringLiteral("edNote"));
+                const int in = v.checked(QStringLiteral("chkIn")) ? 1 : 0;
+                return kit::Statement{
+                    QStringLiteral(
+                        "select k.{Id}, k.{Date}, k.{InSum}, k.{OutSum}, k.{Note}, s.{Name} as {Shop} "
+                        "from {Kasa} k join {Shops} s on s.{ID} = k.{ShopID} "
+                        "where k.{Date} >= ? and k.{Date} <= ? and (k.{ShopID} = ? or ? = 0) "
+                        "and (? = 0 or k.{Note} like ?) and (? = 0 or k.{InSum} > 0)"),
+                    {v.from(QStringLiteral("period")), v.to(QStringLiteral("period")), shop, shop,
+                     note.isEmpty() ? 0 : 1, QLatin1Char('%') + note + QLatin1Char('%'), in}};
+            },
+        .preparing = QStringLiteral("Изготвяне на справката по зададените критерии ..."),
+        .filling = QStringLiteral("Попълване на таблицата..."),
+        .groupFooters = {{.field = QStringLiteral("InSum")}, {.field = QStringLiteral("OutSum")}},
+        .footers = {{.field = QStringLiteral("InSum")},
+                    {.field = QStringLiteral("OutSum")},
+                    {.field = QStringLiteral("Note"),
+                     .kind = kit::SummaryKind::Count,
+                     .format = QStringLiteral("0 реда")}}};
 }
 
 // Balances computed in C++: by kind, a zero balance only when asked for.
@@ -114,7 +127,8 @@ kit::ReportWindow::Setup computedSetup(QList<CriteriaValues>* seen) {
             .title = QStringLiteral("Салда"),
             .columns = {{.field = QStringLiteral("Kind"), .caption = QStringLiteral("Вид")},
                         {.field = QStringLiteral("Name"), .caption = QStringLiteral("Партньор")},
-                        {.field = QStringLiteral("Amount"), .caption = QStringLiteral("Салдо"),
+                        {.field = QStringLiteral("Amount"),
+                         .caption = QStringLiteral("Салдо"),
                          .type = kit::ColumnType::Money}},
             .keyFields = {QStringLiteral("Name")},
             .criteria = {Criterion::check(QStringLiteral("chkZero"), QStringLiteral("С нулеви салда"))},
@@ -128,20 +142,25 @@ kit::ReportWindow::Setup computedSetup(QList<CriteriaValues>* seen) {
                         const char* kind;
                         const char* name;
                         double amount;
-                    } balances[] = {{"Доставчици", "А", 120.5}, {"Доставчици", "Б", 0}, {"Клиенти", "В", -20},
+                    } balances[] = {{"Доставчици", "А", 120.5},
+                                    {"Доставчици", "Б", 0},
+                                    {"Клиенти", "В", -20},
                                     {"Клиенти", "Г", 79.5}};
                     // The fields in an order of their own: the grid takes them by name.
-                    store::Database::ValueRows out{.fields = {QStringLiteral("Amount"), QStringLiteral("Name"),
-                                                              QStringLiteral("Kind")},
-                                                   .rows = {}};
+                    store::Database::ValueRows out{
+                        .fields = {QStringLiteral("Amount"), QStringLiteral("Name"), QStringLiteral("Kind")},
+                        .rows = {}};
                     for (const auto& b : balances)
                         if (b.amount != 0 || v.checked(QStringLiteral("chkZero")))
-                            out.rows << QVariantList{b.amount, QString::fromUtf8(b.name), QString::fromUtf8(b.kind)};
+                            out.rows << QVariantList{b.amount, QString::fromUtf8(b.name),
+                                                     QString::fromUtf8(b.kind)};
                     return out;
                 },
             .groupFooters = {{.field = QStringLiteral("Amount")}},
             .footers = {{.field = QStringLiteral("Amount")},
-                        {.field = QStringLiteral("Name"), .kind = kit::SummaryKind::Count, .format = QStringLiteral("0 бр.")}}};
+                        {.field = QStringLiteral("Name"),
+                         .kind = kit::SummaryKind::Count,
+                         .format = QStringLiteral("0 бр.")}}};
 }
 
 // The group footers in display order as "<group>: <texts of the fields>".
@@ -152,7 +171,8 @@ QStringList groupFooters(const kit::Grid& g, const QStringList& fields) {
         if (l.kind == GridLine::Group) group = g.model()->groupText(l.node);
         if (l.kind != GridLine::GroupFooter) continue;
         QStringList cells;
-        for (const QString& f : fields) cells << g.lineText(l, g.columnIndex(f));
+        for (const QString& f : fields)
+            cells << g.lineText(l, g.columnIndex(f));
         out << group + QStringLiteral(": ") + cells.join(QLatin1Char('|'));
     }
     return out;
@@ -160,7 +180,8 @@ QStringList groupFooters(const kit::Grid& g, const QStringList& fields) {
 
 QStringList notes(const kit::Grid& g) {
     QStringList out;
-    for (int r = 0; r < g.rowCount(); ++r) out << g.value(r, "Note").toString();
+    for (int r = 0; r < g.rowCount(); ++r)
+        out << g.value(r, "Note").toString();
     out.sort();
     return out;
 }
@@ -216,11 +237,14 @@ private Q_SLOTS:
         const QDate month(2026, 3, 1);
         QTest::newRow("all") << 0 << "" << false << month
                              << QStringList{"друга Варна", "наем вноска", "продажба", "продажба", "ток"};
-        QTest::newRow("shop by ID") << 2 << "" << false << month << QStringList{"наем вноска", "продажба", "ток"};
-        QTest::newRow("the other shop of that name") << 4 << "" << false << month << QStringList{"друга Варна"};
+        QTest::newRow("shop by ID") << 2 << "" << false << month
+                                    << QStringList{"наем вноска", "продажба", "ток"};
+        QTest::newRow("the other shop of that name")
+            << 4 << "" << false << month << QStringList{"друга Варна"};
         QTest::newRow("text") << 0 << " продаж " << false << month << QStringList{"продажба", "продажба"};
         QTest::newRow("check box") << 2 << "" << true << month << QStringList{"наем вноска", "продажба"};
-        QTest::newRow("period") << 3 << "" << false << QDate(2026, 1, 1) << QStringList{"продажба", "стар приход"};
+        QTest::newRow("period") << 3 << "" << false << QDate(2026, 1, 1)
+                                << QStringList{"продажба", "стар приход"};
         QTest::newRow("text of the minimum") << 0 << "ток" << false << month << QStringList{"ток"};
         QTest::newRow("text too short") << 0 << " то " << false << month << QStringList{};
     }
@@ -288,7 +312,8 @@ private Q_SLOTS:
         QVERIFY(!seen.last().checked("chkZero"));
         QCOMPARE(g.value(g.findRow({"Г"}), "Amount").toDouble(), 79.5);
         QCOMPARE(g.value(g.findRow({"Г"}), "Kind").toString(), QStringLiteral("Клиенти"));
-        QCOMPARE(groupFooters(g, {"Amount"}), (QStringList{"Вид: Доставчици: 120.50", "Вид: Клиенти: 59.50"}));
+        QCOMPARE(groupFooters(g, {"Amount"}),
+                 (QStringList{"Вид: Доставчици: 120.50", "Вид: Клиенти: 59.50"}));
         QCOMPARE(g.footerText("Amount"), QStringLiteral("180.00"));
         QCOMPARE(g.footerText("Name"), QStringLiteral("3 бр."));
         QVERIFY(!spr->isEnabled());
@@ -299,7 +324,8 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2);
         QVERIFY(seen.last().checked("chkZero"));
         QCOMPARE(g.rowCount(), 4);
-        QCOMPARE(groupFooters(g, {"Amount"}), (QStringList{"Вид: Доставчици: 120.50", "Вид: Клиенти: 59.50"}));
+        QCOMPARE(groupFooters(g, {"Amount"}),
+                 (QStringList{"Вид: Доставчици: 120.50", "Вид: Клиенти: 59.50"}));
         QCOMPARE(g.footerText("Name"), QStringLiteral("4 бр."));
         QVERIFY(!spr->isEnabled());
 
@@ -316,8 +342,9 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         QList<CriteriaValues> seen;
         kit::ReportWindow::Setup setup = computedSetup(&seen);
-        setup.criteria << Criterion::lookup(QStringLiteral("cbNone"), QStringLiteral("Фирма"),
-                                            QStringLiteral("select {ID}, {Name} from {Shops} where {ID} < 0"));
+        setup.criteria << Criterion::lookup(
+            QStringLiteral("cbNone"), QStringLiteral("Фирма"),
+            QStringLiteral("select {ID}, {Name} from {Shops} where {ID} < 0"));
         Report w(f.ctx, setup);
         QCOMPARE(w.lookupBox("cbNone")->count(), 0);
         QVERIFY(!w.searchButton()->isEnabled());
@@ -333,8 +360,9 @@ private Q_SLOTS:
         QList<CriteriaValues> seen;
         kit::ReportWindow::Setup setup = computedSetup(&seen);
         setup.criteriaPlace = kit::CriteriaPlace::ButtonRow;
-        setup.criteria = {Criterion::lookup(QStringLiteral("cbShop"), QStringLiteral("Магазин"),
-                                            QStringLiteral("select {ID}, {Name} from {Shops} where {ID} > 1 order by {ID}"))};
+        setup.criteria = {Criterion::lookup(
+            QStringLiteral("cbShop"), QStringLiteral("Магазин"),
+            QStringLiteral("select {ID}, {Name} from {Shops} where {ID} > 1 order by {ID}"))};
         Report w(f.ctx, setup);
         auto* lead = new QLabel(QStringLiteral("Водещ"), w.buttonRow());
         w.addToCriteriaBar(lead);
@@ -349,7 +377,8 @@ private Q_SLOTS:
         QCOMPARE(shops->count(), 3);
         shops->setCurrentIndex(2);
         QSignalSpy changed(&w, &kit::ReportWindow::criterionChanged);
-        for (int id : {2, 3, 4}) f.db->remove("Shops", store::Where::eq({{"ID", id}}));
+        for (int id : {2, 3, 4})
+            f.db->remove("Shops", store::Where::eq({{"ID", id}}));
         w.reloadLookup(QStringLiteral("cbShop"));
         QCOMPARE(shops->count(), 0);
         QVERIFY(!w.searchButton()->isEnabled());

@@ -1,15 +1,15 @@
 #include "core/settings.h"
 #include "kit/messages.h"
-#include "kit/scripteddialogs.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scannerpage.h"
 #include "kit/scanner/scannerport.h"
 #include "kit/scanner/typedcodes.h"
+#include "kit/scripteddialogs.h"
 #include "support/pty.h"
 
+#include "support/testenv.h"
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include "support/testenv.h"
 
 #include <QDialog>
 #include <QFile>
@@ -39,7 +39,8 @@ class TestScanner : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
-        for (int c = 0; c <= int(Context::MainWindow); ++c) dispatch.remove(Context(c));
+        for (int c = 0; c <= int(Context::MainWindow); ++c)
+            dispatch.remove(Context(c));
         core::Settings().raw().clear();
     }
 
@@ -54,13 +55,14 @@ private Q_SLOTS:
         window.attach(&port);
         QStringList selected;
         QObject owner;
-        dispatch.add(Context::MainWindow, &owner, [] { return true; },
-                     scan::selectModel(
-                         [&](const QString& code) {
-                             selected << code;
-                             return code == QLatin1String("1234567890");
-                         },
-                         {}));
+        dispatch.add(
+            Context::MainWindow, &owner, [] { return true; },
+            scan::selectModel(
+                [&](const QString& code) {
+                    selected << code;
+                    return code == QLatin1String("1234567890");
+                },
+                {}));
         ScriptedResponder answers;
 
         pty.send("12345");
@@ -88,7 +90,8 @@ private Q_SLOTS:
         QTRY_COMPARE(selected.size(), 2);
         pty.send("111\r\n222\r\n33");
         QTRY_COMPARE(selected.size(), 4);
-        QCOMPARE(selected.mid(1), (QStringList{QStringLiteral("ABC-1"), QStringLiteral("111"), QStringLiteral("222")}));
+        QCOMPARE(selected.mid(1),
+                 (QStringList{QStringLiteral("ABC-1"), QStringLiteral("111"), QStringLiteral("222")}));
         QTRY_COMPARE(window.text(), QStringLiteral("33"));
     }
 
@@ -105,13 +108,14 @@ private Q_SLOTS:
         QSignalSpy reads(&port, &ScannerPort::received);
         QStringList selected;
         QObject owner;
-        dispatch.add(Context::MainWindow, &owner, [] { return true; },
-                     scan::selectModel(
-                         [&](const QString& code) {
-                             selected << code;
-                             return false; // each code gives the "not found" message
-                         },
-                         {}));
+        dispatch.add(
+            Context::MainWindow, &owner, [] { return true; },
+            scan::selectModel(
+                [&](const QString& code) {
+                    selected << code;
+                    return false; // each code gives the "not found" message
+                },
+                {}));
         struct WhileOpen : ScriptedResponder {
             std::function<void()> step;
             Button button(const kit::DialogRecord& asked) override {
@@ -157,9 +161,7 @@ private Q_SLOTS:
         {
             PortPause outer(&port);
             QVERIFY(!port.isOpen());
-            {
-                PortPause inner(&port);
-            }
+            { PortPause inner(&port); }
             QVERIFY(!port.isOpen()); // still inside the outer window
             QVERIFY(!port.open());
         }
@@ -211,25 +213,30 @@ private Q_SLOTS:
         QTest::addColumn<QList<Context>>("shown");
         QTest::addColumn<int>("origin");
         QTest::addColumn<Context>("handler");
-        const QList<Context> all{Context::DeliveryReport, Context::PriceRevision, Context::NomenclatureEditor,
-                                 Context::ModelWindow,    Context::NewModelWindow, Context::SalesBasket,
-                                 Context::Scrapping,      Context::SerialNumbers,  Context::Delivery,
-                                 Context::MainWindow};
+        const QList<Context> all{Context::DeliveryReport,     Context::PriceRevision,
+                                 Context::NomenclatureEditor, Context::ModelWindow,
+                                 Context::NewModelWindow,     Context::SalesBasket,
+                                 Context::Scrapping,          Context::SerialNumbers,
+                                 Context::Delivery,           Context::MainWindow};
         QTest::newRow("all shown") << all << int(Origin::Port) << Context::DeliveryReport;
-        QTest::newRow("main window only") << QList<Context>{Context::MainWindow} << int(Origin::Port)
-                                          << Context::MainWindow;
-        QTest::newRow("editor before main") << QList<Context>{Context::MainWindow, Context::NomenclatureEditor}
-                                            << int(Origin::Typed) << Context::NomenclatureEditor;
-        QTest::newRow("model window over editor")
-            << QList<Context>{Context::ModelWindow, Context::MainWindow} << int(Origin::Port) << Context::ModelWindow;
+        QTest::newRow("main window only")
+            << QList<Context>{Context::MainWindow} << int(Origin::Port) << Context::MainWindow;
+        QTest::newRow("editor before main")
+            << QList<Context>{Context::MainWindow, Context::NomenclatureEditor} << int(Origin::Typed)
+            << Context::NomenclatureEditor;
+        QTest::newRow("model window over editor") << QList<Context>{Context::ModelWindow, Context::MainWindow}
+                                                  << int(Origin::Port) << Context::ModelWindow;
         QTest::newRow("port: serials before basket")
-            << QList<Context>{Context::SalesBasket, Context::SerialNumbers, Context::Delivery, Context::MainWindow}
+            << QList<Context>{Context::SalesBasket, Context::SerialNumbers, Context::Delivery,
+                              Context::MainWindow}
             << int(Origin::Port) << Context::SerialNumbers;
         QTest::newRow("typed: basket before serials")
-            << QList<Context>{Context::SalesBasket, Context::SerialNumbers, Context::Delivery, Context::MainWindow}
+            << QList<Context>{Context::SalesBasket, Context::SerialNumbers, Context::Delivery,
+                              Context::MainWindow}
             << int(Origin::Typed) << Context::SalesBasket;
         QTest::newRow("typed: scrapping before delivery")
-            << QList<Context>{Context::Scrapping, Context::Delivery} << int(Origin::Typed) << Context::Scrapping;
+            << QList<Context>{Context::Scrapping, Context::Delivery} << int(Origin::Typed)
+            << Context::Scrapping;
         QTest::newRow("delivery before main") << QList<Context>{Context::Delivery, Context::MainWindow}
                                               << int(Origin::Typed) << Context::Delivery;
     }
@@ -240,19 +247,24 @@ private Q_SLOTS:
         QList<Context> ran;
         for (int c = 0; c <= int(Context::MainWindow); ++c) {
             const Context ctx = Context(c);
-            dispatch.add(ctx, nullptr, [shown, ctx] { return shown.contains(ctx); },
-                         [&ran](scan::Event& e) { ran << e.context; });
+            dispatch.add(
+                ctx, nullptr, [shown, ctx] { return shown.contains(ctx); },
+                [&ran](scan::Event& e) { ran << e.context; });
         }
         GoodsCodeWindow window(&dispatch);
-        QCOMPARE(dispatch.dispatch(QStringLiteral("1"), Origin(origin), &window), std::optional<Context>(handler));
+        QCOMPARE(dispatch.dispatch(QStringLiteral("1"), Origin(origin), &window),
+                 std::optional<Context>(handler));
         QCOMPARE(ran, QList<Context>{handler});
     }
 
     // A window of another area joins the dispatch with a context of its own, placed among
     // the known ones; kit needs no change for it.
     void contextDefinedByAnArea() {
-        const Context offer = scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery);
-        QCOMPARE(scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery), offer);
+        const Context offer =
+            scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery);
+        QCOMPARE(
+            scan::Dispatch::defineContext(QStringLiteral("Offer"), Context::MainWindow, Context::Delivery),
+            offer);
         QCOMPARE(scan::Dispatch::contextName(offer), QStringLiteral("Offer"));
         const QList<Context>& port = scan::Dispatch::order(Origin::Port);
         QCOMPARE(port.indexOf(offer) + 1, port.indexOf(Context::MainWindow));
@@ -260,13 +272,17 @@ private Q_SLOTS:
         QCOMPARE(typed.indexOf(offer) + 1, typed.indexOf(Context::Delivery));
         QStringList ran;
         QObject owner;
-        dispatch.add(Context::MainWindow, &owner, [] { return true; }, [&](scan::Event&) { ran << "main"; });
-        dispatch.add(offer, &owner, [] { return true; }, [&](scan::Event& e) {
-            ran << "offer:" + e.code;
-            e.clearAndClose();
-        });
+        dispatch.add(
+            Context::MainWindow, &owner, [] { return true; }, [&](scan::Event&) { ran << "main"; });
+        dispatch.add(
+            offer, &owner, [] { return true; },
+            [&](scan::Event& e) {
+                ran << "offer:" + e.code;
+                e.clearAndClose();
+            });
         GoodsCodeWindow window(&dispatch);
-        QCOMPARE(dispatch.dispatch(QStringLiteral("42"), Origin::Port, &window), std::optional<Context>(offer));
+        QCOMPARE(dispatch.dispatch(QStringLiteral("42"), Origin::Port, &window),
+                 std::optional<Context>(offer));
         QCOMPARE(ran, QStringList{"offer:42"});
         dispatch.remove(offer);
     }
@@ -275,7 +291,8 @@ private Q_SLOTS:
         GoodsCodeWindow window(&dispatch);
         auto* owner = new QObject;
         int calls = 0;
-        dispatch.add(Context::Delivery, owner, [] { return true; }, [&](scan::Event&) { ++calls; });
+        dispatch.add(
+            Context::Delivery, owner, [] { return true; }, [&](scan::Event&) { ++calls; });
         QVERIFY(dispatch.has(Context::Delivery));
         delete owner;
         QVERIFY(!dispatch.has(Context::Delivery));
@@ -291,7 +308,8 @@ private Q_SLOTS:
         ScriptedResponder answers;
         auto run = [&](Context c, const scan::Handler& h, const QString& code, Origin o) {
             answers.clear();
-            dispatch.add(c, nullptr, [] { return true; }, h);
+            dispatch.add(
+                c, nullptr, [] { return true; }, h);
             window.field()->setText(code);
             dispatch.dispatch(code, o, &window);
             dispatch.remove(c);
@@ -332,10 +350,13 @@ private Q_SLOTS:
         QString created;
         bool added = false;
         const auto delivery = scan::delivery({[](const QString& c) { return c == QLatin1String("777"); },
-                                              [&] { added = true; }, [&](const QString& c) { created = c; }, {}});
+                                              [&] { added = true; },
+                                              [&](const QString& c) { created = c; },
+                                              {}});
         answers.pushButton(Button::Yes);
         QCOMPARE(run(Context::Delivery, delivery, QStringLiteral("555"), Origin::Port),
-                 QStringLiteral("Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
+                 QStringLiteral(
+                     "Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
         QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
         QCOMPARE(created, QStringLiteral("555"));
         QCOMPARE(window.text(), QString());
@@ -344,8 +365,8 @@ private Q_SLOTS:
         QVERIFY(added);
 
         // Sales basket with its serial list shown: a serial it does not list.
-        const auto basket = scan::stockWindow({[] { return true; }, [] { return true; }, {}, {},
-                                               [](const QString&) { return false; }});
+        const auto basket = scan::stockWindow(
+            {[] { return true; }, [] { return true; }, {}, {}, [](const QString&) { return false; }});
         QCOMPARE(run(Context::SalesBasket, basket, QStringLiteral("SN-1"), Origin::Typed),
                  QStringLiteral("Не е намерен такъв сериен номер"));
         QCOMPARE(answers.last().icon, Icon::Error);
@@ -356,8 +377,10 @@ private Q_SLOTS:
         const auto stock = scan::stockWindow({.linePanelShown = [] { return false; },
                                               .findStockRow = [](const QString&) { return false; },
                                               .focusStock = [&] { ++focused; }});
-        for (const auto& [code, icon] : {std::pair{QStringLiteral("42"), Icon::Error}, std::pair{fourteen, Icon::Warning}}) {
-            QCOMPARE(run(Context::SalesBasket, stock, code, Origin::Port), QStringLiteral("Не е намерен артикул с този код"));
+        for (const auto& [code, icon] :
+             {std::pair{QStringLiteral("42"), Icon::Error}, std::pair{fourteen, Icon::Warning}}) {
+            QCOMPARE(run(Context::SalesBasket, stock, code, Origin::Port),
+                     QStringLiteral("Не е намерен артикул с този код"));
             QCOMPARE(answers.last().icon, icon);
         }
         QCOMPARE(focused, 2);
@@ -366,12 +389,13 @@ private Q_SLOTS:
     void typedInput() {
         GoodsCodeWindow window(&dispatch);
         QStringList handled;
-        dispatch.add(Context::MainWindow, nullptr, [] { return true; },
-                     [&](scan::Event& e) {
-                         handled << (e.origin == Origin::Typed ? QStringLiteral("typed:") : QStringLiteral("port:")) +
-                                        e.code;
-                         e.clearAndClose();
-                     });
+        dispatch.add(
+            Context::MainWindow, nullptr, [] { return true; },
+            [&](scan::Event& e) {
+                handled << (e.origin == Origin::Typed ? QStringLiteral("typed:") : QStringLiteral("port:")) +
+                               e.code;
+                e.clearAndClose();
+            });
         window.show();
         QTest::keyClicks(window.field(), QStringLiteral("ab-12 +"));
         QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("Ж"));
@@ -407,11 +431,12 @@ private Q_SLOTS:
     void clearEndsTheDropOfAnOverlongRead() {
         GoodsCodeWindow window(&dispatch);
         QStringList handled;
-        dispatch.add(Context::MainWindow, nullptr, [] { return true; },
-                     [&](scan::Event& e) {
-                         handled << e.code;
-                         e.clearAndClose();
-                     });
+        dispatch.add(
+            Context::MainWindow, nullptr, [] { return true; },
+            [&](scan::Event& e) {
+                handled << e.code;
+                e.clearAndClose();
+            });
         const QString overlong(scan::kMaxSerialNumber + 1, QLatin1Char('7'));
 
         window.receive(overlong + QStringLiteral("777"));
@@ -448,9 +473,12 @@ private Q_SLOTS:
         QFETCH(int, enterDelay);
         QFETCH(bool, code);
         QStringList handled;
-        dispatch.add(Context::MainWindow, nullptr, [] { return true; }, [&](scan::Event& e) {
-            handled << (e.origin == Origin::Port ? QStringLiteral("port:") : QStringLiteral("typed:")) + e.code;
-        });
+        dispatch.add(
+            Context::MainWindow, nullptr, [] { return true; },
+            [&](scan::Event& e) {
+                handled << (e.origin == Origin::Port ? QStringLiteral("port:") : QStringLiteral("typed:")) +
+                               e.code;
+            });
         QLineEdit box;
         box.setText(QStringLiteral("марка"));
         box.show();
@@ -477,8 +505,8 @@ private Q_SLOTS:
     // a key that is no character (an arrow) ends the run.
     void typedCodeFromAList() {
         QStringList handled;
-        dispatch.add(Context::MainWindow, nullptr, [] { return true; },
-                     [&](scan::Event& e) { handled << e.code; });
+        dispatch.add(
+            Context::MainWindow, nullptr, [] { return true; }, [&](scan::Event& e) { handled << e.code; });
         QWidget list;
         list.setFocusPolicy(Qt::StrongFocus);
         QLineEdit box;

@@ -13,8 +13,13 @@ using store::Where;
 namespace {
 
 void addClerk(store::Database& db, int id, const QString& name, int role, const QString& rights = {}) {
-    db.insert("clerks", {{"ID", id}, {"Name", name}, {"Nick", name.left(15)}, {"Active", true}, {"Prefs", role},
-                         {"ShopID", 0}, {"Preferences", rights}});
+    db.insert("clerks", {{"ID", id},
+                         {"Name", name},
+                         {"Nick", name.left(15)},
+                         {"Active", true},
+                         {"Prefs", role},
+                         {"ShopID", 0},
+                         {"Preferences", rights}});
 }
 
 Clerk newClerk(const QString& name, int role = 2) {
@@ -86,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(row(*first, 3).value("Name").toString(), QStringLiteral("Втори"));
         QCOMPARE(row(*second, 2).value("Name").toString(), QStringLiteral("Първи"));
         // The same name from the second workstation is a duplicate, not a number clash.
-        QCOMPARE(vt::refusalOf([&] { saveClerk(*second, newClerk("Първи"), offeredSecond); }), clerktext::kNameTaken);
+        QCOMPARE(vt::refusalOf([&] { saveClerk(*second, newClerk("Първи"), offeredSecond); }),
+                 clerktext::kNameTaken);
         QCOMPARE(first->aggregate("count", "clerks", "ID").toInt(), 3);
     }
 
@@ -191,7 +197,9 @@ private Q_SLOTS:
         addClerk(*db, 1, "Администратор", 4);
         addClerk(*db, 2, "С каса", 1);
         addClerk(*db, 3, "Без каса", 1);
-        db->insert("Kasa", {{"Date", QDate(2026, 3, 1)}, {"InSum", 10.0}, {"ValID", 1}, {"UserID", 2}, {"ShopID", 1}});
+        db->insert(
+            "Kasa",
+            {{"Date", QDate(2026, 3, 1)}, {"InSum", 10.0}, {"ValID", 1}, {"UserID", 2}, {"ShopID", 1}});
         const QStringList before = vt::snapshot(*db);
         QCOMPARE(vt::refusalOf([&] { deleteClerk(*db, 1); }),
                  QStringLiteral("Не можете да изтриете администратора на програмата!"));

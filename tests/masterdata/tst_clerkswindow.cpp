@@ -24,12 +24,23 @@ const QString kCustomRights = masterdata::setRight(core::rights::preset(1), 45, 
 // (role 2, no rights string yet); shops 2 and 3 active, 4 closed.
 struct Fixture {
     explicit Fixture(const QString& backend) : bases(backend), db(bases.open()) {
-        db->insert("clerks", {{"ID", 1}, {"Name", "Администратор"}, {"Nick", "Administrator"}, {"Prefs", 4},
-                              {"ShopID", 0}, {"Preferences", core::rights::preset(4)}});
-        db->insert("clerks", {{"ID", 2}, {"Name", "Борис"}, {"Nick", "boris"}, {"Info", "Касиер"}, {"Active", true},
-                              {"Prefs", 1}, {"ShopID", 3}, {"Preferences", kCustomRights}});
-        db->insert("clerks", {{"ID", 3}, {"Name", "Ана"}, {"Nick", "ana"}, {"Active", false}, {"Prefs", 2},
-                              {"ShopID", 0}});
+        db->insert("clerks", {{"ID", 1},
+                              {"Name", "Администратор"},
+                              {"Nick", "Administrator"},
+                              {"Prefs", 4},
+                              {"ShopID", 0},
+                              {"Preferences", core::rights::preset(4)}});
+        db->insert("clerks", {{"ID", 2},
+                              {"Name", "Борис"},
+                              {"Nick", "boris"},
+                              {"Info", "Касиер"},
+                              {"Active", true},
+                              {"Prefs", 1},
+                              {"ShopID", 3},
+                              {"Preferences", kCustomRights}});
+        db->insert(
+            "clerks",
+            {{"ID", 3}, {"Name", "Ана"}, {"Nick", "ana"}, {"Active", false}, {"Prefs", 2}, {"ShopID", 0}});
         db->insert("Shops", {{"ID", 2}, {"Name", "Магазин Б"}, {"Active", true}});
         db->insert("Shops", {{"ID", 3}, {"Name", "Магазин А"}, {"Active", true}});
         db->insert("Shops", {{"ID", 4}, {"Name", "Затворен"}, {"Active", false}});
@@ -51,7 +62,9 @@ void choose(QComboBox* box, int index) {
     box->setCurrentIndex(index);
     Q_EMIT box->activated(index);
 }
-void chooseText(QComboBox* box, const QString& text) { choose(box, box->findText(text)); }
+void chooseText(QComboBox* box, const QString& text) {
+    choose(box, box->findText(text));
+}
 
 QTreeWidgetItem* rightItem(QWidget& w, int position) {
     auto* tree = child<QTreeWidget>(w, "tvRights");
@@ -66,7 +79,9 @@ void click(QWidget& w, int position) {
     item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-QSqlRecord clerk(store::Database& db, int id) { return *db.locate("clerks", {{"ID", id}}); }
+QSqlRecord clerk(store::Database& db, int id) {
+    return *db.locate("clerks", {{"ID", id}});
+}
 
 } // namespace
 
@@ -85,7 +100,8 @@ private Q_SLOTS:
         QCOMPARE(list->columns().at(2).caption, QStringLiteral("Потребителско име"));
         QStringList names;
         const QList<int> order = list->rowsInDisplayOrder();
-        for (int r : order) names << list->value(r, "Name").toString();
+        for (int r : order)
+            names << list->value(r, "Name").toString();
         QCOMPARE(names, QStringList({"Администратор", "Ана", "Борис"}));
         QCOMPARE(list->lineText({.sourceRow = order.at(2)}, 0), QStringLiteral("2"));
         // The information is a preview line under its clerk, not a column.
@@ -95,7 +111,8 @@ private Q_SLOTS:
 
         auto* shop = child<QComboBox>(w, "cbShop");
         QStringList shops;
-        for (int i = 0; i < shop->count(); ++i) shops << shop->itemText(i);
+        for (int i = 0; i < shop->count(); ++i)
+            shops << shop->itemText(i);
         QCOMPARE(shops, QStringList({"Всички магазини", "Магазин А", "Магазин Б", "Централен склад"}));
         auto* role = child<QComboBox>(w, "cbRole");
         QCOMPARE(role->count(), 5);
@@ -155,7 +172,8 @@ private Q_SLOTS:
         QVERIFY(w.isEditing());
         for (const char* name : {"btnNew", "btnEdit", "btnDelete", "btnExit"})
             QVERIFY2(!child<QPushButton>(w, name)->isEnabled(), name);
-        for (const char* name : {"btnSave", "btnCancel"}) QVERIFY2(child<QPushButton>(w, name)->isEnabled(), name);
+        for (const char* name : {"btnSave", "btnCancel"})
+            QVERIFY2(child<QPushButton>(w, name)->isEnabled(), name);
         QVERIFY(!child<kit::Grid>(w, "lvClerks")->isEnabled());
         QVERIFY(child<QWidget>(w, "pnlDetail")->isEnabled());
         QCOMPARE(w.focusWidget(), child<QLineEdit>(w, "edtName"));
@@ -290,7 +308,9 @@ private Q_SLOTS:
 
     void deleteAsksAndIsRefusedForClerksInTheCashLedger() {
         Fixture f(vt::currentBackend());
-        f.db->insert("Kasa", {{"Date", QDate(2026, 3, 1)}, {"InSum", 5.0}, {"ValID", 1}, {"UserID", 2}, {"ShopID", 1}});
+        f.db->insert(
+            "Kasa",
+            {{"Date", QDate(2026, 3, 1)}, {"InSum", 5.0}, {"ValID", 1}, {"UserID", 2}, {"ShopID", 1}});
         kit::ScriptedResponder answers;
         TlistClerks w(f.ctx);
         QVERIFY(w.selectClerk(2));
@@ -298,9 +318,11 @@ private Q_SLOTS:
         QCOMPARE(answers.seen().size(), 2);
         const kit::DialogRecord question = answers.seen().at(0);
         QCOMPARE(question.title, QStringLiteral("Внимание"));
-        QCOMPARE(question.text, QStringLiteral("Служителят Борис ще бъде изтрит!\rЖелаете ли да продължите?"));
+        QCOMPARE(question.text,
+                 QStringLiteral("Служителят Борис ще бъде изтрит!\rЖелаете ли да продължите?"));
         QCOMPARE(question.buttons, QList<kit::Button>({kit::Button::Yes, kit::Button::No}));
-        QCOMPARE(answers.last().text, QStringLiteral("Не можете да изтриете този служител - има данни за него в справките!"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не можете да изтриете този служител - има данни за него в справките!"));
         QCOMPARE(answers.last().icon, kit::Icon::Warning);
         QVERIFY(f.db->locate("clerks", {{"ID", 2}}));
 

@@ -1,7 +1,7 @@
 #include "core/clock.h"
-#include "masterdata/login.h"
 #include "core/password.h"
 #include "core/rights.h"
+#include "masterdata/login.h"
 #include "support/testenv.h"
 
 using namespace masterdata::login;

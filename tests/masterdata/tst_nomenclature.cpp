@@ -123,7 +123,8 @@ private Q_SLOTS:
         const int used = addModel(*db, c, QStringLiteral("Първи"), QStringLiteral("111"));
 
         // A new model with a code already in use: refused while codes are shown.
-        ModelSaveResult r = saveModelFromEditor(*db, model(c, QStringLiteral("Втори"), QStringLiteral("111")), true);
+        ModelSaveResult r =
+            saveModelFromEditor(*db, model(c, QStringLiteral("Втори"), QStringLiteral("111")), true);
         QVERIFY(r.refusal);
         QCOMPARE(r.refusal->title, QStringLiteral("Грешка"));
         QCOMPARE(r.refusal->text, QStringLiteral("Вече съществува такъв код на стока!"));
@@ -148,12 +149,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("field");
-        QTest::newRow("no brand") << 0 << 1 << "M" << "Изберете марка!" << int(ModelField::Brand);
-        QTest::newRow("no article") << 1 << 0 << "M" << "Изберете артикул!" << int(ModelField::Article);
-        QTest::newRow("no brand nor article") << 0 << 0 << "" << "Изберете марка!" << int(ModelField::Brand);
-        QTest::newRow("blank name") << 1 << 1 << "   " << "Въведете модел!" << int(ModelField::Model);
-        QTest::newRow("name too long") << 1 << 1 << QString(41, 'm')
-                                       << "Текстът е твърде дълъг: полето приема най-много 40 знака!" << int(ModelField::Model);
+        QTest::newRow("no brand") << 0 << 1 << "M"
+                                  << "Изберете марка!" << int(ModelField::Brand);
+        QTest::newRow("no article") << 1 << 0 << "M"
+                                    << "Изберете артикул!" << int(ModelField::Article);
+        QTest::newRow("no brand nor article") << 0 << 0 << ""
+                                              << "Изберете марка!" << int(ModelField::Brand);
+        QTest::newRow("blank name") << 1 << 1 << "   "
+                                    << "Въведете модел!" << int(ModelField::Model);
+        QTest::newRow("name too long")
+            << 1 << 1 << QString(41, 'm') << "Текстът е твърде дълъг: полето приема най-много 40 знака!"
+            << int(ModelField::Model);
     }
 
     // A code the scanner and the labels cannot carry is refused for what it is, in both
@@ -161,10 +167,14 @@ private Q_SLOTS:
     void badCodesAreRefused_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("14 characters") << "12345678901234" << "Кодът може да е с максимална дължина 13 символа!";
-        QTest::newRow("percent") << "%" << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
-        QTest::newRow("cyrillic") << "АБВ" << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
-        QTest::newRow("quote") << "1'2" << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
+        QTest::newRow("14 characters") << "12345678901234"
+                                       << "Кодът може да е с максимална дължина 13 символа!";
+        QTest::newRow("percent") << "%"
+                                 << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
+        QTest::newRow("cyrillic") << "АБВ"
+                                  << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
+        QTest::newRow("quote") << "1'2"
+                               << "Кодът на стоката може да съдържа само цифри, латински букви и тире!";
     }
     void badCodesAreRefused() {
         QFETCH(QString, code);
@@ -219,7 +229,9 @@ private Q_SLOTS:
         m.active = false;
         const ModelSaveResult r = saveModelFromEditor(*db, m, true);
         QVERIFY(r.refusal);
-        QCOMPARE(r.refusal->text, QStringLiteral("Не можете да деактивирате избрания артикул,\rзащото има наличности в магазините"));
+        QCOMPARE(r.refusal->text,
+                 QStringLiteral(
+                     "Не можете да деактивирате избрания артикул,\rзащото има наличности в магазините"));
         QCOMPARE(r.refusal->field, ModelField::Active);
         QVERIFY(loadModel(*db, m.id)->active);
         db->remove("Stocks", store::Where::all());
@@ -237,7 +249,8 @@ private Q_SLOTS:
         const Chain c = basics(*db);
         const int first = addModel(*db, c, QStringLiteral("Първи"), QStringLiteral("ABC-1"));
         // New model with a used code; an existing model taking another's code.
-        QCOMPARE(saveModelFromNewWindow(*db, model(c, QStringLiteral("Нов"), QStringLiteral("ABC-1")), true).refusal->text,
+        QCOMPARE(saveModelFromNewWindow(*db, model(c, QStringLiteral("Нов"), QStringLiteral("ABC-1")), true)
+                     .refusal->text,
                  QStringLiteral("Вече съществува такъв код на стока!"));
         ModelData second = model(c, QStringLiteral("Втори"));
         second.id = addModel(*db, c, second.model);
@@ -249,7 +262,8 @@ private Q_SLOTS:
         QVERIFY(!saveModelFromNewWindow(*db, own, true).refusal);
         QCOMPARE(loadModel(*db, first)->note, QStringLiteral("бележка"));
         QVERIFY(!saveModelFromNewWindow(*db, second, false).refusal);
-        const int fresh = saveModelFromNewWindow(*db, model(c, QStringLiteral("Нов"), QStringLiteral("XYZ")), true).id;
+        const int fresh =
+            saveModelFromNewWindow(*db, model(c, QStringLiteral("Нов"), QStringLiteral("XYZ")), true).id;
         QVERIFY(loadModel(*db, fresh)->active);
         QCOMPARE(loadModel(*db, fresh)->barkod, QStringLiteral("XYZ"));
     }
@@ -275,7 +289,8 @@ private Q_SLOTS:
         const Chain c = basics(*db);
         const int a = addModel(*db, c, QStringLiteral("A"));
         const int b = addModel(*db, c, QStringLiteral("B"));
-        const QString rich = QStringLiteral("<p><b>Екран</b> 55\" 'OLED'</p>\n") + QString(5000, QLatin1Char('x'));
+        const QString rich =
+            QStringLiteral("<p><b>Екран</b> 55\" 'OLED'</p>\n") + QString(5000, QLatin1Char('x'));
         saveModelOpis(*db, a, rich);
         QCOMPARE(db->locate("Model", {{"IDmodel", a}})->value("Opis").toString(), rich);
         QVERIFY(db->locate("Model", {{"IDmodel", b}})->value("Opis").toString().isEmpty());
@@ -294,9 +309,10 @@ private Q_SLOTS:
         addModel(*db, {ac, z}, QStringLiteral("K1"));
         const QList<ModelRow> rows = listModelRows(*db);
         QStringList seen;
-        for (const ModelRow& r : rows) seen << r.artikul + QLatin1Char('/') + r.marka + QLatin1Char('/') + r.data.model;
+        for (const ModelRow& r : rows)
+            seen << r.artikul + QLatin1Char('/') + r.marka + QLatin1Char('/') + r.data.model;
         QCOMPARE(seen, (QStringList{"Климатици/ЯНТРА/K1", "Климатици/ЯНТРА/K2", "Телевизори/АКАЙ/T9",
-                                     "Телевизори/ЯНТРА/T1"}));
+                                    "Телевизори/ЯНТРА/T1"}));
     }
 };
 

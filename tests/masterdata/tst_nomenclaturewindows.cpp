@@ -1,14 +1,14 @@
 #include "core/settings.h"
 #include "kit/appcontext.h"
+#include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
 #include "kit/scripteddialogs.h"
-#include "kit/grid/grid.h"
 #include "masterdata/ui/articleswindow.h"
+#include "masterdata/ui/common.h"
 #include "masterdata/ui/modelswindow.h"
 #include "masterdata/ui/nomenclatureeditor.h"
-#include "masterdata/ui/common.h"
-#include "kit/scanner/scandispatch.h"
 #include "support/tablesspy.h"
 #include "support/testenv.h"
 
@@ -82,7 +82,8 @@ void typeText(QWidget* w, const QString& text) {
 QStringList shownModels(const NomenclatureEditor& editor) {
     QStringList out;
     for (const kit::GridLine& line : editor.grid()->lines(kit::GridRows::Expanded))
-        if (line.kind == kit::GridLine::Row) out << editor.grid()->value(line.sourceRow, QStringLiteral("Model")).toString();
+        if (line.kind == kit::GridLine::Row)
+            out << editor.grid()->value(line.sourceRow, QStringLiteral("Model")).toString();
     return out;
 }
 
@@ -107,7 +108,8 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Въвеждане/редакция на артикули"));
         auto* grid = child<kit::Grid>(&w, "grid");
         QCOMPARE(grid->rowCount(), 2);
-        QCOMPARE(grid->value(grid->rowsInDisplayOrder().first(), "Name").toString(), QStringLiteral("Климатици"));
+        QCOMPARE(grid->value(grid->rowsInDisplayOrder().first(), "Name").toString(),
+                 QStringLiteral("Климатици"));
         auto* edName = child<QLineEdit>(&w, "edName");
 
         child<QPushButton>(&w, "btnNew")->click();
@@ -143,7 +145,8 @@ private Q_SLOTS:
         child<QPushButton>(&w, "btnDelete")->click();
         QCOMPARE(answers.last().title, QStringLiteral("Изтриване"));
         QCOMPARE(answers.last().text,
-                 QStringLiteral("Не можете да изтриете избрания артикул, \rзащото има въведени стоки с тази артикул"));
+                 QStringLiteral(
+                     "Не можете да изтриете избрания артикул, \rзащото има въведени стоки с тази артикул"));
         QCOMPARE(answers.seen().size(), 1);
         QVERIFY(w.selectId(f.ac));
         answers.pushButton(Button::Yes);
@@ -166,7 +169,8 @@ private Q_SLOTS:
         QVERIFY(w.selectId(f.akai));
         child<QPushButton>(&w, "btnDelete")->click();
         QCOMPARE(answers.last().text,
-                 QStringLiteral("Не можете да изтриете избраната марка, \rзащото има въведени стоки с тази марка"));
+                 QStringLiteral(
+                     "Не можете да изтриете избраната марка, \rзащото има въведени стоки с тази марка"));
         child<QPushButton>(&w, "btnNew")->click();
         auto* edName = child<QLineEdit>(&w, "edName");
         typeText(edName, QStringLiteral("самсо x"));
@@ -178,7 +182,8 @@ private Q_SLOTS:
         QCOMPARE(listBrands(*f.db).size(), 2);
         // Emptying the list disables editing and deleting.
         f.db->remove("Model", store::Where::all());
-        for (int i = 0; i < 2; ++i) child<QPushButton>(&w, "btnDelete")->click();
+        for (int i = 0; i < 2; ++i)
+            child<QPushButton>(&w, "btnDelete")->click();
         QVERIFY(listBrands(*f.db).isEmpty());
         QVERIFY(!child<QPushButton>(&w, "btnEdit")->isEnabled());
         QVERIFY(!child<QPushButton>(&w, "btnDelete")->isEnabled());
@@ -223,8 +228,10 @@ private Q_SLOTS:
         QVERIFY(shownModels(editor).isEmpty());
         editor.expandAll();
         QCOMPARE(shownModels(editor).size(), 4);
-        QCOMPARE(grid->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване селекция"));
-        QCOMPARE(grid->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
+        QCOMPARE(grid->action(kit::GridAction::ExpandSelection)->text(),
+                 QStringLiteral("Разгъване селекция"));
+        QCOMPARE(grid->action(kit::GridAction::CollapseSelection)->text(),
+                 QStringLiteral("Свиване селекция"));
         QCOMPARE(grid->action(kit::GridAction::ExpandAll)->text(), QStringLiteral("Пълно разгъване"));
         QCOMPARE(grid->action(kit::GridAction::CollapseAll)->text(), QStringLiteral("Пълно свиване"));
 
@@ -296,7 +303,8 @@ private Q_SLOTS:
             child<QPushButton>(&d, "btnSave")->click();
             QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
             QCOMPARE(answers.last().text,
-                     QStringLiteral("Не можете да деактивирате избрания артикул,\rзащото има наличности в магазините"));
+                     QStringLiteral(
+                         "Не можете да деактивирате избрания артикул,\rзащото има наличности в магазините"));
             QVERIFY(active->isChecked());
             child<QLineEdit>(&d, "edNote")->setText(QStringLiteral("инвертор"));
             child<QPushButton>(&d, "btnSave")->click();
@@ -316,8 +324,9 @@ private Q_SLOTS:
         QVERIFY(editor.selectModel(stocked));
         child<QPushButton>(&editor, "btnDelete")->click();
         QCOMPARE(answers.last().title, QStringLiteral("Изтриване"));
-        QCOMPARE(answers.last().text, QStringLiteral("Не можете да изтриете избрания артикул, защото има\rданни за него "
-                                                     "в справките или наличности в магазините"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не можете да изтриете избрания артикул, защото има\rданни за него "
+                                "в справките или наличности в магазините"));
         QCOMPARE(answers.last().icon, Icon::Warning);
         QVERIFY(editor.selectModel(free));
         answers.pushButton(Button::No);
@@ -459,7 +468,8 @@ private Q_SLOTS:
         // A scanned code passes the field's character filter, as typing does.
         for (const char* bad : {"%", "12 34", "АБВ"}) {
             w.onScannedCode(QString::fromUtf8(bad));
-            QCOMPARE(answers.last().text, QStringLiteral("Кодът на стоката може да съдържа само цифри, латински букви и тире!"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Кодът на стоката може да съдържа само цифри, латински букви и тире!"));
             QCOMPARE(child<QLineEdit>(&w, "edBarkod")->text(), QString());
         }
         w.onScannedCode(QStringLiteral("ABC"));

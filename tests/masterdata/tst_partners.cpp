@@ -2,8 +2,8 @@
 #include "support/testenv.h"
 
 #include <QMutex>
-#include <map>
 #include <QThread>
+#include <map>
 
 using namespace masterdata;
 
@@ -39,7 +39,8 @@ EndClient client(store::Database& db, const QString& egn, const QString& lk) {
 
 class TestPartners : public QObject {
     Q_OBJECT
-    std::map<QString, std::pair<std::unique_ptr<vt::TestBases>, std::unique_ptr<store::Database>>> clientBases_;
+    std::map<QString, std::pair<std::unique_ptr<vt::TestBases>, std::unique_ptr<store::Database>>>
+        clientBases_;
 
 private Q_SLOTS:
     void cleanupTestCase() {
@@ -54,17 +55,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bulstat");
         QTest::addColumn<QString>("dnum");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("9 digits") << "123456789" << "1234567890" << true;
-        QTest::newRow("13 digits") << "1234567890123" << "1234567890" << true;
-        QTest::newRow("9 digits with blanks") << " 123456789  " << "1234567890" << true;
-        QTest::newRow("10 digits") << "1234567890" << "1234567890" << false;
-        QTest::newRow("8 digits") << "12345678" << "1234567890" << false;
-        QTest::newRow("12 digits") << "123456789012" << "1234567890" << false;
-        QTest::newRow("14 digits") << "12345678901234" << "1234567890" << false;
-        QTest::newRow("empty") << "" << "1234567890" << false;
-        QTest::newRow("tax number 9") << "123456789" << "123456789" << false;
-        QTest::newRow("tax number 11") << "123456789" << "12345678901" << false;
-        QTest::newRow("tax number empty") << "1234567890123" << "" << false;
+        QTest::newRow("9 digits") << "123456789"
+                                  << "1234567890" << true;
+        QTest::newRow("13 digits") << "1234567890123"
+                                   << "1234567890" << true;
+        QTest::newRow("9 digits with blanks") << " 123456789  "
+                                              << "1234567890" << true;
+        QTest::newRow("10 digits") << "1234567890"
+                                   << "1234567890" << false;
+        QTest::newRow("8 digits") << "12345678"
+                                  << "1234567890" << false;
+        QTest::newRow("12 digits") << "123456789012"
+                                   << "1234567890" << false;
+        QTest::newRow("14 digits") << "12345678901234"
+                                   << "1234567890" << false;
+        QTest::newRow("empty") << ""
+                               << "1234567890" << false;
+        QTest::newRow("tax number 9") << "123456789"
+                                      << "123456789" << false;
+        QTest::newRow("tax number 11") << "123456789"
+                                       << "12345678901" << false;
+        QTest::newRow("tax number empty") << "1234567890123"
+                                          << "" << false;
     }
     void firmNumbers() {
         QFETCH(QString, bulstat);
@@ -79,9 +91,11 @@ private Q_SLOTS:
         Firm f = firm(*db, FirmKind::Dealers, QStringLiteral("  "));
         f.mol = QStringLiteral("   ");
         f.adres.clear();
-        QCOMPARE(saveFirm(*db, FirmKind::Dealers, f).refusal->text, QStringLiteral("Не сте въведели материално отговорно лице!"));
+        QCOMPARE(saveFirm(*db, FirmKind::Dealers, f).refusal->text,
+                 QStringLiteral("Не сте въведели материално отговорно лице!"));
         f.mol = QStringLiteral(" Петър ");
-        QCOMPARE(saveFirm(*db, FirmKind::Dealers, f).refusal->text, QStringLiteral("Не сте въведели адреса на фирмата!"));
+        QCOMPARE(saveFirm(*db, FirmKind::Dealers, f).refusal->text,
+                 QStringLiteral("Не сте въведели адреса на фирмата!"));
         f.adres = QStringLiteral("Варна ");
         const FirmSaveResult noName = saveFirm(*db, FirmKind::Dealers, f);
         QCOMPARE(noName.refusal->text, QStringLiteral("Не сте въведели име на фирмата!"));
@@ -103,12 +117,14 @@ private Q_SLOTS:
         Firm f = firm(*db, FirmKind::Suppliers, QString(31, QLatin1Char('N')));
         FirmSaveResult r = saveFirm(*db, FirmKind::Suppliers, f);
         QCOMPARE(r.refusal->field, FirmField::Name);
-        QCOMPARE(r.refusal->text, QStringLiteral("Текстът е твърде дълъг: полето приема най-много 30 знака!"));
+        QCOMPARE(r.refusal->text,
+                 QStringLiteral("Текстът е твърде дълъг: полето приема най-много 30 знака!"));
         f.name = QStringLiteral("Алфа");
         f.info = QString(81, QLatin1Char('i'));
         r = saveFirm(*db, FirmKind::Suppliers, f);
         QCOMPARE(r.refusal->field, FirmField::Info);
-        QCOMPARE(r.refusal->text, QStringLiteral("Текстът е твърде дълъг: полето приема най-много 80 знака!"));
+        QCOMPARE(r.refusal->text,
+                 QStringLiteral("Текстът е твърде дълъг: полето приема най-много 80 знака!"));
         QCOMPARE(countFirms(*db, FirmKind::Suppliers), 0);
     }
 
@@ -117,9 +133,11 @@ private Q_SLOTS:
         auto db = bases.open();
         const int first = addFirm(*db, FirmKind::Suppliers, QStringLiteral("Гама"));
         QCOMPARE(first, 1);
-        const FirmSaveResult dup = saveFirm(*db, FirmKind::Suppliers, firm(*db, FirmKind::Suppliers, QStringLiteral("Гама   ")));
+        const FirmSaveResult dup =
+            saveFirm(*db, FirmKind::Suppliers, firm(*db, FirmKind::Suppliers, QStringLiteral("Гама   ")));
         QVERIFY(dup.refusal);
-        QCOMPARE(dup.refusal->text, QStringLiteral("Не сте въведели име на фирмата или такава фирма вече е въведена!"));
+        QCOMPARE(dup.refusal->text,
+                 QStringLiteral("Не сте въведели име на фирмата или такава фирма вече е въведена!"));
         QCOMPARE(countFirms(*db, FirmKind::Suppliers), 1);
         // Renaming another firm to a taken name is refused the same way; its own name is fine.
         const int second = addFirm(*db, FirmKind::Suppliers, QStringLiteral("Делта"));
@@ -204,7 +222,8 @@ private Q_SLOTS:
                 conn.open();
                 for (int i = 0; i < perThread; ++i) {
                     const FirmSaveResult r =
-                        saveFirm(conn, FirmKind::Suppliers, firm(conn, FirmKind::Suppliers, prefix + QString::number(i)));
+                        saveFirm(conn, FirmKind::Suppliers,
+                                 firm(conn, FirmKind::Suppliers, prefix + QString::number(i)));
                     if (r.refusal) {
                         QMutexLocker l(&failuresLock);
                         failures << r.refusal->text;
@@ -241,8 +260,9 @@ private Q_SLOTS:
         QCOMPARE(deleteFirm(*db, FirmKind::Suppliers, paid), FirmDelete::InUse);
         QCOMPARE(deleteFirm(*db, FirmKind::Suppliers, only), FirmDelete::Deleted);
         QCOMPARE(countFirms(*db, FirmKind::Suppliers), 2);
-        QCOMPARE(firmInUseText(FirmKind::Suppliers),
-                 QStringLiteral("Не можете да изтриете този доставчик,\rзащото има данни за него в справките"));
+        QCOMPARE(
+            firmInUseText(FirmKind::Suppliers),
+            QStringLiteral("Не можете да изтриете този доставчик,\rзащото има данни за него в справките"));
 
         // Dealers and own firms: their document tables may not exist yet; then nothing refers
         // to them. Once the tables exist, their rows keep the firm.
@@ -251,8 +271,13 @@ private Q_SLOTS:
         const int d3 = addFirm(*db, FirmKind::Dealers, QStringLiteral("Дилър 3"));
         const int d4 = addFirm(*db, FirmKind::Dealers, QStringLiteral("Дилър 4"));
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d3), FirmDelete::Deleted);
-        db->insert("Sales", {{"IDModel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
-                             {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"clientID", d4}});
+        db->insert("Sales", {{"IDModel", 1},
+                             {"Price", 1.0},
+                             {"ValuteID", 1},
+                             {"count", 1},
+                             {"Data", QDate(2026, 3, 1)},
+                             {"ShopID", 1},
+                             {"clientID", d4}});
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d4), FirmDelete::InUse);
         db->insert("PayDeal", {{"DostID", d1}, {"ValID", 1}, {"Vzel", 5.0}, {"Natr", 5.0}});
         QCOMPARE(deleteFirm(*db, FirmKind::Dealers, d1), FirmDelete::InUse);
@@ -263,10 +288,20 @@ private Q_SLOTS:
         const int f1 = addFirm(*db, FirmKind::OwnFirms, QStringLiteral("Фирма 1"));
         const int f2 = addFirm(*db, FirmKind::OwnFirms, QStringLiteral("Фирма 2"));
         const int f3 = addFirm(*db, FirmKind::OwnFirms, QStringLiteral("Фирма 3"));
-        db->insert("InFact", {{"FactNo", "0000000001"}, {"Adres", "София"}, {"MOL", "МОЛ"}, {"Bulstat", "123456789"},
-                              {"DanNo", "1234567890"}, {"Date", QDate(2026, 1, 5)}, {"FirmID", f1}});
-        db->insert("OutFact", {{"FactNo", "0000000001"}, {"Adres", "София"}, {"MOL", "МОЛ"}, {"Bulstat", "123456789"},
-                               {"DanNo", "1234567890"}, {"Date", QDate(2026, 1, 6)}, {"FirmID", f2}});
+        db->insert("InFact", {{"FactNo", "0000000001"},
+                              {"Adres", "София"},
+                              {"MOL", "МОЛ"},
+                              {"Bulstat", "123456789"},
+                              {"DanNo", "1234567890"},
+                              {"Date", QDate(2026, 1, 5)},
+                              {"FirmID", f1}});
+        db->insert("OutFact", {{"FactNo", "0000000001"},
+                               {"Adres", "София"},
+                               {"MOL", "МОЛ"},
+                               {"Bulstat", "123456789"},
+                               {"DanNo", "1234567890"},
+                               {"Date", QDate(2026, 1, 6)},
+                               {"FirmID", f2}});
         QCOMPARE(deleteFirm(*db, FirmKind::OwnFirms, f1), FirmDelete::InUse);
         QCOMPARE(deleteFirm(*db, FirmKind::OwnFirms, f2), FirmDelete::InUse);
         QCOMPARE(deleteFirm(*db, FirmKind::OwnFirms, f3), FirmDelete::Deleted);
@@ -299,23 +334,37 @@ private Q_SLOTS:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("message");
         const QString okLk = QStringLiteral("123456789"), okEgn = QStringLiteral("8001011234");
-        QTest::newRow("short ЛК") << "12345678" << okEgn << "a" << "p" << "n" << int(ClientField::Lk)
-                                  << "Грешен номер на лична карта!";
-        QTest::newRow("long ЛК") << "1234567890" << okEgn << "a" << "p" << "n" << int(ClientField::Lk)
-                                 << "Грешен номер на лична карта!";
-        QTest::newRow("ЛК taken") << "111111111" << okEgn << "a" << "p" << "n" << int(ClientField::Lk)
+        QTest::newRow("short ЛК") << "12345678" << okEgn << "a"
+                                  << "p"
+                                  << "n" << int(ClientField::Lk) << "Грешен номер на лична карта!";
+        QTest::newRow("long ЛК") << "1234567890" << okEgn << "a"
+                                 << "p"
+                                 << "n" << int(ClientField::Lk) << "Грешен номер на лична карта!";
+        QTest::newRow("ЛК taken") << "111111111" << okEgn << "a"
+                                  << "p"
+                                  << "n" << int(ClientField::Lk)
                                   << "Такъв номер на лична карта вече е въведен!";
-        QTest::newRow("ЕГН taken before its length") << okLk << "7001011234" << "" << "" << ""
-                                                     << int(ClientField::Egn) << "Този ЕГН вече е въведен!";
-        QTest::newRow("short ЕГН") << okLk << "800101123" << "a" << "p" << "n" << int(ClientField::Egn)
-                                   << "Грешeн единен граждански номер!";
-        QTest::newRow("no address") << okLk << okEgn << "  " << "p" << "n" << int(ClientField::Adres)
-                                    << "Не сте въвели адрес на клиента!";
-        QTest::newRow("no phones") << okLk << okEgn << "a" << " " << "n" << int(ClientField::Phones)
-                                   << "Не сте въвели телефони за контакт!";
-        QTest::newRow("no name") << okLk << okEgn << "a" << "p" << "   " << int(ClientField::Name)
-                                 << "Не сте въвели името на клиента!";
-        QTest::newRow("all good") << okLk << okEgn << "a" << "p" << "n" << -1 << "";
+        QTest::newRow("ЕГН taken before its length")
+            << okLk << "7001011234"
+            << ""
+            << ""
+            << "" << int(ClientField::Egn) << "Този ЕГН вече е въведен!";
+        QTest::newRow("short ЕГН") << okLk << "800101123"
+                                   << "a"
+                                   << "p"
+                                   << "n" << int(ClientField::Egn) << "Грешeн единен граждански номер!";
+        QTest::newRow("no address") << okLk << okEgn << "  "
+                                    << "p"
+                                    << "n" << int(ClientField::Adres) << "Не сте въвели адрес на клиента!";
+        QTest::newRow("no phones") << okLk << okEgn << "a"
+                                   << " "
+                                   << "n" << int(ClientField::Phones) << "Не сте въвели телефони за контакт!";
+        QTest::newRow("no name") << okLk << okEgn << "a"
+                                 << "p"
+                                 << "   " << int(ClientField::Name) << "Не сте въвели името на клиента!";
+        QTest::newRow("all good") << okLk << okEgn << "a"
+                                  << "p"
+                                  << "n" << -1 << "";
     }
     void endClientChecks() {
         QFETCH(QString, lk);
@@ -357,14 +406,17 @@ private Q_SLOTS:
     void egnMessageKeepsItsLatinLetter() {
         // "Грешeн": the fifth letter is the Latin e (U+0065), not the Cyrillic one.
         QCOMPARE(clienttext::kBadEgn.at(4), QChar(0x65));
-        QCOMPARE(clienttext::kBadEgn.toUtf8(), QByteArray("\xd0\x93\xd1\x80\xd0\xb5\xd1\x88" "e" "\xd0\xbd") +
+        QCOMPARE(clienttext::kBadEgn.toUtf8(), QByteArray("\xd0\x93\xd1\x80\xd0\xb5\xd1\x88"
+                                                          "e"
+                                                          "\xd0\xbd") +
                                                    QStringLiteral(" единен граждански номер!").toUtf8());
     }
 
     void endClientOwnRowIsNoDuplicate() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        const int id = saveEndClient(*db, client(*db, QStringLiteral("8001011234"), QStringLiteral("123456789"))).id;
+        const int id =
+            saveEndClient(*db, client(*db, QStringLiteral("8001011234"), QStringLiteral("123456789"))).id;
         EndClient edited = *loadEndClient(*db, id);
         edited.phones = QStringLiteral("02 987 654");
         const ClientSaveResult r = saveEndClient(*db, edited);
@@ -388,7 +440,8 @@ private Q_SLOTS:
         const ClientSaveResult first = saveEndClient(*db, client(*db, egn, lk));
         QVERIFY(!first.refusal);
         QCOMPARE(loadEndClient(*db, first.id)->lk, lk);
-        QVERIFY(!saveEndClient(*db, client(*db, QStringLiteral("8001011234"), QStringLiteral("123456789"))).refusal);
+        QVERIFY(!saveEndClient(*db, client(*db, QStringLiteral("8001011234"), QStringLiteral("123456789")))
+                     .refusal);
         QCOMPARE(saveEndClient(*db, client(*db, QStringLiteral("8101011234"), lk)).refusal->text,
                  QStringLiteral("Такъв номер на лична карта вече е въведен!"));
         QCOMPARE(saveEndClient(*db, client(*db, egn, QStringLiteral("987654321"))).refusal->text,
@@ -410,11 +463,19 @@ private Q_SLOTS:
     void deletingEndClients() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        const int sold = saveEndClient(*db, client(*db, QStringLiteral("8001011234"), QStringLiteral("123456789"))).id;
-        const int leased = saveEndClient(*db, client(*db, QStringLiteral("8101011234"), QStringLiteral("223456789"))).id;
-        const int free = saveEndClient(*db, client(*db, QStringLiteral("8201011234"), QStringLiteral("323456789"))).id;
-        db->insert("Sales", {{"IDModel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
-                             {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"IdLclient", sold}});
+        const int sold =
+            saveEndClient(*db, client(*db, QStringLiteral("8001011234"), QStringLiteral("123456789"))).id;
+        const int leased =
+            saveEndClient(*db, client(*db, QStringLiteral("8101011234"), QStringLiteral("223456789"))).id;
+        const int free =
+            saveEndClient(*db, client(*db, QStringLiteral("8201011234"), QStringLiteral("323456789"))).id;
+        db->insert("Sales", {{"IDModel", 1},
+                             {"Price", 1.0},
+                             {"ValuteID", 1},
+                             {"count", 1},
+                             {"Data", QDate(2026, 3, 1)},
+                             {"ShopID", 1},
+                             {"IdLclient", sold}});
         // Without the leasing module's table, leasing sales keep nobody.
         QVERIFY(!endClientInUse(*db, leased));
         db->exec(QStringLiteral("create table {LSales} ({IDclient} integer)"));

@@ -104,7 +104,8 @@ private Q_SLOTS:
         child<QPushButton>(&list, "btnNew")->click();
         child<QPushButton>(&list, "btnNew")->click();
         QVERIFY(answers.seen().isEmpty());
-        QCOMPARE(runner.opened.first(), QStringLiteral("PartnerRecordWindow:Въвеждане/редакция на доставчици"));
+        QCOMPARE(runner.opened.first(),
+                 QStringLiteral("PartnerRecordWindow:Въвеждане/редакция на доставчици"));
         auto* grid = child<kit::Grid>(&list, "grid");
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(list.currentId(), 2); // the new row is selected
@@ -142,7 +143,9 @@ private Q_SLOTS:
             const char* bulstat;
             const char* dnum;
             QLineEdit* focus;
-        } cases[] = {{"123456789", "", dnum}, {"123456789", "123", dnum}, {"1234", "1234567890", bulstat},
+        } cases[] = {{"123456789", "", dnum},
+                     {"123456789", "123", dnum},
+                     {"1234", "1234567890", bulstat},
                      {"1234", "", bulstat}};
         for (const auto& c : cases) {
             bulstat->setText(QString::fromLatin1(c.bulstat));
@@ -169,7 +172,8 @@ private Q_SLOTS:
         child<QPushButton>(&w, "btnSave")->click();
         QCOMPARE(answers.last().title, QStringLiteral("Деактивиране"));
         QVERIFY(answers.last().text.startsWith(
-            QStringLiteral("Преди да деактивирате избрания контрагент, е желателно да бъдете напълно сигурни,\rче нямате финасови")));
+            QStringLiteral("Преди да деактивирате избрания контрагент, е желателно да бъдете напълно "
+                           "сигурни,\rче нямате финасови")));
         QCOMPARE(answers.last().defaultButton, Button::No);
         QCOMPARE(w.savedId(), 0);
         QCOMPARE(countFirms(*f.db, FirmKind::Dealers), 0);
@@ -183,10 +187,12 @@ private Q_SLOTS:
         Fixture f;
         kit::ScriptedResponder answers;
         addFirm(*f.db, FirmKind::OwnFirms, QStringLiteral("Моята фирма"));
-        PartnerRecordWindow w(f.ctx, FirmKind::OwnFirms, newFirm(*f.db, FirmKind::OwnFirms), QStringLiteral("x"));
+        PartnerRecordWindow w(f.ctx, FirmKind::OwnFirms, newFirm(*f.db, FirmKind::OwnFirms),
+                              QStringLiteral("x"));
         fillFirm(&w, QStringLiteral("Моята фирма   "));
         child<QPushButton>(&w, "btnSave")->click();
-        QCOMPARE(answers.last().text, QStringLiteral("Не сте въведели име на фирмата или такава фирма вече е въведена!"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не сте въведели име на фирмата или такава фирма вече е въведена!"));
         QCOMPARE(answers.last().title, QStringLiteral("Внимание!"));
         QVERIFY(w.result() != QDialog::Accepted);
         QCOMPARE(child<QLineEdit>(&w, "edName")->text(), QStringLiteral("Моята фирма"));
@@ -200,7 +206,8 @@ private Q_SLOTS:
         PartnerListWindow list(f.ctx, FirmKind::Suppliers);
         child<QPushButton>(&list, "btnDelete")->click();
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-        QCOMPARE(answers.last().text, QStringLiteral("Не можете да изтриете всички записи в тази база данни"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не можете да изтриете всички записи в тази база данни"));
         QCOMPARE(answers.last().kind, QStringLiteral("message"));
 
         const int second = addFirm(*f.db, FirmKind::Suppliers, QStringLiteral("Втори"));
@@ -215,7 +222,9 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да изтриете избрания запис?"));
         QCOMPARE(answers.last().defaultButton, Button::No);
         child<QPushButton>(&list, "btnDelete")->click();
-        QCOMPARE(answers.last().text, QStringLiteral("Не можете да изтриете този доставчик,\rзащото има данни за него в справките"));
+        QCOMPARE(
+            answers.last().text,
+            QStringLiteral("Не можете да изтриете този доставчик,\rзащото има данни за него в справките"));
         QCOMPARE(countFirms(*f.db, FirmKind::Suppliers), 2);
 
         QVERIFY(list.selectId(first));
@@ -235,13 +244,15 @@ private Q_SLOTS:
         kit::ScriptedResponder answers;
         Runner runner;
         {
-            vt::Workstation other(QStringLiteral("helper_store"), f.bases, {QStringLiteral("tablelock"), QStringLiteral("MyInfo")});
+            vt::Workstation other(QStringLiteral("helper_store"), f.bases,
+                                  {QStringLiteral("tablelock"), QStringLiteral("MyInfo")});
             QCOMPARE(other.answer(), QStringLiteral("acquired"));
             QVERIFY(!PartnerListWindow::openOwnFirms(f.ctx, nullptr));
             QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
             QCOMPARE(answers.last().text,
-                     QStringLiteral("За да въвеждате или коригирате данните за собствените фирми,\rтрябва да няма друг "
-                                    "потребител на базите данни в този момент"));
+                     QStringLiteral(
+                         "За да въвеждате или коригирате данните за собствените фирми,\rтрябва да няма друг "
+                         "потребител на базите данни в този момент"));
             QCOMPARE(answers.last().icon, Icon::Warning);
             QVERIFY(runner.opened.isEmpty());
         }
@@ -255,7 +266,8 @@ private Q_SLOTS:
             if (!opened) QTest::qWait(100);
         }
         QVERIFY(opened);
-        QCOMPARE(runner.opened, QStringList{QStringLiteral("PartnerListWindow:Въвеждане/редакция на собствени фирми")});
+        QCOMPARE(runner.opened,
+                 QStringList{QStringLiteral("PartnerListWindow:Въвеждане/редакция на собствени фирми")});
         // The lock went with the window.
         QVERIFY(store::TableWriteLock::tryAcquire(*f.db, "MyInfo"));
     }
@@ -315,12 +327,19 @@ private Q_SLOTS:
         // The row with a preview line is two lines tall.
         const int tall = grid->view()->visualRect(grid->view()->model()->index(0, 0)).height();
         QVERIFY2(tall >= 2 * grid->view()->fontMetrics().height(), qPrintable(QString::number(tall)));
-        f.db->insert("Sales", {{"IDModel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
-                               {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"IdLclient", 1}});
+        f.db->insert("Sales", {{"IDModel", 1},
+                               {"Price", 1.0},
+                               {"ValuteID", 1},
+                               {"count", 1},
+                               {"Data", QDate(2026, 3, 1)},
+                               {"ShopID", 1},
+                               {"IdLclient", 1}});
         child<QPushButton>(&list, "btnDelete")->click();
         QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
-        QCOMPARE(answers.last().text,
-                 QStringLiteral("Не можете да изтриете този клиент, защото\rима данни за него в справките за продажаби!"));
+        QCOMPARE(
+            answers.last().text,
+            QStringLiteral(
+                "Не можете да изтриете този клиент, защото\rима данни за него в справките за продажаби!"));
         QCOMPARE(answers.last().icon, Icon::Error);
         f.db->remove("Sales", store::Where::all());
         answers.pushButton(Button::No);

@@ -7,11 +7,13 @@ using namespace store;
 
 namespace {
 void activate(store::Database& db, std::initializer_list<int> ids) {
-    for (int id : ids) db.update("Currency", {{"Active", true}}, store::Where::eq({{"IDcur", id}}));
+    for (int id : ids)
+        db.update("Currency", {{"Active", true}}, store::Where::eq({{"IDcur", id}}));
 }
 QList<int> ids(const QList<CurrencyInfo>& list) {
     QList<int> out;
-    for (const auto& c : list) out << c.id;
+    for (const auto& c : list)
+        out << c.id;
     return out;
 }
 } // namespace
@@ -41,8 +43,10 @@ private Q_SLOTS:
         // The first row ever starts empty.
         QCOMPARE(carriedOverRates(*db, currencies), RateValues(4, std::nullopt));
         // The newest date wins, whatever the order the rows were stored in.
-        db->insert("ValCourse", {{"Date", QDate(2026, 3, 9)}, {"2", 0.09375}, {"4", 0.03125}, {"5", 1.95583}});
-        db->insert("ValCourse", {{"Date", QDate(2026, 3, 1)}, {"2", 9.0}, {"4", 9.0}, {"5", 9.0}, {"6", 9.0}});
+        db->insert("ValCourse",
+                   {{"Date", QDate(2026, 3, 9)}, {"2", 0.09375}, {"4", 0.03125}, {"5", 1.95583}});
+        db->insert("ValCourse",
+                   {{"Date", QDate(2026, 3, 1)}, {"2", 9.0}, {"4", 9.0}, {"5", 9.0}, {"6", 9.0}});
         QCOMPARE(carriedOverRates(*db, currencies), RateValues({0.0938, 0.0312, 1.9558, std::nullopt}));
     }
 
@@ -58,7 +62,8 @@ private Q_SLOTS:
         auto db = bases.open();
         activate(*db, {2, 4});
         QVERIFY(!ratesComplete(rates) || rates.size() != 2);
-        QCOMPARE(storeRates(*db, QDate(2026, 3, 10), rateCurrencies(*db), rates), StoreRatesStatus::Incomplete);
+        QCOMPARE(storeRates(*db, QDate(2026, 3, 10), rateCurrencies(*db), rates),
+                 StoreRatesStatus::Incomplete);
         QCOMPARE(db->aggregate("count", "ValCourse", "Date").toInt(), 0);
     }
 

@@ -1,9 +1,9 @@
 #include "core/clock.h"
-#include "kit/scripteddialogs.h"
-#include "kit/help.h"
-#include "kit/messages.h"
 #include "kit/coursewindow.h"
+#include "kit/help.h"
 #include "kit/izbdatewindow.h"
+#include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "support/testenv.h"
 
 #include <QDateEdit>
@@ -26,7 +26,8 @@ const QDate kToday(2026, 3, 10);
 struct Fixture {
     explicit Fixture(const QString& backend, std::initializer_list<int> active = {})
         : bases(backend), db(bases.open()) {
-        for (int id : active) db->update("Currency", {{"Active", true}}, store::Where::eq({{"IDcur", id}}));
+        for (int id : active)
+            db->update("Currency", {{"Active", true}}, store::Where::eq({{"IDcur", id}}));
         ctx.db = db.get();
         core::Clock::setFixed(QDateTime(kToday, QTime(9, 0)));
     }
@@ -42,7 +43,8 @@ struct Fixture {
 };
 
 // The date window answered with `day` and "Да"; counts how often the rates window came up.
-std::optional<QDate> chooseDay(Fixture& f, const QDate& day, int* ratesWindows, const std::function<void(TInpCourse&)>& rates) {
+std::optional<QDate> chooseDay(Fixture& f, const QDate& day, int* ratesWindows,
+                               const std::function<void(TInpCourse&)>& rates) {
     dialogs().on<TIzbDate>([day](TIzbDate& w) {
         w.setDate(day);
         w.btnYesClick();
@@ -130,9 +132,12 @@ private Q_SLOTS:
     void zeroOrEmptyRatesAreRefused_data() {
         QTest::addColumn<QString>("usd");
         QTest::addColumn<QString>("eur");
-        QTest::newRow("empty") << "" << "1.95583";
-        QTest::newRow("zero") << "1.8" << "0";
-        QTest::newRow("zero with decimals") << "0.0000" << "1.95583";
+        QTest::newRow("empty") << ""
+                               << "1.95583";
+        QTest::newRow("zero") << "1.8"
+                              << "0";
+        QTest::newRow("zero with decimals") << "0.0000"
+                                            << "1.95583";
     }
     void zeroOrEmptyRatesAreRefused() {
         QFETCH(QString, usd);
@@ -150,7 +155,8 @@ private Q_SLOTS:
         w.btnSaveClick();
         QCOMPARE(answers.seen().size(), 1);
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-        QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулеви стойности за валутен курс"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не можете да въвеждате нулеви стойности за валутен курс"));
         QCOMPARE(answers.last().icon, kit::Icon::Warning);
         QVERIFY(w.isVisible());
         QCOMPARE(w.focusWidget(), w.rateEdit(2));

@@ -4,14 +4,14 @@
 #include "printing/ui/nastrlabels.h"
 #include "support/testenv.h"
 
-#include <QDataStream>
 #include <QApplication>
+#include <QDataStream>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -45,17 +45,20 @@ QByteArray standardRecord(bool showCode) {
     QDataStream out(&b, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.setFloatingPointPrecision(QDataStream::DoublePrecision);
-    for (double v : {38.0, 21.2, 210.0, 297.0, 10.0, 10.0, 10.7, 10.7}) out << v;
+    for (double v : {38.0, 21.2, 210.0, 297.0, 10.0, 10.0, 10.7, 10.7})
+        out << v;
     // top, left, width, height of article, brand, model, code, description, info
-    for (double v : {2.0, 3.0, 33.0, 3.0, 5.3, 3.0, 16.0, 3.0, 5.3, 20.0, 16.0, 3.0, 12.0, 3.0, 33.0, 7.0, 15.0, 5.0,
-                     65.0, 30.0, 8.5, 3.0, 33.0, 3.0})
+    for (double v : {2.0,  3.0, 33.0, 3.0, 5.3,  3.0, 16.0, 3.0,  5.3, 20.0, 16.0, 3.0,
+                     12.0, 3.0, 33.0, 7.0, 15.0, 5.0, 65.0, 30.0, 8.5, 3.0,  33.0, 3.0})
         out << v;
     out << 0.0 << 0.0 << qint32(5) << qint32(6);
     const QByteArray face("Times New Roman");
     out << quint8(face.size());
     out.writeRawData(face.constData(), int(face.size()));
-    for (qsizetype i = face.size(); i < 40; ++i) out << quint8(0);
-    out << quint8(1) << quint8(showCode ? 1 : 0) << quint8(1) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    for (qsizetype i = face.size(); i < 40; ++i)
+        out << quint8(0);
+    out << quint8(1) << quint8(showCode ? 1 : 0) << quint8(1) << quint8(0) << quint8(0) << quint8(0)
+        << quint8(0);
     return b;
 }
 } // namespace
@@ -182,9 +185,9 @@ private Q_SLOTS:
 
     void rows() {
         QCOMPARE(LabelLayout::standard(true).rows(), 13); // 275.6 / 21.2
-        QCOMPARE(fitRows(297, 10, 10, 25, 2), 10);         // 279 / 27 = 10.33
-        QCOMPARE(fitRows(297, 10, 10, 50.8, 0), 5);        // 277 / 50.8 = 5.45
-        QCOMPARE(fitRows(297, 10.5, 10.5, 55.2, 0), 5);    // 276 / 55.2 = 5.0
+        QCOMPARE(fitRows(297, 10, 10, 25, 2), 10);        // 279 / 27 = 10.33
+        QCOMPARE(fitRows(297, 10, 10, 50.8, 0), 5);       // 277 / 50.8 = 5.45
+        QCOMPARE(fitRows(297, 10.5, 10.5, 55.2, 0), 5);   // 276 / 55.2 = 5.0
     }
 
     // Opening the dialog: the remembered file, a file that is gone, a file that is damaged.
@@ -214,10 +217,11 @@ private Q_SLOTS:
         QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
         QCOMPARE(answers.last().icon, kit::Icon::Warning);
         QCOMPARE(answers.last().text,
-                 QStringLiteral("Последният файл със записаните настройки на етикета не е намерен!\r\rЩе бъдат "
-                                "заредени стандартните настройки за етикети. Ако желаете,\rможете да потърсите ръчно "
-                                "файла с настройките за етикета, като\rнатиснете бутона \"Зареждане на "
-                                "настройки\""));
+                 QStringLiteral(
+                     "Последният файл със записаните настройки на етикета не е намерен!\r\rЩе бъдат "
+                     "заредени стандартните настройки за етикети. Ако желаете,\rможете да потърсите ръчно "
+                     "файла с настройките за етикета, като\rнатиснете бутона \"Зареждане на "
+                     "настройки\""));
         QVERIFY(!core::Settings().contains(core::keys::LabelFile));
 
         answers.clear();
@@ -337,7 +341,8 @@ private Q_SLOTS:
         QVERIFY(lbs::save(path, LabelLayout::standard(true)));
         core::Settings().set(core::keys::LabelFile, path);
         printing::ui::TfrmNastrLabels dlg(false);
-        QCOMPARE(dlg.findChild<QListWidget*>(QStringLiteral("lbFields"))->item(3)->checkState(), Qt::Unchecked);
+        QCOMPARE(dlg.findChild<QListWidget*>(QStringLiteral("lbFields"))->item(3)->checkState(),
+                 Qt::Unchecked);
         QVERIFY(dlg.layout().showCode);
     }
 

@@ -33,7 +33,8 @@ QHash<QString, QStringList> decode(const QStringList& files) {
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement()) continue;
-        if (xml.name() == QLatin1String("source")) source = xml.attributes().value(QLatin1String("href")).toString();
+        if (xml.name() == QLatin1String("source"))
+            source = xml.attributes().value(QLatin1String("href")).toString();
         if (xml.name() == QLatin1String("data")) found[source] << xml.readElementText();
     }
     return found;
@@ -56,10 +57,14 @@ QList<Placement> cells(const Report& r) {
 // Codes of every kind a goods code takes: 13 digits, letters with '-', lower case, short.
 QString codeFor(int i) {
     switch (i % 4) {
-    case 0: return QStringLiteral("3800%1").arg(i, 9, 10, QLatin1Char('0'));
-    case 1: return QStringLiteral("AB-%1").arg(i * 37);
-    case 2: return QStringLiteral("x%1y").arg(i);
-    default: return QString::number(i);
+    case 0:
+        return QStringLiteral("3800%1").arg(i, 9, 10, QLatin1Char('0'));
+    case 1:
+        return QStringLiteral("AB-%1").arg(i * 37);
+    case 2:
+        return QStringLiteral("x%1y").arg(i);
+    default:
+        return QString::number(i);
     }
 }
 
@@ -74,7 +79,8 @@ QList<LabelRow> labels(int n) {
 // The cell's code field on its page image, a little larger than the field.
 QImage codeArea(const QImage& page, const QRectF& cellMm, const FieldRect& code, double dpi) {
     const double k = dpi / 25.4;
-    const QRectF mm(cellMm.left() + code.left - 1, cellMm.top() + code.top - 0.5, code.width + 2, code.height + 1);
+    const QRectF mm(cellMm.left() + code.left - 1, cellMm.top() + code.top - 0.5, code.width + 2,
+                    code.height + 1);
     return page.copy(QRectF(mm.left() * k, mm.top() * k, mm.width() * k, mm.height() * k).toAlignedRect());
 }
 } // namespace
@@ -124,9 +130,12 @@ private Q_SLOTS:
     void codesAsText() {
         QTemporaryDir dir;
         LabelLayout layout = LabelLayout::standard(true);
-        QList<LabelRow> rows{LabelRow::make(QString(), QStringLiteral("Празен"), QStringLiteral("М"), QStringLiteral("1"), {}, {}),
-                             LabelRow::make(QStringLiteral("КОД-17"), QStringLiteral("Кирилица"), QStringLiteral("М"), QStringLiteral("2"), {}, {}),
-                             LabelRow::make(QStringLiteral("12345"), QStringLiteral("Баркод"), QStringLiteral("М"), QStringLiteral("3"), {}, {})};
+        QList<LabelRow> rows{LabelRow::make(QString(), QStringLiteral("Празен"), QStringLiteral("М"),
+                                            QStringLiteral("1"), {}, {}),
+                             LabelRow::make(QStringLiteral("КОД-17"), QStringLiteral("Кирилица"),
+                                            QStringLiteral("М"), QStringLiteral("2"), {}, {}),
+                             LabelRow::make(QStringLiteral("12345"), QStringLiteral("Баркод"),
+                                            QStringLiteral("М"), QStringLiteral("3"), {}, {})};
         auto barsOf = [&](const LabelLayout& l) {
             const Report r = ui::buildLabelReport(l, rows);
             const QImage page = r.renderPage(0, 400, QImage::Format_Grayscale8);
@@ -138,7 +147,8 @@ private Q_SLOTS:
             }
             const auto found = decode(files);
             QStringList out;
-            for (const QString& f : files) out << found.value(f).join(QLatin1Char('|'));
+            for (const QString& f : files)
+                out << found.value(f).join(QLatin1Char('|'));
             const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
             r.writePdf(pdf);
             return std::make_pair(out, pdfText(pdf));
@@ -169,9 +179,9 @@ private Q_SLOTS:
         layout.showInfo = false;
         layout.showDescription = true;
         layout.description = {3, 12, 33, 8};
-        const QList<LabelRow> rows{LabelRow::make(QStringLiteral("1"), QStringLiteral("Телефон"), QStringLiteral("Нокс"),
-                                                  QStringLiteral("N1"), QStringLiteral("скрито"),
-                                                  QStringLiteral("<b>Двоен</b> SIM"))};
+        const QList<LabelRow> rows{LabelRow::make(
+            QStringLiteral("1"), QStringLiteral("Телефон"), QStringLiteral("Нокс"), QStringLiteral("N1"),
+            QStringLiteral("скрито"), QStringLiteral("<b>Двоен</b> SIM"))};
         const QString pdf = dir.filePath(QStringLiteral("d.pdf"));
         QVERIFY(ui::buildLabelReport(layout, rows).writePdf(pdf));
         const QString text = pdfText(pdf);
@@ -233,8 +243,9 @@ private Q_SLOTS:
         QList<LabelRow> delivery;
         for (int m = 0; m < 40; ++m)
             for (int n = 0; n < 3; ++n)
-                delivery << LabelRow::make(codeFor(m), QStringLiteral("Артикул %1").arg((m * 7) % 40), QStringLiteral("Марка"),
-                                           QStringLiteral("Модел %1").arg(m), QStringLiteral("Инфо"), {});
+                delivery << LabelRow::make(codeFor(m), QStringLiteral("Артикул %1").arg((m * 7) % 40),
+                                           QStringLiteral("Марка"), QStringLiteral("Модел %1").arg(m),
+                                           QStringLiteral("Инфо"), {});
         w.append(delivery);
         const QList<LabelRow> rows = w.rows();
         QCOMPARE(rows.size(), 120);
@@ -247,8 +258,9 @@ private Q_SLOTS:
 
         const int dpi = 300;
         QProcess raster;
-        raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
-                                                  QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+        raster.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                      QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
         QVERIFY(raster.waitForFinished(60000));
         const QStringList pageFiles =
             QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
@@ -279,20 +291,33 @@ private Q_SLOTS:
     void window() {
         kit::ScriptedResponder answers;
         ui::TfrmPrnLabels w(true);
-        const LabelRow phone = LabelRow::make(QStringLiteral("3800000000017"), QStringLiteral("Телефон"),
-                                              QStringLiteral("Нокс"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"),
-                                              QStringLiteral("нов"), QStringLiteral("Двоен SIM"));
-        for (int i = 0; i < 3; ++i) w.append(phone);
-        w.append({QStringLiteral("1"), QStringLiteral("Кабел"), QStringLiteral("Б"), QStringLiteral("USB"), {}, QStringLiteral("1 м")});
-        w.append({QStringLiteral("2"), QStringLiteral("Кабел"), QStringLiteral("А"), QStringLiteral("USB"), {}, QStringLiteral("2 м")});
+        const LabelRow phone = LabelRow::make(
+            QStringLiteral("3800000000017"), QStringLiteral("Телефон"), QStringLiteral("Нокс"),
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), QStringLiteral("нов"), QStringLiteral("Двоен SIM"));
+        for (int i = 0; i < 3; ++i)
+            w.append(phone);
+        w.append({QStringLiteral("1"),
+                  QStringLiteral("Кабел"),
+                  QStringLiteral("Б"),
+                  QStringLiteral("USB"),
+                  {},
+                  QStringLiteral("1 м")});
+        w.append({QStringLiteral("2"),
+                  QStringLiteral("Кабел"),
+                  QStringLiteral("А"),
+                  QStringLiteral("USB"),
+                  {},
+                  QStringLiteral("2 м")});
         kit::Grid* grid = w.grid();
         auto shownCaptions = [](const kit::Grid* g) {
             QStringList out;
-            for (int c : g->shownColumns()) out << g->columns().at(c).caption;
+            for (int c : g->shownColumns())
+                out << g->columns().at(c).caption;
             return out;
         };
-        QCOMPARE(shownCaptions(grid), (QStringList{QStringLiteral("Код на стока"), QStringLiteral("Артикул"),
-                                                   QStringLiteral("Марка"), QStringLiteral("Модел"), QStringLiteral("Инфо")}));
+        QCOMPARE(shownCaptions(grid),
+                 (QStringList{QStringLiteral("Код на стока"), QStringLiteral("Артикул"),
+                              QStringLiteral("Марка"), QStringLiteral("Модел"), QStringLiteral("Инфо")}));
 
         QList<LabelRow> rows = w.rows();
         QCOMPARE(rows.size(), 5);
@@ -318,8 +343,8 @@ private Q_SLOTS:
         const int cable = grid->rowsInDisplayOrder().at(1);
         auto edit = [&](int sourceRow, const QString& field, const QString& text) {
             QTreeView* view = grid->view();
-            const QModelIndex index =
-                grid->model()->indexOfNode(grid->model()->nodeOfSourceRow(sourceRow), grid->columnIndex(field));
+            const QModelIndex index = grid->model()->indexOfNode(grid->model()->nodeOfSourceRow(sourceRow),
+                                                                 grid->columnIndex(field));
             view->setCurrentIndex(index);
             view->edit(index);
             auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
@@ -327,7 +352,8 @@ private Q_SLOTS:
             const int width = editor->maxLength();
             editor->setText(text);
             QTest::keyClick(editor, Qt::Key_Return);
-            if (!QTest::qWaitFor([&] { return !view->indexWidget(index); })) return -1; // committed and closed
+            if (!QTest::qWaitFor([&] { return !view->indexWidget(index); }))
+                return -1; // committed and closed
             return width;
         };
         QCOMPARE(edit(cable, QStringLiteral("barkod"), QStringLiteral("12345678901234567")), 13);
@@ -369,11 +395,17 @@ private Q_SLOTS:
         // Without goods codes the code is no column, not even a hidden one; a layout file that
         // prints codes still gets them.
         ui::TfrmPrnLabels noCodes(false);
-        QCOMPARE(shownCaptions(noCodes.grid()), (QStringList{QStringLiteral("Артикул"), QStringLiteral("Марка"),
-                                                             QStringLiteral("Модел"), QStringLiteral("Инфо")}));
+        QCOMPARE(shownCaptions(noCodes.grid()),
+                 (QStringList{QStringLiteral("Артикул"), QStringLiteral("Марка"), QStringLiteral("Модел"),
+                              QStringLiteral("Инфо")}));
         QCOMPARE(noCodes.grid()->columnIndex(QStringLiteral("barkod")), -1);
         noCodes.append(phone);
-        noCodes.append({QStringLiteral("1"), QStringLiteral("Кабел"), QStringLiteral("Б"), QStringLiteral("USB"), {}, {}});
+        noCodes.append({QStringLiteral("1"),
+                        QStringLiteral("Кабел"),
+                        QStringLiteral("Б"),
+                        QStringLiteral("USB"),
+                        {},
+                        {}});
         noCodes.grid()->selectFirstRow();
         noCodes.btnDeleteClick();
         QCOMPARE(noCodes.rows(), QList<LabelRow>{phone});

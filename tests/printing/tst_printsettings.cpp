@@ -1,7 +1,7 @@
+#include "core/printsetup.h"
 #include "core/settings.h"
 #include "kit/fontchooser.h"
 #include "kit/messages.h"
-#include "core/printsetup.h"
 #include "printing/ui/nastrprint.h"
 #include "support/testenv.h"
 
@@ -47,7 +47,8 @@ private Q_SLOTS:
     void fontForTheRun() {
         kit::ScriptedResponder answers;
         TfrmNastrPrint w;
-        kit::FontChooser::setChooser([](QWidget*, const QFont&) { return QFont(QStringLiteral("DejaVu Sans"), 14); });
+        kit::FontChooser::setChooser(
+            [](QWidget*, const QFont&) { return QFont(QStringLiteral("DejaVu Sans"), 14); });
         w.findChild<QPushButton*>(QStringLiteral("btnFont"))->click();
         QCOMPARE(w.fontButtonText(), QStringLiteral("DejaVu Sans - размер 14"));
         QCOMPARE(PrintSetup::current().fontName, QStringLiteral("DejaVu Sans"));

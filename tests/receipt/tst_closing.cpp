@@ -26,19 +26,34 @@ void seed(Database& db) {
     db.insert("Shops", {{"Name", "Магазин 2"}});
     db.update("Currency", {{"Active", true}}, Where::eq({{"IDcur", 2}}));
     db.insert("ValCourse", {{"Date", kDeliveryDate}, {"1", 1.0}, {"2", 1.8}});
-    db.insert("Delivers", {{"ID", 1}, {"Name", "Доставчик ООД"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
-                           {"MOL", "Иван Петров"}, {"Adres", "София"}, {"Active", true}});
+    db.insert("Delivers", {{"ID", 1},
+                           {"Name", "Доставчик ООД"},
+                           {"BULSTAT", "123456789"},
+                           {"DNUM", "1234567890"},
+                           {"MOL", "Иван Петров"},
+                           {"Adres", "София"},
+                           {"Active", true}});
     db.insert("Art", {{"Artikul", "Телефони"}});
     db.insert("Art", {{"Artikul", "Зарядни"}});
     db.insert("Marka", {{"Marka", "ВЕГА"}});
-    db.insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", "A1"}, {"Active", true}, {"MidPrice", 10.0}, {"ValID", 2}});
+    db.insert(
+        "Model",
+        {{"IDart", 1}, {"IDmarka", 1}, {"Model", "A1"}, {"Active", true}, {"MidPrice", 10.0}, {"ValID", 2}});
     db.insert("Model", {{"IDart", 2}, {"IDmarka", 1}, {"Model", "B2"}, {"Active", true}});
-    db.insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", "C3"}, {"Active", true}, {"MidPrice", 4.0}, {"ValID", 1}});
+    db.insert(
+        "Model",
+        {{"IDart", 1}, {"IDmarka", 1}, {"Model", "C3"}, {"Active", true}, {"MidPrice", 4.0}, {"ValID", 1}});
     db.insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 5}, {"Price3", 40.0}, {"CurrencyID", 1}});
-    db.insert("Stocks", {{"IDmodel", 3}, {"IDshop", 1}, {"Count", 2}, {"Price1", 1.0}, {"Price3", 9.0},
-                         {"CurrencyID", 1}, {"LastSale", QDate(2026, 4, 1)}});
+    db.insert("Stocks", {{"IDmodel", 3},
+                         {"IDshop", 1},
+                         {"Count", 2},
+                         {"Price1", 1.0},
+                         {"Price3", 9.0},
+                         {"CurrencyID", 1},
+                         {"LastSale", QDate(2026, 4, 1)}});
     db.post([&] {
-        finance::appendAccount(db, {.supplierId = 1, .currencyId = 1, .taken = 100, .date = QDate(2026, 1, 1), .note = "стар"});
+        finance::appendAccount(
+            db, {.supplierId = 1, .currencyId = 1, .taken = 100, .date = QDate(2026, 1, 1), .note = "стар"});
     });
 }
 
@@ -104,17 +119,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("missing");
         const QVariant none;
         QTest::newRow("first delivery") << none << none << 0.0 << 7.5 << 2 << 3 << 7.5 << 0;
-        QTest::newRow("10 at 100 and 10 at 200") << QVariant(100.0) << QVariant(1) << 10.0 << 200.0 << 1 << 10 << 150.0 << 0;
+        QTest::newRow("10 at 100 and 10 at 200")
+            << QVariant(100.0) << QVariant(1) << 10.0 << 200.0 << 1 << 10 << 150.0 << 0;
         // 100 USD = 180 leva, then (180 x 10 + 120 x 10) / 20.
-        QTest::newRow("average in dollars") << QVariant(100.0) << QVariant(2) << 10.0 << 120.0 << 1 << 10 << 150.0 << 0;
+        QTest::newRow("average in dollars")
+            << QVariant(100.0) << QVariant(2) << 10.0 << 120.0 << 1 << 10 << 150.0 << 0;
         // 180 leva = 100 USD, then (100 x 2 + 40 x 2) / 4; the delivery's own rate matters too.
-        QTest::newRow("delivery in dollars") << QVariant(180.0) << QVariant(1) << 2.0 << 40.0 << 2 << 2 << 70.0 << 0;
-        QTest::newRow("no stock, no conversion") << QVariant(100.0) << QVariant(3) << 0.0 << 8.0 << 1 << 1 << 8.0 << 0;
-        QTest::newRow("rate missing with stock") << QVariant(100.0) << QVariant(3) << 4.0 << 8.0 << 1 << 1 << 0.0 << 3;
+        QTest::newRow("delivery in dollars")
+            << QVariant(180.0) << QVariant(1) << 2.0 << 40.0 << 2 << 2 << 70.0 << 0;
+        QTest::newRow("no stock, no conversion")
+            << QVariant(100.0) << QVariant(3) << 0.0 << 8.0 << 1 << 1 << 8.0 << 0;
+        QTest::newRow("rate missing with stock")
+            << QVariant(100.0) << QVariant(3) << 4.0 << 8.0 << 1 << 1 << 0.0 << 3;
         QTest::newRow("no currency yet") << QVariant(100.0) << QVariant() << 4.0 << 8.0 << 3 << 1 << 8.0 << 0;
         QTest::newRow("zero average") << QVariant(0.0) << QVariant(1) << 4.0 << 8.0 << 1 << 1 << 8.0 << 0;
-        QTest::newRow("negative stock evened") << QVariant(50.0) << QVariant(1) << -3.0 << 8.0 << 1 << 3 << 8.0 << 0;
-        QTest::newRow("negative stock") << QVariant(50.0) << QVariant(1) << -1.0 << 8.0 << 1 << 3 << (-50.0 + 24.0) / 2 << 0;
+        QTest::newRow("negative stock evened")
+            << QVariant(50.0) << QVariant(1) << -3.0 << 8.0 << 1 << 3 << 8.0 << 0;
+        QTest::newRow("negative stock")
+            << QVariant(50.0) << QVariant(1) << -1.0 << 8.0 << 1 << 3 << (-50.0 + 24.0) / 2 << 0;
     }
     void averagePrices() {
         QFETCH(QVariant, mid);
@@ -200,7 +222,8 @@ private Q_SLOTS:
             QCOMPARE(cash.last().value("OutSum").toDouble(), 10.0);
             QCOMPARE(cash.last().value("ValID").toInt(), 2);
             QCOMPARE(cash.first().value("Date").toDate(), kNow.date());
-            QCOMPARE(cash.first().value("Note").toString(), QStringLiteral("Плащане доставка към Доставчик ООД"));
+            QCOMPARE(cash.first().value("Note").toString(),
+                     QStringLiteral("Плащане доставка към Доставчик ООД"));
             QCOMPARE(cash.first().value("UserID").toInt(), 7);
         }
         // The currencies' scratch totals are never written.
@@ -284,7 +307,8 @@ private Q_SLOTS:
         const QStringList before = vt::snapshot(*db);
 
         ClosingInput in = ::purchase(false); // model 1's average is in dollars, with stock
-        const QString noRate = QStringLiteral("Няма въведен курс на USD за 10.05.2026.\rДоставката не е записана.");
+        const QString noRate =
+            QStringLiteral("Няма въведен курс на USD за 10.05.2026.\rДоставката не е записана.");
         QCOMPARE(vt::refusalOf([&] { closeDelivery(*db, in); }), noRate);
         QCOMPARE(vt::snapshot(*db), before);
 
@@ -301,16 +325,18 @@ private Q_SLOTS:
         in.list.add(line(2, "B2", 1, 5, 2, 12), {sn("X-1")});
         db->insert("Serials", {{"IDshop", 2}, {"IDArt", 2}, {"SerNo", "X-1"}});
         const QStringList withSerial = vt::snapshot(*db);
-        QCOMPARE(vt::refusalOf([&] { closeDelivery(*db, in); }),
-                 QStringLiteral("Серийният номер X-1 на ВЕГА B2 вече е в наличност.\rПоправете серийните номера и "
-                                "опитайте отново."));
+        QCOMPARE(
+            vt::refusalOf([&] { closeDelivery(*db, in); }),
+            QStringLiteral("Серийният номер X-1 на ВЕГА B2 вече е в наличност.\rПоправете серийните номера и "
+                           "опитайте отново."));
         QCOMPARE(vt::snapshot(*db), withSerial);
 
         in.list.clear();
         in.list.add(line(3, "C3", 1, 4, 1, 9), {});
         in.list.add(line(99, "Z9", 1, 4, 1, 9), {});
         QCOMPARE(vt::refusalOf([&] { closeDelivery(*db, in); }),
-                 QStringLiteral("Артикулът Телефони ВЕГА Z9 вече не е в номенклатурата.\rИзтрийте го от доставката и опитайте отново."));
+                 QStringLiteral("Артикулът Телефони ВЕГА Z9 вече не е в номенклатурата.\rИзтрийте го от "
+                                "доставката и опитайте отново."));
         QCOMPARE(vt::snapshot(*db), withSerial);
         Q_UNUSED(afterDollars);
 
@@ -477,16 +503,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("adres");
         QTest::addColumn<QString>("message");
         const QString ok;
-        QTest::newRow("complete") << "123" << "123456789" << "1234567890" << "МОЛ" << "Фирма" << "София" << ok;
-        QTest::newRow("number left at zeros") << "000" << "123456789" << "1234567890" << "МОЛ" << "Фирма" << "София"
-                                              << facttext::kBadNumber;
-        QTest::newRow("short BULSTAT") << "1" << "12345678" << "1234567890" << "МОЛ" << "Фирма" << "София"
-                                       << facttext::kBadData;
-        QTest::newRow("short tax number") << "1" << "123456789" << "123456789" << "МОЛ" << "Фирма" << "София"
-                                          << facttext::kBadData;
-        QTest::newRow("no person") << "1" << "123456789" << "1234567890" << " " << "Фирма" << "София" << facttext::kBadData;
-        QTest::newRow("no name") << "1" << "123456789" << "1234567890" << "МОЛ" << "" << "София" << facttext::kBadData;
-        QTest::newRow("no address") << "1" << "123456789" << "1234567890" << "МОЛ" << "Фирма" << "" << facttext::kBadData;
+        QTest::newRow("complete") << "123"
+                                  << "123456789"
+                                  << "1234567890"
+                                  << "МОЛ"
+                                  << "Фирма"
+                                  << "София" << ok;
+        QTest::newRow("number left at zeros") << "000"
+                                              << "123456789"
+                                              << "1234567890"
+                                              << "МОЛ"
+                                              << "Фирма"
+                                              << "София" << facttext::kBadNumber;
+        QTest::newRow("short BULSTAT") << "1"
+                                       << "12345678"
+                                       << "1234567890"
+                                       << "МОЛ"
+                                       << "Фирма"
+                                       << "София" << facttext::kBadData;
+        QTest::newRow("short tax number") << "1"
+                                          << "123456789"
+                                          << "123456789"
+                                          << "МОЛ"
+                                          << "Фирма"
+                                          << "София" << facttext::kBadData;
+        QTest::newRow("no person") << "1"
+                                   << "123456789"
+                                   << "1234567890"
+                                   << " "
+                                   << "Фирма"
+                                   << "София" << facttext::kBadData;
+        QTest::newRow("no name") << "1"
+                                 << "123456789"
+                                 << "1234567890"
+                                 << "МОЛ"
+                                 << ""
+                                 << "София" << facttext::kBadData;
+        QTest::newRow("no address") << "1"
+                                    << "123456789"
+                                    << "1234567890"
+                                    << "МОЛ"
+                                    << "Фирма"
+                                    << "" << facttext::kBadData;
     }
     void headerChecks() {
         QFETCH(QString, factNo);
@@ -517,7 +575,9 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        db->insert("MyInfo", {{"ID", 1}, {"Name", "Моята фирма"}, {"BULSTAT", "987654321"}, {"MOL", "М"}, {"Adres", "А"}});
+        db->insert(
+            "MyInfo",
+            {{"ID", 1}, {"Name", "Моята фирма"}, {"BULSTAT", "987654321"}, {"MOL", "М"}, {"Adres", "А"}});
         InvoiceHeader h;
         h.factNo = "123";
         h.date = QDate(2026, 5, 11);
@@ -534,7 +594,8 @@ private Q_SLOTS:
             taxFromPriceWithTax(l);
             return l;
         };
-        QList<InvoiceLine> first{make(1, "ВЕГА A1", 12.0, 3), make(2, "Зарядно", 6.0, 1), make(1, "ВЕГА A1", 13.0, 1)};
+        QList<InvoiceLine> first{make(1, "ВЕГА A1", 12.0, 3), make(2, "Зарядно", 6.0, 1),
+                                 make(1, "ВЕГА A1", 13.0, 1)};
         const int recNo = saveInvoice(*db, h, first);
         const auto head = db->locate("InFact", {{"RecNo", recNo}});
         QCOMPARE(head->value("FactNo").toString(), QStringLiteral("0000000123"));
@@ -552,7 +613,8 @@ private Q_SLOTS:
         QCOMPARE(vt::snapshot(*db), before);
 
         h.factNo = "124";
-        QVERIFY(saveInvoice(*db, h, {make(1, "ВЕГА A1", 15.0, 2), make(1, "ВЕГА A1 черен", 15.0, 1)}) > recNo);
+        QVERIFY(saveInvoice(*db, h, {make(1, "ВЕГА A1", 15.0, 2), make(1, "ВЕГА A1 черен", 15.0, 1)}) >
+                recNo);
         const auto rows = db->select("StocksFact", Where::eq({{"IDShop", 1}, {"IDArt", 1}}), {"ID"});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.first().value("Count").toInt(), 6);

@@ -3,11 +3,11 @@
 // menu: header checks, lines, totals, saving and leaving.
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
-#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
-#include "kit/messages.h"
 #include "kit/izbdatewindow.h"
+#include "kit/messages.h"
+#include "kit/scripteddialogs.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/closing.h"
@@ -52,16 +52,30 @@ void seed(store::Database& db) {
     db.insert("Art", {{"Artikul", "Услуги"}});
     db.insert("Marka", {{"Marka", "ВЕГА"}});
     for (int i = 1; i <= 3; ++i)
-        db.insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", QStringLiteral("M%1").arg(i)}, {"Active", true},
+        db.insert("Model", {{"IDart", 1},
+                            {"IDmarka", 1},
+                            {"Model", QStringLiteral("M%1").arg(i)},
+                            {"Active", true},
                             {"Barkod", QStringLiteral("C%1").arg(i)}});
     db.insert("Stocks", {{"IDmodel", 2}, {"IDshop", 1}, {"Count", 2}, {"Price3", 30.0}, {"CurrencyID", 1}});
-    db.insert("Delivers", {{"ID", 1}, {"Name", "Доставчик ООД"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
-                           {"MOL", "Иван Петров"}, {"Adres", "София"}, {"Active", true}});
-    db.insert("MyInfo", {{"ID", 1}, {"Name", "Фирма"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
-                         {"MOL", "М"}, {"Adres", "А"}});
+    db.insert("Delivers", {{"ID", 1},
+                           {"Name", "Доставчик ООД"},
+                           {"BULSTAT", "123456789"},
+                           {"DNUM", "1234567890"},
+                           {"MOL", "Иван Петров"},
+                           {"Adres", "София"},
+                           {"Active", true}});
+    db.insert("MyInfo", {{"ID", 1},
+                         {"Name", "Фирма"},
+                         {"BULSTAT", "123456789"},
+                         {"DNUM", "1234567890"},
+                         {"MOL", "М"},
+                         {"Adres", "А"}});
 }
 
-TfrmDost* deliveryOf(TvelMain& w) { return w.views().deliveryMode()->window(); }
+TfrmDost* deliveryOf(TvelMain& w) {
+    return w.views().deliveryMode()->window();
+}
 
 // "Избор на доставчик" answers with the supplier `id`, taken with "Да".
 void chooseSupplier(int id) {
@@ -147,12 +161,14 @@ private Q_SLOTS:
         QCOMPARE(d.windowTitle(), QStringLiteral("Приключване на доставка"));
         QVERIFY(d.payNowBox()->isChecked());
         QCOMPARE(d.payNowBox()->text(), QStringLiteral("Плащане на доставката"));
-        QCOMPARE(d.explanation(), QStringLiteral("Сумите на доставката се изваждат от касата, \nВ справки задължения към "
-                                                 "доставчици сумите се записват като изплатени веднага"));
+        QCOMPARE(d.explanation(),
+                 QStringLiteral("Сумите на доставката се изваждат от касата, \nВ справки задължения към "
+                                "доставчици сумите се записват като изплатени веднага"));
         d.payNowBox()->setChecked(false);
         QCOMPARE(d.payNowBox()->text(), QStringLiteral("Доставка с отложено плащане"));
-        QCOMPARE(d.explanation(), QStringLiteral("В справки задължения към доставчици сумите се записват като "
-                                                 "задължение към съответния доставчик"));
+        QCOMPARE(d.explanation(),
+                 QStringLiteral("В справки задължения към доставчици сумите се записват като "
+                                "задължение към съответния доставчик"));
         QVERIFY(d.printListBox()->isChecked());
         QVERIFY(!d.printLabelsBox()->isChecked());
         QVERIFY(!d.invoiceBox()->isChecked());
@@ -171,8 +187,9 @@ private Q_SLOTS:
         QVERIFY(!again.payNowBox()->isEnabled());
         QVERIFY(!again.payNowBox()->isChecked());
         QCOMPARE(again.payNowBox()->text(), QStringLiteral("Начално зареждане на магазин"));
-        QCOMPARE(again.explanation(), QStringLiteral("Стоките от доставката ще бъдат записани само в справка доставки\n"
-                                                     "Няма да бъдат извадени сумите на доставката от касата"));
+        QCOMPARE(again.explanation(),
+                 QStringLiteral("Стоките от доставката ще бъдат записани само в справка доставки\n"
+                                "Няма да бъдат извадени сумите на доставката от касата"));
         QVERIFY(!again.choice().payNow);
         again.reject();
         QVERIFY(!TfrmEndDost(false).payNowBox()->text().isEmpty());
@@ -380,7 +397,8 @@ private Q_SLOTS:
             f.grid()->selectByKey({1});
             answers.pushButton(kit::Button::No);
             f.btnDeleteLineClick();
-            QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да изтриете избрания запис от описа на фактурата?"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Желаете ли да изтриете избрания запис от описа на фактурата?"));
             QCOMPARE(f.lines().size(), 2);
             f.grid()->selectByKey({1});
             f.btnDeleteLineClick();
@@ -390,7 +408,8 @@ private Q_SLOTS:
             // Leaving without saving asks first; "No" keeps the window.
             answers.pushButton(kit::Button::No);
             f.btnExitClick();
-            QCOMPARE(answers.last().text, QStringLiteral("Въведените данни няма да бъдат записани!\rЖелаете ли изход без запис?"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Въведените данни няма да бъдат записани!\rЖелаете ли изход без запис?"));
             QCOMPARE(f.result(), 0);
             QVERIFY(!f.close()); // the window closes only through its exits
 
@@ -417,7 +436,8 @@ private Q_SLOTS:
             f.btnChooseSupplierClick();
             f.numberBox()->setText("123");
             f.btnSaveHeaderClick();
-            QCOMPARE(answers.last().text, QStringLiteral("Съществува запис на фактура с този номер и от този доставчик"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Съществува запис на фактура с този номер и от този доставчик"));
             QVERIFY(f.editingHeader());
             QCOMPARE(f.numberBox()->selectedText(), QStringLiteral("0000000123"));
             answers.clear();
@@ -438,7 +458,8 @@ private Q_SLOTS:
         w->views().commands().run("mnInpFact");
         QCOMPARE(runs, 0);
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени собствени фирми!\rЖелаете ли да въведете фирми?"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Няма въведени собствени фирми!\rЖелаете ли да въведете фирми?"));
     }
 
     // The supplier chooser lists the active suppliers; "Да" takes the current one.
@@ -447,7 +468,8 @@ private Q_SLOTS:
         auto db = bases.open();
         seed(*db);
         db->insert("Delivers", {{"ID", 2}, {"Name", "Спрял ООД"}, {"Active", false}});
-        db->insert("Delivers", {{"ID", 3}, {"Name", "Трети ЕООД"}, {"BULSTAT", "987654321"}, {"Active", true}});
+        db->insert("Delivers",
+                   {{"ID", 3}, {"Name", "Трети ЕООД"}, {"BULSTAT", "987654321"}, {"Active", true}});
         kit::AppContext ctx;
         ctx.db = db.get();
         TIzborDostForm f(ctx);

@@ -17,15 +17,35 @@ void seed(Database& db) {
     db.insert("Art", {{"Artikul", "Телефони"}});
     db.insert("Marka", {{"Marka", "ВЕГА"}});
     for (const char* name : {"A1", "B2", "C3"})
-        db.insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", name}, {"Active", true}, {"Note", "инфо"}, {"Barkod", "CODE-1"}});
+        db.insert("Model", {{"IDart", 1},
+                            {"IDmarka", 1},
+                            {"Model", name},
+                            {"Active", true},
+                            {"Note", "инфо"},
+                            {"Barkod", "CODE-1"}});
     db.update("Model", {{"MidPrice", 12.5}, {"ValID", 1}, {"LastPrice", 0.375}, {"LpID", 4}},
               store::Where::eq({{"IDmodel", 3}}));
-    db.insert("Dostavka", {{"DostID", 1}, {"IDmodel", 1}, {"Price", 9.0}, {"ValuteID", 1}, {"count", 2},
-                           {"Data", QDate(2026, 1, 5)}, {"ShopID", 1}});
-    db.insert("Dostavka", {{"DostID", 1}, {"IDmodel", 1}, {"Price", 0.125}, {"ValuteID", 2}, {"count", 3},
-                           {"Data", QDate(2026, 3, 1)}, {"ShopID", 2}});
-    db.insert("Stocks", {{"IDmodel", 2}, {"IDshop", 1}, {"Count", 4}, {"Price1", 1.005}, {"Price2", 2.0},
-                         {"Price3", 0.625}, {"CurrencyID", 4}});
+    db.insert("Dostavka", {{"DostID", 1},
+                           {"IDmodel", 1},
+                           {"Price", 9.0},
+                           {"ValuteID", 1},
+                           {"count", 2},
+                           {"Data", QDate(2026, 1, 5)},
+                           {"ShopID", 1}});
+    db.insert("Dostavka", {{"DostID", 1},
+                           {"IDmodel", 1},
+                           {"Price", 0.125},
+                           {"ValuteID", 2},
+                           {"count", 3},
+                           {"Data", QDate(2026, 3, 1)},
+                           {"ShopID", 2}});
+    db.insert("Stocks", {{"IDmodel", 2},
+                         {"IDshop", 1},
+                         {"Count", 4},
+                         {"Price1", 1.005},
+                         {"Price2", 2.0},
+                         {"Price3", 0.625},
+                         {"CurrencyID", 4}});
 }
 
 DeliveryLine line(int model, int count, double price, int val, double p3, int valDr, double p1 = 0) {
@@ -79,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(inStock.line.price2, 2.0);
         QCOMPARE(inStock.line.price3, 0.62); // 0.625, half to even
         QCOMPARE(inStock.line.valIdDr, 4);
-        QCOMPARE(inStock.line.price, 0.0); // no delivery, no average price
+        QCOMPARE(inStock.line.price, 0.0);             // no delivery, no average price
         QVERIFY(!startLine(*db, 2, 2).stockRowExists); // another shop's stock is not this shop's
 
         const LineStart bare = startLine(*db, 3, 1);
@@ -113,7 +133,8 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         const auto r = lineRefusal(line(1, count, price, 1, p3, 1, p1));
         QCOMPARE(r.has_value(), refused);
-        if (refused) QCOMPARE(*r, QStringLiteral("Не можете да въвеждате нулеви цени или бройки при доставка"));
+        if (refused)
+            QCOMPARE(*r, QStringLiteral("Не можете да въвеждате нулеви цени или бройки при доставка"));
     }
 
     // The list keeps one line per model in entry order; a deleted line takes its serials.
@@ -218,10 +239,12 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        db->insert("Serials", {{"IDshop", 1}, {"IDArt", 2}, {"SerNo", "OLD"}, {"Note", "бележка"}, {"Num", 7}});
+        db->insert("Serials",
+                   {{"IDshop", 1}, {"IDArt", 2}, {"SerNo", "OLD"}, {"Note", "бележка"}, {"Num", 7}});
         db->insert("Serials", {{"IDshop", 2}, {"IDArt", 2}, {"SerNo", "OTHER-SHOP"}});
         QVERIFY(vt::sweepFailures(*db, [&] { replaceStockSerials(*db, 1, 2, {"OLD", "N1", "N2"}); }) >= 4);
-        const auto rows = db->rows("select {SerNo}, {Note}, {Num} from {Serials} where {IDshop} = 1 order by {SerNo}");
+        const auto rows =
+            db->rows("select {SerNo}, {Note}, {Num} from {Serials} where {IDshop} = 1 order by {SerNo}");
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(2).value(0).toString(), QStringLiteral("OLD"));
         QVERIFY(rows.at(2).isNull(1) && rows.at(2).isNull(2));
@@ -233,13 +256,15 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        db->insert("Delivers", {{"ID", 1}, {"Name", "Доставчик"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"}});
+        db->insert("Delivers",
+                   {{"ID", 1}, {"Name", "Доставчик"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"}});
         const int no = db->scalar("select max({No}) from {Dostavka}").toInt();
         for (const char* s : {"AB100", "AB101", "A%B", "A_C", "XAB1", "ab102"})
             db->insert("HistSerials", {{"NoDost", no}, {"IDmodel", 1}, {"SerNo", s}});
         const auto serials = [&](const QString& prefix) {
             QStringList out;
-            for (const FoundSerial& f : findReceivedSerials(*db, prefix)) out << f.serNo;
+            for (const FoundSerial& f : findReceivedSerials(*db, prefix))
+                out << f.serNo;
             out.sort();
             return out;
         };

@@ -2,12 +2,12 @@
 // delivery mode, lines through the line dialog, serials, deleting, printing, exporting,
 // labels, leaving; the serials of a stock row and the serial look-up.
 #include "core/clock.h"
-#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
+#include "kit/izbdatewindow.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/typedcodes.h"
-#include "kit/izbdatewindow.h"
+#include "kit/scripteddialogs.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/ui/deliverywindow.h"
@@ -25,11 +25,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -52,14 +52,24 @@ void seed(store::Database& db, int models = 3) {
     db.insert("Art", {{"Artikul", "Телефони"}});
     db.insert("Marka", {{"Marka", "ВЕГА"}});
     for (int i = 1; i <= models; ++i)
-        db.insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'))},
-                            {"Active", true}, {"Barkod", QStringLiteral("C%1").arg(i)}});
+        db.insert("Model", {{"IDart", 1},
+                            {"IDmarka", 1},
+                            {"Model", QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'))},
+                            {"Active", true},
+                            {"Barkod", QStringLiteral("C%1").arg(i)}});
     db.insert("Stocks", {{"IDmodel", 2}, {"IDshop", 1}, {"Count", 2}, {"Price3", 30.0}, {"CurrencyID", 1}});
     db.insert("Serials", {{"IDshop", 1}, {"IDArt", 2}, {"SerNo", "IN-STOCK"}});
-    db.insert("Delivers", {{"ID", 1}, {"Name", "Доставчик ООД"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
+    db.insert("Delivers", {{"ID", 1},
+                           {"Name", "Доставчик ООД"},
+                           {"BULSTAT", "123456789"},
+                           {"DNUM", "1234567890"},
                            {"Active", true}});
-    db.insert("MyInfo", {{"ID", 1}, {"Name", "Фирма"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
-                         {"MOL", "М"}, {"Adres", "А"}});
+    db.insert("MyInfo", {{"ID", 1},
+                         {"Name", "Фирма"},
+                         {"BULSTAT", "123456789"},
+                         {"DNUM", "1234567890"},
+                         {"MOL", "М"},
+                         {"Adres", "А"}});
 }
 
 // Answers the date and supplier windows: today and the first supplier (or the initial loading).
@@ -74,7 +84,9 @@ void answerStart(bool initialLoading = false) {
     });
 }
 
-TfrmDost* deliveryOf(TvelMain& w) { return w.views().deliveryMode()->window(); }
+TfrmDost* deliveryOf(TvelMain& w) {
+    return w.views().deliveryMode()->window();
+}
 
 // Adds a model through the nomenclature's "Добавяне в списъка" and the line dialog.
 void addLine(TvelMain& w, int model, const QString& count, const QString& price, const QString& p3,
@@ -186,8 +198,9 @@ private Q_SLOTS:
         w->views().commands().run("mnDostavka");
         QVERIFY(!deliveryOf(*w));
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-        QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с базата данни за избрания "
-                                                     "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("В момента друг потребител работи с базата данни за избрания "
+                                "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
         store::unlockShop(*other, 1);
         QVERIFY(w->views().commands().run("mnDostavka"));
         QVERIFY(deliveryOf(*w));
@@ -210,7 +223,10 @@ private Q_SLOTS:
         QVERIFY(!f.choice());
         // A supplier added through the register is selected on return.
         dialogs().once<masterdata::PartnerListWindow>([&](masterdata::PartnerListWindow& list) {
-            db->insert("Delivers", {{"ID", 7}, {"Name", "Нов"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
+            db->insert("Delivers", {{"ID", 7},
+                                    {"Name", "Нов"},
+                                    {"BULSTAT", "123456789"},
+                                    {"DNUM", "1234567890"},
                                     {"Active", true}});
             list.reload();
             QVERIFY(list.selectId(7));
@@ -244,7 +260,8 @@ private Q_SLOTS:
         line->priceBox()->setText("0");
         line->btnSaveClick();
         QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
-        QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулеви цени или бройки при доставка"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Не можете да въвеждате нулеви цени или бройки при доставка"));
         QVERIFY(d->lineDialog());
         line->countBox()->setText("2");
         line->priceBox()->setText("12.50");
@@ -269,7 +286,8 @@ private Q_SLOTS:
         QVERIFY(d->grid()->selectByKey({1}));
         answers.pushButton(kit::Button::Yes);
         d->btnDeleteClick();
-        QCOMPARE(answers.last().text, QStringLiteral("Желаете ли да изтриете избрания артикул\rот списъка за доставки?"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Желаете ли да изтриете избрания артикул\rот списъка за доставки?"));
         QCOMPARE(d->list().lines().size(), 1);
         QVERIFY(d->list().serials().isEmpty());
 
@@ -334,8 +352,10 @@ private Q_SLOTS:
 
         // The print's pop-up menu names its commands as this window does.
         TfrmDostPrint print(w->context(), d->header(), d->list());
-        QCOMPARE(print.grid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване селекция"));
-        QCOMPARE(print.grid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
+        QCOMPARE(print.grid()->action(kit::GridAction::ExpandSelection)->text(),
+                 QStringLiteral("Разгъване селекция"));
+        QCOMPARE(print.grid()->action(kit::GridAction::CollapseSelection)->text(),
+                 QStringLiteral("Свиване селекция"));
         kit::ScriptedResponder answers;
         answers.pushButton(kit::Button::Yes);
         d->btnCancelClick();
@@ -351,7 +371,8 @@ private Q_SLOTS:
         QVERIFY(w->views().commands().run("mnDostavka"));
         TfrmDost* d = deliveryOf(*w);
         using kit::scan::Dispatch;
-        QCOMPARE(Dispatch::instance().dispatch("C3", kit::scan::Origin::Port, nullptr), kit::scan::Context::Delivery);
+        QCOMPARE(Dispatch::instance().dispatch("C3", kit::scan::Origin::Port, nullptr),
+                 kit::scan::Context::Delivery);
         QVERIFY(d->lineDialog());
         QCOMPARE(d->lineDialog()->findChild<QLabel*>("lbModel")->text(), QStringLiteral("ВЕГА M003"));
         dialogs().on<TInpSN>([](TInpSN& sn) {
@@ -373,7 +394,8 @@ private Q_SLOTS:
         answers.pushButton(kit::Button::No);
         Dispatch::instance().dispatch("NOPE", kit::scan::Origin::Port, nullptr);
         QCOMPARE(answers.last().text,
-                 QStringLiteral("Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
+                 QStringLiteral(
+                     "Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
         QVERIFY(!d->lineDialog());
     }
 
@@ -413,7 +435,8 @@ private Q_SLOTS:
         QTest::keyClicks(d->grid()->view(), "NOPE1");
         QTest::keyClick(d->grid()->view(), Qt::Key_Return);
         QCOMPARE(answers.last().text,
-                 QStringLiteral("Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
+                 QStringLiteral(
+                     "Не е намерен артикул с такъв код!\rЖелаете ли да въведете нов артикул с този код?"));
         QVERIFY(!d->lineDialog());
         QCOMPARE(d->list().lines().size(), 1);
     }
@@ -432,7 +455,8 @@ private Q_SLOTS:
         sn.btnNewClick();
         sn.serialBox()->setText("IN-STOCK");
         sn.btnSaveClick();
-        QCOMPARE(answers.last().text, QStringLiteral("Този сериен номер вече е въведен за избрания артикул!"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Този сериен номер вече е въведен за избрания артикул!"));
         QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
         QVERIFY(sn.isEditing());
         sn.serialBox()->setText("  S1 ");
@@ -453,16 +477,18 @@ private Q_SLOTS:
         });
         sn.btnGenerateClick();
         QCOMPARE(sn.serials(), QStringList({"S1", "8", "7"}));
-        QCOMPARE(answers.last().text, QStringLiteral("Генерирани са серийни номера, които съвпадат с вече въведени\rи "
-                                                     "налични в момента серийни номера. Дубираните серийни номера \rса 1 "
-                                                     "бр. и са изтрити от генерираната поредица"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Генерирани са серийни номера, които съвпадат с вече въведени\rи "
+                                "налични в момента серийни номера. Дубираните серийни номера \rса 1 "
+                                "бр. и са изтрити от генерираната поредица"));
         sn.btnNewClick();
         sn.serialBox()->setText("S4");
         sn.btnSaveClick();
         answers.clear();
         sn.btnNewClick();
-        QCOMPARE(answers.last().text, QStringLiteral("Вече сте въвели максималния брой серийни номера\rспоред въведения "
-                                                     "от Вас брой при доставката"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Вече сте въвели максималния брой серийни номера\rспоред въведения "
+                                "от Вас брой при доставката"));
         // Closing with fewer serials: No keeps them (also Enter's answer), Yes drops them all.
         sn.btnDeleteClick();
         answers.pushButton(kit::Button::No);
@@ -495,8 +521,9 @@ private Q_SLOTS:
         w->views().btnEditSNClick();
         QVERIFY(lockedMeanwhile);
         QVERIFY(!store::isShopLocked(*w->database(), 1));
-        const auto rows = w->database()->rows("select {SerNo} from {Serials} where {IDshop} = 1 and {IDArt} = 2 "
-                                              "order by {SerNo}");
+        const auto rows =
+            w->database()->rows("select {SerNo} from {Serials} where {IDshop} = 1 and {IDArt} = 2 "
+                                "order by {SerNo}");
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).value(0).toString(), QStringLiteral("IN-STOCK"));
         QCOMPARE(rows.at(1).value(0).toString(), QStringLiteral("NEW-1"));
@@ -513,8 +540,9 @@ private Q_SLOTS:
         TfrmDost* d = deliveryOf(*w);
         for (int m = 1; m <= 100; ++m) {
             if (m == 2) continue; // in stock: P3 fixed
-            addLine(*w, m, "2", "10", "15", m <= 3 ? QStringList{QStringLiteral("SN%1A").arg(m), QStringLiteral("SN%1B").arg(m)}
-                                                   : QStringList{});
+            addLine(*w, m, "2", "10", "15",
+                    m <= 3 ? QStringList{QStringLiteral("SN%1A").arg(m), QStringLiteral("SN%1B").arg(m)}
+                           : QStringList{});
         }
         QCOMPARE(d->list().lines().size(), 99);
         QCOMPARE(d->list().serials().size(), 4);
@@ -525,10 +553,11 @@ private Q_SLOTS:
         QVERIFY(!print.grid()->isColumnShown("Price"));
         print.deliveryPrices()->setChecked(true);
         QVERIFY(print.grid()->isColumnShown("Price"));
-        QCOMPARE(print.headerLines(), QStringList({"Доставка за магазин Централен склад",
-                                                   "10.12.2026, доставчик Доставчик ООД"}));
-        QCOMPARE(print.footerLeft(), QStringLiteral("Суми по доставни цени: 1980.00 BGN; \nСуми по цени III колона: "
-                                                    "2970.00 BGN; "));
+        QCOMPARE(print.headerLines(),
+                 QStringList({"Доставка за магазин Централен склад", "10.12.2026, доставчик Доставчик ООД"}));
+        QCOMPARE(print.footerLeft(),
+                 QStringLiteral("Суми по доставни цени: 1980.00 BGN; \nСуми по цени III колона: "
+                                "2970.00 BGN; "));
         kit::ScriptedResponder answers;
         const QString pdf = dir.filePath("dost.pdf");
         answers.pushText(pdf);
@@ -559,7 +588,8 @@ private Q_SLOTS:
         QStringList models;
         for (int r = 1; r <= 101; ++r)
             for (const char* col : {"A", "B", "C", "D"})
-                if (sheet.cell(QLatin1String(col) + QString::number(r)).value == QLatin1String("M100")) models << col;
+                if (sheet.cell(QLatin1String(col) + QString::number(r)).value == QLatin1String("M100"))
+                    models << col;
         QCOMPARE(models.size(), 1);
     }
 
@@ -568,8 +598,13 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         seed(*db);
-        const int no = db->insert("Dostavka", {{"DostID", 1}, {"IDmodel", 1}, {"Price", 4.5}, {"ValuteID", 1},
-                                                {"count", 1}, {"Data", kToday}, {"ShopID", 1}})
+        const int no = db->insert("Dostavka", {{"DostID", 1},
+                                               {"IDmodel", 1},
+                                               {"Price", 4.5},
+                                               {"ValuteID", 1},
+                                               {"count", 1},
+                                               {"Data", kToday},
+                                               {"ShopID", 1}})
                            .toInt();
         db->insert("HistSerials", {{"NoDost", no}, {"IDmodel", 1}, {"SerNo", "XY100"}});
         db->insert("HistSerials", {{"NoDost", no}, {"IDmodel", 1}, {"SerNo", "XY101"}});
@@ -577,7 +612,8 @@ private Q_SLOTS:
         ctx.db = db.get();
         kit::ScriptedResponder answers;
         QVERIFY(!TfmListSN::open(ctx, " ZZ ", nullptr));
-        QCOMPARE(answers.last().text, QStringLiteral("Няма намерени серийни номера, започващи\rс въведените от Вас цифри!"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Няма намерени серийни номера, започващи\rс въведените от Вас цифри!"));
         TfmListSN w(ctx, findReceivedSerials(*db, "XY1"), "XY101");
         QCOMPARE(w.grid()->rowCount(), 2);
         QCOMPARE(w.grid()->currentValue("SerNo").toString(), QStringLiteral("XY101"));

@@ -37,7 +37,8 @@ void seedStock(Database& db) {
     db.update("Currency", {{"Active", false}}, {"{IDcur} not in (?, ?)", {1, 2}});
     db.insert("ValCourse", {{"Date", QDate(2026, 12, 1)}, {"1", 1.0}, {"2", 1.5}, {"4", 1.9}});
     db.insert("ValCourse", {{"Date", QDate(2026, 12, 5)}, {"1", 1.0}, {"2", 2.0}, {"4", 2.5}});
-    for (const auto& [id, name] : {std::pair{2, "Магазин 2"}, std::pair{3, "Магазин 3"}, std::pair{4, "Магазин 4"}})
+    for (const auto& [id, name] :
+         {std::pair{2, "Магазин 2"}, std::pair{3, "Магазин 3"}, std::pair{4, "Магазин 4"}})
         db.insert("Shops", {{"ID", id}, {"Name", QString::fromUtf8(name)}, {"Active", id != 3}});
     const struct {
         int id;
@@ -45,16 +46,27 @@ void seedStock(Database& db) {
         int val;
     } models[] = {{1, 7, 1}, {2, 3, 2}, {3, 60, 4}};
     for (const auto& m : models)
-        db.insert("Model", {{"IDmodel", m.id}, {"IDmarka", 1}, {"IDart", 1}, {"Model", QStringLiteral("M%1").arg(m.id)},
-                            {"Active", true}, {"MidPrice", m.mid}, {"ValID", m.val}});
+        db.insert("Model", {{"IDmodel", m.id},
+                            {"IDmarka", 1},
+                            {"IDart", 1},
+                            {"Model", QStringLiteral("M%1").arg(m.id)},
+                            {"Active", true},
+                            {"MidPrice", m.mid},
+                            {"ValID", m.val}});
     const struct {
         int shop, model, count;
         double price;
         int currency;
-    } stock[] = {{1, 1, 3, 10, 1}, {1, 2, 2, 5, 2}, {1, 3, 1, 100, 4}, {2, 1, 0, 10, 1}, {2, 2, 0, 5, 2}, {3, 2, 4, 0.125, 2}};
+    } stock[] = {{1, 1, 3, 10, 1}, {1, 2, 2, 5, 2}, {1, 3, 1, 100, 4},
+                 {2, 1, 0, 10, 1}, {2, 2, 0, 5, 2}, {3, 2, 4, 0.125, 2}};
     for (const auto& s : stock)
-        db.insert("Stocks", {{"IDmodel", s.model}, {"IDshop", s.shop}, {"Count", s.count}, {"Price1", s.price},
-                             {"Price2", s.price}, {"Price3", s.price}, {"CurrencyID", s.currency}});
+        db.insert("Stocks", {{"IDmodel", s.model},
+                             {"IDshop", s.shop},
+                             {"Count", s.count},
+                             {"Price1", s.price},
+                             {"Price2", s.price},
+                             {"Price3", s.price},
+                             {"CurrencyID", s.currency}});
 }
 
 // Dealers and suppliers with their accounts (rates of 05.12.2026: USD 2.0):
@@ -74,12 +86,16 @@ void seedAccounts(Database& db) {
         int partner;
         double taken, paid;
         int currency;
-    } rows[] = {{"PayDeal", 2, 50, 0, 1},      {"PayDeal", 2, 0, 20, 1},        {"Payments", 1, 100.10, 0, 1},
+    } rows[] = {{"PayDeal", 2, 50, 0, 1},      {"PayDeal", 2, 0, 20, 1},      {"Payments", 1, 100.10, 0, 1},
                 {"Payments", 1, 200.20, 0, 1}, {"Payments", 1, 0, 300.30, 1}, {"Payments", 2, 10.006, 0, 2},
                 {"Payments", 2, 0, 4, 4}};
     for (const auto& r : rows)
-        db.insert(QString::fromLatin1(r.table), {{"Date", QDate(2026, 12, 3)}, {"DostID", r.partner}, {"Vzel", r.taken},
-                                                 {"Dal", r.paid}, {"ValID", r.currency}, {"Natr", 0.0}});
+        db.insert(QString::fromLatin1(r.table), {{"Date", QDate(2026, 12, 3)},
+                                                 {"DostID", r.partner},
+                                                 {"Vzel", r.taken},
+                                                 {"Dal", r.paid},
+                                                 {"ValID", r.currency},
+                                                 {"Natr", 0.0}});
 }
 
 void seedRates(Database& db) {
@@ -96,16 +112,25 @@ QStringList describe(const kit::Grid& g, const QString& nameField) {
     shown << "Suma";
     const auto amounts = [&](const kit::GridLine& l) {
         QStringList out;
-        for (const QString& c : shown) out << g.lineText(l, g.columnIndex(c));
+        for (const QString& c : shown)
+            out << g.lineText(l, g.columnIndex(c));
         return out.join(QLatin1Char('|'));
     };
     QStringList out;
     for (const kit::GridLine& l : g.lines(kit::GridRows::All)) {
         switch (l.kind) {
-        case kit::GridLine::Group: out << "G " + g.model()->groupText(l.node); break;
-        case kit::GridLine::Row: out << g.value(l.sourceRow, nameField).toString() + " " + amounts(l); break;
-        case kit::GridLine::GroupFooter: out << "F " + amounts(l); break;
-        case kit::GridLine::Footer: out << "T " + amounts(l); break;
+        case kit::GridLine::Group:
+            out << "G " + g.model()->groupText(l.node);
+            break;
+        case kit::GridLine::Row:
+            out << g.value(l.sourceRow, nameField).toString() + " " + amounts(l);
+            break;
+        case kit::GridLine::GroupFooter:
+            out << "F " + amounts(l);
+            break;
+        case kit::GridLine::Footer:
+            out << "T " + amounts(l);
+            break;
         }
     }
     return out;
@@ -125,7 +150,8 @@ void whenShown(QObject* context, const QString& name, std::function<void(W*)> wo
 
 QString rightsWith(std::initializer_list<int> positions) {
     QString r(66, QLatin1Char('2'));
-    for (int p : positions) r[p - 1] = QLatin1Char('1');
+    for (int p : positions)
+        r[p - 1] = QLatin1Char('1');
     return r;
 }
 
@@ -144,14 +170,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("convertedCaption");
         QTest::addColumn<QStringList>("lines");
         // Selling: Централен склад 30 BGN + 10 USD × 2 + 100 EUR × 2.5 = 300; Магазин 3 0.50 USD = 1.00.
-        QTest::newRow("selling prices") << true << "Преизчислено към лв."
-                                        << QStringList{"Магазин 2 0.00|0.00|0.00", "Магазин 3 0.00|0.50|1.00",
-                                                       "Централен склад 30.00|10.00|300.00", "T 30.00|10.50|301.00"};
+        QTest::newRow("selling prices")
+            << true << "Преизчислено към лв."
+            << QStringList{"Магазин 2 0.00|0.00|0.00", "Магазин 3 0.00|0.50|1.00",
+                           "Централен склад 30.00|10.00|300.00", "T 30.00|10.50|301.00"};
         // Delivery: Централен склад 3 × 7 BGN + 2 × 3 USD × 2 + 1 × 60 EUR × 2.5 = 21 + 12 + 150 = 183;
         // Магазин 3 4 × 3 USD = 12 USD = 24.00.
-        QTest::newRow("delivery prices") << false << "Преизчислено в лв."
-                                         << QStringList{"Магазин 2 0.00|0.00|0.00", "Магазин 3 0.00|12.00|24.00",
-                                                        "Централен склад 21.00|6.00|183.00", "T 21.00|18.00|207.00"};
+        QTest::newRow("delivery prices")
+            << false << "Преизчислено в лв."
+            << QStringList{"Магазин 2 0.00|0.00|0.00", "Магазин 3 0.00|12.00|24.00",
+                           "Централен склад 21.00|6.00|183.00", "T 21.00|18.00|207.00"};
     }
     void balances() {
         QFETCH(bool, selling);
@@ -168,7 +196,8 @@ private Q_SLOTS:
                                                   : new TsprSaldaDost(ctx));
         kit::Grid* g = w->grid();
         QCOMPARE(w->windowTitle(), selling ? balancetext::kSaleTitle : balancetext::kDostTitle);
-        QCOMPARE(kit::TfrmBar::instance().label(), selling ? balancetext::kSaleProgress : balancetext::kDostProgress);
+        QCOMPARE(kit::TfrmBar::instance().label(),
+                 selling ? balancetext::kSaleProgress : balancetext::kDostProgress);
         QCOMPARE(kit::TfrmBar::instance().bar()->maximum(), 6);
         QVERIFY(!kit::TfrmBar::instance().isVisible());
         QVERIFY(g->isColumnShown("1") && g->isColumnShown("2") && !g->isColumnShown("4"));
@@ -188,7 +217,8 @@ private Q_SLOTS:
         db->remove("ValCourse", store::Where::all());
         const QList<ShopBalance> rows = shopBalances(*db, StockPrices::Selling);
         QCOMPARE(int(rows.size()), 3);
-        for (const ShopBalance& b : rows) QCOMPARE(b.suma, 0.0);
+        for (const ShopBalance& b : rows)
+            QCOMPARE(b.suma, 0.0);
         QCOMPARE(rows.last().amounts[4], 100.0);
     }
 
@@ -198,10 +228,9 @@ private Q_SLOTS:
     void debts_data() {
         QTest::addColumn<bool>("rates");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("newest rates") << true
-                                      << QStringList{"G Тип: Дилъри", "Дилър Б 30.00|0.00|30.00", "F 30.00|0.00|30.00",
-                                                     "G Тип: Достaвчици", "Доставчик В 0.00|10.01|10.02",
-                                                     "F 0.00|10.01|10.02"};
+        QTest::newRow("newest rates")
+            << true << QStringList{"G Тип: Дилъри",     "Дилър Б 30.00|0.00|30.00",     "F 30.00|0.00|30.00",
+                                   "G Тип: Достaвчици", "Доставчик В 0.00|10.01|10.02", "F 0.00|10.01|10.02"};
         QTest::newRow("no rates") << false << QStringList{};
     }
     void debts() {
@@ -293,7 +322,9 @@ private Q_SLOTS:
         bool ran = false;
         whenShown<TsprSalda>(this, "TsprSalda", [&](TsprSalda* w) {
             ran = true;
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             QCOMPARE(w->grid()->footerText("Suma"), QStringLiteral("301.00"));
             w->otherButton()->click();
             BalancesWindow* other = w->otherView();
@@ -323,10 +354,13 @@ private Q_SLOTS:
         for (const char* command : {"mnSaldoDost", "mnSprDylg"}) {
             ran = false;
             QString total;
-            const QString name = QString::fromLatin1(qstrcmp(command, "mnSaldoDost") == 0 ? "TsprSaldaDost" : "TsprDylg");
+            const QString name =
+                QString::fromLatin1(qstrcmp(command, "mnSaldoDost") == 0 ? "TsprSaldaDost" : "TsprDylg");
             whenShown<kit::ReportWindow>(this, name, [&](kit::ReportWindow* w) {
                 ran = true;
-                const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+                const auto closeWindow = qScopeGuard([w] {
+                    if (w->isVisible()) w->close();
+                });
                 total = w->grid()->footerText("Suma");
                 if (w->objectName() == "TsprDylg") {
                     w->grid()->groupBy("Type");

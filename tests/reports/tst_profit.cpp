@@ -45,9 +45,10 @@ void seed(Database& db) {
         QDate date;
         int currency;
         double pech;
-    } rows[] = {{1, {2026, 12, 2}, 1, 10.10}, {1, {2026, 12, 3}, 1, 5.0}, {1, {2026, 12, 2}, 2, 2.25},
+    } rows[] = {{1, {2026, 12, 2}, 1, 10.10}, {1, {2026, 12, 3}, 1, 5.0},  {1, {2026, 12, 2}, 2, 2.25},
                 {2, {2026, 12, 2}, 1, 1.40},  {2, {2026, 11, 30}, 1, 100}, {3, {2026, 12, 2}, 1, 7.0}};
-    for (const auto& r : rows) db.insert("Pech", {{"ShopID", r.shop}, {"Date", r.date}, {"ValID", r.currency}, {"Pech", r.pech}});
+    for (const auto& r : rows)
+        db.insert("Pech", {{"ShopID", r.shop}, {"Date", r.date}, {"ValID", r.currency}, {"Pech", r.pech}});
 }
 
 // The group lines with their sums, all groups expanded.
@@ -55,7 +56,8 @@ QStringList groups(kit::Grid& g) {
     g.expandAll();
     QStringList out;
     for (const kit::GridLine& l : g.lines(kit::GridRows::All)) {
-        if (l.kind == kit::GridLine::Group) out << QStringLiteral("%1 ").arg(l.level) + g.model()->groupText(l.node);
+        if (l.kind == kit::GridLine::Group)
+            out << QStringLiteral("%1 ").arg(l.level) + g.model()->groupText(l.node);
     }
     return out;
 }
@@ -75,9 +77,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("shopIndex");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("all shops") << 0
-                                   << QStringList{"0 Валута: BGN (Сума=23.50)", "1 Дата: 02.12.2026 (Сума=18.50)", "1 Дата: 03.12.2026 (Сума=5.00)",
-                                                  "0 Валута: USD (Сума=2.25)", "1 Дата: 02.12.2026 (Сума=2.25)"};
-        QTest::newRow("Магазин 2") << 1 << QStringList{"0 Валута: BGN (Сума=1.40)", "1 Дата: 02.12.2026 (Сума=1.40)"};
+                                   << QStringList{
+                                          "0 Валута: BGN (Сума=23.50)", "1 Дата: 02.12.2026 (Сума=18.50)",
+                                          "1 Дата: 03.12.2026 (Сума=5.00)", "0 Валута: USD (Сума=2.25)",
+                                          "1 Дата: 02.12.2026 (Сума=2.25)"};
+        QTest::newRow("Магазин 2") << 1
+                                   << QStringList{"0 Валута: BGN (Сума=1.40)",
+                                                  "1 Дата: 02.12.2026 (Сума=1.40)"};
         QTest::newRow("Централен склад")
             << 2
             << QStringList{"0 Валута: BGN (Сума=15.10)", "1 Дата: 02.12.2026 (Сума=10.10)",
@@ -94,11 +100,15 @@ private Q_SLOTS:
         kit::AppContext ctx;
         ctx.db = db.get();
         int pathChecks = 0;
-        ctx.checkPath = [&pathChecks] { ++pathChecks; return true; };
+        ctx.checkPath = [&pathChecks] {
+            ++pathChecks;
+            return true;
+        };
         TsprPech w(ctx);
         auto* shop = w.lookupBox("cmbShop");
         QStringList offered;
-        for (int i = 0; i < shop->count(); ++i) offered << shop->itemText(i);
+        for (int i = 0; i < shop->count(); ++i)
+            offered << shop->itemText(i);
         QCOMPARE(offered, QStringList({"Всички магзини", "Магазин 2", "Централен склад"}));
         QCOMPARE(shop->currentIndex(), 1);
         QCOMPARE(w.periodBar("period")->from(), QDate(2026, 12, 1));
@@ -167,8 +177,10 @@ private Q_SLOTS:
             QTimer::singleShot(10, this, [&, tries] {
                 auto* w = qobject_cast<TsprPech*>(QApplication::activeModalWidget());
                 if (!w) {
-                    if (tries > 0) poll(tries - 1);
-                    else if (QWidget* other = QApplication::activeModalWidget()) other->close();
+                    if (tries > 0)
+                        poll(tries - 1);
+                    else if (QWidget* other = QApplication::activeModalWidget())
+                        other->close();
                     return;
                 }
                 ran = true;

@@ -1,6 +1,7 @@
 // The sales report: its criteria in words, its search on both backends (hostile texts
 // included), and the window reached from the main menu with its search, its refusals, the
 // cancellation of a line, print and export.
+#include "../sales/salesfixture.h"
 #include "core/clock.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridformat.h"
@@ -16,7 +17,6 @@
 #include "support/pdftext.h"
 #include "support/testenv.h"
 #include "support/xlsxread.h"
-#include "../sales/salesfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,8 +56,12 @@ void seed(Database& db) {
         const char* model;
     } models[] = {{1, 1, "A%B_C"}, {1, 1, "AXBYC"}, {2, 2, "ZZZ"}, {1, 1, "AxByC"}, {1, 1, "Q\\Q"}};
     for (const auto& m : models)
-        db.insert("Model", {{"IDart", m.art}, {"IDmarka", m.brand}, {"Model", m.model}, {"Active", true},
-                            {"ValID", 1}, {"Note", "инфо"}});
+        db.insert("Model", {{"IDart", m.art},
+                            {"IDmarka", m.brand},
+                            {"Model", m.model},
+                            {"Active", true},
+                            {"ValID", 1},
+                            {"Note", "инфо"}});
     db.insert("Dealers", {{"ID", 1}, {"Name", "Дилър'1"}, {"MOL", "Иван"}, {"Adres", "София"}});
     db.insert("LClients", {{"ID", 1}, {"Name", "Мария"}});
     const struct {
@@ -65,26 +69,34 @@ void seed(Database& db) {
         int model;
         const char* serial;
         int dealer;
-    } sold[] = {{{2026, 12, 1}, 1, "SN-0001", 1}, {{2026, 12, 5}, 2, "", 0}, {{2026, 12, 9}, 3, "zz-777", 1},
-                {{2026, 11, 20}, 3, "", 0},     {{2026, 12, 10}, 4, "", 0}, {{2026, 11, 30}, 5, "", 0},
+    } sold[] = {{{2026, 12, 1}, 1, "SN-0001", 1}, {{2026, 12, 5}, 2, "", 0},  {{2026, 12, 9}, 3, "zz-777", 1},
+                {{2026, 11, 20}, 3, "", 0},       {{2026, 12, 10}, 4, "", 0}, {{2026, 11, 30}, 5, "", 0},
                 {{2026, 12, 10}, 3, "", 1}};
     for (const auto& s : sold)
-        db.insert("Sales", {{"IDModel", s.model}, {"Price", 10.0}, {"ValuteID", 1}, {"count", 1}, {"Sum", 10.0},
-                            {"Data", s.date}, {"ShopID", 1}, {"SerNo", s.serial},
-                            {"clientID", s.dealer ? QVariant(s.dealer) : QVariant()}, {"UserID", 1},
-                            {"IdLclient", 1}, {"Payed", true}});
+        db.insert("Sales", {{"IDModel", s.model},
+                            {"Price", 10.0},
+                            {"ValuteID", 1},
+                            {"count", 1},
+                            {"Sum", 10.0},
+                            {"Data", s.date},
+                            {"ShopID", 1},
+                            {"SerNo", s.serial},
+                            {"clientID", s.dealer ? QVariant(s.dealer) : QVariant()},
+                            {"UserID", 1},
+                            {"IdLclient", 1},
+                            {"Payed", true}});
 }
 
 QList<int> ids(const Database::ValueRows& r) {
     QList<int> out;
     const int c = r.column("IDSales");
-    for (const QVariantList& row : r.rows) out << row.value(c).toInt();
+    for (const QVariantList& row : r.rows)
+        out << row.value(c).toInt();
     std::sort(out.begin(), out.end());
     return out;
 }
 
-template <class W>
-W* findTop(const QString& name) {
+template <class W> W* findTop(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<W*>(w); t && t->isVisible() && t->objectName() == name) return t;
     return nullptr;
@@ -111,11 +123,17 @@ private Q_SLOTS:
             << SalesCriteria{.period = false, .from = {2026, 12, 1}, .article = art, .brand = brand}
             << "Артикул=\"Рутери\" и марка=\"D'LINK\"";
         QTest::newRow("every choice after a date")
-            << SalesCriteria{.from = {2026, 12, 1}, .article = art, .brand = brand, .model = "AX", .dealer = dealer}
+            << SalesCriteria{.from = {2026, 12, 1},
+                             .article = art,
+                             .brand = brand,
+                             .model = "AX",
+                             .dealer = dealer}
             << "Период от \"01.12.2026\" и артикул=\"Рутери\" и марка=\"D'LINK\" и модел съдържа \"AX\" и "
                "дилър=\"Дилър\"";
-        QTest::newRow("model first") << SalesCriteria{.period = false, .model = "AXB"} << "Модел съдържа \"AXB\"";
-        QTest::newRow("dealer first") << SalesCriteria{.period = false, .dealer = dealer} << "Дилър=\"Дилър\"";
+        QTest::newRow("model first") << SalesCriteria{.period = false, .model = "AXB"}
+                                     << "Модел съдържа \"AXB\"";
+        QTest::newRow("dealer first")
+            << SalesCriteria{.period = false, .dealer = dealer} << "Дилър=\"Дилър\"";
         QTest::newRow("serial overrides")
             << SalesCriteria{.to = kToday, .article = art, .model = "AXB", .serial = "SN-1"}
             << "до дата \"10.12.2026\" и сериен номер съдържа \"SN-1\"";
@@ -139,24 +157,31 @@ private Q_SLOTS:
     void search_data() {
         QTest::addColumn<SalesCriteria>("criteria");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("this month") << SalesCriteria{.from = {2026, 12, 1}, .to = kToday} << QList<int>{1, 2, 3, 5, 7};
+        QTest::newRow("this month") << SalesCriteria{.from = {2026, 12, 1}, .to = kToday}
+                                    << QList<int>{1, 2, 3, 5, 7};
         QTest::newRow("end date only") << SalesCriteria{.to = {2026, 11, 30}} << QList<int>{4, 6};
         QTest::newRow("start date only") << SalesCriteria{.from = {2026, 12, 9}} << QList<int>{3, 5, 7};
-        QTest::newRow("period unticked") << SalesCriteria{.period = false, .from = kToday} << QList<int>{1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("brand with apostrophe") << SalesCriteria{.period = false, .brand = {1, "D'LINK"}}
-                                               << QList<int>{1, 2, 5, 6};
-        QTest::newRow("article and dealer") << SalesCriteria{.period = false, .article = {2, "Телефони"},
-                                                             .dealer = {1, "Дилър'1"}}
-                                            << QList<int>{3, 7};
-        QTest::newRow("percent is a percent") << SalesCriteria{.period = false, .model = "A%B"} << QList<int>{1};
-        QTest::newRow("underscore is an underscore") << SalesCriteria{.period = false, .model = "B_C"} << QList<int>{1};
+        QTest::newRow("period unticked")
+            << SalesCriteria{.period = false, .from = kToday} << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("brand with apostrophe")
+            << SalesCriteria{.period = false, .brand = {1, "D'LINK"}} << QList<int>{1, 2, 5, 6};
+        QTest::newRow("article and dealer")
+            << SalesCriteria{.period = false, .article = {2, "Телефони"}, .dealer = {1, "Дилър'1"}}
+            << QList<int>{3, 7};
+        QTest::newRow("percent is a percent")
+            << SalesCriteria{.period = false, .model = "A%B"} << QList<int>{1};
+        QTest::newRow("underscore is an underscore")
+            << SalesCriteria{.period = false, .model = "B_C"} << QList<int>{1};
         QTest::newRow("backslash") << SalesCriteria{.period = false, .model = "Q\\Q"} << QList<int>{6};
-        QTest::newRow("letters without case") << SalesCriteria{.period = false, .model = "axb"} << QList<int>{2, 5};
-        QTest::newRow("quote matches nothing") << SalesCriteria{.period = false, .model = "' or ''='"} << QList<int>{};
+        QTest::newRow("letters without case")
+            << SalesCriteria{.period = false, .model = "axb"} << QList<int>{2, 5};
+        QTest::newRow("quote matches nothing")
+            << SalesCriteria{.period = false, .model = "' or ''='"} << QList<int>{};
         QTest::newRow("serial ignores the rest")
             << SalesCriteria{.period = false, .article = {1, "Рутери"}, .model = "AXB", .serial = "ZZ-7"}
             << QList<int>{3};
-        QTest::newRow("serial and period") << SalesCriteria{.from = {2026, 12, 2}, .serial = "SN-0"} << QList<int>{};
+        QTest::newRow("serial and period")
+            << SalesCriteria{.from = {2026, 12, 2}, .serial = "SN-0"} << QList<int>{};
     }
     void search() {
         QFETCH(SalesCriteria, criteria);
@@ -184,13 +209,22 @@ private Q_SLOTS:
             auto db = bases.open();
             vt::seedSales(*db, {2026, 12, 1});
             db->insert("clerks", {{"ID", 1}, {"Name", "Администратор"}, {"Active", true}, {"Prefs", 0}});
-            sales::Sale sale{.shopId = 1, .date = {2026, 12, 1}, .userId = 1,
+            sales::Sale sale{.shopId = 1,
+                             .date = {2026, 12, 1},
+                             .userId = 1,
                              .lines = {vt::saleLine(2, 1, 7.0, 1), vt::saleLine(3, 1, 60.0, 1, "SN-1")}};
             sale.lines.first().idLClient = 0;
             QVERIFY_THROWS_NO_EXCEPTION(sales::closeSale(*db, sale));
             // An old line without a serial: it cannot be cancelled.
-            db->insert("Sales", {{"IDModel", 1}, {"Price", 20.0}, {"ValuteID", 2}, {"count", 1}, {"Sum", 20.0},
-                                 {"Data", QDate(2026, 9, 1)}, {"ShopID", 1}, {"UserID", 1}, {"Payed", true}});
+            db->insert("Sales", {{"IDModel", 1},
+                                 {"Price", 20.0},
+                                 {"ValuteID", 2},
+                                 {"count", 1},
+                                 {"Sum", 20.0},
+                                 {"Data", QDate(2026, 9, 1)},
+                                 {"ShopID", 1},
+                                 {"UserID", 1},
+                                 {"Payed", true}});
         }
         auto main = st::openMain(bases);
         QVERIFY(main);
@@ -202,7 +236,9 @@ private Q_SLOTS:
             QVERIFY(w);
             ran = true;
             // A failed check leaves the lambda early: the window still closes.
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             auto* search = w->findChild<QPushButton*>("btnSearch");
             auto* model = w->findChild<QLineEdit*>("edModel");
             auto* cancel = w->findChild<QPushButton*>("btnCancelSale");
@@ -236,7 +272,8 @@ private Q_SLOTS:
                     for (const kit::GridColumn& col : w->grid()->columns()) {
                         const int c = read.column(col.field);
                         QVERIFY2(c >= 0, qPrintable(col.field));
-                        QCOMPARE(w->grid()->value(r, col.field), kit::gridfmt::normalise(row.at(c), col.type));
+                        QCOMPARE(w->grid()->value(r, col.field),
+                                 kit::gridfmt::normalise(row.at(c), col.type));
                     }
                 }
             }

@@ -38,26 +38,53 @@ struct Goods {
     QList<QPair<int, int>> stock;
 };
 
-QDate ago(int days) { return kToday.addDays(-days); }
+QDate ago(int days) {
+    return kToday.addDays(-days);
+}
 
 void seedShops(Database& db) {
     db.insert("Art", {{"Artikul", "Телевизори"}});
     db.insert("Marka", {{"Marka", "ВЕГА"}});
-    for (int shop : {2, 3}) db.insert("Shops", {{"ID", shop}, {"Name", QStringLiteral("Магазин %1").arg(shop)}, {"Active", true}});
+    for (int shop : {2, 3})
+        db.insert("Shops",
+                  {{"ID", shop}, {"Name", QStringLiteral("Магазин %1").arg(shop)}, {"Active", true}});
 }
 
 int addGoods(Database& db, const QString& model, const Goods& g) {
-    const int id = db.insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", model}, {"Active", true}, {"ValID", 1},
-                                       {"Note", "инфо"}, {"Barkod", "380" + model}})
+    const int id = db.insert("Model", {{"IDart", 1},
+                                       {"IDmarka", 1},
+                                       {"Model", model},
+                                       {"Active", true},
+                                       {"ValID", 1},
+                                       {"Note", "инфо"},
+                                       {"Barkod", "380" + model}})
                        .toInt();
     for (const auto& [shop, days] : g.sales)
-        db.insert("Sales", {{"IDModel", id}, {"Price", 10.0}, {"ValuteID", 1}, {"count", 1}, {"Sum", 10.0},
-                            {"Data", ago(days)}, {"ShopID", shop}, {"UserID", 1}, {"Payed", true}});
+        db.insert("Sales", {{"IDModel", id},
+                            {"Price", 10.0},
+                            {"ValuteID", 1},
+                            {"count", 1},
+                            {"Sum", 10.0},
+                            {"Data", ago(days)},
+                            {"ShopID", shop},
+                            {"UserID", 1},
+                            {"Payed", true}});
     for (int days : g.deliveries)
-        db.insert("Dostavka", {{"DostID", 1}, {"IDmodel", id}, {"Price", 5.0}, {"ValuteID", 1}, {"count", 1},
-                               {"Data", ago(days)}, {"ShopID", 1}, {"UserID", 1}, {"Payed", true}});
+        db.insert("Dostavka", {{"DostID", 1},
+                               {"IDmodel", id},
+                               {"Price", 5.0},
+                               {"ValuteID", 1},
+                               {"count", 1},
+                               {"Data", ago(days)},
+                               {"ShopID", 1},
+                               {"UserID", 1},
+                               {"Payed", true}});
     for (const auto& [shop, days] : g.stock)
-        db.insert("Stocks", {{"IDmodel", id}, {"IDshop", shop}, {"Count", 1}, {"Price3", 10.0}, {"CurrencyID", 1},
+        db.insert("Stocks", {{"IDmodel", id},
+                             {"IDshop", shop},
+                             {"Count", 1},
+                             {"Price3", 10.0},
+                             {"CurrencyID", 1},
                              {"LastSale", days < 0 ? QVariant() : QVariant(ago(days))}});
     return id;
 }
@@ -67,8 +94,7 @@ Database::ValueRows staleRows(Database& db, int period) {
     return db.valueRows(q.sql, q.params);
 }
 
-template <class W>
-W* findTop(const QString& name) {
+template <class W> W* findTop(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<W*>(w); t && t->isVisible() && t->objectName() == name) return t;
     return nullptr;
@@ -104,7 +130,8 @@ private Q_SLOTS:
         QTest::newRow("sale a day after the bound") << 2 << Goods{{{1, 179}}, {190}, {{1, 200}}} << 0;
         QTest::newRow("delivery on the bound") << 2 << Goods{{{1, 200}}, {180}, {{1, 200}}} << 0;
         QTest::newRow("delivery a day before the bound") << 2 << Goods{{{1, 200}}, {181}, {{1, 200}}} << 1;
-        QTest::newRow("sold later in another shop") << 2 << Goods{{{1, 200}, {3, 20}}, {190}, {{1, 200}}} << 0;
+        QTest::newRow("sold later in another shop")
+            << 2 << Goods{{{1, 200}, {3, 20}}, {190}, {{1, 200}}} << 0;
         QTest::newRow("stock row sold lately") << 2 << Goods{{{1, 200}}, {190}, {{1, 20}}} << 0;
         QTest::newRow("stock row never sold") << 2 << Goods{{{1, 200}}, {190}, {{1, -1}}} << 0;
         QTest::newRow("two shops") << 2 << Goods{{{1, 200}, {2, 210}}, {190}, {{1, 200}, {2, 210}}} << 2;
@@ -123,14 +150,18 @@ private Q_SLOTS:
         const Database::ValueRows read = staleRows(*db, period);
         QCOMPARE(int(read.rows.size()), rows);
         QDate lastSale, lastDost;
-        for (const auto& s : goods.sales) lastSale = std::max(lastSale, ago(s.second));
-        for (int d : goods.deliveries) lastDost = std::max(lastDost, ago(d));
+        for (const auto& s : goods.sales)
+            lastSale = std::max(lastSale, ago(s.second));
+        for (int d : goods.deliveries)
+            lastDost = std::max(lastDost, ago(d));
         QSet<int> shops;
         for (const QVariantList& r : read.rows) {
             QCOMPARE(r.at(read.column("idModel")).toInt(), model);
             QCOMPARE(r.at(read.column("Model")).toString(), QStringLiteral("СТАР"));
-            QCOMPARE(kit::gridfmt::normalise(r.at(read.column("LastSale")), kit::ColumnType::Date).toDate(), lastSale);
-            QCOMPARE(kit::gridfmt::normalise(r.at(read.column("LastDost")), kit::ColumnType::Date).toDate(), lastDost);
+            QCOMPARE(kit::gridfmt::normalise(r.at(read.column("LastSale")), kit::ColumnType::Date).toDate(),
+                     lastSale);
+            QCOMPARE(kit::gridfmt::normalise(r.at(read.column("LastDost")), kit::ColumnType::Date).toDate(),
+                     lastDost);
             shops << r.at(read.column("IDshop")).toInt();
         }
         QCOMPARE(int(shops.size()), rows); // one row per stock row
@@ -141,11 +172,15 @@ private Q_SLOTS:
     void indexesOnUpgrade() {
         vt::TestBases bases(vt::currentBackend());
         const auto count = [](Database& db) {
-            const QString sql = db.backend() == store::Backend::SQLite
-                                    ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and name in (?, ?)")
-                                    : QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() "
-                                                     "and indexname in (?, ?)");
-            return db.scalar(sql, {QStringLiteral("sales_idxmodeldata"), QStringLiteral("dostavka_idxmodeldata")}).toInt();
+            const QString sql =
+                db.backend() == store::Backend::SQLite
+                    ? QStringLiteral(
+                          "select count(*) from sqlite_master where type = 'index' and name in (?, ?)")
+                    : QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() "
+                                     "and indexname in (?, ?)");
+            return db
+                .scalar(sql, {QStringLiteral("sales_idxmodeldata"), QStringLiteral("dostavka_idxmodeldata")})
+                .toInt();
         };
         {
             // As the version before the indexes left it.
@@ -177,7 +212,9 @@ private Q_SLOTS:
             auto* w = findTop<TfrmZal>("TfrmZal");
             QVERIFY(w);
             ran = true;
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             kit::Grid* g = w->grid();
             QCOMPARE(w->windowTitle(), staletext::kTitle);
             QVERIFY(w->periodButton(2)->isChecked());

@@ -66,24 +66,40 @@ void seedStock(Database& db) {
         double mid;
         int val;
         const char* opis;
-    } models[] = {{1, "A1", "111", 4.0, 2, "опис A1"}, {2, "B2", "222", 5.0, 1, "опис B2"}, {1, "C3", "333", 1.0, 1, ""}};
+    } models[] = {{1, "A1", "111", 4.0, 2, "опис A1"},
+                  {2, "B2", "222", 5.0, 1, "опис B2"},
+                  {1, "C3", "333", 1.0, 1, ""}};
     for (const auto& m : models)
-        db.insert("Model", {{"IDart", m.art}, {"IDmarka", 1}, {"Model", m.name}, {"Active", true}, {"MidPrice", m.mid},
-                            {"ValID", m.val}, {"Barkod", m.code}, {"Note", "инфо"}, {"Opis", m.opis}});
-    const struct {
-        int model, shop, count;
-    } stock[] = {{1, 1, 3}, {2, 2, 2}, {3, 3, 1}, {1, 4, 5}};
+        db.insert("Model", {{"IDart", m.art},
+                            {"IDmarka", 1},
+                            {"Model", m.name},
+                            {"Active", true},
+                            {"MidPrice", m.mid},
+                            {"ValID", m.val},
+                            {"Barkod", m.code},
+                            {"Note", "инфо"},
+                            {"Opis", m.opis}});
+    const struct { int model, shop, count; } stock[] = {{1, 1, 3}, {2, 2, 2}, {3, 3, 1}, {1, 4, 5}};
     for (const auto& s : stock)
-        db.insert("Stocks", {{"IDmodel", s.model}, {"IDshop", s.shop}, {"Count", s.count}, {"Price1", 8.0},
-                             {"Price2", 9.0}, {"Price3", 10.0}, {"CurrencyID", 1}});
-    for (const char* s : {"S-2", "S-1"}) db.insert("Serials", {{"IDshop", 1}, {"IDArt", 1}, {"SerNo", s}});
+        db.insert("Stocks", {{"IDmodel", s.model},
+                             {"IDshop", s.shop},
+                             {"Count", s.count},
+                             {"Price1", 8.0},
+                             {"Price2", 9.0},
+                             {"Price3", 10.0},
+                             {"CurrencyID", 1}});
+    for (const char* s : {"S-2", "S-1"})
+        db.insert("Serials", {{"IDshop", 1}, {"IDArt", 1}, {"SerNo", s}});
 }
 
 // Invoiced stock: shop 3 "Варна" two rows (IDs 1, 2), shop 1 one row (ID 3).
 void seedFact(Database& db) {
-    db.insert("StocksFact", {{"IDShop", 3}, {"IDArt", 1}, {"Stoka", "Телефон A1"}, {"Count", 2}, {"Price", 120.0}});
-    db.insert("StocksFact", {{"IDShop", 3}, {"IDArt", 2}, {"Stoka", "Рутер B2"}, {"Count", 1}, {"Price", 60.0}});
-    db.insert("StocksFact", {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефон A1"}, {"Count", 4}, {"Price", 12.0}});
+    db.insert("StocksFact",
+              {{"IDShop", 3}, {"IDArt", 1}, {"Stoka", "Телефон A1"}, {"Count", 2}, {"Price", 120.0}});
+    db.insert("StocksFact",
+              {{"IDShop", 3}, {"IDArt", 2}, {"Stoka", "Рутер B2"}, {"Count", 1}, {"Price", 60.0}});
+    db.insert("StocksFact",
+              {{"IDShop", 1}, {"IDArt", 1}, {"Stoka", "Телефон A1"}, {"Count", 4}, {"Price", 12.0}});
 }
 
 // Deliveries (No: supplier, model, date, count): 1: 1, 1, 01.12, 2   2: 2, 2, 05.12, 1
@@ -98,30 +114,44 @@ void seedDeliveries(Database& db) {
         int supplier, model;
         QDate date;
         int count;
-    } rows[] = {{1, 1, {2026, 12, 1}, 2}, {2, 2, {2026, 12, 5}, 1}, {1, 3, {2026, 12, 5}, 1}, {1, 1, {2026, 11, 20}, 1}};
+    } rows[] = {{1, 1, {2026, 12, 1}, 2},
+                {2, 2, {2026, 12, 5}, 1},
+                {1, 3, {2026, 12, 5}, 1},
+                {1, 1, {2026, 11, 20}, 1}};
     for (const auto& r : rows)
-        db.insert("Dostavka", {{"DostID", r.supplier}, {"IDmodel", r.model}, {"Price", 2.5}, {"ValuteID", 1},
-                               {"count", r.count}, {"Data", r.date}, {"ShopID", 1}, {"UserID", 1}, {"Payed", false}});
+        db.insert("Dostavka", {{"DostID", r.supplier},
+                               {"IDmodel", r.model},
+                               {"Price", 2.5},
+                               {"ValuteID", 1},
+                               {"count", r.count},
+                               {"Data", r.date},
+                               {"ShopID", 1},
+                               {"UserID", 1},
+                               {"Payed", false}});
     const struct {
         int no, model;
         const char *serial, *note;
-    } serials[] = {{1, 1, "SN-B", "втора"}, {1, 1, "SN-A", "първа"}, {1, 3, "X'1%", "чужд"}, {3, 3, "A%_'Z", "трета"}};
+    } serials[] = {
+        {1, 1, "SN-B", "втора"}, {1, 1, "SN-A", "първа"}, {1, 3, "X'1%", "чужд"}, {3, 3, "A%_'Z", "трета"}};
     for (const auto& s : serials)
-        db.insert("HistSerials", {{"NoDost", s.no}, {"IDmodel", s.model}, {"SerNo", s.serial}, {"Note", s.note}});
+        db.insert("HistSerials",
+                  {{"NoDost", s.no}, {"IDmodel", s.model}, {"SerNo", s.serial}, {"Note", s.note}});
 }
 
 QList<int> column(const Database::ValueRows& rows, const QString& field) {
     QList<int> out;
     const int c = rows.column(field);
-    for (const QVariantList& r : rows.rows) out << r.value(c).toInt();
+    for (const QVariantList& r : rows.rows)
+        out << r.value(c).toInt();
     std::sort(out.begin(), out.end());
     return out;
 }
 
-Database::ValueRows read(Database& db, const ReportQuery& q) { return db.valueRows(q.sql, q.params); }
+Database::ValueRows read(Database& db, const ReportQuery& q) {
+    return db.valueRows(q.sql, q.params);
+}
 
-template <class W>
-W* findTop(const QString& name = {}) {
+template <class W> W* findTop(const QString& name = {}) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<W*>(w); t && t->isVisible() && (name.isEmpty() || t->objectName() == name))
             return t;
@@ -130,17 +160,19 @@ W* findTop(const QString& name = {}) {
 
 // Works the window of class W once it is shown (a window may run events before its own
 // dialog opens); gives up after two seconds.
-template <class W>
-void whenShown(QObject* context, std::function<void(W*)> work, int tries = 100) {
+template <class W> void whenShown(QObject* context, std::function<void(W*)> work, int tries = 100) {
     QTimer::singleShot(20, context, [=] {
-        if (W* w = findTop<W>()) work(w);
-        else if (tries > 0) whenShown<W>(context, work, tries - 1);
+        if (W* w = findTop<W>())
+            work(w);
+        else if (tries > 0)
+            whenShown<W>(context, work, tries - 1);
     });
 }
 
 QStringList comboTexts(const QComboBox* box) {
     QStringList out;
-    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
     return out;
 }
 
@@ -193,8 +225,10 @@ private Q_SLOTS:
         const QStringList all{"Варна", kOddShop, "Централен склад"};
         QTest::newRow("all shops, inactive included") << 0 << 0 << true << all << QList<int>{1, 2, 3, 4};
         QTest::newRow("one shop by ID") << 2 << 0 << true << all << QList<int>{2};
-        QTest::newRow("restricted clerk: all is his shop") << 0 << 2 << false << QStringList{kOddShop} << QList<int>{2};
-        QTest::newRow("restricted clerk, another shop") << 3 << 2 << false << QStringList{kOddShop} << QList<int>{};
+        QTest::newRow("restricted clerk: all is his shop")
+            << 0 << 2 << false << QStringList{kOddShop} << QList<int>{2};
+        QTest::newRow("restricted clerk, another shop")
+            << 3 << 2 << false << QStringList{kOddShop} << QList<int>{};
         QTest::newRow("clerk without the prices") << 1 << 0 << false << all << QList<int>{1};
     }
     void stockRows() {
@@ -207,13 +241,15 @@ private Q_SLOTS:
         auto db = bases.open();
         seedStock(*db);
         QStringList names;
-        for (const ShopItem& s : visibleShops(*db, filter)) names << s.name;
+        for (const ShopItem& s : visibleShops(*db, filter))
+            names << s.name;
         QCOMPARE(names, shops);
         const auto rows = read(*db, stockQuery(*db, shop, filter, admin));
         QCOMPARE(column(rows, "Id"), ids);
         for (const QVariantList& r : rows.rows) {
             const int model = r.value(rows.column("IDmodel")).toInt();
-            QCOMPARE(r.value(rows.column("Artikul")).toString(), model == 2 ? QString("Рутери") : QString("Телефони"));
+            QCOMPARE(r.value(rows.column("Artikul")).toString(),
+                     model == 2 ? QString("Рутери") : QString("Телефони"));
             QCOMPARE(r.value(rows.column("Valute")).toString(), QStringLiteral("BGN"));
             QCOMPARE(r.value(rows.column("DostPrice")).isNull(), !admin);
             QCOMPARE(r.value(rows.column("DostVal")).isNull(), !admin);
@@ -237,7 +273,8 @@ private Q_SLOTS:
         const QList<printing::LabelRow> labels = stockLabels(*db, rows);
         QCOMPARE(labels.size(), 4);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(labels.at(i), printing::LabelRow::make("111", "Телефони", "ВЕГА", "A1", "инфо", "опис A1"));
+            QCOMPARE(labels.at(i),
+                     printing::LabelRow::make("111", "Телефони", "ВЕГА", "A1", "инфо", "опис A1"));
         QCOMPARE(labels.at(3), printing::LabelRow::make("222", "Рутери", "ВЕГА", "B2", "x", "опис B2"));
         QVERIFY(stockLabels(*db, {}).isEmpty());
     }
@@ -354,10 +391,13 @@ private Q_SLOTS:
             auto* w = findTop<TStocksForm>("TStocksForm");
             QVERIFY(w);
             ran = true;
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             auto* shop = w->lookupBox("cmbShop");
             auto* load = w->findChild<QPushButton*>("btnSpr");
-            QCOMPARE(comboTexts(shop), (QStringList{"Всички магазини", "Варна", kOddShop, "Централен склад"}));
+            QCOMPARE(comboTexts(shop),
+                     (QStringList{"Всички магазини", "Варна", kOddShop, "Централен склад"}));
             QCOMPARE(w->grid()->rowCount(), 0); // nothing until the load button
             QVERIFY(load->isEnabled());
             load->click();
@@ -389,7 +429,8 @@ private Q_SLOTS:
             });
             w->findChild<QPushButton*>("btnLabels")->click();
             QCOMPARE(labelRows, 8);
-            for (const printing::LabelRow& l : labels) QCOMPARE(l.opis, QStringLiteral("опис A1"));
+            for (const printing::LabelRow& l : labels)
+                QCOMPARE(l.opis, QStringLiteral("опис A1"));
             w->grid()->clearColumnFilters();
 
             // The delivery prices: out of the print and the export until "Доставни цени".
@@ -399,7 +440,8 @@ private Q_SLOTS:
                 return sheetCaptions(vt::readXlsx(out.filePath(name)));
             };
             QStringList captions = exportXlsx("hidden.xlsx");
-            QVERIFY2(captions.contains("Модел") && !captions.contains("Дост.цена"), qPrintable(captions.join('|')));
+            QVERIFY2(captions.contains("Модел") && !captions.contains("Дост.цена"),
+                     qPrintable(captions.join('|')));
             QCOMPARE(answers.last().text, QStringLiteral("Nalichno.xlsx"));
             answers.pushText(out.filePath("hidden.pdf"));
             w->findChild<QPushButton*>("btnPrintStock")->click();
@@ -442,7 +484,8 @@ private Q_SLOTS:
         auto db = bases.open();
         seedStock(*db);
         seedFact(*db);
-        db->insert("StocksFact", {{"IDShop", 2}, {"IDArt", 2}, {"Stoka", "Рутер"}, {"Count", 1}, {"Price", 6.0}});
+        db->insert("StocksFact",
+                   {{"IDShop", 2}, {"IDArt", 2}, {"Stoka", "Рутер"}, {"Count", 1}, {"Price", 6.0}});
         kit::ScriptedResponder answers;
         kit::AppContext ctx;
         ctx.db = db.get();
@@ -487,7 +530,9 @@ private Q_SLOTS:
         const QString escaped = "Магазин &lt;Юг&gt; &amp; Co";
         QCOMPARE(lines.size(), grid.size() + 2);
         QCOMPARE(lines.at(3), "<Title>Наличност в магазин " + escaped + "</Title>");
-        QCOMPARE(lines.at(4), QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"));
+        QCOMPARE(
+            lines.at(4),
+            QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"));
         const int body = int(lines.indexOf(QRegularExpression(".*BODY BGCOLOR.*")));
         QVERIFY(body > 4);
         QCOMPARE(lines.at(body + 1), "<span class=\"header\"><strong>Наличност в магазин: " + escaped +
@@ -503,7 +548,8 @@ private Q_SLOTS:
         QFile raw(path);
         QVERIFY(raw.open(QIODevice::ReadOnly));
         const QByteArray bytes = raw.readAll();
-        QVERIFY(bytes.contains(QByteArray("\xcd\xe0\xeb\xe8\xf7\xed\xee\xf1\xf2"))); // "Наличност" in windows-1251
+        QVERIFY(bytes.contains(
+            QByteArray("\xcd\xe0\xeb\xe8\xf7\xed\xee\xf1\xf2"))); // "Наличност" in windows-1251
         QVERIFY(!bytes.contains(QStringLiteral("Наличност").toUtf8()));
 
         // A selection: only the selected rows; the empty list: the page without rows.
@@ -544,7 +590,9 @@ private Q_SLOTS:
         bool ran = false;
         whenShown<TFStocksForm>(this, [&](TFStocksForm* w) {
             ran = true;
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             kit::Grid* g = w->grid();
             QCOMPARE(w->windowTitle(), stocktext::kFactTitle);
             QCOMPARE(w->shopText(), QStringLiteral("Варна"));
@@ -552,11 +600,13 @@ private Q_SLOTS:
             QVERIFY(g->isAllExpanded());
             QVERIFY(!g->isColumnShown("Artikul"));
             const int row = g->findRow({1});
-            QCOMPARE(g->lineText({kit::GridLine::Row, 1, g->model()->nodeOfSourceRow(row), row}, g->columnIndex("NoDDS")),
+            QCOMPARE(g->lineText({kit::GridLine::Row, 1, g->model()->nodeOfSourceRow(row), row},
+                                 g->columnIndex("NoDDS")),
                      QStringLiteral("100.00"));
             auto edit = [&](int r, const char* field, const QVariant& v) {
                 kit::GridModel* m = g->model();
-                QVERIFY(m->setData(m->indexOfNode(m->nodeOfSourceRow(r), g->columnIndex(field)), v, Qt::EditRole));
+                QVERIFY(m->setData(m->indexOfNode(m->nodeOfSourceRow(r), g->columnIndex(field)), v,
+                                   Qt::EditRole));
                 QCoreApplication::processEvents();
             };
             edit(row, "Price", 150.0);
@@ -615,7 +665,9 @@ private Q_SLOTS:
         bool ran = false;
         whenShown<TsprDost>(this, [&](TsprDost* w) {
             ran = true;
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             kit::Grid* g = w->grid();
             QCOMPARE(w->windowTitle(), dosttext::kTitle);
             QCOMPARE(w->periodBar("period")->from(), QDate(2026, 12, 1));
@@ -638,7 +690,8 @@ private Q_SLOTS:
             const auto searchSerial = [&](const QString& text) {
                 QStringList listed;
                 whenShown<receipt::TfmListSN>(w, [&](receipt::TfmListSN* l) {
-                    for (int r = 0; r < l->grid()->rowCount(); ++r) listed << l->grid()->value(r, "SerNo").toString();
+                    for (int r = 0; r < l->grid()->rowCount(); ++r)
+                        listed << l->grid()->value(r, "SerNo").toString();
                     l->accept();
                 });
                 w->serialBox()->setText(text);
@@ -652,7 +705,8 @@ private Q_SLOTS:
             const qsizetype seen = answers.seen().size();
             QCOMPARE(searchSerial("%"), QStringList{});
             QCOMPARE(answers.seen().size(), seen + 1);
-            QCOMPARE(answers.last().text, QStringLiteral("Няма намерени серийни номера, започващи\rс въведените от Вас цифри!"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Няма намерени серийни номера, започващи\rс въведените от Вас цифри!"));
             QCOMPARE(searchSerial("' OR ''='"), QStringList{});
             QCOMPARE(g->rowCount(), 3); // the period's list as it was
 
@@ -685,7 +739,8 @@ private Q_SLOTS:
             answers.pushText(out.filePath("dost.pdf"));
             w->printButton()->click();
             const QString pdf = vt::pdfText(out.filePath("dost.pdf"));
-            QVERIFY2(pdf.contains("Доставки") && pdf.contains("От 01.12.2026 до 10.12.2026"), qPrintable(pdf));
+            QVERIFY2(pdf.contains("Доставки") && pdf.contains("От 01.12.2026 до 10.12.2026"),
+                     qPrintable(pdf));
             QVERIFY2(pdf.contains("A1"), qPrintable(pdf));
             g->clearColumnFilters();
 

@@ -40,14 +40,30 @@ void seed(Database& db) {
         double sum;
         int currency;
         QDate date;
-    } sales[] = {{1, 100, 1, {2026, 12, 2}}, {1, 20, 2, {2026, 12, 3}}, {1, 7, 4, {2026, 12, 2}},
-                 {1, 50, 1, {2026, 11, 30}}, {3, 9, 1, {2026, 12, 2}}};
+    } sales[] = {{1, 100, 1, {2026, 12, 2}},
+                 {1, 20, 2, {2026, 12, 3}},
+                 {1, 7, 4, {2026, 12, 2}},
+                 {1, 50, 1, {2026, 11, 30}},
+                 {3, 9, 1, {2026, 12, 2}}};
     for (const auto& s : sales)
-        db.insert("Sales", {{"IDModel", 1}, {"Price", s.sum}, {"ValuteID", s.currency}, {"count", 1}, {"Sum", s.sum},
-                            {"Data", s.date}, {"ShopID", s.shop}});
-    db.insert("Dostavka", {{"IDmodel", 1}, {"Price", 30.0}, {"ValuteID", 1}, {"count", 2}, {"Data", QDate(2026, 12, 2)},
+        db.insert("Sales", {{"IDModel", 1},
+                            {"Price", s.sum},
+                            {"ValuteID", s.currency},
+                            {"count", 1},
+                            {"Sum", s.sum},
+                            {"Data", s.date},
+                            {"ShopID", s.shop}});
+    db.insert("Dostavka", {{"IDmodel", 1},
+                           {"Price", 30.0},
+                           {"ValuteID", 1},
+                           {"count", 2},
+                           {"Data", QDate(2026, 12, 2)},
                            {"ShopID", 1}});
-    db.insert("Dostavka", {{"IDmodel", 1}, {"Price", 5.0}, {"ValuteID", 2}, {"count", 1}, {"Data", QDate(2026, 12, 3)},
+    db.insert("Dostavka", {{"IDmodel", 1},
+                           {"Price", 5.0},
+                           {"ValuteID", 2},
+                           {"count", 1},
+                           {"Data", QDate(2026, 12, 3)},
                            {"ShopID", 1}});
     db.insert("Prihod", {{"Date", QDate(2026, 12, 4)}, {"ShopID", 1}, {"TypeID", 1}, {"Sum", 12.5}});
     db.insert("Expenses", {{"Date", QDate(2026, 12, 5)}, {"ShopID", 1}, {"TypeID", 1}, {"Sum", 2.25}});
@@ -56,16 +72,24 @@ void seed(Database& db) {
 QStringList describe(const kit::Grid& g) {
     const auto amounts = [&](const kit::GridLine& l) {
         QStringList out;
-        for (const char* c : {"1", "2"}) out << g.lineText(l, g.columnIndex(c));
+        for (const char* c : {"1", "2"})
+            out << g.lineText(l, g.columnIndex(c));
         return out.join(QLatin1Char('|'));
     };
     QStringList out;
     for (const kit::GridLine& l : g.lines(kit::GridRows::All)) {
         switch (l.kind) {
-        case kit::GridLine::Group: out << "G " + g.model()->groupText(l.node); break;
-        case kit::GridLine::Row: out << g.value(l.sourceRow, "Type").toString() + " " + amounts(l); break;
-        case kit::GridLine::GroupFooter: out << "F " + amounts(l); break;
-        case kit::GridLine::Footer: break;
+        case kit::GridLine::Group:
+            out << "G " + g.model()->groupText(l.node);
+            break;
+        case kit::GridLine::Row:
+            out << g.value(l.sourceRow, "Type").toString() + " " + amounts(l);
+            break;
+        case kit::GridLine::GroupFooter:
+            out << "F " + amounts(l);
+            break;
+        case kit::GridLine::Footer:
+            break;
         }
     }
     return out;
@@ -84,17 +108,23 @@ private Q_SLOTS:
     void summary_data() {
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QStringList>("lines");
-        const QStringList idle{"G Магазин: Магазин 2", "Приход от продажби 0.00|0.00", "Разход за доставки 0.00|0.00",
-                               "Други приходи 0.00|", "Други разходи 0.00|", "F 0.00|0.00"};
+        const QStringList idle{"G Магазин: Магазин 2",         "Приход от продажби 0.00|0.00",
+                               "Разход за доставки 0.00|0.00", "Други приходи 0.00|",
+                               "Други разходи 0.00|",          "F 0.00|0.00"};
         QTest::newRow("the month") << QDate(2026, 12, 1)
-                                   << idle + QStringList{"G Магазин: Централен склад", "Приход от продажби 100.00|20.00",
-                                                         "Разход за доставки -60.00|-5.00", "Други приходи 12.50|",
-                                                         "Други разходи -2.25|", "F 50.25|15.00"};
+                                   << idle + QStringList{"G Магазин: Централен склад",
+                                                         "Приход от продажби 100.00|20.00",
+                                                         "Разход за доставки -60.00|-5.00",
+                                                         "Други приходи 12.50|",
+                                                         "Други разходи -2.25|",
+                                                         "F 50.25|15.00"};
         QTest::newRow("from November") << QDate(2026, 11, 1)
                                        << idle + QStringList{"G Магазин: Централен склад",
                                                              "Приход от продажби 150.00|20.00",
-                                                             "Разход за доставки -60.00|-5.00", "Други приходи 12.50|",
-                                                             "Други разходи -2.25|", "F 100.25|15.00"};
+                                                             "Разход за доставки -60.00|-5.00",
+                                                             "Други приходи 12.50|",
+                                                             "Други разходи -2.25|",
+                                                             "F 100.25|15.00"};
     }
     void summary() {
         QFETCH(QDate, from);
@@ -117,7 +147,8 @@ private Q_SLOTS:
         QVERIFY(!w.searchButton()->isEnabled());
         QCOMPARE(describe(*g), lines);
         // The deactivated currency's sale holds nothing.
-        for (int r = 0; r < g->rowCount(); ++r) QVERIFY(g->value(r, "4").isNull());
+        for (int r = 0; r < g->rowCount(); ++r)
+            QVERIFY(g->value(r, "4").isNull());
         w.periodBar("period")->toEdit()->setDate(QDate(2026, 12, 9));
         QVERIFY(w.searchButton()->isEnabled());
         QVERIFY(answers.seen().isEmpty());
@@ -135,8 +166,10 @@ private Q_SLOTS:
             QTimer::singleShot(10, this, [&, tries] {
                 auto* w = qobject_cast<TfrmSummary*>(QApplication::activeModalWidget());
                 if (!w) {
-                    if (tries > 0) poll(tries - 1);
-                    else if (QWidget* other = QApplication::activeModalWidget()) other->close();
+                    if (tries > 0)
+                        poll(tries - 1);
+                    else if (QWidget* other = QApplication::activeModalWidget())
+                        other->close();
                     return;
                 }
                 ran = true;

@@ -44,11 +44,14 @@ void seed(Database& db) {
         int shop;
         QDate date;
         double bgn, usd, eur;
-    } rows[] = {{1, {2026, 12, 1}, 10, 1, 100}, {1, {2026, 12, 5}, 20, 0, 200}, {2, {2026, 12, 1}, 5, 2, 0},
+    } rows[] = {{1, {2026, 12, 1}, 10, 1, 100},
+                {1, {2026, 12, 5}, 20, 0, 200},
+                {2, {2026, 12, 1}, 5, 2, 0},
                 {2, {2026, 11, 9}, 1000, 0, 0}};
     for (const auto& r : rows) {
         store::Values v{{"Date", r.date}, {"IDshop", r.shop}, {"1", r.bgn}, {"2", r.usd}, {"4", r.eur}};
-        for (int c : {3, 5, 6, 7, 8}) v.append({QString::number(c), 0.0});
+        for (int c : {3, 5, 6, 7, 8})
+            v.append({QString::number(c), 0.0});
         db.insert("Oborot", v);
     }
 }
@@ -61,23 +64,31 @@ QStringList describe(const kit::Grid& g) {
         if (g.isColumnShown(QString::number(c))) currencies << QString::number(c);
     const auto sums = [&](const kit::GridLine& l) {
         QStringList out;
-        for (const QString& c : currencies) out << g.lineText(l, g.columnIndex(c));
+        for (const QString& c : currencies)
+            out << g.lineText(l, g.columnIndex(c));
         return out.join(QLatin1Char('|'));
     };
     QStringList out;
     for (const kit::GridLine& l : g.lines(kit::GridRows::All)) {
         switch (l.kind) {
-        case kit::GridLine::Group: out << QStringLiteral("G%1 ").arg(l.level) + g.model()->groupText(l.node); break;
-        case kit::GridLine::Row: out << "R " + g.value(l.sourceRow, "Date").toDate().toString("dd.MM"); break;
-        case kit::GridLine::GroupFooter: out << "F " + sums(l); break;
-        case kit::GridLine::Footer: out << "T " + sums(l); break;
+        case kit::GridLine::Group:
+            out << QStringLiteral("G%1 ").arg(l.level) + g.model()->groupText(l.node);
+            break;
+        case kit::GridLine::Row:
+            out << "R " + g.value(l.sourceRow, "Date").toDate().toString("dd.MM");
+            break;
+        case kit::GridLine::GroupFooter:
+            out << "F " + sums(l);
+            break;
+        case kit::GridLine::Footer:
+            out << "T " + sums(l);
+            break;
         }
     }
     return out;
 }
 
-template <class W>
-W* findTop(const QString& name) {
+template <class W> W* findTop(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<W*>(w); t && t->isVisible() && t->objectName() == name) return t;
     return nullptr;
@@ -97,15 +108,29 @@ private Q_SLOTS:
     void footers_data() {
         QTest::addColumn<bool>("byDate");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("by shop") << false
-                                 << QStringList{"G0 Магазин: Магазин 2", "R 01.12", "F 5.00|0.00",
-                                                "G0 Магазин: Централен склад", "R 05.12", "R 01.12", "F 30.00|300.00",
-                                                "T 35.00|300.00"};
-        QTest::newRow("by shop and date")
-            << true
-            << QStringList{"G0 Магазин: Магазин 2", "G1 Дата: 01.12.2026", "R 01.12", "F 5.00|0.00", "F 5.00|0.00",
-                           "G0 Магазин: Централен склад", "G1 Дата: 01.12.2026", "R 01.12", "F 10.00|100.00",
-                           "G1 Дата: 05.12.2026", "R 05.12", "F 20.00|200.00", "F 30.00|300.00", "T 35.00|300.00"};
+        QTest::newRow("by shop") << false << QStringList{"G0 Магазин: Магазин 2",
+                                                         "R 01.12",
+                                                         "F 5.00|0.00",
+                                                         "G0 Магазин: Централен склад",
+                                                         "R 05.12",
+                                                         "R 01.12",
+                                                         "F 30.00|300.00",
+                                                         "T 35.00|300.00"};
+        QTest::newRow("by shop and date") << true
+                                          << QStringList{"G0 Магазин: Магазин 2",
+                                                         "G1 Дата: 01.12.2026",
+                                                         "R 01.12",
+                                                         "F 5.00|0.00",
+                                                         "F 5.00|0.00",
+                                                         "G0 Магазин: Централен склад",
+                                                         "G1 Дата: 01.12.2026",
+                                                         "R 01.12",
+                                                         "F 10.00|100.00",
+                                                         "G1 Дата: 05.12.2026",
+                                                         "R 05.12",
+                                                         "F 20.00|200.00",
+                                                         "F 30.00|300.00",
+                                                         "T 35.00|300.00"};
     }
     void footers() {
         QFETCH(bool, byDate);
@@ -137,7 +162,10 @@ private Q_SLOTS:
         auto main = st::openMain(bases);
         QVERIFY(main);
         int pathChecks = 0;
-        main->context().checkPath = [&pathChecks] { ++pathChecks; return true; };
+        main->context().checkPath = [&pathChecks] {
+            ++pathChecks;
+            return true;
+        };
         kit::ScriptedResponder answers;
         QTemporaryDir out;
         bool ran = false;
@@ -145,7 +173,9 @@ private Q_SLOTS:
             auto* w = findTop<TsprOborot>("TsprOborot");
             QVERIFY(w);
             ran = true;
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             kit::Grid* g = w->grid();
             QCOMPARE(w->windowTitle(), QStringLiteral("Справка обороти"));
             QCOMPARE(w->period()->from(), QDate(2026, 12, 1));
@@ -193,7 +223,8 @@ private Q_SLOTS:
             const vt::XlsxSheet sheet = vt::readXlsx(out.filePath("oborot.xlsx"));
             QVERIFY(sheet.ok);
             bool total = false;
-            for (const vt::XlsxCell& c : sheet.cells) total = total || (c.number && c.value.toDouble() == 1035.0);
+            for (const vt::XlsxCell& c : sheet.cells)
+                total = total || (c.number && c.value.toDouble() == 1035.0);
             QVERIFY(total);
             w->exitButton()->click();
         });
@@ -227,11 +258,14 @@ private Q_SLOTS:
             auto* w = findTop<TsprCourse>("TsprCourse");
             QVERIFY(w);
             ran = true;
-            const auto closeWindow = qScopeGuard([w] { if (w->isVisible()) w->close(); });
+            const auto closeWindow = qScopeGuard([w] {
+                if (w->isVisible()) w->close();
+            });
             kit::Grid* g = w->grid();
             QCOMPARE(w->windowTitle(), QStringLiteral("Справка за валутните курсове"));
             QStringList captions;
-            for (int c : g->shownColumns()) captions << g->columns().at(c).caption;
+            for (int c : g->shownColumns())
+                captions << g->columns().at(c).caption;
             QCOMPARE(captions, QStringList({"Дата", "USD", "EUR"}));
             QVERIFY(!w->printButton()->isVisible());
             QCOMPARE(w->findChild<QLabel*>("StatusBar")->text(), QStringLiteral("  F1 - помощ "));

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         sale.shopId = 1;
         sale.userId = 1;
         sale.date = QDate::currentDate();
-        sale.lines << sales::DirectSaleLine{.modelId = model, .art = "A", .marka = "B", .model = "C", .amnt = 1, .price = 10.0};
+        sale.lines << sales::DirectSaleLine{
+            .modelId = model, .art = "A", .marka = "B", .model = "C", .amnt = 1, .price = 10.0};
         sale.cashPaid = 10.0;
         vt::waitUntil(startAt);
         int written = 0, refused = 0;

@@ -23,14 +23,30 @@ inline void seedSales(store::Database& db, const QDate& rateDate) {
         const char* code;
     } models[] = {{"A1", 4.0, 2, "111"}, {"B2", 5.0, 1, "222"}, {"C3", 30.0, 1, "333"}};
     for (const auto& m : models)
-        db.insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", m.name}, {"Active", true}, {"MidPrice", m.mid},
-                            {"ValID", m.val}, {"Barkod", m.code}});
-    db.insert("Stocks", {{"IDmodel", 1}, {"IDshop", 1}, {"Count", 3}, {"Price1", 18.0}, {"Price2", 19.0},
-                         {"Price3", 20.0}, {"CurrencyID", 2}});
-    db.insert("Stocks", {{"IDmodel", 2}, {"IDshop", 1}, {"Count", 2}, {"Price1", 6.0}, {"Price2", 8.0},
-                         {"Price3", 10.0}, {"CurrencyID", 1}});
+        db.insert("Model", {{"IDart", 1},
+                            {"IDmarka", 1},
+                            {"Model", m.name},
+                            {"Active", true},
+                            {"MidPrice", m.mid},
+                            {"ValID", m.val},
+                            {"Barkod", m.code}});
+    db.insert("Stocks", {{"IDmodel", 1},
+                         {"IDshop", 1},
+                         {"Count", 3},
+                         {"Price1", 18.0},
+                         {"Price2", 19.0},
+                         {"Price3", 20.0},
+                         {"CurrencyID", 2}});
+    db.insert("Stocks", {{"IDmodel", 2},
+                         {"IDshop", 1},
+                         {"Count", 2},
+                         {"Price1", 6.0},
+                         {"Price2", 8.0},
+                         {"Price3", 10.0},
+                         {"CurrencyID", 1}});
     db.insert("Stocks", {{"IDmodel", 3}, {"IDshop", 1}, {"Count", 2}, {"Price3", 50.0}, {"CurrencyID", 1}});
-    for (const char* s : {"SN-1", "SN-2"}) db.insert("Serials", {{"IDshop", 1}, {"IDArt", 3}, {"SerNo", s}, {"Note", "гар."}});
+    for (const char* s : {"SN-1", "SN-2"})
+        db.insert("Serials", {{"IDshop", 1}, {"IDArt", 3}, {"SerNo", s}, {"Note", "гар."}});
     db.update("Shops", {{"1", 120.0}, {"2", 60.0}}, store::Where::eq({{"ID", 1}}));
 }
 

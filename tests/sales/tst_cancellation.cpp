@@ -4,10 +4,10 @@
 #include "sales/cancellation.h"
 #include "sales/closing.h"
 #include "sales/directsale.h"
+#include "salesfixture.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "support/workstation.h"
-#include "salesfixture.h"
 
 #include <QDateTime>
 #include <QSqlRecord>
@@ -26,41 +26,56 @@ using vt::verifyLedgers;
 // stock value, the turnover and profit per currency and the warehouse's cash.
 QStringList books(Database& db) {
     QStringList out;
-    for (const QVariantList& r :
-         db.valueRows("select {IDmodel}, {IDshop}, {Count}, {Price1}, {Price2}, {Price3}, {CurrencyID} from {Stocks} "
-                      "order by {IDmodel}, {IDshop}")
-             .rows) {
+    for (const QVariantList& r : db.valueRows("select {IDmodel}, {IDshop}, {Count}, {Price1}, {Price2}, "
+                                              "{Price3}, {CurrencyID} from {Stocks} "
+                                              "order by {IDmodel}, {IDshop}")
+                                     .rows) {
         QStringList cells;
-        for (const QVariant& v : r) cells << QString::number(v.toDouble(), 'f', 2);
+        for (const QVariant& v : r)
+            cells << QString::number(v.toDouble(), 'f', 2);
         out << "stock " + cells.join(' ');
     }
     for (const QVariantList& r :
-         db.valueRows("select {IDshop}, {IDArt}, {SerNo}, {Note} from {Serials} order by {IDArt}, {SerNo}").rows)
-        out << "serial " + r.value(0).toString() + ' ' + r.value(1).toString() + ' ' + r.value(2).toString() + ' ' +
-                   r.value(3).toString();
+         db.valueRows("select {IDshop}, {IDArt}, {SerNo}, {Note} from {Serials} order by {IDArt}, {SerNo}")
+             .rows)
+        out << "serial " + r.value(0).toString() + ' ' + r.value(1).toString() + ' ' + r.value(2).toString() +
+                   ' ' + r.value(3).toString();
     for (int c = 1; c <= 8; ++c) {
         const QString col = QString::number(c);
-        out << QString("value %1 %2").arg(c).arg(db.scalar("select {" + col + "} from {Shops} where {ID} = 1").toDouble(), 0, 'f', 2);
-        out << QString("turnover %1 %2").arg(c).arg(db.scalar("select sum({" + col + "}) from {Oborot}").toDouble(), 0, 'f', 2);
+        out << QString("value %1 %2")
+                   .arg(c)
+                   .arg(db.scalar("select {" + col + "} from {Shops} where {ID} = 1").toDouble(), 0, 'f', 2);
+        out << QString("turnover %1 %2")
+                   .arg(c)
+                   .arg(db.scalar("select sum({" + col + "}) from {Oborot}").toDouble(), 0, 'f', 2);
         out << QString("profit %1 %2")
                    .arg(c)
-                   .arg(db.scalar("select sum({Pech}) from {Pech} where {ValID} = ?", {c}).toDouble(), 0, 'f', 4);
+                   .arg(db.scalar("select sum({Pech}) from {Pech} where {ValID} = ?", {c}).toDouble(), 0, 'f',
+                        4);
         out << QString("cash %1 %2").arg(c).arg(finance::cashBalance(db, 1, c), 0, 'f', 2);
     }
     return out;
 }
 
-int onlySale(Database& db) { return db.scalar("select max({IDSales}) from {Sales}").toInt(); }
+int onlySale(Database& db) {
+    return db.scalar("select max({IDSales}) from {Sales}").toInt();
+}
 
 // A direct sale of the serial model (and, with two lines, of model 2) through the leasing
 // company "Лиз" (1, with contracts) or "Карта" (2, without): 600.00 leva, 100.00 paid now.
 DirectSale leasingSale(int creditor, int lines) {
-    DirectSale s{.shopId = 1, .userId = 7, .date = kToday, .cashPaid = 100.0, .creditorId = creditor,
-                 .contractUsed = creditor == 1, .contract = creditor == 1 ? "D-1/26" : ""};
-    s.lines << DirectSaleLine{.modelId = 3, .art = "Телефони", .marka = "ВЕГА", .model = "C3", .price = 600.0,
-                              .serial = "SN-1"};
+    DirectSale s{.shopId = 1,
+                 .userId = 7,
+                 .date = kToday,
+                 .cashPaid = 100.0,
+                 .creditorId = creditor,
+                 .contractUsed = creditor == 1,
+                 .contract = creditor == 1 ? "D-1/26" : ""};
+    s.lines << DirectSaleLine{
+        .modelId = 3, .art = "Телефони", .marka = "ВЕГА", .model = "C3", .price = 600.0, .serial = "SN-1"};
     if (lines == 2)
-        s.lines << DirectSaleLine{.modelId = 2, .art = "Телефони", .marka = "ВЕГА", .model = "B2", .price = 50.0};
+        s.lines << DirectSaleLine{
+            .modelId = 2, .art = "Телефони", .marka = "ВЕГА", .model = "B2", .price = 50.0};
     return s;
 }
 
@@ -101,7 +116,10 @@ private Q_SLOTS:
         auto db = bases.open();
         vt::seedSales(*db, kSaleDay);
         const QStringList before = books(*db);
-        Sale sale{.shopId = 1, .date = kSaleDay, .userId = 7, .lines = {vt::saleLine(model, count, price, currency, serial)}};
+        Sale sale{.shopId = 1,
+                  .date = kSaleDay,
+                  .userId = 7,
+                  .lines = {vt::saleLine(model, count, price, currency, serial)}};
         if (!serial.isEmpty()) sale.lines.first().note = "гар.";
         QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         const int id = onlySale(*db);
@@ -118,7 +136,8 @@ private Q_SLOTS:
                            QString::number(amount, 'f', 2) + ' ' + code + '\r';
         if (!serial.isEmpty())
             expected += "Добавен е серийният номер на върнатия артикул в базата данни с наличностите\r";
-        expected += "От касата на \"Централен склад\" е извадена сумата " + QString::number(amount, 'f', 2) + ' ' + code + '\r';
+        expected += "От касата на \"Централен склад\" е извадена сумата " + QString::number(amount, 'f', 2) +
+                    ' ' + code + '\r';
         QCOMPARE(out, expected);
         const auto cash = db->select("Kasa", {}, {"Id"});
         QCOMPARE(cash.last().value("OutSum").toDouble(), amount);
@@ -134,7 +153,8 @@ private Q_SLOTS:
         auto db = bases.open();
         vt::seedSales(*db, kSaleDay);
         db->insert("Shops", {{"Name", "Магазин 2"}, {"Active", true}});
-        db->insert("Stocks", {{"IDmodel", 2}, {"IDshop", 2}, {"Count", 1}, {"Price3", 12.0}, {"CurrencyID", 1}});
+        db->insert("Stocks",
+                   {{"IDmodel", 2}, {"IDshop", 2}, {"Count", 1}, {"Price3", 12.0}, {"CurrencyID", 1}});
         db->update("Shops", {{"1", 12.0}}, store::Where::eq({{"ID", 2}}));
         Sale sale{.shopId = 2, .date = kSaleDay, .userId = 7, .lines = {vt::saleLine(2, 1, 11.0, 4)}};
         QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
@@ -160,12 +180,14 @@ private Q_SLOTS:
         QTest::newRow("scrapping") << "memo Бракуване" << canceltext::kScrapping;
         QTest::newRow("leasing memo") << "memo Лизинг" << canceltext::kLeasingMemo;
         QTest::newRow("gone") << "gone" << canceltext::kGone;
-        QTest::newRow("no turnover row") << "turnover"
-                                         << canceltext::kMissing.arg("липсва оборотът на магазина за 08.05.2026");
-        QTest::newRow("no profit row") << "profit" << canceltext::kMissing.arg("липсва печалбата на магазина за 08.05.2026");
+        QTest::newRow("no turnover row")
+            << "turnover" << canceltext::kMissing.arg("липсва оборотът на магазина за 08.05.2026");
+        QTest::newRow("no profit row")
+            << "profit" << canceltext::kMissing.arg("липсва печалбата на магазина за 08.05.2026");
         QTest::newRow("no rate") << "rate" << canceltext::kMissing.arg("липсва валутен курс за 08.05.2026");
         // The sold piece was received again after the sale: it is in stock in another shop.
-        QTest::newRow("serial in stock again") << "serial" << canceltext::kSerialInStock.arg("SN-1", "Магазин 2");
+        QTest::newRow("serial in stock again")
+            << "serial" << canceltext::kSerialInStock.arg("SN-1", "Магазин 2");
         QTest::newRow("model deactivated") << "model" << canceltext::kModelInactive.arg("ВЕГА B2");
     }
     void refusals() {
@@ -174,7 +196,8 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         vt::seedSales(*db, kSaleDay);
-        const BasketLine line = damage == "serial" ? vt::saleLine(3, 1, 60.0, 1, "SN-1") : vt::saleLine(2, 1, 7.0, 2);
+        const BasketLine line =
+            damage == "serial" ? vt::saleLine(3, 1, 60.0, 1, "SN-1") : vt::saleLine(2, 1, 7.0, 2);
         Sale sale{.shopId = 1, .date = kSaleDay, .userId = 7, .lines = {line}};
         QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         int id = onlySale(*db);
@@ -185,7 +208,8 @@ private Q_SLOTS:
         if (damage == "rate") db->remove("ValCourse", store::Where::all());
         if (damage == "serial") {
             db->insert("Shops", {{"Name", "Магазин 2"}, {"Active", true}});
-            db->insert("Stocks", {{"IDmodel", 3}, {"IDshop", 2}, {"Count", 1}, {"Price3", 50.0}, {"CurrencyID", 1}});
+            db->insert("Stocks",
+                       {{"IDmodel", 3}, {"IDshop", 2}, {"Count", 1}, {"Price3", 50.0}, {"CurrencyID", 1}});
             db->insert("Serials", {{"IDshop", 2}, {"IDArt", 3}, {"SerNo", "SN-1"}});
         }
         if (damage == "model") db->update("Model", {{"Active", false}}, store::Where::eq({{"IDmodel", 2}}));
@@ -281,7 +305,10 @@ private Q_SLOTS:
         auto db = bases.open();
         vt::seedSales(*db, QDate::currentDate());
         core::Clock::reset();
-        Sale sale{.shopId = 1, .date = QDate::currentDate(), .userId = 7, .lines = {vt::saleLine(3, 1, 60.0, 1, "SN-2")}};
+        Sale sale{.shopId = 1,
+                  .date = QDate::currentDate(),
+                  .userId = 7,
+                  .lines = {vt::saleLine(3, 1, 60.0, 1, "SN-2")}};
         QVERIFY_THROWS_NO_EXCEPTION(closeSale(*db, sale));
         const QStringList cmd{"cancel", QString::number(onlySale(*db)),
                               QString::number(QDateTime::currentMSecsSinceEpoch() + 1500)};

@@ -3,10 +3,10 @@
 #include "finance/ledgercheck.h"
 #include "sales/closing.h"
 #include "sales/documents.h"
+#include "salesfixture.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "support/workstation.h"
-#include "salesfixture.h"
 
 #include <QDateTime>
 #include <QSqlRecord>
@@ -29,7 +29,8 @@ Sale mainSale(const QDate& date) {
     Sale s;
     s.date = date;
     s.userId = 7;
-    s.lines << vt::saleLine(1, 3, 10.0, 1) << vt::saleLine(2, 1, 7.0, 2) << vt::saleLine(3, 1, 60.0, 1, "SN-1");
+    s.lines << vt::saleLine(1, 3, 10.0, 1) << vt::saleLine(2, 1, 7.0, 2)
+            << vt::saleLine(3, 1, 60.0, 1, "SN-1");
     s.lines.last().note = "гар.";
     s.lines[1].memo = "бележка";
     s.lines[1].idLClient = 4;
@@ -111,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(kasa.at(1).value("InSum").toDouble(), 7.0);
         for (const QSqlRecord& r : kasa) {
             QCOMPARE(r.value("Date").toDate(), kToday);
-            QCOMPARE(r.value("Note").toString(), QStringLiteral("Приход от продажби o") + QStringLiteral("т 08.05.2026"));
+            QCOMPARE(r.value("Note").toString(),
+                     QStringLiteral("Приход от продажби o") + QStringLiteral("т 08.05.2026"));
             QCOMPARE(r.value("UserID").toInt(), 7);
             QCOMPARE(r.value("ShopID").toInt(), 1);
         }
@@ -146,12 +148,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("message");
-        QTest::newRow("count") << 2 << 3 << QString()
-                               << "Наличността на Телефони ВЕГА M2 е само 2 бр.\rДруг потребител е продал от нея "
-                                  "междувременно.\rПродажбата не е записана.";
-        QTest::newRow("serial") << 3 << 1 << "SN-9"
-                                << "Сериен номер SN-9 (Телефони ВЕГА M3) вече не е в наличност.\rПродажбата не е "
-                                   "записана.";
+        QTest::newRow("count")
+            << 2 << 3 << QString()
+            << "Наличността на Телефони ВЕГА M2 е само 2 бр.\rДруг потребител е продал от нея "
+               "междувременно.\rПродажбата не е записана.";
+        QTest::newRow("serial")
+            << 3 << 1 << "SN-9"
+            << "Сериен номер SN-9 (Телефони ВЕГА M3) вече не е в наличност.\rПродажбата не е "
+               "записана.";
     }
     void refusesWhatIsNoLongerThere() {
         QFETCH(int, model);
@@ -216,7 +220,8 @@ private Q_SLOTS:
         if (model == 2) db->update("Stocks", {{"Count", 1}}, store::Where::eq({{"IDmodel", 2}}));
         const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
         const QStringList cmd{"sell", QString::number(model), serial, "2", startAt};
-        vt::Workstation a("helper_sales", bases, cmd), b("helper_sales", bases, cmd), c("helper_sales", bases, cmd);
+        vt::Workstation a("helper_sales", bases, cmd), b("helper_sales", bases, cmd),
+            c("helper_sales", bases, cmd);
         int closed = 0;
         for (vt::Workstation* w : {&a, &b, &c}) {
             const QString answer = w->answer(60000);
@@ -295,7 +300,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const auto r = lineRefusal(count, price, 3);
         QCOMPARE(r ? r->text : QString(), message);
-        QCOMPARE(QStringLiteral("Въвели сте по-голям брой за продажба от текущата наличност"), saletext::kCountTooBig);
+        QCOMPARE(QStringLiteral("Въвели сте по-голям брой за продажба от текущата наличност"),
+                 saletext::kCountTooBig);
     }
 
     // The basket's remaining counts and the serials it takes and gives back.
@@ -317,11 +323,13 @@ private Q_SLOTS:
         list.putBack(*back);
         QCOMPARE(list.of(3).size(), 2);
         QCOMPARE(b.remaining(s), 1);
-        QCOMPARE(unitProfit(10, 1, 4, 2, [] {
-            store::Rates r;
-            r.byCurrency = {0, 1.0, 2.0, 0, 0, 0, 0, 0, 0};
-            return r;
-        }()), 1.0);
+        QCOMPARE(unitProfit(10, 1, 4, 2,
+                            [] {
+                                store::Rates r;
+                                r.byCurrency = {0, 1.0, 2.0, 0, 0, 0, 0, 0, 0};
+                                return r;
+                            }()),
+                 1.0);
     }
 
     // The receipt's counter: first 1; a confirmed print moves it on by one whatever number

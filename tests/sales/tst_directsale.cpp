@@ -3,10 +3,10 @@
 #include "finance/ledgercheck.h"
 #include "sales/closing.h"
 #include "sales/directsale.h"
+#include "salesfixture.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "support/workstation.h"
-#include "salesfixture.h"
 
 #include <QDateTime>
 #include <QSqlRecord>
@@ -31,8 +31,13 @@ void seed(Database& db) {
 }
 
 DirectSaleLine line(int model, int amnt, double price, const QString& serial = {}) {
-    return {.modelId = model, .art = "Телефони", .marka = "ВЕГА", .model = QStringLiteral("M%1").arg(model),
-            .amnt = amnt, .price = price, .serial = serial};
+    return {.modelId = model,
+            .art = "Телефони",
+            .marka = "ВЕГА",
+            .model = QStringLiteral("M%1").arg(model),
+            .amnt = amnt,
+            .price = price,
+            .serial = serial};
 }
 
 DirectSale sale(QList<DirectSaleLine> lines, double cash, int creditor = 0, const QString& contract = {}) {
@@ -113,7 +118,8 @@ private Q_SLOTS:
         const auto kasa = db->select("Kasa");
         QCOMPARE(kasa.size(), 1);
         QCOMPARE(kasa.first().value("InSum").toDouble(), 20.0);
-        QCOMPARE(kasa.first().value("Note").toString(), QStringLiteral("Клиентска вноска при продажба чрез ") + kPlus);
+        QCOMPARE(kasa.first().value("Note").toString(),
+                 QStringLiteral("Клиентска вноска при продажба чрез ") + kPlus);
         const auto acc = db->select("PayCreditors", {}, {"Id"});
         QCOMPARE(acc.size(), 4);
         const double sums[] = {-50, -10, -40, 20};
@@ -169,12 +175,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("contract");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<int>("field");
-        QTest::newRow("leasing paid whole") << 10.0 << 20.0 << 1 << "5" << directtext::kCashEqualsTotal
-                                            << int(DirectSaleResult::CashPaid);
+        QTest::newRow("leasing paid whole")
+            << 10.0 << 20.0 << 1 << "5" << directtext::kCashEqualsTotal << int(DirectSaleResult::CashPaid);
         QTest::newRow("no contract") << 10.0 << 5.0 << 1 << "   " << directtext::kNoContract
                                      << int(DirectSaleResult::Contract);
         QTest::newRow("total 0, cash") << 0.0 << 0.0 << 0 << "" << QString() << int(DirectSaleResult::None);
-        QTest::newRow("total 0, leasing") << 0.0 << 0.0 << 2 << "" << QString() << int(DirectSaleResult::None);
+        QTest::newRow("total 0, leasing")
+            << 0.0 << 0.0 << 2 << "" << QString() << int(DirectSaleResult::None);
     }
     void refusals() {
         QFETCH(double, price);
@@ -202,7 +209,9 @@ private Q_SLOTS:
         db->update("Stocks", {{"Count", 1}}, store::Where::eq({{"IDmodel", 2}}));
         db->remove("Serials", store::Where::eq({{"SerNo", "SN-2"}}));
         const QStringList before = vt::snapshot(*db);
-        QCOMPARE(vt::refusalOf([&] { writeDirectSale(*db, sale({line(1, 1, 40.0), line(2, 2, 10.0)}, 60.0)); }),
+        QCOMPARE(vt::refusalOf([&] {
+                     writeDirectSale(*db, sale({line(1, 1, 40.0), line(2, 2, 10.0)}, 60.0));
+                 }),
                  saletext::kStockGone.arg("Телефони", "ВЕГА", "M2").arg(1));
         QCOMPARE(vt::refusalOf([&] {
                      writeDirectSale(*db, sale({line(1, 1, 40.0), line(3, 1, 50.0, "SN-2")}, 30.0, 1, "77"));
@@ -214,8 +223,10 @@ private Q_SLOTS:
     void contractCharacters_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("allowed");
-        for (const char* ok : {"-", ".", "/", "0", "9"}) QTest::addRow("%s", ok) << ok << true;
-        for (const char* no : {"'", "a", " ", ";", ",", ":"}) QTest::addRow("'%s'", no) << no << false;
+        for (const char* ok : {"-", ".", "/", "0", "9"})
+            QTest::addRow("%s", ok) << ok << true;
+        for (const char* no : {"'", "a", " ", ";", ",", ":"})
+            QTest::addRow("'%s'", no) << no << false;
     }
     void contractCharacters() {
         QFETCH(QString, text);

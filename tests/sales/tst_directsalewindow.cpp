@@ -8,30 +8,30 @@
 #include "kit/messages.h"
 #include "kit/scripteddialogs.h"
 #include "sales/ui/directsalewindow.h"
+#include "salesfixture.h"
 #include "shell/directsalemode.h"
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
 #include "shell/shellfixture.h"
-#include "salesfixture.h"
 #include "support/pdftext.h"
 #include "support/postingsweep.h"
 #include "support/xlsxread.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFrame>
-#include <QLabel>
 #include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
-#include <QHeaderView>
-#include <QStyle>
 
 using store::Database;
 
@@ -79,7 +79,8 @@ private Q_SLOTS:
             auto db = bases.open();
             vt::seedSales(*db, core::Clock::today());
             db->insert("Shops", {{"ID", 2}, {"Name", "Далечен"}, {"Active", true}, {"Away", true}});
-            db->insert("Stocks", {{"IDmodel", 2}, {"IDshop", 2}, {"Count", 4}, {"Price3", 10.0}, {"CurrencyID", 1}});
+            db->insert("Stocks",
+                       {{"IDmodel", 2}, {"IDshop", 2}, {"Count", 4}, {"Price3", 10.0}, {"CurrencyID", 1}});
             db->insert("creditors", {{"Creditor", kPlus}, {"LeasDog", true}, {"Percent", 2.5}});
         }
         auto main = st::openMain(bases);
@@ -190,7 +191,8 @@ private Q_SLOTS:
             QCOMPARE(p.grid()->rowCount(), 3);
             // With the debt shown the window still fits a 1024-wide screen.
             QCoreApplication::processEvents();
-            QVERIFY2(p.minimumSizeHint().width() <= 1024, qPrintable(QString::number(p.minimumSizeHint().width())));
+            QVERIFY2(p.minimumSizeHint().width() <= 1024,
+                     qPrintable(QString::number(p.minimumSizeHint().width())));
             QVERIFY2(p.width() <= 1024, qPrintable(QString::number(p.width())));
             QVERIFY(p.grid()->isColumnVisible("Closed"));
             QCOMPARE(p.totalBox()->text(), QStringLiteral("Общо задължение:  60.00 лв"));
@@ -259,7 +261,8 @@ private Q_SLOTS:
         const vt::XlsxSheet sheet = vt::readXlsx(xlsx);
         QVERIFY(sheet.ok);
         QStringList texts;
-        for (const vt::XlsxCell& c : sheet.cells) texts << c.value;
+        for (const vt::XlsxCell& c : sheet.cells)
+            texts << c.value;
         QVERIFY(texts.contains("Превод 5"));
         QVERIFY(texts.contains("Изплатени"));
         const QString pdf = dir.filePath("print.pdf");
@@ -267,9 +270,10 @@ private Q_SLOTS:
         p.btnPrintClick();
         const QString text = vt::pdfText(pdf);
         const QDate today = core::Clock::today();
-        for (const QString& s : {QStringLiteral("Бърз Кредит"), QStringLiteral("Превод 5"), QStringLiteral("200.50"),
-                                 QStringLiteral("От ") + QDate(today.year(), today.month(), 1).toString("dd.MM.yyyy") +
-                                     QStringLiteral(" до ") + today.toString("dd.MM.yyyy")})
+        for (const QString& s :
+             {QStringLiteral("Бърз Кредит"), QStringLiteral("Превод 5"), QStringLiteral("200.50"),
+              QStringLiteral("От ") + QDate(today.year(), today.month(), 1).toString("dd.MM.yyyy") +
+                  QStringLiteral(" до ") + today.toString("dd.MM.yyyy")})
             QVERIFY2(text.contains(s), qPrintable(s));
     }
     // The line list shows every price and sum whole, however long the goods' names.

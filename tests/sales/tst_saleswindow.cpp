@@ -4,29 +4,29 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "finance/ledgercheck.h"
-#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
-#include "kit/messages.h"
+#include "kit/grid/gridfind.h"
 #include "kit/izbdatewindow.h"
+#include "kit/messages.h"
+#include "kit/scanner/scandispatch.h"
+#include "kit/scanner/typedcodes.h"
+#include "kit/scripteddialogs.h"
 #include "printing/ui/nastrprint.h"
 #include "sales/closing.h"
 #include "sales/ui/docwindows.h"
 #include "sales/ui/saleswindow.h"
+#include "salesfixture.h"
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
 #include "shell/shellfixture.h"
-#include "kit/grid/gridfind.h"
-#include "kit/scanner/scandispatch.h"
-#include "kit/scanner/typedcodes.h"
 #include "store/locks.h"
 #include "support/pdftext.h"
-#include "salesfixture.h"
 
 #include <QCheckBox>
-#include <QLayout>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -171,7 +171,8 @@ private Q_SLOTS:
             answers.clear();
             s.btnEndClick();
             QCOMPARE(answers.seen().value(0).title, QStringLiteral("Приключване на продажба"));
-            QCOMPARE(answers.seen().value(0).text, QStringLiteral("Желаете ли да приключите текущата продажба?"));
+            QCOMPARE(answers.seen().value(0).text,
+                     QStringLiteral("Желаете ли да приключите текущата продажба?"));
             QVERIFY(s.basket().isEmpty());
         }));
         QVERIFY(shown);
@@ -183,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(db.select("Serials", store::Where::eq({{"IDArt", 3}})).size(), 1);
         QCOMPARE(db.scalar("select {InSum} from {Kasa} where {ValID} = 2").toDouble(), 38.0);
         QCOMPARE(db.scalar("select {InSum} from {Kasa} where {ValID} = 1").toDouble(), 50.0);
-        QCOMPARE(db.scalar("select {memo} from {Sales} where {IDModel} = 3").toString(), QStringLiteral("за Иван"));
+        QCOMPARE(db.scalar("select {memo} from {Sales} where {IDModel} = 3").toString(),
+                 QStringLiteral("за Иван"));
         QCOMPARE(db.scalar("select {IdLclient} from {Sales} where {IDModel} = 3").toInt(), 4);
         QCOMPARE(db.scalar("select {IdLclient} from {Sales} where {IDModel} = 1").toInt(), 0);
         QVERIFY(finance::checkLedgers(db).ok());
@@ -417,8 +419,12 @@ private Q_SLOTS:
         {
             auto db = bases.open();
             vt::seedSales(*db, kToday);
-            db->insert("MyInfo", {{"ID", 1}, {"Name", "Издател ООД"}, {"BULSTAT", "123456789"}, {"DNUM", "1234567890"},
-                                  {"MOL", "М"}, {"Adres", "София, ул. Първа 1"}});
+            db->insert("MyInfo", {{"ID", 1},
+                                  {"Name", "Издател ООД"},
+                                  {"BULSTAT", "123456789"},
+                                  {"DNUM", "1234567890"},
+                                  {"MOL", "М"},
+                                  {"Adres", "София, ул. Първа 1"}});
             db->insert("LClients", {{"ID", 1}, {"Name", "Петър Петров"}, {"Adres", "Пловдив"}});
         }
         core::Settings().remove(core::keys::NumberOfDocument);
@@ -470,7 +476,8 @@ private Q_SLOTS:
             s.btnExitClick();
         });
         const QString printed = vt::pdfText(listing);
-        QVERIFY2(printed.contains(QStringLiteral("Продажба o") + QStringLiteral("т дата 10.12.2026")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("Продажба o") + QStringLiteral("т дата 10.12.2026")),
+                 qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("Сума: 25.00")));
         const QString text = vt::pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("Складова разписка № 77")), qPrintable(text));

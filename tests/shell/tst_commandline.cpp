@@ -46,32 +46,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("postgres"); // "-": none given
         QTest::addColumn<QString>("text");     // a part of the printed text
         const QString here = QDir::currentPath();
-        QTest::newRow("nothing") << QStringList{} << int(Action::Run) << "-" << "-" << "";
-        QTest::newRow("bases, relative") << QStringList{"--bases", "Chain2"} << int(Action::Run)
-                                         << here + "/Chain2/" << "-" << "";
-        QTest::newRow("bases, short, absolute") << QStringList{"-b", "/srv/chain//two/"} << int(Action::Run)
-                                                << "/srv/chain/two/" << "-" << "";
-        QTest::newRow("bases=value") << QStringList{"--bases=/srv/b"} << int(Action::Run) << "/srv/b/" << "-" << "";
+        QTest::newRow("nothing") << QStringList{} << int(Action::Run) << "-"
+                                 << "-"
+                                 << "";
+        QTest::newRow("bases, relative")
+            << QStringList{"--bases", "Chain2"} << int(Action::Run) << here + "/Chain2/"
+            << "-"
+            << "";
+        QTest::newRow("bases, short, absolute")
+            << QStringList{"-b", "/srv/chain//two/"} << int(Action::Run) << "/srv/chain/two/"
+            << "-"
+            << "";
+        QTest::newRow("bases=value") << QStringList{"--bases=/srv/b"} << int(Action::Run) << "/srv/b/"
+                                     << "-"
+                                     << "";
         QTest::newRow("pg") << QStringList{"--pg", " host=db dbname=velora "} << int(Action::Run) << "-"
-                            << "host=db dbname=velora" << "";
-        QTest::newRow("bases and pg") << QStringList{"--pg", "host=db", "--bases", "/srv/b"} << int(Action::Run)
-                                      << "/srv/b/" << "host=db" << "";
-        QTest::newRow("help") << QStringList{"--help"} << int(Action::Help) << "-" << "-" << "--bases <папка>";
-        QTest::newRow("help beside a bad option") << QStringList{"--bogus", "-h"} << int(Action::Help) << "-" << "-"
+                            << "host=db dbname=velora"
+                            << "";
+        QTest::newRow("bases and pg")
+            << QStringList{"--pg", "host=db", "--bases", "/srv/b"} << int(Action::Run) << "/srv/b/"
+            << "host=db"
+            << "";
+        QTest::newRow("help") << QStringList{"--help"} << int(Action::Help) << "-"
+                              << "-"
+                              << "--bases <папка>";
+        QTest::newRow("help beside a bad option") << QStringList{"--bogus", "-h"} << int(Action::Help) << "-"
+                                                  << "-"
                                                   << "--pg <връзка>";
-        QTest::newRow("version") << QStringList{"--version"} << int(Action::Version) << "-" << "-"
-                                 << QStringLiteral("Velora " VELORA_TEST_VERSION "\n");
-        QTest::newRow("version, short") << QStringList{"-v"} << int(Action::Version) << "-" << "-"
-                                        << QStringLiteral("Velora " VELORA_TEST_VERSION "\n");
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << int(Action::Error) << "-" << "-"
+        QTest::newRow("version") << QStringList{"--version"} << int(Action::Version) << "-"
+                                 << "-" << QStringLiteral("Velora " VELORA_TEST_VERSION "\n");
+        QTest::newRow("version, short") << QStringList{"-v"} << int(Action::Version) << "-"
+                                        << "-" << QStringLiteral("Velora " VELORA_TEST_VERSION "\n");
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << int(Action::Error) << "-"
+                                        << "-"
                                         << "Вижте \"velora --help\".";
-        QTest::newRow("bases without a value") << QStringList{"--bases"} << int(Action::Error) << "-" << "-"
+        QTest::newRow("bases without a value") << QStringList{"--bases"} << int(Action::Error) << "-"
+                                               << "-"
                                                << "Вижте \"velora --help\".";
-        QTest::newRow("empty bases") << QStringList{"--bases", " "} << int(Action::Error) << "-" << "-"
+        QTest::newRow("empty bases") << QStringList{"--bases", " "} << int(Action::Error) << "-"
+                                     << "-"
                                      << "Не е посочена папка на базите данни.";
-        QTest::newRow("empty pg") << QStringList{"--pg", ""} << int(Action::Error) << "-" << "-"
+        QTest::newRow("empty pg") << QStringList{"--pg", ""} << int(Action::Error) << "-"
+                                  << "-"
                                   << "Не е посочена връзка с PostgreSQL.";
-        QTest::newRow("a stray argument") << QStringList{"/srv/b"} << int(Action::Error) << "-" << "-"
+        QTest::newRow("a stray argument") << QStringList{"/srv/b"} << int(Action::Error) << "-"
+                                          << "-"
                                           << "Неочакван аргумент: /srv/b";
     }
 
@@ -107,9 +126,11 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(bool, textOnly);
         QList<QByteArray> bytes{"velora"};
-        for (const QString& a : args) bytes << a.toLocal8Bit();
+        for (const QString& a : args)
+            bytes << a.toLocal8Bit();
         std::vector<char*> argv;
-        for (QByteArray& b : bytes) argv.push_back(b.data());
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
         argv.push_back(nullptr);
         QCOMPARE(shell::asksForTextOnly(int(bytes.size()), argv.data()), textOnly);
     }
@@ -162,8 +183,8 @@ private Q_SLOTS:
         OverridesReset reset;
         QTemporaryDir dir;
         writeFile(dir.filePath("file"), "x");
-        const QString error =
-            shell::applyCommandLine(shell::parseCommandLine({"velora", "--bases", dir.filePath("file/Bases")}));
+        const QString error = shell::applyCommandLine(
+            shell::parseCommandLine({"velora", "--bases", dir.filePath("file/Bases")}));
         QCOMPARE(error, QStringLiteral("Папката на базите данни не може да бъде създадена: %1/\n")
                             .arg(dir.filePath("file/Bases")));
         QCOMPARE(shell::printAnswer({Action::Error, error, {}}), 2);
@@ -197,7 +218,8 @@ private Q_SLOTS:
         QFile::setPermissions(from.filePath("salecontract.rtf"), QFileDevice::ReadOwner);
         writeFile(to.filePath("warranty_card.rtf"), "the user's card");
         const QString target = to.filePath("new/Bases");
-        QCOMPARE(core::paths::copyMissing(from.path(), to.path(), {"*.rtf"}), QStringList{"salecontract.rtf"});
+        QCOMPARE(core::paths::copyMissing(from.path(), to.path(), {"*.rtf"}),
+                 QStringList{"salecontract.rtf"});
         QCOMPARE(readFile(to.filePath("warranty_card.rtf")), QByteArray("the user's card"));
         QCOMPARE(readFile(to.filePath("salecontract.rtf")), QByteArray("sample contract"));
         QVERIFY(QFileInfo(to.filePath("salecontract.rtf")).isWritable());

@@ -17,10 +17,14 @@ enum class Thrown { InvalidArgument, Refusal, DbError, Unknown };
 
 [[noreturn]] void raise(Thrown what) {
     switch (what) {
-    case Thrown::InvalidArgument: throw std::invalid_argument("count must be positive");
-    case Thrown::Refusal: throw store::Refusal(QStringLiteral("Количеството трябва да е поне 1!"));
-    case Thrown::DbError: throw store::DbError(store::ErrorKind::Sql, QStringLiteral("disk I/O error"));
-    case Thrown::Unknown: throw 42;
+    case Thrown::InvalidArgument:
+        throw std::invalid_argument("count must be positive");
+    case Thrown::Refusal:
+        throw store::Refusal(QStringLiteral("Количеството трябва да е поне 1!"));
+    case Thrown::DbError:
+        throw store::DbError(store::ErrorKind::Sql, QStringLiteral("disk I/O error"));
+    case Thrown::Unknown:
+        throw 42;
     }
     throw 0;
 }
@@ -51,7 +55,8 @@ struct Window {
 // Answers like a person, after running `during` (as the message's own event loop would).
 class ActingResponder : public kit::Responder {
 public:
-    explicit ActingResponder(std::function<void()> during) : during_(std::move(during)), previous_(kit::Messages::responder()) {
+    explicit ActingResponder(std::function<void()> during)
+        : during_(std::move(during)), previous_(kit::Messages::responder()) {
         kit::Messages::setResponder(this);
     }
     ~ActingResponder() override { kit::Messages::setResponder(previous_); }
@@ -93,15 +98,17 @@ private Q_SLOTS:
             << "std::invalid_argument: count must be positive"
             << "CRITICAL velora.guard: exception escaped from QPushButton, event MouseButtonRelease - "
                "std::invalid_argument: count must be positive";
-        QTest::newRow("refusal") << Thrown::Refusal << "Внимание" << "Количеството трябва да е поне 1!"
-                                 << kit::Icon::Warning << ""
-                                 << "WARNING velora.guard: refusal escaped from QPushButton, event MouseButtonRelease "
-                                    "- Количеството трябва да е поне 1!";
-        QTest::newRow("store error") << Thrown::DbError << "Грешка" << "Грешка при запис в базата данни"
-                                     << kit::Icon::Error << "disk I/O error"
+        QTest::newRow("refusal")
+            << Thrown::Refusal << "Внимание"
+            << "Количеството трябва да е поне 1!" << kit::Icon::Warning << ""
+            << "WARNING velora.guard: refusal escaped from QPushButton, event MouseButtonRelease "
+               "- Количеството трябва да е поне 1!";
+        QTest::newRow("store error") << Thrown::DbError << "Грешка"
+                                     << "Грешка при запис в базата данни" << kit::Icon::Error
+                                     << "disk I/O error"
                                      << "WARNING velora.store: write failed: sql - disk I/O error";
-        QTest::newRow("unknown") << Thrown::Unknown << "Грешка" << shell::kUnexpectedErrorText << kit::Icon::Error
-                                 << "an exception of unknown type"
+        QTest::newRow("unknown") << Thrown::Unknown << "Грешка" << shell::kUnexpectedErrorText
+                                 << kit::Icon::Error << "an exception of unknown type"
                                  << "CRITICAL velora.guard: exception escaped from QPushButton, event "
                                     "MouseButtonRelease - an exception of unknown type";
     }
@@ -193,12 +200,14 @@ private Q_SLOTS:
         thread.start();
         QThread* toldOn = nullptr;
         ActingResponder noting([&] { toldOn = QThread::currentThread(); });
-        QMetaObject::invokeMethod(worker, [] { raise(Thrown::Refusal); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [] { raise(Thrown::Refusal); }, Qt::QueuedConnection);
         QTRY_COMPARE(noting.seen.size(), 1);
         QCOMPARE(noting.seen.first().text, QStringLiteral("Количеството трябва да е поне 1!"));
         QCOMPARE(toldOn, QThread::currentThread());
         bool ran = false;
-        QMetaObject::invokeMethod(worker, [&] { ran = true; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [&] { ran = true; }, Qt::BlockingQueuedConnection);
         QVERIFY(ran);
         thread.quit();
         QVERIFY(thread.wait(10000));

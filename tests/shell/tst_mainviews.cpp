@@ -1,17 +1,18 @@
-#include "kit/scripteddialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/grid/gridfind.h"
 #include "kit/grid/gridmodel.h"
-#include "masterdata/ui/nomenclatureeditor.h"
 #include "kit/help.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/typedcodes.h"
+#include "kit/scripteddialogs.h"
+#include "masterdata/ui/nomenclatureeditor.h"
 #include "shell/historywindow.h"
 #include "shell/mainviews.h"
 #include "shellfixture.h"
 #include "store/locks.h"
 
+#include "stockops/ui/stockwindows.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include "stockops/ui/stockwindows.h"
 
 #include <QTextEdit>
 #include <QToolButton>
@@ -47,8 +47,14 @@ void seed(store::Database& db) {
     db.insert("Marka", {{"Marka", "Орион"}});
     db.insert("Marka", {{"Marka", "Вега"}});
     db.insert("Shops", {{"ID", 2}, {"Name", "Варна"}, {"Active", true}, {"Away", true}});
-    db.insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Active", true}, {"ValID", 1},
-                        {"MidPrice", 61.5}, {"Opis", "Голям екран"}, {"Barkod", "3800000000017"}});
+    db.insert("Model", {{"IDmarka", 1},
+                        {"IDart", 1},
+                        {"Model", "T-100"},
+                        {"Active", true},
+                        {"ValID", 1},
+                        {"MidPrice", 61.5},
+                        {"Opis", "Голям екран"},
+                        {"Barkod", "3800000000017"}});
     db.insert("Model", {{"IDmarka", 2}, {"IDart", 1}, {"Model", "A-1"}, {"Active", true}, {"ValID", 1}});
     db.insert("Model", {{"IDmarka", 2}, {"IDart", 2}, {"Model", "X-9"}, {"Active", true}, {"ValID", 1}});
     db.insert("Stocks", {{"IDmodel", 1}, {"IDshop", 1}, {"Count", 3}, {"Price3", 90.0}, {"CurrencyID", 1}});
@@ -57,9 +63,17 @@ void seed(store::Database& db) {
     db.insert("Serials", {{"IDshop", 1}, {"IDArt", 1}, {"SerNo", "SN-B"}});
     db.insert("Serials", {{"IDshop", 1}, {"IDArt", 1}, {"SerNo", "SN-A"}});
     db.insert("Serials", {{"IDshop", 2}, {"IDArt", 1}, {"SerNo", "SN-C"}});
-    db.insert("Sales", {{"IDModel", 1}, {"Price", 95.0}, {"ValuteID", 1}, {"count", 1}, {"Data", QDate(2026, 1, 5)},
+    db.insert("Sales", {{"IDModel", 1},
+                        {"Price", 95.0},
+                        {"ValuteID", 1},
+                        {"count", 1},
+                        {"Data", QDate(2026, 1, 5)},
                         {"ShopID", 1}});
-    db.insert("Dostavka", {{"IDmodel", 1}, {"Price", 60.0}, {"ValuteID", 1}, {"count", 7}, {"Data", QDate(2025, 12, 1)},
+    db.insert("Dostavka", {{"IDmodel", 1},
+                           {"Price", 60.0},
+                           {"ValuteID", 1},
+                           {"count", 7},
+                           {"Data", QDate(2025, 12, 1)},
                            {"ShopID", 1}});
 }
 
@@ -72,8 +86,8 @@ core::Session clerk(const QString& rights) {
 }
 
 // The main window on a seeded bases directory, logged in and shown.
-std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases, const QString& rights = kAllRights, bool seeded = true,
-                                   QSize size = QSize(1100, 700)) {
+std::unique_ptr<TvelMain> openMain(const vt::TestBases& bases, const QString& rights = kAllRights,
+                                   bool seeded = true, QSize size = QSize(1100, 700)) {
     if (seeded) seed(*bases.open());
     auto w = std::make_unique<TvelMain>();
     w->setScreenWidth([] { return 1920; });
@@ -91,7 +105,8 @@ template <class T> T* child(const TvelMain& w, const char* name) {
 
 QStringList serials(const MainViews& v) {
     QStringList out;
-    for (int r : v.serialsGrid()->rowsInDisplayOrder()) out << v.serialsGrid()->value(r, "SerNo").toString();
+    for (int r : v.serialsGrid()->rowsInDisplayOrder())
+        out << v.serialsGrid()->value(r, "SerNo").toString();
     return out;
 }
 
@@ -107,7 +122,8 @@ class AnswersWithStep : public kit::ScriptedResponder {
 public:
     std::function<void()> duringQuestion;
     kit::Button button(const kit::DialogRecord& asked) override {
-        if (asked.kind == QLatin1String("question") && duringQuestion) std::exchange(duringQuestion, nullptr)();
+        if (asked.kind == QLatin1String("question") && duringQuestion)
+            std::exchange(duringQuestion, nullptr)();
         return ScriptedResponder::button(asked);
     }
 };
@@ -130,7 +146,8 @@ private Q_SLOTS:
         kit::Grid* nom = v.nomenclatureGrid();
         QCOMPARE(nom->grouping().value(0).field, QStringLiteral("Art"));
         QStringList order;
-        for (int r : nom->rowsInDisplayOrder()) order << nom->value(r, "Model").toString();
+        for (int r : nom->rowsInDisplayOrder())
+            order << nom->value(r, "Model").toString();
         QCOMPARE(order, (QStringList{"A-1", "T-100", "X-9"})); // Вега before Орион within Телевизори
         QCOMPARE(w->toolbarPages()->currentIndex(), 1);
         // Shown first: the first group's first model.
@@ -153,7 +170,8 @@ private Q_SLOTS:
 
         // A scanned goods code selects its model.
         QVERIFY(v.selectModel(3));
-        auto handled = kit::scan::Dispatch::instance().dispatch("3800000000017", kit::scan::Origin::Typed, nullptr);
+        auto handled =
+            kit::scan::Dispatch::instance().dispatch("3800000000017", kit::scan::Origin::Typed, nullptr);
         QCOMPARE(handled, std::optional(kit::scan::Context::MainWindow));
         QCOMPARE(v.currentModelId(), 1);
 
@@ -183,7 +201,8 @@ private Q_SLOTS:
         kit::ScriptedResponder answers;
         const auto shownModels = [&] {
             QList<int> out;
-            for (int r : nom->rowsInDisplayOrder()) out << nom->value(r, "IDmodel").toInt();
+            for (int r : nom->rowsInDisplayOrder())
+                out << nom->value(r, "IDmodel").toInt();
             std::sort(out.begin(), out.end());
             return out;
         };
@@ -276,8 +295,9 @@ private Q_SLOTS:
         deactivate->trigger();
         QCOMPARE(answers.seen().size(), 1);
         QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
-        QCOMPARE(answers.last().text,
-                 QStringLiteral("Не можете да деактивирате артикул, \rот който има наличности в магазините!"));
+        QCOMPARE(
+            answers.last().text,
+            QStringLiteral("Не можете да деактивирате артикул, \rот който има наличности в магазините!"));
         QCOMPARE(answers.last().icon, kit::Icon::Warning);
         QVERIFY(db.locate("Model", {{"IDmodel", 2}})->value("Active").toBool());
 
@@ -287,7 +307,8 @@ private Q_SLOTS:
         answers.pushButton(kit::Button::No);
         deactivate->trigger();
         QCOMPARE(answers.last().title, QStringLiteral("Деактивиране"));
-        QCOMPARE(answers.last().text, QStringLiteral("Избраният артикул ще бъде деактивиран!\rЖелаете ли да продължите?"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Избраният артикул ще бъде деактивиран!\rЖелаете ли да продължите?"));
         QCOMPARE(answers.last().buttons, (QList<kit::Button>{kit::Button::Yes, kit::Button::No}));
         QVERIFY(v.nomenclatureGrid()->findRow({3}) >= 0);
         answers.pushButton(kit::Button::Yes);
@@ -305,7 +326,8 @@ private Q_SLOTS:
         answers.clear();
         answers.pushButton(kit::Button::Yes);
         answers.duringQuestion = [&] {
-            db.insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 1}, {"Price3", 1.0}, {"CurrencyID", 1}});
+            db.insert("Stocks",
+                      {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 1}, {"Price3", 1.0}, {"CurrencyID", 1}});
         };
         deactivate->trigger();
         QCOMPARE(answers.seen().size(), 2);
@@ -392,17 +414,25 @@ private Q_SLOTS:
                               << QStringList{"mnInpFact", "mnSprInpFact", "mnOferta"};
         QTest::newRow("3=2") << "3=2" << QStringList{"mnNastr"} << QStringList{"mnLabels", "mnNastrPrint"};
         QTest::newRow("3=1 4=2") << "4=2" << QStringList{"mnLabels", "mnNastrPrint"} << QStringList{};
-        QTest::newRow("27=3 28=3 5=3") << "27=3 28=3 5=3 29=2 53=3"
-                                       << QStringList{"mnOperationsItem", "mnArchivesItem", "mnSales", "mnSpravkiItem"}
-                                       << QStringList{"mnNomItem", "btnArt", "pmnDeactivate", "mnDostavka",
-                                                      "btnDostavki", "btnEditSN", "mnNonPayedItem"};
+        QTest::newRow("27=3 28=3 5=3")
+            << "27=3 28=3 5=3 29=2 53=3"
+            << QStringList{"mnOperationsItem", "mnArchivesItem", "mnSales", "mnSpravkiItem"}
+            << QStringList{"mnNomItem",   "btnArt",    "pmnDeactivate", "mnDostavka",
+                           "btnDostavki", "btnEditSN", "mnNonPayedItem"};
         QTest::newRow("toolbar") << "30=2 49=2 66=2 65=1 64=2 34=2"
                                  << QStringList{"mnSaldoP3", "TBItem1", "mnSprDost"}
-                                 << QStringList{"btnSaleNow", "btnSales", "mnSndHand", "tbFinNal", "mnSaldoDost",
-                                                "tbPrihod", "tbRazhod", "mnPrihod", "mnRazh", "N13", "mnRevision"};
+                                 << QStringList{"btnSaleNow",  "btnSales", "mnSndHand", "tbFinNal",
+                                                "mnSaldoDost", "tbPrihod", "tbRazhod",  "mnPrihod",
+                                                "mnRazh",      "N13",      "mnRevision"};
         QTest::newRow("unconsulted") << "1=2 4=2 8=2 22=2 31=2 43=2 47=2 54=2 55=2 58=2"
-                                     << QStringList{"mnSystem", "mnExit", "N34", "mnVCourse", "mnNonPayedDelivers",
-                                                    "N38", "mnKartotekaItem", "mnOperationsItem"}
+                                     << QStringList{"mnSystem",
+                                                    "mnExit",
+                                                    "N34",
+                                                    "mnVCourse",
+                                                    "mnNonPayedDelivers",
+                                                    "N38",
+                                                    "mnKartotekaItem",
+                                                    "mnOperationsItem"}
                                      << QStringList{"mnLeasing"};
     }
     void rights() {
@@ -423,8 +453,10 @@ private Q_SLOTS:
             if (auto* b = w->findChild<QAbstractButton*>(item)) return !b->isHidden();
             return std::nullopt;
         };
-        for (const QString& name : shown) QVERIFY2(visible(name) == std::optional(true), qPrintable(name));
-        for (const QString& name : hidden) QVERIFY2(visible(name) == std::optional(false), qPrintable(name));
+        for (const QString& name : shown)
+            QVERIFY2(visible(name) == std::optional(true), qPrintable(name));
+        for (const QString& name : hidden)
+            QVERIFY2(visible(name) == std::optional(false), qPrintable(name));
     }
 
     // Each command: the path check (P) first, the scanner port closed around its window (C)
@@ -434,16 +466,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("pathCheck");
         QTest::addColumn<bool>("closesPort");
-        QTest::newRow("mnClerks C") << "mnClerks" << "mnClerks" << false << true;
-        QTest::newRow("mnClients P,C") << "mnClients" << "mnClients" << true << true;
-        QTest::newRow("TBItem5 P,C") << "TBItem5" << "mnClients" << true << true;
-        QTest::newRow("mnModels P,S") << "mnModels" << "mnModels" << true << false;
-        QTest::newRow("mnSales P,T") << "mnSales" << "mnSales" << true << false;
-        QTest::newRow("mnKasa -") << "mnKasa" << "mnKasa" << false << false;
-        QTest::newRow("tbFinNal P,C") << "tbFinNal" << "mnSaldoP3" << true << true;
-        QTest::newRow("mnSndHand -") << "mnSndHand" << "mnSndHand" << false << false;
-        QTest::newRow("N13 P,C") << "N13" << "N13" << true << true;
-        QTest::newRow("N41 P,C") << "N41" << "N41" << true << true; // "За програмата"
+        QTest::newRow("mnClerks C") << "mnClerks"
+                                    << "mnClerks" << false << true;
+        QTest::newRow("mnClients P,C") << "mnClients"
+                                       << "mnClients" << true << true;
+        QTest::newRow("TBItem5 P,C") << "TBItem5"
+                                     << "mnClients" << true << true;
+        QTest::newRow("mnModels P,S") << "mnModels"
+                                      << "mnModels" << true << false;
+        QTest::newRow("mnSales P,T") << "mnSales"
+                                     << "mnSales" << true << false;
+        QTest::newRow("mnKasa -") << "mnKasa"
+                                  << "mnKasa" << false << false;
+        QTest::newRow("tbFinNal P,C") << "tbFinNal"
+                                      << "mnSaldoP3" << true << true;
+        QTest::newRow("mnSndHand -") << "mnSndHand"
+                                     << "mnSndHand" << false << false;
+        QTest::newRow("N13 P,C") << "N13"
+                                 << "N13" << true << true;
+        QTest::newRow("N41 P,C") << "N41"
+                                 << "N41" << true << true; // "За програмата"
     }
     void commands() {
         QFETCH(QString, trigger);
@@ -455,8 +497,8 @@ private Q_SLOTS:
         auto w = openMain(bases);
         MainViews& v = w->views();
         QStringList events;
-        v.commands().setScannerHooks({.close = [&] { events << "close"; },
-                                      .reopen = [&](bool) { events << "reopen"; }});
+        v.commands().setScannerHooks(
+            {.close = [&] { events << "close"; }, .reopen = [&](bool) { events << "reopen"; }});
         auto run = [&] {
             if (auto* a = w->findChild<QAction*>(trigger)) {
                 QVERIFY(a->isEnabled());
@@ -494,16 +536,18 @@ private Q_SLOTS:
         st::useBases(bases);
         auto w = openMain(bases);
         MainViews& v = w->views();
-        for (const char* name : {"mnClerks", "mnDelivers", "mnClients", "mnLeasingComp", "mnMyFirms", "mnArticles",
-                                 "mnMarki", "mnModels", "mnLabels", "mnNastrPrint", "mnKasa", "mnRazh", "mnPrihod", "mnPayLeas",
-                                 "mnDostavka", "mnSales", "mnBackToDlv", "mnRevision", "mnBrak", "mnIzdFact", "mnSprSales",
-                                 "mnSprDost",
-                                 "mnPayDelivers", "mnNonPayedDelivers", "mnOborot", "N34", "mnVCourse", "mnSaldoP3",
-                                 "mnSaldoDost", "mnSprDylg", "mnPechalba", "mnFSpravka"})
+        for (const char* name : {"mnClerks",    "mnDelivers",   "mnClients",     "mnLeasingComp",
+                                 "mnMyFirms",   "mnArticles",   "mnMarki",       "mnModels",
+                                 "mnLabels",    "mnNastrPrint", "mnKasa",        "mnRazh",
+                                 "mnPrihod",    "mnPayLeas",    "mnDostavka",    "mnSales",
+                                 "mnBackToDlv", "mnRevision",   "mnBrak",        "mnIzdFact",
+                                 "mnSprSales",  "mnSprDost",    "mnPayDelivers", "mnNonPayedDelivers",
+                                 "mnOborot",    "N34",          "mnVCourse",     "mnSaldoP3",
+                                 "mnSaldoDost", "mnSprDylg",    "mnPechalba",    "mnFSpravka"})
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"btnArt", "TBItem1", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt", "tbKasa", "tbRazhod",
-                                 "tbPrihod", "btnDostavki", "btnEditSN", "btnSales", "N13", "btnSaleNow", "tbSprSales", "tbPayDost",
-                                 "tbFinNal"})
+        for (const char* name : {"btnArt", "TBItem1", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt",
+                                 "tbKasa", "tbRazhod", "tbPrihod", "btnDostavki", "btnEditSN", "btnSales",
+                                 "N13", "btnSaleNow", "tbSprSales", "tbPayDost", "tbFinNal"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
         for (const char* name : {"mnNastr", "mnCreateAr"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
@@ -511,12 +555,10 @@ private Q_SLOTS:
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
         // The cash register, the two books, the print and label settings and "За програмата"
         // open from their commands.
-        for (const auto& [command, caption] : {std::pair{"mnKasa", "Наличности в каса"},
-                                               std::pair{"mnRazh", "Въвеждане на разходи"},
-                                               std::pair{"mnPrihod", "Въвеждане на приходи"},
-                                               std::pair{"mnLabels", "Печат на етикети"},
-                                               std::pair{"mnNastrPrint", "Настройки на печата"},
-                                               std::pair{"N41", "За програмата"}}) {
+        for (const auto& [command, caption] :
+             {std::pair{"mnKasa", "Наличности в каса"}, std::pair{"mnRazh", "Въвеждане на разходи"},
+              std::pair{"mnPrihod", "Въвеждане на приходи"}, std::pair{"mnLabels", "Печат на етикети"},
+              std::pair{"mnNastrPrint", "Настройки на печата"}, std::pair{"N41", "За програмата"}}) {
             QString seen;
             dialogs().once<QDialog>([&](QDialog& d) {
                 seen = d.windowTitle();
@@ -539,7 +581,8 @@ private Q_SLOTS:
         // Collapsed, with the group of the model open.
         const kit::GridModel* m = v.nomenclatureGrid()->model();
         int open = 0;
-        for (int node : m->roots()) open += v.nomenclatureGrid()->view()->isExpanded(m->indexOfNode(node));
+        for (int node : m->roots())
+            open += v.nomenclatureGrid()->view()->isExpanded(m->indexOfNode(node));
         QCOMPARE(open, 1);
     }
 
@@ -557,7 +600,8 @@ private Q_SLOTS:
         answers.pushButton(kit::Button::No);
         QVERIFY(!v.commands().run("mnIzdFact"));
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-        QCOMPARE(answers.last().text, QStringLiteral("Няма въведени собствени фирми!\rЖелаете ли да въведете фирми?"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Няма въведени собствени фирми!\rЖелаете ли да въведете фирми?"));
         QVERIFY(opened.isEmpty());
         answers.pushButton(kit::Button::Yes);
         QVERIFY(!v.commands().run("mnIzdFact"));
@@ -572,7 +616,8 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, QStringLiteral("Няма въведени доставчици!"));
         QCOMPARE(opened, QStringList{"mnMyFirms"});
 
-        w->database()->insert("MyInfo", {{"ID", 1}, {"Name", "Фирма"}, {"MOL", "Иванов"}, {"Adres", "София"}});
+        w->database()->insert("MyInfo",
+                              {{"ID", 1}, {"Name", "Фирма"}, {"MOL", "Иванов"}, {"Adres", "София"}});
         QVERIFY(v.commands().run("mnIzdFact"));
         QCOMPARE(opened.last(), QStringLiteral("mnIzdFact"));
     }
@@ -587,8 +632,13 @@ private Q_SLOTS:
         auto w = openMain(bases);
         MainViews& v = w->views();
         w->database()->insert("Delivers", {{"ID", 5}, {"Name", "Доставчик"}, {"Active", true}});
-        w->database()->insert("Dostavka", {{"DostID", 5}, {"IDmodel", 1}, {"Price", 62.0}, {"ValuteID", 1},
-                                           {"count", 1}, {"Data", QDate(2026, 2, 1)}, {"ShopID", 1}});
+        w->database()->insert("Dostavka", {{"DostID", 5},
+                                           {"IDmodel", 1},
+                                           {"Price", 62.0},
+                                           {"ValuteID", 1},
+                                           {"count", 1},
+                                           {"Data", QDate(2026, 2, 1)},
+                                           {"ShopID", 1}});
         QVERIFY(v.selectModel(1));
         QVERIFY(v.stockGrid()->selectRow(stockRowOf(v, 1)));
         kit::ScriptedResponder answers;
@@ -650,8 +700,9 @@ private Q_SLOTS:
         edit->click();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-        QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с базата данни за избрания "
-                                                     "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("В момента друг потребител работи с базата данни за избрания "
+                                "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
         QCOMPARE(answers.last().icon, kit::Icon::Warning);
 
         // The remote shop: the question, with No as its default.
@@ -661,7 +712,8 @@ private Q_SLOTS:
         edit->click();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-        QVERIFY(answers.last().text.startsWith("След редакция на серийните номера в отдалечен магазин, задължително\r"));
+        QVERIFY(answers.last().text.startsWith(
+            "След редакция на серийните номера в отдалечен магазин, задължително\r"));
         QVERIFY(answers.last().text.endsWith("\r\rЖелаете ли да продължите с редакцията?"));
         QCOMPARE(answers.last().defaultButton, kit::Button::No);
         answers.pushButton(kit::Button::Yes);
@@ -707,7 +759,9 @@ private Q_SLOTS:
         QCOMPARE(v.opisText()->toPlainText(), QStringLiteral("Голям екран 55"));
         QTest::keyClicks(v.opisText(), "!");
         w->closeDatabase();
-        QCOMPARE(bases.open()->scalar("select {Opis} from {Model} where {IDmodel} = ?", {1}).toString().count('!'), 1);
+        QCOMPARE(
+            bases.open()->scalar("select {Opis} from {Model} where {IDmodel} = ?", {1}).toString().count('!'),
+            1);
         w->context().cancelled = true;
     }
 
@@ -728,11 +782,14 @@ private Q_SLOTS:
         QCOMPARE(v.currentModelId(), 1);
         // A new model from the nomenclature editor.
         db.post([&] {
-            db.insert("Model", {{"IDmarka", 2}, {"IDart", 2}, {"Model", "X-10"}, {"Active", true}, {"ValID", 1}});
+            db.insert("Model",
+                      {{"IDmarka", 2}, {"IDart", 2}, {"Model", "X-10"}, {"Active", true}, {"ValID", 1}});
         });
         QCOMPARE(v.nomenclatureGrid()->rowCount(), 4);
         // Goods moved by a posting: the stock of the shown model follows.
-        db.post([&] { db.update("Stocks", {{"Count", 7}}, store::Where::eq({{"IDmodel", 1}, {"IDshop", 1}})); });
+        db.post([&] {
+            db.update("Stocks", {{"Count", 7}}, store::Where::eq({{"IDmodel", 1}, {"IDshop", 1}}));
+        });
         QCOMPARE(v.stockGrid()->value(stockRowOf(v, 1), "Count").toInt(), 7);
         QCOMPARE(v.stockGrid()->footerText("Count"), QStringLiteral("9"));
         w->context().cancelled = true;
@@ -751,8 +808,9 @@ private Q_SLOTS:
                 names << a->objectName();
             }
         QCOMPARE(names, (QStringList{"N1", "N3", "N4", "N6", "N7", "pmnDeactivate"}));
-        QCOMPARE(captions, (QStringList{"Справка продажби и доставки", "Разгъване на селекцията",
-                                        "Свиване на селекцията", "Пълно разгъване", "Пълно свиване", "Деактивиране"}));
+        QCOMPARE(captions,
+                 (QStringList{"Справка продажби и доставки", "Разгъване на селекцията",
+                              "Свиване на селекцията", "Пълно разгъване", "Пълно свиване", "Деактивиране"}));
 
         // The history follows the selected model while it is shown.
         QVERIFY(v.selectModel(1));

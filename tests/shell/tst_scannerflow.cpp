@@ -21,9 +21,15 @@ private Q_SLOTS:
             auto db = bases.open();
             db->insert("Art", {{"Artikul", "Телевизори"}});
             db->insert("Marka", {{"Marka", "Орион"}});
-            db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Active", true},
+            db->insert("Model", {{"IDmarka", 1},
+                                 {"IDart", 1},
+                                 {"Model", "T-100"},
+                                 {"Active", true},
                                  {"Barkod", "3800000000017"}});
-            db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-200"}, {"Active", true},
+            db->insert("Model", {{"IDmarka", 1},
+                                 {"IDart", 1},
+                                 {"Model", "T-200"},
+                                 {"Active", true},
                                  {"Barkod", "3800000000024"}});
             db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-300"}, {"Active", true}});
         }

@@ -1,7 +1,7 @@
+#include "core/printsetup.h"
 #include "core/rights.h"
 #include "kit/help.h"
 #include "kit/messages.h"
-#include "core/printsetup.h"
 #include "shellfixture.h"
 #include "store/database.h"
 

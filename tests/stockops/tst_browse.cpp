@@ -15,18 +15,40 @@ class TestBrowse : public QObject {
         db.insert("Marka", {{"Marka", "Вега"}});
         db.insert("Shops", {{"Name", "Варна"}, {"Active", true}});
         db.update("Currency", {{"Active", true}}, store::Where::eq({{"IDcur", 2}}));
-        db.insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Active", true}, {"ValID", 2},
-                            {"Opis", "Описание"}, {"Barkod", "3800000000017"}});
+        db.insert("Model", {{"IDmarka", 1},
+                            {"IDart", 1},
+                            {"Model", "T-100"},
+                            {"Active", true},
+                            {"ValID", 2},
+                            {"Opis", "Описание"},
+                            {"Barkod", "3800000000017"}});
         db.insert("Model", {{"IDmarka", 2}, {"IDart", 1}, {"Model", "A-1"}, {"Active", true}});
         db.insert("Model", {{"IDmarka", 1}, {"IDart", 2}, {"Model", "P-7"}, {"Active", false}});
-        db.insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 2}, {"Price3", 100.0}, {"CurrencyID", 2}});
-        db.insert("Stocks", {{"IDmodel", 1}, {"IDshop", 1}, {"Count", 5}, {"Price3", 90.0}, {"CurrencyID", 1}});
+        db.insert("Stocks",
+                  {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 2}, {"Price3", 100.0}, {"CurrencyID", 2}});
+        db.insert("Stocks",
+                  {{"IDmodel", 1}, {"IDshop", 1}, {"Count", 5}, {"Price3", 90.0}, {"CurrencyID", 1}});
         db.insert("Serials", {{"IDshop", 2}, {"IDArt", 1}, {"SerNo", "B2"}});
         db.insert("Serials", {{"IDshop", 2}, {"IDArt", 1}, {"SerNo", "A1"}});
         db.insert("Serials", {{"IDshop", 1}, {"IDArt", 1}, {"SerNo", "C3"}});
-        db.insert("Sales", {{"IDModel", 1}, {"Price", 95.0}, {"ValuteID", 1}, {"count", 1}, {"Data", QDate(2026, 1, 5)}, {"ShopID", 1}});
-        db.insert("Sales", {{"IDModel", 1}, {"Price", 99.0}, {"ValuteID", 1}, {"count", 2}, {"Data", QDate(2026, 3, 5)}, {"ShopID", 2}});
-        db.insert("Dostavka", {{"IDmodel", 1}, {"Price", 60.0}, {"ValuteID", 2}, {"count", 7}, {"Data", QDate(2025, 12, 1)}, {"ShopID", 1}});
+        db.insert("Sales", {{"IDModel", 1},
+                            {"Price", 95.0},
+                            {"ValuteID", 1},
+                            {"count", 1},
+                            {"Data", QDate(2026, 1, 5)},
+                            {"ShopID", 1}});
+        db.insert("Sales", {{"IDModel", 1},
+                            {"Price", 99.0},
+                            {"ValuteID", 1},
+                            {"count", 2},
+                            {"Data", QDate(2026, 3, 5)},
+                            {"ShopID", 2}});
+        db.insert("Dostavka", {{"IDmodel", 1},
+                               {"Price", 60.0},
+                               {"ValuteID", 2},
+                               {"count", 7},
+                               {"Data", QDate(2025, 12, 1)},
+                               {"ShopID", 1}});
     }
 
 private Q_SLOTS:
@@ -55,7 +77,10 @@ private Q_SLOTS:
             QVERIFY(!store::isShopLocked(*db, 2));
         }
         // The lock goes with the session also without finish().
-        { SerialEditSession s = beginSerialEdit(*db, 1, 1); QVERIFY(!s.locked()); }
+        {
+            SerialEditSession s = beginSerialEdit(*db, 1, 1);
+            QVERIFY(!s.locked());
+        }
         QVERIFY(!store::isShopLocked(*db, 1));
     }
 
@@ -64,7 +89,7 @@ private Q_SLOTS:
         auto db = bases.open();
         fixture(*db);
         const auto rows = activeNomenclature(*db);
-        QCOMPARE(rows.size(), 2); // the inactive model is left out
+        QCOMPARE(rows.size(), 2);                                           // the inactive model is left out
         QCOMPARE(rows[0].value("Model").toString(), QStringLiteral("A-1")); // Вега before Орион
         QCOMPARE(rows[0].value("Marka").toString(), QStringLiteral("Вега"));
         QCOMPARE(rows[1].value("Art").toString(), QStringLiteral("Телевизори"));

@@ -1,13 +1,13 @@
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
 #include "finance/ledgers.h"
+#include "stockfixture.h"
 #include "stockops/prices.h"
 #include "stockops/scrapping.h"
 #include "stockops/supplierreturn.h"
 #include "store/locks.h"
 #include "support/postingsweep.h"
 #include "support/testenv.h"
-#include "stockfixture.h"
 
 #include <QDateTime>
 
@@ -51,12 +51,21 @@ private Q_SLOTS:
             Prices prices;
             QString text, field;
         } refused[] = {
-            {1, 1, {4, 5, 0, 2}, QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"), pricetext::kPriceField},
+            {1,
+             1,
+             {4, 5, 0, 2},
+             QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"),
+             pricetext::kPriceField},
             {1, 1, {4, 5, -1, 1}, pricetext::kZeroPrice, pricetext::kPriceField},
-            {2, 3, {4, 5, 6, 1}, QStringLiteral("Error: idModel=3 and idShop=2not found!"), pricetext::kStockRowField},
+            {2,
+             3,
+             {4, 5, 6, 1},
+             QStringLiteral("Error: idModel=3 and idShop=2not found!"),
+             pricetext::kStockRowField},
         };
         for (const auto& c : refused) {
-            const auto refusal = vt::refusalFrom([&] { changeStockPrices(*db, c.shopId, c.modelId, c.prices); });
+            const auto refusal =
+                vt::refusalFrom([&] { changeStockPrices(*db, c.shopId, c.modelId, c.prices); });
             QVERIFY(refusal);
             QCOMPARE(refusal->text(), c.text);
             QCOMPARE(refusal->field(), c.field);
@@ -82,9 +91,9 @@ private Q_SLOTS:
         const auto back = convertPrices(*leva, 2, rates);
         QCOMPARE(*back, (Prices{5.38, 6.12, 7.5, 2}));
         QCOMPARE(convertPrices(Prices{10, 0, 19.56, 1}, 4, rates)->price3, 10.0); // 19.56 / 1.95583 = 10.0009
-        QCOMPARE(*convertPrices(start, 2, std::nullopt), start);                   // no change, no rate needed
-        QVERIFY(!convertPrices(start, 1, std::nullopt));                            // no rates row today
-        QVERIFY(!convertPrices(start, 3, rates));                                   // DEM has no rate
+        QCOMPARE(*convertPrices(start, 2, std::nullopt), start);                  // no change, no rate needed
+        QVERIFY(!convertPrices(start, 1, std::nullopt));                          // no rates row today
+        QVERIFY(!convertPrices(start, 3, rates));                                 // DEM has no rate
         QVERIFY(!convertPrices(Prices{1, 1, 1, 3}, 1, rates));
 
         Prices next{1, 2, 0, 2};
@@ -109,9 +118,9 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).current, (Prices{5.375, 6.125, 7.5, 2}));
 
         store::Rates rates = *store::ratesOn(*db, kNow.date());
-        rows[1].next = startChange(rows.at(1));                         // model 2, opened and saved
+        rows[1].next = startChange(rows.at(1));                           // model 2, opened and saved
         rows[2].next = *convertPrices(startChange(rows.at(2)), 2, rates); // model 1 into dollars
-        rows[0].next = Prices{310, 320, 330, 1};                        // model 3, its stock row goes
+        rows[0].next = Prices{310, 320, 330, 1};                          // model 3, its stock row goes
         db->remove("Serials", store::Where::eq({{"IDArt", 3}}));
         db->remove("Stocks", store::Where::eq({{"IDmodel", 3}, {"IDshop", 1}}));
         const QStringList shopsBefore = vt::snapshot(*db).filter(QRegularExpression("^(Shops|Pech)\\|"));
@@ -120,7 +129,8 @@ private Q_SLOTS:
         QVERIFY(vt::sweepFailures(*db, [&] { saved = saveRevision(*db, 1, rows); }) >= 6);
         QCOMPARE(saved.written, 2);
         QCOMPARE(saved.missingModels, QList<int>{3});
-        QCOMPARE(pricetext::missingStockRowText(3, 1), QStringLiteral("Error: idModel=3 and idShop=1not found!"));
+        QCOMPARE(pricetext::missingStockRowText(3, 1),
+                 QStringLiteral("Error: idModel=3 and idShop=1not found!"));
         QCOMPARE(stock(*db, 1, 2).value("Price1").toDouble(), 5.38);
         QCOMPARE(stock(*db, 1, 2).value("Price2").toDouble(), 6.12);
         QCOMPARE(stock(*db, 1, 1).value("Price3").toDouble(), 5.0);
@@ -142,8 +152,8 @@ private Q_SLOTS:
             saveRevision(*db, 1, rows);
             QFAIL("a negative retail price was saved");
         } catch (const store::Refusal& r) {
-            QCOMPARE(r.text(), pricetext::kZeroPrice + QLatin1Char('\r') + rows[2].art + QLatin1Char(' ') + rows[2].marka +
-                                   QLatin1Char(' ') + rows[2].model);
+            QCOMPARE(r.text(), pricetext::kZeroPrice + QLatin1Char('\r') + rows[2].art + QLatin1Char(' ') +
+                                   rows[2].marka + QLatin1Char(' ') + rows[2].model);
         }
         QCOMPARE(vt::snapshot(*db), before);
     }
@@ -214,10 +224,13 @@ private Q_SLOTS:
         };
         using Refused = std::pair<QString, QString>;
         QCOMPARE(refusalOf({1, 1, 3, {}}),
-                 Refused(QStringLiteral("Няма доставка на този артикул от избрания доставчик!"), returntext::kSupplierField));
-        QCOMPARE(refusalOf({1, 3, 2, "S9"}), Refused(QStringLiteral("Не е намерен такъв сериен номер"), returntext::kSerialField));
+                 Refused(QStringLiteral("Няма доставка на този артикул от избрания доставчик!"),
+                         returntext::kSupplierField));
+        QCOMPARE(refusalOf({1, 3, 2, "S9"}),
+                 Refused(QStringLiteral("Не е намерен такъв сериен номер"), returntext::kSerialField));
         QCOMPARE(refusalOf({2, 3, 2, {}}),
-                 Refused(QStringLiteral("Няма наличност от избрания артикул в магазина!"), returntext::kCountField));
+                 Refused(QStringLiteral("Няма наличност от избрания артикул в магазина!"),
+                         returntext::kCountField));
         {
             store::ShopLockGuard sale(*other, 1); // a sale open in the warehouse elsewhere
             QVERIFY(sale.acquired());
@@ -229,7 +242,8 @@ private Q_SLOTS:
         {
             auto payments = store::TableWriteLock::tryAcquire(*other, "Payments");
             QVERIFY(payments);
-            QCOMPARE(refusalOf({1, 1, 1, {}}), Refused(returntext::kPaymentsLocked, returntext::kPaymentsField));
+            QCOMPARE(refusalOf({1, 1, 1, {}}),
+                     Refused(returntext::kPaymentsLocked, returntext::kPaymentsField));
         }
         QCOMPARE(vt::snapshot(*db), before);
         QCOMPARE(returntext::confirmation("Централен склад", "Доставчик А"),
@@ -245,7 +259,8 @@ private Q_SLOTS:
 
     // The remaining count over lines of one model, and the checks of a line's count.
     void scrapLineChecks() {
-        const QList<ScrapLine> lines{{.modelId = 1, .count = 3}, {.modelId = 3, .count = 1, .serNo = "S1"},
+        const QList<ScrapLine> lines{{.modelId = 1, .count = 3},
+                                     {.modelId = 3, .count = 1, .serNo = "S1"},
                                      {.modelId = 1, .count = 1}};
         QCOMPARE(remainingCount(4, lines, 1), 0);
         QCOMPARE(remainingCount(2, lines, 3), 1);
@@ -273,11 +288,13 @@ private Q_SLOTS:
         auto db = openChain(bases);
         db->insert("Pech", {{"ShopID", 1}, {"Pech", 5.0}, {"ValID", 1}, {"Date", QDate(2026, 3, 9)}});
         const QDate day(2026, 3, 9);
-        const ScrapRequest request{day, 7,
-                                   {{.modelId = 1, .count = 3, .currencyId = 1},
-                                    {.modelId = 3, .count = 1, .currencyId = 1, .serNo = "S1", .sis = "сис", .num = 4},
-                                    {.modelId = 1, .count = 1, .currencyId = 1},
-                                    {.modelId = 2, .count = 2, .currencyId = 2}}};
+        const ScrapRequest request{
+            day,
+            7,
+            {{.modelId = 1, .count = 3, .currencyId = 1},
+             {.modelId = 3, .count = 1, .currencyId = 1, .serNo = "S1", .sis = "сис", .num = 4},
+             {.modelId = 1, .count = 1, .currencyId = 1},
+             {.modelId = 2, .count = 2, .currencyId = 2}}};
         QVERIFY(vt::sweepFailures(*db, [&] { postScrapping(*db, request); }) >= 12);
         QVERIFY(stock(*db, 1, 1).isEmpty());
         QCOMPARE(stock(*db, 2, 1).value("Count").toInt(), 2);
@@ -312,7 +329,8 @@ private Q_SLOTS:
         QCOMPARE(pech(1)->value("Pech").toDouble(), -69.0);
         QCOMPARE(pech(2)->value("Pech").toDouble(), -6.0);
         QCOMPARE(db->select("Pech").size(), 2);
-        QVERIFY(db->select("Kasa").isEmpty() && db->select("Oborot").isEmpty() && db->select("Payments").isEmpty());
+        QVERIFY(db->select("Kasa").isEmpty() && db->select("Oborot").isEmpty() &&
+                db->select("Payments").isEmpty());
         verifyLedgers(*db);
     }
 
@@ -322,17 +340,21 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
         db->update("Model", {{"ValID", 2}, {"MidPrice", 2.5}}, store::Where::eq({{"IDmodel", 1}}));
-        QVERIFY_THROWS_NO_EXCEPTION(postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 2, .currencyId = 1}}}));
+        QVERIFY_THROWS_NO_EXCEPTION(
+            postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 2, .currencyId = 1}}}));
         const auto row = db->first("Pech", store::Where::eq({{"ValID", 2}}));
         QVERIFY(row);
         QVERIFY(qAbs(row->value("Pech").toDouble() + 5.0) < 1e-4);
         QCOMPARE(shopValue(*db, 1, 1), 620.0);
 
         const QStringList before = vt::snapshot(*db);
-        QCOMPARE(vt::refusalOf([&] { postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 3, .currencyId = 1}}}); }),
+        QCOMPARE(vt::refusalOf([&] {
+                     postScrapping(*db, {kNow.date(), 7, {{.modelId = 1, .count = 3, .currencyId = 1}}});
+                 }),
                  scraptext::kStockChanged);
         QCOMPARE(vt::refusalOf([&] {
-                     postScrapping(*db, {kNow.date(), 7,
+                     postScrapping(*db, {kNow.date(),
+                                         7,
                                          {{.modelId = 1, .count = 1, .currencyId = 1},
                                           {.modelId = 3, .count = 1, .currencyId = 1, .serNo = "S9"}}});
                  }),

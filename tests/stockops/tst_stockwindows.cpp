@@ -1,21 +1,21 @@
 #include "core/clock.h"
-#include "kit/messages.h"
-#include "kit/scripteddialogs.h"
-#include "stockops/prices.h"
-#include "stockops/supplierreturn.h"
-#include "kit/izbdatewindow.h"
-#include "stockops/ui/brakwindow.h"
-#include "stockops/ui/revisionwindow.h"
-#include "stockops/ui/stockwindows.h"
 #include "kit/grid/grid.h"
+#include "kit/izbdatewindow.h"
+#include "kit/messages.h"
 #include "kit/progress.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/scannerport.h"
-#include "support/pty.h"
-#include "store/locks.h"
-#include "support/testenv.h"
+#include "kit/scripteddialogs.h"
 #include "stockfixture.h"
+#include "stockops/prices.h"
+#include "stockops/supplierreturn.h"
+#include "stockops/ui/brakwindow.h"
+#include "stockops/ui/revisionwindow.h"
+#include "stockops/ui/stockwindows.h"
+#include "store/locks.h"
+#include "support/pty.h"
+#include "support/testenv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,8 +56,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Show) {
-            if (watched == &kit::TfrmBar::instance()) bars << kit::TfrmBar::instance().label();
-            else messages << kit::TfmMess::instance().text();
+            if (watched == &kit::TfrmBar::instance())
+                bars << kit::TfrmBar::instance().label();
+            else
+                messages << kit::TfmMess::instance().text();
         }
         return false;
     }
@@ -103,7 +105,8 @@ private Q_SLOTS:
             w.price3Box()->setText("0");
             w.btnSaveClick();
             QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
-            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"));
             QCOMPARE(answers.last().icon, kit::Icon::Error);
             QCOMPARE(w.result(), int(QDialog::Rejected));
             QCOMPARE(w.price1Box()->text(), QStringLiteral("8.00"));
@@ -154,13 +157,15 @@ private Q_SLOTS:
         QVERIFY(!TfrmChangePrice::open(ctx, 2, 1, nullptr));
         QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
         QVERIFY(answers.last().text.startsWith("Не можете да променяте цените в отдалечен магазин\r\rЗа да"));
-        QVERIFY(answers.last().text.contains("\r\"Операции / Ревизия на цени и наличности\". След приключване\r"));
+        QVERIFY(answers.last().text.contains(
+            "\r\"Операции / Ревизия на цени и наличности\". След приключване\r"));
         QVERIFY(answers.last().text.endsWith("към\rотдалечения магазин"));
         auto other = bases.open();
         store::ShopLockGuard elsewhere(*other, 1);
         QVERIFY(!TfrmChangePrice::open(ctx, 1, 1, nullptr));
-        QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с базата данни за избрания "
-                                                     "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("В момента друг потребител работи с базата данни за избрания "
+                                "магазин\rМоля, изчакайте и опитайте отново след няколко минути"));
         QCOMPARE(opened, 0);
     }
 
@@ -194,15 +199,21 @@ private Q_SLOTS:
         verifyLedgers(*db);
 
         // A supplier who never delivered the model: no price, no return.
-        db->insert("Dostavka", {{"DostID", 3}, {"IDmodel", 1}, {"Price", 1.0}, {"ValuteID", 1}, {"count", 1},
-                                {"Data", QDate(2026, 1, 1)}, {"ShopID", 1}});
+        db->insert("Dostavka", {{"DostID", 3},
+                                {"IDmodel", 1},
+                                {"Price", 1.0},
+                                {"ValuteID", 1},
+                                {"count", 1},
+                                {"Data", QDate(2026, 1, 1)},
+                                {"ShopID", 1}});
         TfrmBackToDeliver w(ctx, 1, 1);
         QCOMPARE(w.suppliers()->count(), 2);
         QVERIFY(!w.serials()->isEnabled());
         QCOMPARE(w.priceLabel()->text(), QStringLiteral("12.00 BGN"));
         db->remove("Dostavka", store::Where{"{DostID} = 3", {}});
         w.suppliers()->setCurrentIndex(1);
-        QCOMPARE(w.priceLabel()->text(), QStringLiteral("Няма доставка на този артикул от избрания доставчик!"));
+        QCOMPARE(w.priceLabel()->text(),
+                 QStringLiteral("Няма доставка на този артикул от избрания доставчик!"));
         QVERIFY(!w.backButton()->isEnabled());
     }
 
@@ -240,8 +251,10 @@ private Q_SLOTS:
             ran = true;
             QCOMPARE(shown.bars, QStringList{"Зареждане на данни, моля изчакайте ..."});
             QVERIFY(!kit::TfrmBar::instance().isVisible());
-            QCOMPARE(w.grid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване сeлекция"));
-            QCOMPARE(w.grid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
+            QCOMPARE(w.grid()->action(kit::GridAction::ExpandSelection)->text(),
+                     QStringLiteral("Разгъване сeлекция"));
+            QCOMPARE(w.grid()->action(kit::GridAction::CollapseSelection)->text(),
+                     QStringLiteral("Свиване селекция"));
             int finished = 0;
             connect(&w, &QDialog::finished, &w, [&] { ++finished; });
             QVERIFY(store::isShopLocked(*db, 1));
@@ -252,7 +265,8 @@ private Q_SLOTS:
             QVERIFY(w.grid()->isColumnVisible("Info"));
             w.show();
             QStringList bands;
-            for (const auto& [caption, rect] : w.grid()->bandRuns()) bands << caption;
+            for (const auto& [caption, rect] : w.grid()->bandRuns())
+                bands << caption;
             QCOMPARE(bands, QStringList({"Текущи цени и наличности", "Промени"}));
             w.hide();
 
@@ -279,7 +293,8 @@ private Q_SLOTS:
             QCOMPARE(c->priceBox(3)->text(), QStringLiteral("15.00"));
             c->priceBox(3)->setText("-1");
             c->btnSaveClick();
-            QCOMPARE(answers.last().text, QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("Не можете да въвеждате нулева или отрицателна цена!"));
             QVERIFY(w.changeDialog());
             c->priceBox(3)->setText("16");
             c->btnSaveClick();
@@ -294,9 +309,10 @@ private Q_SLOTS:
                 auto lock = store::TableWriteLock::tryAcquire(*other, "Stocks");
                 QVERIFY(lock);
                 w.btnSaveClick();
-                QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с базата данни за "
-                                                             "наличностите\rМоля, изчакайте и опитайте отново след "
-                                                             "няколко минути"));
+                QCOMPARE(answers.last().text,
+                         QStringLiteral("В момента друг потребител работи с базата данни за "
+                                        "наличностите\rМоля, изчакайте и опитайте отново след "
+                                        "няколко минути"));
                 QCOMPARE(finished, 0);
                 QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 7.5);
             }
@@ -307,15 +323,18 @@ private Q_SLOTS:
             answers.pushButton(kit::Button::Yes); // save
             answers.pushButton(kit::Button::No);  // print
             w.btnSaveClick();
-            QCOMPARE(answers.seen().at(answers.seen().size() - 2).text,
-                     QStringLiteral("Желаете ли да приключите с промените и новите цени и наличности да бъдат записани?"));
+            QCOMPARE(
+                answers.seen().at(answers.seen().size() - 2).text,
+                QStringLiteral(
+                    "Желаете ли да приключите с промените и новите цени и наличности да бъдат записани?"));
             QCOMPARE(answers.last().title, QStringLiteral("Печат"));
             QCOMPARE(w.result(), int(QDialog::Accepted));
             QCOMPARE(finished, 1);
         });
         TfrmRevision::open(ctx, false, nullptr);
         QVERIFY(ran);
-        QCOMPARE(shown.bars, (QStringList{"Зареждане на данни, моля изчакайте ...", "Запис на промените, моля изчакайте ..."}));
+        QCOMPARE(shown.bars, (QStringList{"Зареждане на данни, моля изчакайте ...",
+                                          "Запис на промените, моля изчакайте ..."}));
         QVERIFY(!kit::TfrmBar::instance().isVisible());
         QVERIFY(!store::isShopLocked(*db, 1));
         QCOMPARE(stock(*db, 1, 2).value("Price3").toDouble(), 16.0);
@@ -360,7 +379,8 @@ private Q_SLOTS:
     void revisionKeepsAnUnchangedZeroRetailPrice() {
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
-        db->update("Stocks", {{"Price1", 120.0}, {"Price3", 0.0}}, store::Where::eq({{"IDshop", 1}, {"IDmodel", 3}}));
+        db->update("Stocks", {{"Price1", 120.0}, {"Price3", 0.0}},
+                   store::Where::eq({{"IDshop", 1}, {"IDmodel", 3}}));
         kit::AppContext ctx;
         ctx.db = db.get();
         kit::ScriptedResponder answers;
@@ -426,7 +446,7 @@ private Q_SLOTS:
             QCOMPARE(vt::snapshot(*db), before);
             auto other = bases.open();
             QVERIFY(store::TableWriteLock::tryAcquire(*other, "Stocks")); // the save's lock went
-            answers.pushButton(kit::Button::Yes); // leave without saving
+            answers.pushButton(kit::Button::Yes);                         // leave without saving
             w.btnExitClick();
             QCOMPARE(finished, 1);
         });
@@ -476,7 +496,8 @@ private Q_SLOTS:
         db->remove("Serials", store::Where::all());
         db->remove("Stocks", store::Where::eq({{"IDshop", 1}}));
         TfrmRevision::open(ctx, false, nullptr);
-        QCOMPARE(answers.last().text, QStringLiteral("Няма наличности в магазина, в който желаете да правите ревизия"));
+        QCOMPARE(answers.last().text,
+                 QStringLiteral("Няма наличности в магазина, в който желаете да правите ревизия"));
         QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
     }
 
@@ -499,8 +520,10 @@ private Q_SLOTS:
             connect(&w, &QDialog::finished, &w, [&] { ++finished; });
             QCOMPARE(shown.messages, QStringList{"Зареждане на наличностите, моля изчакайте ...."});
             QVERIFY(!kit::TfmMess::instance().isVisible());
-            QCOMPARE(w.stockGrid()->action(kit::GridAction::ExpandSelection)->text(), QStringLiteral("Разгъване сeлекция"));
-            QCOMPARE(w.stockGrid()->action(kit::GridAction::CollapseSelection)->text(), QStringLiteral("Свиване селекция"));
+            QCOMPARE(w.stockGrid()->action(kit::GridAction::ExpandSelection)->text(),
+                     QStringLiteral("Разгъване сeлекция"));
+            QCOMPARE(w.stockGrid()->action(kit::GridAction::CollapseSelection)->text(),
+                     QStringLiteral("Свиване селекция"));
             QVERIFY(store::isShopLocked(*db, 1));
             QVERIFY(w.selectModel(1));
             QVERIFY(w.findChild<QPushButton*>("btnBrak")->isDefault());
@@ -533,7 +556,8 @@ private Q_SLOTS:
             w.btnBrakClick();
             QCOMPARE(answers.last().title, QStringLiteral("Наличност"));
             QCOMPARE(answers.last().text,
-                     QStringLiteral("Вече сте въвели цялото налично количество от този артикул в описа за бракуване!"));
+                     QStringLiteral(
+                         "Вече сте въвели цялото налично количество от този артикул в описа за бракуване!"));
             QVERIFY(w.linePanel()->isHidden());
 
             // A serial model: one unit per line, the chosen serial leaves the list.
@@ -584,7 +608,8 @@ private Q_SLOTS:
                 auto lock = store::TableWriteLock::tryAcquire(*other, "Stocks");
                 QVERIFY(lock);
                 w.btnCloseClick();
-                QVERIFY(answers.last().text.startsWith("В момента друг потребител работи с базата данни за наличностите\r"));
+                QVERIFY(answers.last().text.startsWith(
+                    "В момента друг потребител работи с базата данни за наличностите\r"));
                 QCOMPARE(finished, 0);
             }
             w.btnCloseClick();
@@ -617,7 +642,8 @@ private Q_SLOTS:
     // The scrapping window reads the scanner through its own port while the main window's port
     // is closed; its line panel is dragged by the mouse and holds the window open.
     void brakScannerAndPanel() {
-        if (vt::currentBackend() != QStringLiteral("sqlite")) QSKIP("the window's own port does not depend on the backend");
+        if (vt::currentBackend() != QStringLiteral("sqlite"))
+            QSKIP("the window's own port does not depend on the backend");
         vt::TestBases bases(vt::currentBackend());
         auto db = openChain(bases);
         kit::AppContext ctx;
@@ -646,8 +672,8 @@ private Q_SLOTS:
             const QPoint from = w.linePanel()->pos();
             const QPoint grab = title->mapToGlobal(QPoint(5, 5));
             auto mouse = [&](QEvent::Type type, const QPoint& global, Qt::MouseButtons held) {
-                QMouseEvent e(type, QPointF(title->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held,
-                              Qt::NoModifier);
+                QMouseEvent e(type, QPointF(title->mapFromGlobal(global)), QPointF(global), Qt::LeftButton,
+                              held, Qt::NoModifier);
                 QApplication::sendEvent(title, &e);
             };
             mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton);

@@ -1,11 +1,15 @@
 #include "core/clock.h"
 #include "finance/ledgercheck.h"
-#include "kit/scripteddialogs.h"
-#include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
+#include "kit/panels.h"
 #include "kit/periodbar.h"
+#include "kit/scripteddialogs.h"
+#include "receipt/ui/dostwindows.h"
+#include "shell/maincommands.h"
+#include "shell/mainviews.h"
+#include "shell/shellfixture.h"
 #include "stockops/supplieraccount.h"
 #include "stockops/ui/transactwindow.h"
 #include "store/locks.h"
@@ -13,10 +17,6 @@
 #include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "support/workstation.h"
-#include "receipt/ui/dostwindows.h"
-#include "shell/maincommands.h"
-#include "shell/mainviews.h"
-#include "shell/shellfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,8 +43,8 @@ kit::ScriptedDialogs& dialogs() {
 const QDateTime kNow(QDate(2026, 3, 10), QTime(11, 20, 0));
 
 // Leva and dollars active; shops: the warehouse, "Варна", "Бургас" away. Suppliers 1 and 2
-// both show as "Еднакъв" (the second with a trailing blank), 3 is "Доставчик Б". Supplier 1's account: 250 лв taken in
-// February (outside this month), 40 USD taken and 10 USD paid this month.
+// both show as "Еднакъв" (the second with a trailing blank), 3 is "Доставчик Б". Supplier 1's account: 250 лв
+// taken in February (outside this month), 40 USD taken and 10 USD paid this month.
 struct Fixture {
     explicit Fixture(const QString& backend) : bases(backend), db(bases.open()) {
         db->update("Currency", {{"Active", true}}, store::Where::eq({{"IDcur", 2}}));
@@ -61,9 +61,13 @@ struct Fixture {
         ctx.session.userId = 7;
     }
     void account(const QDate& date, int currency, double taken, double paid, double natr, const char* note) {
-        db->insert("Payments", {{"Date", date}, {"Time", QTime(9, 0)}, {"DostID", 1},
+        db->insert("Payments", {{"Date", date},
+                                {"Time", QTime(9, 0)},
+                                {"DostID", 1},
                                 {"Vzel", taken > 0 ? QVariant(taken) : QVariant()},
-                                {"Dal", paid > 0 ? QVariant(paid) : QVariant()}, {"ValID", currency}, {"Natr", natr},
+                                {"Dal", paid > 0 ? QVariant(paid) : QVariant()},
+                                {"ValID", currency},
+                                {"Natr", natr},
                                 {"Note", QString::fromUtf8(note)}});
     }
     void verifyLedgers() { vt::verifyLedgers(*db); }
@@ -85,7 +89,8 @@ QStringList groupTexts(const kit::Grid* g) {
 
 QStringList notes(const kit::Grid* g) {
     QStringList out;
-    for (int r : g->rowsInDisplayOrder()) out << g->value(r, "Note").toString();
+    for (int r : g->rowsInDisplayOrder())
+        out << g->value(r, "Note").toString();
     return out;
 }
 
@@ -144,8 +149,8 @@ private Q_SLOTS:
         w.btnPrintClick();
         QCOMPARE(answers.last().kind, QStringLiteral("preview"));
         const QString text = vt::pdfText(pdf);
-        for (const char* s : {"Тарнзакции - Еднакъв", "От 01.03.2026 до 10.03.2026", "Стр. 1 от 1", "плащане USD",
-                              "Взети 40.00, Изплатени 10.00"})
+        for (const char* s : {"Тарнзакции - Еднакъв", "От 01.03.2026 до 10.03.2026", "Стр. 1 от 1",
+                              "плащане USD", "Взети 40.00, Изплатени 10.00"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
 
         w.periodCheck()->setChecked(false);
@@ -226,19 +231,26 @@ private Q_SLOTS:
         QLineEdit* usd = w.balanceBox(2);
         QCOMPARE(bgn->text(), QStringLiteral("559 863.97 BGN"));
         // The text with the box's border and the two pixels QLineEdit keeps on each side.
-        QVERIFY2(bgn->width() >= bgn->fontMetrics().horizontalAdvance(bgn->text()) + 6, qPrintable(QString::number(bgn->width())));
+        QVERIFY2(bgn->width() >= bgn->fontMetrics().horizontalAdvance(bgn->text()) + 6,
+                 qPrintable(QString::number(bgn->width())));
         QCOMPARE(usd->geometry(), QRect(bgn->geometry().right() + 1 + 4, 16, 100, usd->height()));
         QVERIFY(w.findChild<QWidget*>("gbBalances")->minimumWidth() > usd->geometry().right());
         QVERIFY(kit::selectById(w.supplierBox(), 2));
         QCOMPARE(bgn->geometry(), QRect(5, 16, 100, bgn->height()));
         QCOMPARE(usd->geometry(), QRect(5 + 104, 16, 100, usd->height()));
         // The account's columns grow to their amounts, the bold balance's included.
-        f.db->insert("Payments", {{"Date", QDate(2026, 3, 7)}, {"Time", QTime(9, 0)}, {"DostID", 3},
-                                  {"Vzel", 999999000.0}, {"ValID", 1}, {"Natr", 999999000.0}, {"Note", "заем"}});
+        f.db->insert("Payments", {{"Date", QDate(2026, 3, 7)},
+                                  {"Time", QTime(9, 0)},
+                                  {"DostID", 3},
+                                  {"Vzel", 999999000.0},
+                                  {"ValID", 1},
+                                  {"Natr", 999999000.0},
+                                  {"Note", "заем"}});
         QVERIFY(kit::selectById(w.supplierBox(), 3));
         QFont bold = w.grid()->view()->font();
         bold.setBold(true);
-        QVERIFY(w.grid()->columnWidth("Natr") >= QFontMetrics(bold).horizontalAdvance(QStringLiteral("999 999 000.00")) + 12);
+        QVERIFY(w.grid()->columnWidth("Natr") >=
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("999 999 000.00")) + 12);
         QVERIFY(w.grid()->columnWidth("Vzel") >=
                 w.grid()->view()->fontMetrics().horizontalAdvance(QStringLiteral("999 999 000.00")) + 12);
         QCOMPARE(w.grid()->columnWidth("Note"), 260);
@@ -347,7 +359,8 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(QApplication::focusWidget(), w.supplierBox());
-        for (const QPushButton* b : w.findChildren<QPushButton*>()) QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+        for (const QPushButton* b : w.findChildren<QPushButton*>())
+            QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
         QVERIFY(kit::selectById(w.supplierBox(), 1));
         QCOMPARE(w.grid()->rowCount(), 2);
         QCOMPARE(QApplication::focusWidget(), w.supplierBox());
@@ -399,8 +412,9 @@ private Q_SLOTS:
             w.btnTransactClick();
             QVERIFY(!w.entering());
             QCOMPARE(answers.last().title, QStringLiteral("Внимание"));
-            QCOMPARE(answers.last().text, QStringLiteral("В момента друг потребител работи с тази базата данни\r"
-                                                         "Моля, изчакайте и опитайте отново след няколко минути"));
+            QCOMPARE(answers.last().text,
+                     QStringLiteral("В момента друг потребител работи с тази базата данни\r"
+                                    "Моля, изчакайте и опитайте отново след няколко минути"));
             QCOMPARE(answers.last().icon, kit::Icon::Warning);
             other.kill();
         }
@@ -437,8 +451,14 @@ private Q_SLOTS:
         f.db->insert("Art", {{"Artikul", "Телевизори"}});
         f.db->insert("Marka", {{"Marka", "Орион"}});
         f.db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Active", true}});
-        f.db->insert("Dostavka", {{"DostID", 1}, {"IDmodel", 1}, {"Price", 25.0}, {"ValuteID", 1}, {"count", 2},
-                                  {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"Payed", false}});
+        f.db->insert("Dostavka", {{"DostID", 1},
+                                  {"IDmodel", 1},
+                                  {"Price", 25.0},
+                                  {"ValuteID", 1},
+                                  {"count", 2},
+                                  {"Data", QDate(2026, 3, 1)},
+                                  {"ShopID", 1},
+                                  {"Payed", false}});
         TTransactForm w(f.ctx);
         int opened = 0;
         dialogs().on<finance::TfmNonPayed>([&](finance::TfmNonPayed& n) {
@@ -468,8 +488,14 @@ private Q_SLOTS:
         f.db->insert("Art", {{"Artikul", "Телевизори"}});
         f.db->insert("Marka", {{"Marka", "Орион"}});
         f.db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "T-100"}, {"Active", true}});
-        f.db->insert("Dostavka", {{"DostID", 1}, {"IDmodel", 1}, {"Price", 25.0}, {"ValuteID", 1}, {"count", 2},
-                                  {"Data", QDate(2026, 3, 1)}, {"ShopID", 1}, {"Payed", false}});
+        f.db->insert("Dostavka", {{"DostID", 1},
+                                  {"IDmodel", 1},
+                                  {"Price", 25.0},
+                                  {"ValuteID", 1},
+                                  {"count", 2},
+                                  {"Data", QDate(2026, 3, 1)},
+                                  {"ShopID", 1},
+                                  {"Payed", false}});
         kit::ScriptedResponder answers;
         auto main = st::openMain(f.bases);
         QVERIFY(main);
@@ -515,18 +541,26 @@ private Q_SLOTS:
         Fixture f(vt::currentBackend());
         MovementResult r;
         QVERIFY(vt::sweepFailures(*f.db, [&] {
-                    r = postAccountMovement(*f.db, {.kind = AccountKind::Payment, .supplierId = 1, .currencyId = 2,
-                                                    .amount = 7.25, .note = "x", .shopId = 2, .userId = 7});
+                    r = postAccountMovement(*f.db, {.kind = AccountKind::Payment,
+                                                    .supplierId = 1,
+                                                    .currencyId = 2,
+                                                    .amount = 7.25,
+                                                    .note = "x",
+                                                    .shopId = 2,
+                                                    .userId = 7});
                 }) >= 3);
         QCOMPARE(r.balance, 22.75);
         const QStringList before = vt::snapshot(*f.db);
-        const auto noShop =
-            vt::refusalFrom([&] { postAccountMovement(*f.db, {.supplierId = 1, .currencyId = 1, .amount = 1, .shopId = 4}); });
+        const auto noShop = vt::refusalFrom([&] {
+            postAccountMovement(*f.db, {.supplierId = 1, .currencyId = 1, .amount = 1, .shopId = 4});
+        });
         QVERIFY(noShop);
-        QCOMPARE(noShop->text(), QStringLiteral("Няма избран магазин, от чиято каса да бъде направена транзакцията!"));
+        QCOMPARE(noShop->text(),
+                 QStringLiteral("Няма избран магазин, от чиято каса да бъде направена транзакцията!"));
         QCOMPARE(noShop->field(), accounttext::kShopField);
-        const auto noSupplier =
-            vt::refusalFrom([&] { postAccountMovement(*f.db, {.supplierId = 9, .currencyId = 1, .amount = 1, .shopId = 2}); });
+        const auto noSupplier = vt::refusalFrom([&] {
+            postAccountMovement(*f.db, {.supplierId = 9, .currencyId = 1, .amount = 1, .shopId = 2});
+        });
         QVERIFY(noSupplier);
         QCOMPARE(noSupplier->text(), QStringLiteral("Избраният доставчик вече не съществува!"));
         QCOMPARE(noSupplier->field(), accounttext::kSupplierField);

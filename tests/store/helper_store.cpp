@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
             const int model = args.value(5).toInt(), shop = args.value(6).toInt();
             const unsigned long pause = args.value(7).toULong();
             const bool inserted = db.post([&] {
-                if (!db.scalar(QStringLiteral("select {Active} from {Model} where {IDmodel} = ?"), {model}).toBool())
+                if (!db.scalar(QStringLiteral("select {Active} from {Model} where {IDmodel} = ?"), {model})
+                         .toBool())
                     return false;
                 say(QStringLiteral("checked"));
                 QThread::msleep(pause);
@@ -67,7 +68,10 @@ int main(int argc, char** argv) {
                 f.mol = QStringLiteral("МОЛ");
                 f.adres = QStringLiteral("София");
                 const auto fr = masterdata::saveFirm(db, masterdata::FirmKind::Suppliers, f);
-                if (fr.refusal) refusals << fr.refusal->text; else ++firms;
+                if (fr.refusal)
+                    refusals << fr.refusal->text;
+                else
+                    ++firms;
                 masterdata::EndClient c = masterdata::newEndClient(db);
                 c.name = name;
                 // Numbers of their own: the tag's digits, then the index.
@@ -76,7 +80,10 @@ int main(int argc, char** argv) {
                 c.adres = QStringLiteral("Пловдив");
                 c.phones = QStringLiteral("0888");
                 const auto cr = masterdata::saveEndClient(db, c);
-                if (cr.refusal) refusals << cr.refusal->text; else ++clients;
+                if (cr.refusal)
+                    refusals << cr.refusal->text;
+                else
+                    ++clients;
                 masterdata::Clerk k;
                 k.name = name;
                 k.nick = name;
@@ -87,7 +94,11 @@ int main(int argc, char** argv) {
                     refusals << QStringLiteral("clerk");
                 }
             }
-            say(QStringLiteral("saved %1 %2 %3 %4").arg(firms).arg(clients).arg(clerks).arg(refusals.join(QLatin1Char(';'))));
+            say(QStringLiteral("saved %1 %2 %3 %4")
+                    .arg(firms)
+                    .arg(clients)
+                    .arg(clerks)
+                    .arg(refusals.join(QLatin1Char(';'))));
         } else if (command == QLatin1String("sameclient")) {
             const qint64 startAt = args.value(7).toLongLong();
             masterdata::EndClient c = masterdata::newEndClient(db);
@@ -106,7 +117,8 @@ int main(int argc, char** argv) {
             say(QStringLiteral("unknown command"));
             return 2;
         }
-        for (;;) QThread::sleep(1);
+        for (;;)
+            QThread::sleep(1);
     } catch (const store::DbError& e) {
         say(QStringLiteral("error ") + e.message());
         return 1;

@@ -6,12 +6,11 @@
 #include "core/clock.h"
 #include "finance/books.h"
 #include "finance/cashregister.h"
-#include "finance/ledgercheck.h"
 #include "finance/leasing.h"
+#include "finance/ledgercheck.h"
 #include "finance/unpaid.h"
 #include "masterdata/nomenclature.h"
 #include "masterdata/partners.h"
-#include "store/currencies.h"
 #include "receipt/closing.h"
 #include "receipt/serials.h"
 #include "reports/salesreport.h"
@@ -21,6 +20,7 @@
 #include "stockops/browse.h"
 #include "stockops/prices.h"
 #include "stockops/supplieraccount.h"
+#include "store/currencies.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/postingsweep.h"
@@ -78,7 +78,9 @@ struct Outcome {
     QString text;
 };
 
-Outcome refused(const QString& why) { return {false, why}; }
+Outcome refused(const QString& why) {
+    return {false, why};
+}
 
 // ------------------------------------------------------------------ postings called directly
 
@@ -93,8 +95,14 @@ void seedPostings(store::Database& db) {
     vt::seedSales(db, kToday);
     db.insert("Shops", {{"ID", 2}, {"Name", "Варна"}, {"Active", true}});
     db.insert("Delivers", {{"ID", 1}, {"Name", "Доставчик ООД"}, {"Active", true}});
-    db.insert("Dostavka", {{"DostID", 1}, {"IDmodel", 2}, {"Price", 4.0}, {"ValuteID", 1}, {"count", 1},
-                           {"Data", kToday}, {"ShopID", 1}, {"Payed", false}});
+    db.insert("Dostavka", {{"DostID", 1},
+                           {"IDmodel", 2},
+                           {"Price", 4.0},
+                           {"ValuteID", 1},
+                           {"count", 1},
+                           {"Data", kToday},
+                           {"ShopID", 1},
+                           {"Payed", false}});
     db.insert("creditors", {{"Id", 1}, {"Creditor", "Лизинг"}, {"LeasDog", false}, {"Percent", 1.0}});
     db.insert("TypeExpense", {{"ID", 1}, {"type", "Наем"}});
 }
@@ -118,7 +126,8 @@ QString deliver(store::Database& db, const receipt::DeliveryLine& l, const QStri
     in.header.date = date;
     in.header.supplierId = supplier;
     QList<receipt::SerialRow> rows;
-    for (const QString& s : serials) rows << receipt::SerialRow{.serNo = s};
+    for (const QString& s : serials)
+        rows << receipt::SerialRow{.serNo = s};
     in.list.add(l, rows);
     receipt::closeDelivery(db, in); // a refusal is thrown
     return {};
@@ -129,17 +138,18 @@ QString sell(store::Database& db, int count, double price, QDate date = kToday, 
     sale.date = date;
     sale.lines << vt::saleLine(2, count, price, currency);
     sale.lines.last().sum = price * count; // as a caller other than the window may hand it
-    sales::closeSale(db, sale); // a refusal is thrown
+    sales::closeSale(db, sale);            // a refusal is thrown
     return {};
 }
 
-QString sellDirect(store::Database& db, QList<std::pair<int, double>> lines, double cash = 0, int creditor = 0) {
+QString sellDirect(store::Database& db, QList<std::pair<int, double>> lines, double cash = 0,
+                   int creditor = 0) {
     sales::DirectSale sale;
     sale.shopId = 1;
     sale.date = kToday;
     for (const auto& [amnt, price] : lines)
-        sale.lines << sales::DirectSaleLine{.modelId = 2, .art = "Телефони", .marka = "ВЕГА", .model = "B2",
-                                            .amnt = amnt, .price = price};
+        sale.lines << sales::DirectSaleLine{
+            .modelId = 2, .art = "Телефони", .marka = "ВЕГА", .model = "B2", .amnt = amnt, .price = price};
     sale.cashPaid = cash;
     sale.creditorId = creditor;
     return sales::writeDirectSale(db, sale).refusal;
@@ -154,26 +164,42 @@ QString revise(store::Database& db, int model, const stockops::Prices& next) {
 }
 
 QString cash(store::Database& db, finance::CashKind kind, double amount, int currency = 1, int toShop = 2) {
-    finance::postCashMovement(db, {.kind = kind, .shopId = 1, .toShopId = toShop, .currencyId = currency,
-                                   .amount = amount, .note = "бележка", .userId = 1});
+    finance::postCashMovement(db, {.kind = kind,
+                                   .shopId = 1,
+                                   .toShopId = toShop,
+                                   .currencyId = currency,
+                                   .amount = amount,
+                                   .note = "бележка",
+                                   .userId = 1});
     return {};
 }
 
 QString book(store::Database& db, double amount, QDate date = kToday, int shop = 1) {
-    finance::postBookEntry(db, {.book = finance::Book::Expenses, .date = date, .shopId = shop, .typeId = 1,
-                                .amount = amount, .note = "x", .clerkId = 1});
+    finance::postBookEntry(db, {.book = finance::Book::Expenses,
+                                .date = date,
+                                .shopId = shop,
+                                .typeId = 1,
+                                .amount = amount,
+                                .note = "x",
+                                .clerkId = 1});
     return {};
 }
 
 QString account(store::Database& db, double amount, int currency = 1) {
-    stockops::postAccountMovement(db, {.kind = stockops::AccountKind::Payment, .supplierId = 1, .currencyId = currency,
-                                       .amount = amount, .note = "x", .shopId = 1, .userId = 1});
+    stockops::postAccountMovement(db, {.kind = stockops::AccountKind::Payment,
+                                       .supplierId = 1,
+                                       .currencyId = currency,
+                                       .amount = amount,
+                                       .note = "x",
+                                       .shopId = 1,
+                                       .userId = 1});
     return {};
 }
 
 QString rates(store::Database& db, double rate, QDate date = kToday.addDays(1)) {
     const auto status = store::storeRates(db, date, {{2, "USD"}, {4, "EUR"}}, {1.8, rate});
-    return status == store::StoreRatesStatus::Stored ? QString() : QStringLiteral("status %1").arg(int(status));
+    return status == store::StoreRatesStatus::Stored ? QString()
+                                                     : QStringLiteral("status %1").arg(int(status));
 }
 
 struct PostingCase {
@@ -195,15 +221,18 @@ QList<PostingCase> badPostings() {
         {"delivery price -5", [](auto& db) { return deliver(db, deliveryLine(2, 1, -5.0)); }},
         {"delivery price NaN", [](auto& db) { return deliver(db, deliveryLine(2, 1, kNaN)); }},
         {"delivery price 1e300", [](auto& db) { return deliver(db, deliveryLine(2, 1, 1e300)); }},
-        {"delivery retail price infinite", [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0, kInf)); }},
+        {"delivery retail price infinite",
+         [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0, kInf)); }},
         {"delivery retail price -1", [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0, -1.0)); }},
         {"delivery with a serial twice", twoSerials(2, {"N-1", "N-1"})},
         {"delivery with more serials than units", twoSerials(1, {"N-1", "N-2"})},
         {"delivery with an empty serial", twoSerials(1, {" "})},
         {"delivery from a supplier that does not exist",
          [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0), {}, 99); }},
-        {"delivery dated year 1", [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0), {}, 1, QDate(1, 1, 1)); }},
-        {"delivery dated 9999", [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0), {}, 1, QDate(9999, 1, 1)); }},
+        {"delivery dated year 1",
+         [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0), {}, 1, QDate(1, 1, 1)); }},
+        {"delivery dated 9999",
+         [](auto& db) { return deliver(db, deliveryLine(2, 1, 4.0), {}, 1, QDate(9999, 1, 1)); }},
         {"delivery in currency 9",
          [](auto& db) {
              DeliveryLine l = deliveryLine(2, 1, 4.0);
@@ -218,13 +247,30 @@ QList<PostingCase> badPostings() {
         {"sale at NaN", [](auto& db) { return sell(db, 1, kNaN); }},
         {"sale dated 9999", [](auto& db) { return sell(db, 1, 10.0, QDate(9999, 12, 31)); }},
         {"sale in currency 0", [](auto& db) { return sell(db, 1, 10.0, kToday, 0); }},
-        {"direct sale of -1 units", [](auto& db) { return sellDirect(db, {{-1, 10.0}}); }},
-        {"direct sale with a line of 0 units", [](auto& db) { return sellDirect(db, {{1, 10.0}, {0, 10.0}}); }},
-        {"direct sale at -5", [](auto& db) { return sellDirect(db, {{1, -5.0}}); }},
-        {"direct sale at 1e300", [](auto& db) { return sellDirect(db, {{1, 1e300}}); }},
-        {"direct sale with cash paid NaN", [](auto& db) { return sellDirect(db, {{1, 10.0}}, kNaN); }},
+        {"direct sale of -1 units",
+         [](auto& db) {
+             return sellDirect(db, {{-1, 10.0}});
+         }},
+        {"direct sale with a line of 0 units",
+         [](auto& db) {
+             return sellDirect(db, {{1, 10.0}, {0, 10.0}});
+         }},
+        {"direct sale at -5",
+         [](auto& db) {
+             return sellDirect(db, {{1, -5.0}});
+         }},
+        {"direct sale at 1e300",
+         [](auto& db) {
+             return sellDirect(db, {{1, 1e300}});
+         }},
+        {"direct sale with cash paid NaN",
+         [](auto& db) {
+             return sellDirect(db, {{1, 10.0}}, kNaN);
+         }},
         {"direct sale through a company that does not exist",
-         [](auto& db) { return sellDirect(db, {{1, 10.0}}, 2.0, 99); }},
+         [](auto& db) {
+             return sellDirect(db, {{1, 10.0}}, 2.0, 99);
+         }},
         {"rate NaN", [](auto& db) { return rates(db, kNaN); }},
         {"rate infinite", [](auto& db) { return rates(db, kInf); }},
         {"rate -1", [](auto& db) { return rates(db, -1.0); }},
@@ -267,10 +313,22 @@ QList<PostingCase> badPostings() {
              finance::payLeasing(db, {.creditorId = 99, .amount = 5.0, .note = "x"});
              return QString();
          }},
-        {"revised retail price -2", [](auto& db) { return revise(db, 2, {6.0, 8.0, -2.0, 1}); }},
-        {"revised price NaN", [](auto& db) { return revise(db, 2, {kNaN, 8.0, 10.0, 1}); }},
-        {"revised price 1e300", [](auto& db) { return revise(db, 2, {6.0, 1e300, 10.0, 1}); }},
-        {"revised currency 9", [](auto& db) { return revise(db, 2, {6.0, 8.0, 10.0, 9}); }},
+        {"revised retail price -2",
+         [](auto& db) {
+             return revise(db, 2, {6.0, 8.0, -2.0, 1});
+         }},
+        {"revised price NaN",
+         [](auto& db) {
+             return revise(db, 2, {kNaN, 8.0, 10.0, 1});
+         }},
+        {"revised price 1e300",
+         [](auto& db) {
+             return revise(db, 2, {6.0, 1e300, 10.0, 1});
+         }},
+        {"revised currency 9",
+         [](auto& db) {
+             return revise(db, 2, {6.0, 8.0, 10.0, 9});
+         }},
         {"stock row price NaN",
          [](auto& db) {
              stockops::changeStockPrices(db, 1, 2, {kNaN, 8.0, 10.0, 1});
@@ -302,7 +360,8 @@ private Q_SLOTS:
         // A little of everything, to see that nothing else moves.
         const int existingArt = saveName(*db, NameKind::Article, 0, QStringLiteral("Телевизори")).id;
         const int brand = saveName(*db, NameKind::Brand, 0, QStringLiteral("Орион")).id;
-        const int expenseType = finance::saveType(*db, finance::Book::Expenses, 0, QStringLiteral("Наем")).typeId;
+        const int expenseType =
+            finance::saveType(*db, finance::Book::Expenses, 0, QStringLiteral("Наем")).typeId;
         QVERIFY(existingArt > 0 && expenseType > 0);
         ModelData model;
         model.idArt = existingArt;
@@ -329,7 +388,8 @@ private Q_SLOTS:
              [&](const QString& t) {
                  const NameSaveResult r = saveName(*db, NameKind::Article, 0, t);
                  if (r.outcome == NameSave::TooLong) return refused(r.message);
-                 if (r.outcome != NameSave::Saved) return refused(QStringLiteral("outcome %1").arg(int(r.outcome)));
+                 if (r.outcome != NameSave::Saved)
+                     return refused(QStringLiteral("outcome %1").arg(int(r.outcome)));
                  for (const NamedRow& n : listArticles(*db))
                      if (n.id == r.id) return Outcome{true, n.name};
                  return refused(QStringLiteral("saved but not listed"));
@@ -356,18 +416,21 @@ private Q_SLOTS:
                                                              .amount = 1.5,
                                                              .note = t,
                                                              .clerkId = 1});
-                 return Outcome{true, db->scalar(QStringLiteral("select {Note} from {Expenses} where {Id} = ?"), {id})
-                                          .toString()};
+                 return Outcome{
+                     true, db->scalar(QStringLiteral("select {Note} from {Expenses} where {Id} = ?"), {id})
+                               .toString()};
              }},
             {"leasing payment note", finance::kPaymentNoteWidth, true,
              [&](const QString& t) {
                  try {
-                     finance::payLeasing(*db, {.creditorId = creditor, .amount = 10.0, .note = t, .clerkId = 1});
+                     finance::payLeasing(*db,
+                                         {.creditorId = creditor, .amount = 10.0, .note = t, .clerkId = 1});
                  } catch (const store::Refusal& r) {
                      return refused(r.text());
                  }
-                 return Outcome{true, db->scalar(QStringLiteral("select {Notes} from {PayCreditors} order by {Id} desc"))
-                                          .toString()};
+                 return Outcome{
+                     true, db->scalar(QStringLiteral("select {Notes} from {PayCreditors} order by {Id} desc"))
+                               .toString()};
              }},
             {"supplier payment note", width("Payments", "Note"), false,
              [&](const QString& t) {
@@ -378,7 +441,9 @@ private Q_SLOTS:
                                                      .note = t,
                                                      .shopId = 1,
                                                      .userId = 1});
-                 return Outcome{true, db->scalar(QStringLiteral("select {Note} from {Payments} order by {ID} desc")).toString()};
+                 return Outcome{true,
+                                db->scalar(QStringLiteral("select {Note} from {Payments} order by {ID} desc"))
+                                    .toString()};
              }},
             {"model description", 0, false,
              [&](const QString& t) {
@@ -389,7 +454,8 @@ private Q_SLOTS:
 
         for (const Hostile& h : hostileTexts()) {
             for (const Field& f : fields) {
-                const QString what = QStringLiteral("%1 / %2").arg(QString::fromLatin1(f.name), QString::fromLatin1(h.name));
+                const QString what =
+                    QStringLiteral("%1 / %2").arg(QString::fromLatin1(f.name), QString::fromLatin1(h.name));
                 const QStringList before = vt::snapshot(*db);
                 Outcome o;
                 try {
@@ -404,10 +470,12 @@ private Q_SLOTS:
                 const bool fits = f.width == 0 || expected.size() <= f.width;
                 if (storable(h.text) && fits) {
                     QVERIFY2(o.stored, qPrintable(what + QStringLiteral(" refused: ") + o.text));
-                    QVERIFY2(o.text == expected, qPrintable(what + QStringLiteral(" came back as ") + o.text.left(80)));
+                    QVERIFY2(o.text == expected,
+                             qPrintable(what + QStringLiteral(" came back as ") + o.text.left(80)));
                 } else {
                     QVERIFY2(!o.stored, qPrintable(what + QStringLiteral(" stored as ") + o.text.left(80)));
-                    QVERIFY2(!o.text.isEmpty(), qPrintable(what + QStringLiteral(": refused without a reason")));
+                    QVERIFY2(!o.text.isEmpty(),
+                             qPrintable(what + QStringLiteral(": refused without a reason")));
                     QCOMPARE(vt::snapshot(*db), before);
                 }
             }
@@ -455,12 +523,15 @@ private Q_SLOTS:
         const ModelSaveResult saved = saveModelFromEditor(*db, m, true);
         QVERIFY(!saved.refusal);
         db->insert(QStringLiteral("HistSerials"), {{QStringLiteral("SerNo"), QStringLiteral("SN%_1")},
-                                                  {QStringLiteral("IDmodel"), saved.id}});
+                                                   {QStringLiteral("IDmodel"), saved.id}});
         db->insert(QStringLiteral("HistSerials"), {{QStringLiteral("SerNo"), QStringLiteral("SNAB1")},
-                                                  {QStringLiteral("IDmodel"), saved.id}});
-        db->insert(QStringLiteral("Sales"), {{QStringLiteral("IDModel"), saved.id}, {QStringLiteral("Price"), 1.0},
-                                             {QStringLiteral("ValuteID"), 1}, {QStringLiteral("count"), 1},
-                                             {QStringLiteral("Data"), QDate(2026, 12, 1)}, {QStringLiteral("ShopID"), 1},
+                                                   {QStringLiteral("IDmodel"), saved.id}});
+        db->insert(QStringLiteral("Sales"), {{QStringLiteral("IDModel"), saved.id},
+                                             {QStringLiteral("Price"), 1.0},
+                                             {QStringLiteral("ValuteID"), 1},
+                                             {QStringLiteral("count"), 1},
+                                             {QStringLiteral("Data"), QDate(2026, 12, 1)},
+                                             {QStringLiteral("ShopID"), 1},
                                              {QStringLiteral("SerNo"), QStringLiteral("SN%_1")}});
         const auto salesFound = [&](const QString& model, const QString& serial) {
             return reports::searchSales(*db, {.period = false, .model = model, .serial = serial}).rows.size();
@@ -473,7 +544,8 @@ private Q_SLOTS:
                 QVERIFY2(salesFound(h.text, {}) == 0, qPrintable(what));
                 QVERIFY2(salesFound({}, h.text) == 0, qPrintable(what));
             } catch (const store::DbError& e) {
-                QVERIFY2(!storable(h.text) && e.kind() == store::ErrorKind::BadValue, qPrintable(what + e.message()));
+                QVERIFY2(!storable(h.text) && e.kind() == store::ErrorKind::BadValue,
+                         qPrintable(what + e.message()));
             }
         }
         // The pattern characters as typed: "SN%" finds only the serial that begins so.

@@ -63,7 +63,8 @@ private Q_SLOTS:
         auto db = bases.open();
         QVERIFY(lockShop(*db, 4).acquired);
         try {
-            db->insert("Prefs", {{"ClerkID", 200000}, {"ShopID", 4}, {"LNum", QString::fromLatin1(kShopLockMark)}});
+            db->insert("Prefs",
+                       {{"ClerkID", 200000}, {"ShopID", 4}, {"LNum", QString::fromLatin1(kShopLockMark)}});
             QFAIL("a second lock row for shop 4 was stored");
         } catch (const DbError& e) {
             QCOMPARE(e.kind(), ErrorKind::KeyClash);
@@ -80,14 +81,16 @@ private Q_SLOTS:
         auto db = bases.open();
         db->insert("Art", {{"Artikul", "Телефон"}});
         db->insert("Marka", {{"Marka", "Вега"}});
-        const int model = db->insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", "X1"}, {"Active", true}}).toInt();
+        const int model =
+            db->insert("Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", "X1"}, {"Active", true}}).toInt();
         Workstation arrival(bases, {"slowstock", QString::number(model), "1", "700"});
         QCOMPARE(arrival.answer(), QStringLiteral("checked"));
         const stockops::DeactivateResult r = stockops::deactivateModel(*db, model);
         QString outcome;
         for (int i = 0; i < 100 && (outcome.isEmpty() || outcome == QLatin1String("checked")); ++i)
             outcome = arrival.nextLine();
-        QVERIFY2(outcome == QLatin1String("inserted") || outcome == QLatin1String("skipped"), qPrintable(outcome));
+        QVERIFY2(outcome == QLatin1String("inserted") || outcome == QLatin1String("skipped"),
+                 qPrintable(outcome));
         const bool active = db->locate("Model", {{"IDmodel", model}})->value("Active").toBool();
         const bool stock = stockops::hasStock(*db, model);
         QVERIFY2(active || !stock, "an inactive model holds stock");
@@ -119,16 +122,20 @@ private Q_SLOTS:
         vt::TestBases bases(vt::currentBackend());
         bases.open();
         for (int round = 0; round < 3; ++round) {
-            const QString lk = QStringLiteral("64000000%1").arg(round), egn = QStringLiteral("750101000%1").arg(round);
+            const QString lk = QStringLiteral("64000000%1").arg(round),
+                          egn = QStringLiteral("750101000%1").arg(round);
             const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1200);
             std::vector<std::unique_ptr<Workstation>> stations;
             for (int i = 0; i < 4; ++i)
-                stations.push_back(std::make_unique<Workstation>(bases, QStringList{"sameclient", lk, egn, startAt}));
+                stations.push_back(
+                    std::make_unique<Workstation>(bases, QStringList{"sameclient", lk, egn, startAt}));
             int saved = 0;
             for (auto& w : stations) {
                 const QString a = w->answer();
-                if (a == QLatin1String("saved")) ++saved;
-                else QCOMPARE(a, QStringLiteral("refused Такъв номер на лична карта вече е въведен!"));
+                if (a == QLatin1String("saved"))
+                    ++saved;
+                else
+                    QCOMPARE(a, QStringLiteral("refused Такъв номер на лична карта вече е въведен!"));
             }
             QCOMPARE(saved, 1);
         }
@@ -147,9 +154,12 @@ private Q_SLOTS:
         int won = 0, held = 0;
         for (auto& r : racers) {
             const QString a = r->answer();
-            if (a.startsWith(QLatin1String("acquired"))) ++won;
-            else if (a == QLatin1String("held")) ++held;
-            else QFAIL(qPrintable("unexpected answer: " + a));
+            if (a.startsWith(QLatin1String("acquired")))
+                ++won;
+            else if (a == QLatin1String("held"))
+                ++held;
+            else
+                QFAIL(qPrintable("unexpected answer: " + a));
         }
         QCOMPARE(won, 1);
         QCOMPARE(held, 5);

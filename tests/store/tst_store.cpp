@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 
 using namespace store;
 
@@ -26,27 +26,32 @@ private Q_SLOTS:
         for (const TableDef& t : Schema::tables()) {
             QVERIFY2(db->hasTable(t.name), qPrintable(t.name));
             QStringList expected;
-            for (const FieldDef& f : t.fields) expected << f.name.toLower();
+            for (const FieldDef& f : t.fields)
+                expected << f.name.toLower();
             QCOMPARE(db->fieldNames(t.name), expected);
         }
         // A few tables spelled out field by field, in their documented order.
         QCOMPARE(db->fieldNames(QStringLiteral("Stocks.DB")),
-                 QStringList({"idmodel", "count", "price1", "price2", "price3", "idshop", "currencyid", "lastsale", "id"}));
+                 QStringList({"idmodel", "count", "price1", "price2", "price3", "idshop", "currencyid",
+                              "lastsale", "id"}));
         QCOMPARE(db->fieldNames(QStringLiteral("Serials")),
                  QStringList({"idshop", "idart", "serno", "sis", "num", "note"}));
         QCOMPARE(db->fieldNames(QStringLiteral("kasa")),
-                 QStringList({"id", "date", "time", "insum", "outsum", "nal", "valid", "note", "userid", "shopid"}));
+                 QStringList(
+                     {"id", "date", "time", "insum", "outsum", "nal", "valid", "note", "userid", "shopid"}));
         QCOMPARE(db->fieldNames(QStringLiteral("Shops")),
-                 QStringList({"id", "name", "active", "address", "shopphone", "1", "2", "3", "4", "5", "6", "7", "8",
-                              "expno", "away"}));
+                 QStringList({"id", "name", "active", "address", "shopphone", "1", "2", "3", "4", "5", "6",
+                              "7", "8", "expno", "away"}));
         QCOMPARE(db->fieldNames(QStringLiteral("Moving.DB")),
-                 QStringList({"date", "fromshopid", "toshopid", "idmodel", "count", "serno", "price1", "price2",
-                              "price3", "valid"}));
+                 QStringList({"date", "fromshopid", "toshopid", "idmodel", "count", "serno", "price1",
+                              "price2", "price3", "valid"}));
         QCOMPARE(db->fieldNames(QStringLiteral("Imports.db")), QStringList({"idshop", "impno"}));
         // The currencies and the central warehouse are there from the start.
         QCOMPARE(db->select(QStringLiteral("Currency"), {}, {QStringLiteral("IDcur")}).size(), 8);
-        QCOMPARE(db->locate(QStringLiteral("Currency"), {{"IDcur", 8}})->value("Currency").toString(), QStringLiteral("TRL"));
-        QCOMPARE(db->locate(QStringLiteral("Shops"), {{"ID", 1}})->value("Name").toString(), QStringLiteral("Централен склад"));
+        QCOMPARE(db->locate(QStringLiteral("Currency"), {{"IDcur", 8}})->value("Currency").toString(),
+                 QStringLiteral("TRL"));
+        QCOMPARE(db->locate(QStringLiteral("Shops"), {{"ID", 1}})->value("Name").toString(),
+                 QStringLiteral("Централен склад"));
     }
 
     void reopeningChangesNothing() {
@@ -73,19 +78,23 @@ private Q_SLOTS:
         QCOMPARE(db->schemaVersion(), Schema::latestVersion());
         QVERIFY(db->hasTable(QStringLiteral("Moving")));
         QVERIFY(db->hasTable(QStringLiteral("Imports")));
-        QCOMPARE(db->locate(QStringLiteral("Marka"), {{"marka", QStringLiteral("Орион")}})->value("IDmarka").toInt(), 1);
+        QCOMPARE(db->locate(QStringLiteral("Marka"), {{"marka", QStringLiteral("Орион")}})
+                     ->value("IDmarka")
+                     .toInt(),
+                 1);
     }
 
     void recordsRoundTrip() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        const QVariant id = db->insert(QStringLiteral("Kasa.DB"), {{"Date", QDate(2026, 12, 1)},
-                                                                   {"Time", QTime(9, 30, 15)},
-                                                                   {"InSum", 125.5},
-                                                                   {"ValID", 1},
-                                                                   {"Note", QStringLiteral("Приход от продажби")},
-                                                                   {"UserID", 1},
-                                                                   {"ShopID", 1}});
+        const QVariant id =
+            db->insert(QStringLiteral("Kasa.DB"), {{"Date", QDate(2026, 12, 1)},
+                                                   {"Time", QTime(9, 30, 15)},
+                                                   {"InSum", 125.5},
+                                                   {"ValID", 1},
+                                                   {"Note", QStringLiteral("Приход от продажби")},
+                                                   {"UserID", 1},
+                                                   {"ShopID", 1}});
         QCOMPARE(id.toInt(), 1);
         const auto row = db->locate(QStringLiteral("kasa"), {{"ID", id}});
         QVERIFY(row);
@@ -94,7 +103,9 @@ private Q_SLOTS:
         QCOMPARE(row->value("insum").toDouble(), 125.5);
         QVERIFY(row->value("OutSum").isNull());
         // Dates are compared as dates.
-        QCOMPARE(db->select("Kasa", {"{Date} >= ? and {Date} < ?", {QDate(2026, 11, 30), QDate(2026, 12, 2)}}).size(), 1);
+        QCOMPARE(db->select("Kasa", {"{Date} >= ? and {Date} < ?", {QDate(2026, 11, 30), QDate(2026, 12, 2)}})
+                     .size(),
+                 1);
         QCOMPARE(db->select("Kasa", {"{Date} > ?", {QDate(2026, 12, 1)}}).size(), 0);
         // Logical fields filter as true/false; an empty one counts as false.
         db->insert("Model", {{"IDmarka", 1}, {"IDart", 1}, {"Model", "A"}, {"Active", true}});
@@ -130,22 +141,32 @@ private Q_SLOTS:
         QCOMPARE(kindOf([&] { db->insert("Art", {}); }), ErrorKind::Required);
         QCOMPARE(kindOf([&] { db->insert("Art", {{"Artikul", QString()}}); }), ErrorKind::Required);
         QCOMPARE(kindOf([&] { db->insert("Art", {{"Artikul", QString(26, 'x')}}); }), ErrorKind::TooLong);
-        QCOMPARE(kindOf([&] { db->insert("Art", {{"Artikul", QString(25, QChar(0x0416))}}); }), ErrorKind::Open);
+        QCOMPARE(kindOf([&] {
+                     db->insert("Art", {{"Artikul", QString(25, QChar(0x0416))}});
+                 }),
+                 ErrorKind::Open);
         QCOMPARE(kindOf([&] { db->insert("Art", {{"Nosuch", 1}}); }), ErrorKind::UnknownName);
         QCOMPARE(kindOf([&] { db->select("NoSuchTable"); }), ErrorKind::UnknownName);
         QCOMPARE(kindOf([&] { db->update("Art", {{"Artikul", ""}}, Where::all()); }), ErrorKind::Required);
         db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 1}});
-        QCOMPARE(kindOf([&] { db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 5}}); }), ErrorKind::KeyClash);
+        QCOMPARE(kindOf([&] {
+                     db->insert("Stocks", {{"IDmodel", 1}, {"IDshop", 2}, {"Count", 5}});
+                 }),
+                 ErrorKind::KeyClash);
         QCOMPARE(db->aggregate("sum", "Stocks", "Count").toInt(), 1);
     }
 
     void hostileTextsRoundTrip() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        const QStringList texts = {QStringLiteral("O'Brien \"x\""), QStringLiteral("100% 50%_"),
-                                   QStringLiteral("'; drop table art; --"), QStringLiteral("x' or '1'='1"),
-                                   QStringLiteral("{Artikul}"), QStringLiteral("a\\b ? :name")};
-        for (const QString& t : texts) db->insert("Art", {{"Artikul", t}});
+        const QStringList texts = {QStringLiteral("O'Brien \"x\""),
+                                   QStringLiteral("100% 50%_"),
+                                   QStringLiteral("'; drop table art; --"),
+                                   QStringLiteral("x' or '1'='1"),
+                                   QStringLiteral("{Artikul}"),
+                                   QStringLiteral("a\\b ? :name")};
+        for (const QString& t : texts)
+            db->insert("Art", {{"Artikul", t}});
         for (const QString& t : texts) {
             const auto rows = db->select("Art", Where::eq({{"Artikul", t}}));
             QCOMPARE(rows.size(), 1);
@@ -180,14 +201,17 @@ private Q_SLOTS:
     void rowsReadOneByOne() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        for (const char* name : {"Орион", "Вега", "Рила"}) db->insert("Marka", {{"Marka", QString::fromUtf8(name)}});
-        const QString sql = QStringLiteral("select {IDmarka}, {Marka} from {Marka} where {IDmarka} >= ? order by {IDmarka}");
+        for (const char* name : {"Орион", "Вега", "Рила"})
+            db->insert("Marka", {{"Marka", QString::fromUtf8(name)}});
+        const QString sql =
+            QStringLiteral("select {IDmarka}, {Marka} from {Marka} where {IDmarka} >= ? order by {IDmarka}");
         QStringList names;
         QStringList read;
         const auto all = [&] {
             read.clear();
-            return db->eachRow(sql, {1}, [&](const QStringList& f) { names = f; },
-                               [&](const QSqlQuery& q) { read << q.value(1).toString(); });
+            return db->eachRow(
+                sql, {1}, [&](const QStringList& f) { names = f; },
+                [&](const QSqlQuery& q) { read << q.value(1).toString(); });
         };
         QCOMPARE(all(), 3);
         QCOMPARE(names, db->valueRows(sql, {1}).fields);
@@ -202,7 +226,8 @@ private Q_SLOTS:
         QVERIFY(stopped);
         QCOMPARE(all(), 3);
         QCOMPARE(db->valueRows(sql, {2}).rows.size(), 2);
-        QVERIFY_THROWS_EXCEPTION(DbError, db->eachRow("select 1 from no_such_table", {}, {}, [](const QSqlQuery&) {}));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 db->eachRow("select 1 from no_such_table", {}, {}, [](const QSqlQuery&) {}));
     }
 
     void postingScopeIsAllOrNothing() {
@@ -330,15 +355,17 @@ private Q_SLOTS:
     // A failed statement inside a posting leaves no prepared statement behind on the server
     // and nothing on the console.
     void failedStatementsAreFreed() {
-        if (vt::currentBackend() != QLatin1String("postgresql")) QSKIP("PostgreSQL keeps server-side statements");
+        if (vt::currentBackend() != QLatin1String("postgresql"))
+            QSKIP("PostgreSQL keeps server-side statements");
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
         db->insert("Art", {{"Artikul", "taken"}});
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-            if (type != QtDebugMsg && type != QtInfoMsg) warnings << m;
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+                if (type != QtDebugMsg && type != QtInfoMsg) warnings << m;
+            });
         const auto serverStatements = [&] {
             return db->scalar("select count(*) from pg_prepared_statements").toInt();
         };
@@ -347,7 +374,9 @@ private Q_SLOTS:
             try {
                 db->post([&] {
                     try {
-                        db->post([&] { db->exec("insert into {Art} ({Artikul}) values (?)", {QStringLiteral("taken")}); });
+                        db->post([&] {
+                            db->exec("insert into {Art} ({Artikul}) values (?)", {QStringLiteral("taken")});
+                        });
                     } catch (const DbError&) {
                     }
                     db->exec("insert into {Art} ({Artikul}) values (?)", {QStringLiteral("taken")});
@@ -364,7 +393,8 @@ private Q_SLOTS:
     // A database written by a newer program is refused at open with a clear message.
     void newerDatabaseIsRefused() {
         vt::TestBases bases(vt::currentBackend());
-        bases.open()->exec(QStringLiteral("update velora_schema set version = %1").arg(Schema::latestVersion() + 1));
+        bases.open()->exec(
+            QStringLiteral("update velora_schema set version = %1").arg(Schema::latestVersion() + 1));
         try {
             bases.open();
             QFAIL("a newer database opened");
@@ -378,7 +408,8 @@ private Q_SLOTS:
     // indexes of a new one.
     void upgradeMatchesNewDatabase_data() {
         QTest::addColumn<int>("from");
-        for (int v = 0; v < Schema::latestVersion(); ++v) QTest::addRow("from %d", v) << v;
+        for (int v = 0; v < Schema::latestVersion(); ++v)
+            QTest::addRow("from %d", v) << v;
     }
     void upgradeMatchesNewDatabase() {
         QFETCH(int, from);
@@ -389,8 +420,10 @@ private Q_SLOTS:
         auto upgraded = old.open();
         QCOMPARE(upgraded->schemaVersion(), Schema::latestVersion());
         const QStringList got = vt::describeSchema(*upgraded);
-        for (const QString& line : expected) QVERIFY2(got.contains(line), qPrintable("missing: " + line));
-        for (const QString& line : got) QVERIFY2(expected.contains(line), qPrintable("extra: " + line));
+        for (const QString& line : expected)
+            QVERIFY2(got.contains(line), qPrintable("missing: " + line));
+        for (const QString& line : got)
+            QVERIFY2(expected.contains(line), qPrintable("extra: " + line));
     }
 
     void explicitKeysKeepTheCounterAhead() {
@@ -411,7 +444,7 @@ private Q_SLOTS:
         QCOMPARE(r.convert(100.0, 2, 1), 180.0);
         QCOMPARE(r.convert(195.583, 1, 4), 100.0);
         QCOMPARE(r.convert(10.0, 2, 4), 10.0 * 1.8 / 1.95583);
-        QVERIFY_THROWS_EXCEPTION(Refusal, r.rate(3));          // missing rate
+        QVERIFY_THROWS_EXCEPTION(Refusal, r.rate(3));            // missing rate
         QVERIFY_THROWS_EXCEPTION(Refusal, r.convert(1.0, 1, 5)); // missing target rate
         QVERIFY_THROWS_EXCEPTION(Refusal, r.rate(9));
         QVERIFY_THROWS_EXCEPTION(Refusal, requireRatesOn(*db, day.addDays(1)));
@@ -430,9 +463,8 @@ private Q_SLOTS:
             ++refreshes;
             throw DbError(ErrorKind::Busy, "the refresh met another workstation"); // taken for a conflict
         });
-        connect(db.get(), &Database::tablesChanged, &receiver, [&](const QStringList&) {
-            QVERIFY(!db->inTransaction());
-        });
+        connect(db.get(), &Database::tablesChanged, &receiver,
+                [&](const QStringList&) { QVERIFY(!db->inTransaction()); });
         int runs = 0;
         const int id = db->post([&] {
             ++runs;
@@ -501,7 +533,8 @@ private Q_SLOTS:
                     db->insert("Art", {{"Artikul", QStringLiteral("a%1").arg(round)}});
                     db->post([&] {
                         for (int i = 0; i < 2000; ++i)
-                            db->insert("Clients", {{"Name", QString::number(i)}, {"Info", wide}, {"Adres", wide}});
+                            db->insert("Clients",
+                                       {{"Name", QString::number(i)}, {"Info", wide}, {"Adres", wide}});
                     });
                 });
                 QFAIL("the disk never filled");
@@ -515,7 +548,8 @@ private Q_SLOTS:
 
     void nonUtf8DatabaseIsRefused() {
         if (vt::currentBackend() != "postgresql") QSKIP("a PostgreSQL server's encoding");
-        const QString name = QStringLiteral("velora_t_ascii_") + QString::number(QCoreApplication::applicationPid());
+        const QString name =
+            QStringLiteral("velora_t_ascii_") + QString::number(QCoreApplication::applicationPid());
         auto admin = [](const QString& sql) {
             {
                 QSqlDatabase a = QSqlDatabase::addDatabase("QPSQL", "encoding-admin");
@@ -527,7 +561,8 @@ private Q_SLOTS:
             QSqlDatabase::removeDatabase("encoding-admin");
         };
         admin(QStringLiteral("drop database if exists %1").arg(name));
-        admin(QStringLiteral("create database %1 template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'")
+        admin(QStringLiteral(
+                  "create database %1 template template0 encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C'")
                   .arg(name));
         ConnectionSpec spec;
         spec.backend = Backend::PostgreSQL;
@@ -600,8 +635,9 @@ private Q_SLOTS:
         auto terminate = [&] {
             const int pid = db->scalar("select pg_backend_pid()").toInt();
             QVERIFY(admin->scalar("select pg_terminate_backend(?)", {pid}).toBool());
-            QTRY_VERIFY_WITH_TIMEOUT(admin->scalar("select count(*) from pg_stat_activity where pid = ?", {pid}).toInt() == 0,
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                admin->scalar("select count(*) from pg_stat_activity where pid = ?", {pid}).toInt() == 0,
+                10000);
         };
         terminate();
         // Another workstation takes one of the write locks while this one is away.

@@ -10,7 +10,8 @@ namespace vt {
 void verifyLedgers(store::Database& db) {
     const finance::LedgerReport report = finance::checkLedgers(db);
     QStringList faults;
-    for (const finance::LedgerProblem& p : report.problems) faults << p.text;
+    for (const finance::LedgerProblem& p : report.problems)
+        faults << p.text;
     QVERIFY2(report.ok(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
@@ -45,7 +46,8 @@ int sweepFailures(store::Database& db, const std::function<void()>& posting) {
         db.failStatementAt(0);
         if (!fired) {
             if (error.isEmpty()) return ran;
-            QTest::qFail(qPrintable(QStringLiteral("the posting failed on its own: ") + error), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("the posting failed on its own: ") + error), __FILE__,
+                         __LINE__);
             return -1;
         }
         if (db.inTransaction()) {
@@ -75,9 +77,10 @@ QStringList describeSchema(store::Database& db) {
         for (const QSqlRecord& t : db.rows(QStringLiteral(
                  "select name from sqlite_master where type = 'table' and name not like 'sqlite_%'"))) {
             const QString table = t.value(0).toString();
-            for (const QSqlRecord& c : db.rows(QStringLiteral("select name, type, \"notnull\", dflt_value, pk "
-                                                              "from pragma_table_info(?)"),
-                                               {table}))
+            for (const QSqlRecord& c :
+                 db.rows(QStringLiteral("select name, type, \"notnull\", dflt_value, pk "
+                                        "from pragma_table_info(?)"),
+                         {table}))
                 lines << QStringLiteral("column %1.%2 %3 notnull=%4 default=%5 pk=%6")
                              .arg(table, c.value(0).toString(), c.value(1).toString().toLower(),
                                   c.value(2).toString(), c.value(3).toString(), c.value(4).toString());
@@ -85,7 +88,8 @@ QStringList describeSchema(store::Database& db) {
         for (const QSqlRecord& i : db.rows(QStringLiteral(
                  "select tbl_name, name, coalesce(sql, '') from sqlite_master where type = 'index'")))
             lines << QStringLiteral("index %1.%2 %3")
-                         .arg(i.value(0).toString(), i.value(1).toString(), i.value(2).toString().simplified());
+                         .arg(i.value(0).toString(), i.value(1).toString(),
+                              i.value(2).toString().simplified());
     } else {
         for (const QSqlRecord& c : db.rows(QStringLiteral(
                  "select table_name, column_name, data_type, coalesce(character_maximum_length, 0), "
@@ -95,8 +99,8 @@ QStringList describeSchema(store::Database& db) {
                          .arg(c.value(0).toString(), c.value(1).toString(), c.value(2).toString(),
                               c.value(3).toString(), c.value(4).toString(), c.value(5).toString(),
                               c.value(6).toString());
-        for (const QSqlRecord& i : db.rows(QStringLiteral(
-                 "select tablename, indexname, indexdef from pg_indexes where schemaname = current_schema()")))
+        for (const QSqlRecord& i : db.rows(QStringLiteral("select tablename, indexname, indexdef from "
+                                                          "pg_indexes where schemaname = current_schema()")))
             lines << QStringLiteral("index %1.%2 %3")
                          .arg(i.value(0).toString(), i.value(1).toString(), i.value(2).toString());
     }

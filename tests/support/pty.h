@@ -12,9 +12,9 @@ public:
     PtyPair() {
         reader = dir.filePath(QStringLiteral("a"));
         writer = dir.filePath(QStringLiteral("b"));
-        socat.start(QStringLiteral("socat"),
-                    {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0,link=") + reader,
-                     QStringLiteral("pty,raw,echo=0,link=") + writer});
+        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+                                              QStringLiteral("pty,raw,echo=0,link=") + reader,
+                                              QStringLiteral("pty,raw,echo=0,link=") + writer});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(reader) && QFile::exists(writer), 5000);
     }
     ~PtyPair() {

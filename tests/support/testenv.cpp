@@ -31,7 +31,8 @@ QStringList backends() {
 
 void addBackendRows() {
     QTest::addColumn<QString>("backend");
-    for (const QString& b : backends()) QTest::newRow(b.toUtf8().constData()) << b;
+    for (const QString& b : backends())
+        QTest::newRow(b.toUtf8().constData()) << b;
 }
 
 QString currentBackend() {
@@ -81,17 +82,20 @@ TestBases::TestBases(CopyOf copy) {
 }
 
 TestBases::~TestBases() {
-    if (!pgDatabase_.isEmpty()) adminExec(QStringLiteral("drop database if exists %1 with (force)").arg(pgDatabase_));
+    if (!pgDatabase_.isEmpty())
+        adminExec(QStringLiteral("drop database if exists %1 with (force)").arg(pgDatabase_));
 }
 
 QStringList TestBases::helperArgs() const {
-    return {spec_.backend == store::Backend::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite"),
+    return {spec_.backend == store::Backend::PostgreSQL ? QStringLiteral("postgresql")
+                                                        : QStringLiteral("sqlite"),
             spec_.basesDir, spec_.pgConnInfo.isEmpty() ? QStringLiteral("-") : spec_.pgConnInfo};
 }
 
 store::ConnectionSpec TestBases::specFromArgs(const QStringList& args, int at) {
     store::ConnectionSpec spec;
-    spec.backend = args.value(at) == QLatin1String("postgresql") ? store::Backend::PostgreSQL : store::Backend::SQLite;
+    spec.backend =
+        args.value(at) == QLatin1String("postgresql") ? store::Backend::PostgreSQL : store::Backend::SQLite;
     spec.basesDir = args.value(at + 1);
     if (args.value(at + 2) != QLatin1String("-")) spec.pgConnInfo = args.value(at + 2);
     return spec;
@@ -114,7 +118,8 @@ void say(const QString& line) {
 }
 
 void waitUntil(qint64 msecsSinceEpoch) {
-    while (QDateTime::currentMSecsSinceEpoch() < msecsSinceEpoch) QThread::usleep(200);
+    while (QDateTime::currentMSecsSinceEpoch() < msecsSinceEpoch)
+        QThread::usleep(200);
 }
 
 } // namespace vt

@@ -53,12 +53,12 @@ void waitUntil(qint64 msecsSinceEpoch);
 
 } // namespace vt
 
-#define VELORA_TEST_MAIN(TestObject)                                                                             \
-    int main(int argc, char** argv) {                                                                           \
-        vt::prepareEnvironment();                                                                                \
-        QApplication app(argc, argv);                                                                            \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                 \
-        TestObject tc;                                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                                    \
+#define VELORA_TEST_MAIN(TestObject)                                                                         \
+    int main(int argc, char** argv) {                                                                        \
+        vt::prepareEnvironment();                                                                            \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -27,7 +27,8 @@ public:
         return answer_;
     }
     QString nextLine(int msecs = 30000) {
-        for (int i = 0; i < msecs / 100 && !proc_.canReadLine(); ++i) proc_.waitForReadyRead(100);
+        for (int i = 0; i < msecs / 100 && !proc_.canReadLine(); ++i)
+            proc_.waitForReadyRead(100);
         return QString::fromUtf8(proc_.readLine()).trimmed();
     }
     void kill() {

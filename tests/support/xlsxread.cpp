@@ -52,7 +52,8 @@ QByteArray zipEntry(const QString& zipPath, const QString& entry) {
         const int method = le16(zip, at + 10);
         const quint32 csize = le32(zip, at + 20);
         const quint32 usize = le32(zip, at + 24);
-        const int nameLen = le16(zip, at + 28), extraLen = le16(zip, at + 30), commentLen = le16(zip, at + 32);
+        const int nameLen = le16(zip, at + 28), extraLen = le16(zip, at + 30),
+                  commentLen = le16(zip, at + 32);
         const quint32 local = le32(zip, at + 42);
         const QString name = QString::fromUtf8(zip.mid(at + 46, nameLen));
         at += 46 + nameLen + extraLen + commentLen;
@@ -92,8 +93,11 @@ XlsxSheet readXlsx(const QString& path, int sheet) {
     QList<QString> xfFormat;
     QList<bool> xfBold;
     {
-        QHash<int, QString> codes{{0, QString()}, {1, QStringLiteral("0")}, {2, QStringLiteral("0.00")},
-                                  {3, QStringLiteral("#,##0")}, {4, QStringLiteral("#,##0.00")},
+        QHash<int, QString> codes{{0, QString()},
+                                  {1, QStringLiteral("0")},
+                                  {2, QStringLiteral("0.00")},
+                                  {3, QStringLiteral("#,##0")},
+                                  {4, QStringLiteral("#,##0.00")},
                                   {14, QStringLiteral("m/d/yy")}};
         QList<bool> fontBold;
         QXmlStreamReader x(zipEntry(path, QStringLiteral("xl/styles.xml")));

@@ -9,9 +9,9 @@ namespace vt {
 QByteArray zipEntry(const QString& zipPath, const QString& entry);
 
 struct XlsxCell {
-    QString value;      // the text, or the number as written in the file
+    QString value; // the text, or the number as written in the file
     bool number = false;
-    QString numFmt;     // the cell's number format code ("" for General)
+    QString numFmt; // the cell's number format code ("" for General)
     bool bold = false;
 };
 

@@ -14,9 +14,12 @@ private Q_SLOTS:
     void consistentAndValid() {
         vt::TestBases bases(vt::currentBackend());
         QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
-        if (bases.spec().backend == store::Backend::PostgreSQL) args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+        if (bases.spec().backend == store::Backend::PostgreSQL)
+            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
         QProcess demo;
-        demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")), args);
+        demo.start(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
+            args);
         QVERIFY(demo.waitForFinished(120000));
         QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
         auto db = bases.open();
@@ -38,17 +41,20 @@ private Q_SLOTS:
         // Each shop's stock value per currency is the sum of its stock rows' count × Price3.
         for (const QSqlRecord& shop : db->select(QStringLiteral("Shops")))
             for (int c = 1; c <= 8; ++c) {
-                const double sum = db->scalar(QStringLiteral("select coalesce(sum({Count} * {Price3}), 0) from {Stocks} "
-                                                             "where {IDshop} = ? and {CurrencyID} = ?"),
-                                              {shop.value(QStringLiteral("ID")), c})
-                                       .toDouble();
+                const double sum =
+                    db->scalar(QStringLiteral("select coalesce(sum({Count} * {Price3}), 0) from {Stocks} "
+                                              "where {IDshop} = ? and {CurrencyID} = ?"),
+                               {shop.value(QStringLiteral("ID")), c})
+                        .toDouble();
                 QVERIFY(qAbs(shop.value(QString::number(c)).toDouble() - sum) < 0.005);
             }
         // Supplier balances follow their rows: Natr = previous Natr + Vzel − Dal.
         QHash<QString, double> balance;
         int payments = 0;
-        for (const QSqlRecord& r : db->select(QStringLiteral("Payments"), store::Where::all(), {QStringLiteral("ID")})) {
-            const QString key = r.value(QStringLiteral("DostID")).toString() + '/' + r.value(QStringLiteral("ValID")).toString();
+        for (const QSqlRecord& r :
+             db->select(QStringLiteral("Payments"), store::Where::all(), {QStringLiteral("ID")})) {
+            const QString key = r.value(QStringLiteral("DostID")).toString() + '/' +
+                                r.value(QStringLiteral("ValID")).toString();
             const double expected = balance.value(key) + r.value(QStringLiteral("Vzel")).toDouble() -
                                     r.value(QStringLiteral("Dal")).toDouble();
             QVERIFY(qAbs(r.value(QStringLiteral("Natr")).toDouble() - expected) < 0.005);
@@ -57,10 +63,11 @@ private Q_SLOTS:
         }
         QVERIFY(payments > 0);
         // Serials within the stock counts; cash rows with one positive amount and no balance.
-        QCOMPARE(db->scalar(QStringLiteral("select count(*) from (select {IDshop} as s, {IDArt} as m, count(*) as n "
-                                           "from {Serials} group by {IDshop}, {IDArt}) x left join {Stocks} t "
-                                           "on t.{IDshop} = x.s and t.{IDmodel} = x.m "
-                                           "where t.{Count} is null or x.n > t.{Count}"))
+        QCOMPARE(db->scalar(QStringLiteral(
+                                "select count(*) from (select {IDshop} as s, {IDArt} as m, count(*) as n "
+                                "from {Serials} group by {IDshop}, {IDArt}) x left join {Stocks} t "
+                                "on t.{IDshop} = x.s and t.{IDmodel} = x.m "
+                                "where t.{Count} is null or x.n > t.{Count}"))
                      .toInt(),
                  0);
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Kasa} where {Nal} is not null or "
@@ -72,24 +79,35 @@ private Q_SLOTS:
         // No shop's register holds less than nothing per currency, on any day nor at the end,
         // while deliveries were both paid at once and left unpaid.
         QHash<QString, double> held;
-        for (const QSqlRecord& r : db->select(QStringLiteral("Kasa"), store::Where::all(),
-                                               {QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("ID")})) {
-            const QString key = r.value(QStringLiteral("ShopID")).toString() + '/' + r.value(QStringLiteral("ValID")).toString();
-            held[key] += r.value(QStringLiteral("InSum")).toDouble() - r.value(QStringLiteral("OutSum")).toDouble();
+        for (const QSqlRecord& r :
+             db->select(QStringLiteral("Kasa"), store::Where::all(),
+                        {QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("ID")})) {
+            const QString key = r.value(QStringLiteral("ShopID")).toString() + '/' +
+                                r.value(QStringLiteral("ValID")).toString();
+            held[key] +=
+                r.value(QStringLiteral("InSum")).toDouble() - r.value(QStringLiteral("OutSum")).toDouble();
             QVERIFY2(held[key] > -0.005, qPrintable(QStringLiteral("shop/currency %1 at %2: %3")
-                                                         .arg(key, r.value(QStringLiteral("Date")).toString())
-                                                         .arg(held[key], 0, 'f', 2)));
+                                                        .arg(key, r.value(QStringLiteral("Date")).toString())
+                                                        .arg(held[key], 0, 'f', 2)));
         }
         QVERIFY(!held.isEmpty());
         for (const QSqlRecord& shop : db->select(QStringLiteral("Shops")))
             for (int c = 1; c <= 8; ++c)
-                QVERIFY(db->scalar(QStringLiteral("select coalesce(sum({InSum}), 0) - coalesce(sum({OutSum}), 0) from {Kasa} "
-                                                  "where {ShopID} = ? and {ValID} = ?"),
-                                   {shop.value(QStringLiteral("ID")), c})
+                QVERIFY(db->scalar(
+                              QStringLiteral(
+                                  "select coalesce(sum({InSum}), 0) - coalesce(sum({OutSum}), 0) from {Kasa} "
+                                  "where {ShopID} = ? and {ValID} = ?"),
+                              {shop.value(QStringLiteral("ID")), c})
                             .toDouble() > -0.005);
-        QVERIFY(db->scalar(QStringLiteral("select count(*) from {Dostavka} where {Payed} = ?"), {true}).toInt() > 0);
-        QVERIFY(db->scalar(QStringLiteral("select count(*) from {Dostavka} where {Payed} = ?"), {false}).toInt() > 0);
-        QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Currency} where coalesce({Temp}, 0) <> 0")).toInt(), 0);
+        QVERIFY(
+            db->scalar(QStringLiteral("select count(*) from {Dostavka} where {Payed} = ?"), {true}).toInt() >
+            0);
+        QVERIFY(
+            db->scalar(QStringLiteral("select count(*) from {Dostavka} where {Payed} = ?"), {false}).toInt() >
+            0);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Currency} where coalesce({Temp}, 0) <> 0"))
+                     .toInt(),
+                 0);
     }
 };
 

@@ -52,25 +52,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("include");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("kit takes an area's code") << "kit/x.cpp" << "masterdata/partners.h" << false;
-        QTest::newRow("kit takes an area's window") << "kit/x.cpp" << "masterdata/ui/partnerswindows.h" << false;
-        QTest::newRow("core takes the store") << "core/x.cpp" << "store/database.h" << false;
-        QTest::newRow("the store takes the kit") << "store/x.cpp" << "kit/messages.h" << false;
-        QTest::newRow("an area's code takes the kit") << "sales/x.cpp" << "kit/messages.h" << false;
-        QTest::newRow("an area's code takes its own windows") << "sales/x.cpp" << "sales/ui/saleswindow.h" << false;
-        QTest::newRow("a window borrows another area's picker")
-            << "stockops/ui/x.cpp" << "masterdata/ui/partnerswindows.h" << false;
-        QTest::newRow("a window borrows another area's widget") << "sales/ui/x.cpp" << "masterdata/ui/common.h" << false;
-        QTest::newRow("a window opens a window not listed as opened")
-            << "stockops/ui/x.cpp" << "printing/ui/prnlabels.h" << false;
-        QTest::newRow("an area takes the shell") << "sales/ui/x.cpp" << "shell/mainwindow.h" << false;
-        QTest::newRow("a window opens label printing") << "receipt/ui/x.cpp" << "printing/ui/prnlabels.h" << true;
-        QTest::newRow("a window takes the kit") << "sales/ui/x.cpp" << "kit/grid/grid.h" << true;
-        QTest::newRow("a window takes its own area's window") << "sales/ui/x.cpp" << "sales/ui/docwindows.h" << true;
-        QTest::newRow("an area takes another area's code") << "sales/x.cpp" << "finance/ledgers.h" << true;
-        QTest::newRow("the kit takes the store") << "kit/x.cpp" << "store/database.h" << true;
-        QTest::newRow("the shell takes any window") << "shell/x.cpp" << "masterdata/ui/partnerswindows.h" << true;
-        QTest::newRow("a library's header") << "core/x.cpp" << "zlib/zlib.h" << true;
+        QTest::newRow("kit takes an area's code") << "kit/x.cpp"
+                                                  << "masterdata/partners.h" << false;
+        QTest::newRow("kit takes an area's window") << "kit/x.cpp"
+                                                    << "masterdata/ui/partnerswindows.h" << false;
+        QTest::newRow("core takes the store") << "core/x.cpp"
+                                              << "store/database.h" << false;
+        QTest::newRow("the store takes the kit") << "store/x.cpp"
+                                                 << "kit/messages.h" << false;
+        QTest::newRow("an area's code takes the kit") << "sales/x.cpp"
+                                                      << "kit/messages.h" << false;
+        QTest::newRow("an area's code takes its own windows") << "sales/x.cpp"
+                                                              << "sales/ui/saleswindow.h" << false;
+        QTest::newRow("a window borrows another area's picker") << "stockops/ui/x.cpp"
+                                                                << "masterdata/ui/partnerswindows.h" << false;
+        QTest::newRow("a window borrows another area's widget") << "sales/ui/x.cpp"
+                                                                << "masterdata/ui/common.h" << false;
+        QTest::newRow("a window opens a window not listed as opened") << "stockops/ui/x.cpp"
+                                                                      << "printing/ui/prnlabels.h" << false;
+        QTest::newRow("an area takes the shell") << "sales/ui/x.cpp"
+                                                 << "shell/mainwindow.h" << false;
+        QTest::newRow("a window opens label printing") << "receipt/ui/x.cpp"
+                                                       << "printing/ui/prnlabels.h" << true;
+        QTest::newRow("a window takes the kit") << "sales/ui/x.cpp"
+                                                << "kit/grid/grid.h" << true;
+        QTest::newRow("a window takes its own area's window") << "sales/ui/x.cpp"
+                                                              << "sales/ui/docwindows.h" << true;
+        QTest::newRow("an area takes another area's code") << "sales/x.cpp"
+                                                           << "finance/ledgers.h" << true;
+        QTest::newRow("the kit takes the store") << "kit/x.cpp"
+                                                 << "store/database.h" << true;
+        QTest::newRow("the shell takes any window") << "shell/x.cpp"
+                                                    << "masterdata/ui/partnerswindows.h" << true;
+        QTest::newRow("a library's header") << "core/x.cpp"
+                                            << "zlib/zlib.h" << true;
     }
     void oneInclude() {
         QFETCH(QString, file);
@@ -79,17 +94,20 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString src = dir.filePath(QStringLiteral("src"));
-        for (const char* folder : {"core", "store", "kit/grid", "shell", "masterdata/ui", "sales/ui", "finance",
-                                   "receipt/ui", "stockops/ui", "printing/ui"})
-            writeFile(src + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/keep.h"), "#pragma once\n");
+        for (const char* folder : {"core", "store", "kit/grid", "shell", "masterdata/ui", "sales/ui",
+                                   "finance", "receipt/ui", "stockops/ui", "printing/ui"})
+            writeFile(src + QLatin1Char('/') + QLatin1String(folder) + QStringLiteral("/keep.h"),
+                      "#pragma once\n");
         writeFile(src + QLatin1Char('/') + file,
-                  QByteArray("#include \"core/keep.h\"\n#include <QString>\n#include \"") + include.toUtf8() + "\"\n");
+                  QByteArray("#include \"core/keep.h\"\n#include <QString>\n#include \"") + include.toUtf8() +
+                      "\"\n");
         const CheckRun r = runCheck(src);
         if (allowed) {
             QVERIFY2(r.exitCode == 0, qPrintable(r.output));
         } else {
             QVERIFY2(r.exitCode != 0, qPrintable(r.output));
-            QVERIFY2(r.output.contains(QStringLiteral("src/%1 includes \"%2\"").arg(file, include)), qPrintable(r.output));
+            QVERIFY2(r.output.contains(QStringLiteral("src/%1 includes \"%2\"").arg(file, include)),
+                     qPrintable(r.output));
         }
     }
 };

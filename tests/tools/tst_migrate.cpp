@@ -49,10 +49,12 @@ class TestMigrate : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void demoChainToPostgres() {
-        if (qEnvironmentVariableIsEmpty("VELORA_TEST_PG")) QSKIP("needs a PostgreSQL server (VELORA_TEST_PG)");
+        if (qEnvironmentVariableIsEmpty("VELORA_TEST_PG"))
+            QSKIP("needs a PostgreSQL server (VELORA_TEST_PG)");
         vt::TestBases source(QStringLiteral("sqlite"));
         QProcess demo;
-        demo.start(tool(QStringLiteral("velora-demo")), {source.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")});
+        demo.start(tool(QStringLiteral("velora-demo")),
+                   {source.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")});
         QVERIFY(demo.waitForFinished(120000));
         QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
         vt::TestBases target(QStringLiteral("postgresql"));
@@ -87,7 +89,9 @@ private Q_SLOTS:
         QVERIFY(!store::isShopLocked(*to, 2));
         QVERIFY(!store::isShopLocked(*from, 2)); // cleared as a start does, so the two sides match
         QStringList expected = sourceRows;
-        expected.removeIf([](const QString& l) { return l.startsWith(QStringLiteral("Prefs|")) && l.contains(QStringLiteral("|ABCDEF")); });
+        expected.removeIf([](const QString& l) {
+            return l.startsWith(QStringLiteral("Prefs|")) && l.contains(QStringLiteral("|ABCDEF"));
+        });
         QCOMPARE(contents(*to), expected);
         QVERIFY(finance::checkLedgers(*to).ok());
         // Identity columns go on after the copied numbers.
@@ -105,7 +109,8 @@ private Q_SLOTS:
                     {QStringLiteral("migrate"), source.basesDir(), target.spec().pgConnInfo});
         QVERIFY(again.waitForFinished(60000));
         QCOMPARE(again.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(again.readAllStandardError()).contains(QStringLiteral("already holds data")));
+        QVERIFY(
+            QString::fromUtf8(again.readAllStandardError()).contains(QStringLiteral("already holds data")));
     }
 };
 

@@ -42,42 +42,52 @@ int setting(const char* name, int fallback) {
 
 QStringList connectionArgs(const vt::TestBases& bases) {
     QStringList args{bases.basesDir()};
-    if (bases.spec().backend == store::Backend::PostgreSQL) args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+    if (bases.spec().backend == store::Backend::PostgreSQL)
+        args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
     return args;
 }
 
 // A demo chain made ready for workloads.
 void makeChain(const vt::TestBases& bases) {
     QProcess demo;
-    demo.start(tool(QStringLiteral("velora-demo")), connectionArgs(bases) << QStringLiteral("--scale") << QStringLiteral("0.004"));
+    demo.start(tool(QStringLiteral("velora-demo")),
+               connectionArgs(bases) << QStringLiteral("--scale") << QStringLiteral("0.004"));
     QVERIFY(demo.waitForFinished(120000));
     QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
     QProcess prepare;
-    prepare.start(tool(QStringLiteral("velora-workload")), connectionArgs(bases) << QStringLiteral("--prepare"));
+    prepare.start(tool(QStringLiteral("velora-workload")), connectionArgs(bases)
+                                                               << QStringLiteral("--prepare"));
     QVERIFY(prepare.waitForFinished(60000));
     QVERIFY2(prepare.exitCode() == 0, prepare.readAllStandardError().constData());
 }
 
 QByteArray stateHash(store::Database& db) {
-    return QCryptographicHash::hash(vt::snapshot(db).join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1);
+    return QCryptographicHash::hash(vt::snapshot(db).join(QLatin1Char('\n')).toUtf8(),
+                                    QCryptographicHash::Sha1);
 }
 
-qint64 units(store::Database& db) { return db.scalar(QStringLiteral("select coalesce(sum({Count}), 0) from {Stocks}")).toLongLong(); }
+qint64 units(store::Database& db) {
+    return db.scalar(QStringLiteral("select coalesce(sum({Count}), 0) from {Stocks}")).toLongLong();
+}
 
 double cash(store::Database& db, int currency) {
-    return db.scalar(QStringLiteral("select coalesce(sum({InSum}), 0) - coalesce(sum({OutSum}), 0) from {Kasa} where {ValID} = ?"),
-                     {currency})
+    return db
+        .scalar(QStringLiteral("select coalesce(sum({InSum}), 0) - coalesce(sum({OutSum}), 0) from {Kasa} "
+                               "where {ValID} = ?"),
+                {currency})
         .toDouble();
 }
 
 // What the next start of a workstation does, and what it must find possible.
 void startAfterCrash(store::Database& db, const QString& where) {
-    QVERIFY2(store::WorkstationPresence::liveCount(db) == 0, qPrintable(where + QStringLiteral(": a dead workstation still counts")));
+    QVERIFY2(store::WorkstationPresence::liveCount(db) == 0,
+             qPrintable(where + QStringLiteral(": a dead workstation still counts")));
     store::WorkstationPresence presence(db);
     store::clearStaleShopLocks(db);
     for (const char* table : {"Stocks", "Payments"})
-        QVERIFY2(store::TableWriteLock::tryAcquire(db, QString::fromLatin1(table)),
-                 qPrintable(where + QStringLiteral(": the table lock of %1 outlived its workstation").arg(table)));
+        QVERIFY2(
+            store::TableWriteLock::tryAcquire(db, QString::fromLatin1(table)),
+            qPrintable(where + QStringLiteral(": the table lock of %1 outlived its workstation").arg(table)));
     QVERIFY2(store::lockShop(db, 1).acquired, qPrintable(where + QStringLiteral(": shop 1 stays locked")));
     store::unlockShop(db, 1);
 }
@@ -94,8 +104,10 @@ private Q_SLOTS:
         const int kills = setting("VELORA_CRASH_KILLS", pg ? 100 : 150);
         const int steps = 12;
         const quint64 workloadSeed = 7;
-        const quint64 seed = quint64(setting("VELORA_CRASH_SEED", int(QDateTime::currentMSecsSinceEpoch() % 1000000)));
-        qInfo("crash run: %d kills, seed %llu (VELORA_CRASH_SEED replays it)", kills, static_cast<unsigned long long>(seed));
+        const quint64 seed =
+            quint64(setting("VELORA_CRASH_SEED", int(QDateTime::currentMSecsSinceEpoch() % 1000000)));
+        qInfo("crash run: %d kills, seed %llu (VELORA_CRASH_SEED replays it)", kills,
+              static_cast<unsigned long long>(seed));
 
         vt::TestBases chain(vt::currentBackend());
         makeChain(chain);
@@ -120,8 +132,9 @@ private Q_SLOTS:
             vt::TestBases bases(vt::TestBases::CopyOf{chain});
             QProcess worker;
             worker.start(tool(QStringLiteral("velora-workload")),
-                         connectionArgs(bases) << QStringLiteral("--seed") << QString::number(workloadSeed) << QStringLiteral("--tag")
-                                               << QStringLiteral("K") << QStringLiteral("--steps") << QString::number(steps));
+                         connectionArgs(bases) << QStringLiteral("--seed") << QString::number(workloadSeed)
+                                               << QStringLiteral("--tag") << QStringLiteral("K")
+                                               << QStringLiteral("--steps") << QString::number(steps));
             QVERIFY(worker.waitForFinished(60000));
             const QString out = QString::fromUtf8(worker.readAllStandardOutput());
             runMs = out.section(QStringLiteral("ms="), 1).trimmed().toLongLong();
@@ -144,15 +157,17 @@ private Q_SLOTS:
             vt::TestBases bases(vt::TestBases::CopyOf{chain});
             QProcess worker;
             worker.start(tool(QStringLiteral("velora-workload")),
-                         connectionArgs(bases) << QStringLiteral("--seed") << QString::number(workloadSeed) << QStringLiteral("--tag")
-                                               << QStringLiteral("K") << QStringLiteral("--steps") << QString::number(steps));
+                         connectionArgs(bases) << QStringLiteral("--seed") << QString::number(workloadSeed)
+                                               << QStringLiteral("--tag") << QStringLiteral("K")
+                                               << QStringLiteral("--steps") << QString::number(steps));
             QVERIFY(worker.waitForStarted());
             spent[0] += phase.restart();
             // One kill in ten lands while the workstation is still opening its database.
             if (rng.bounded(10) != 0) {
                 QElapsedTimer wait;
                 wait.start();
-                while (!worker.canReadLine() && wait.elapsed() < 20000) worker.waitForReadyRead(5);
+                while (!worker.canReadLine() && wait.elapsed() < 20000)
+                    worker.waitForReadyRead(5);
             }
             QThread::msleep(rng.bounded(int(window) + 1));
             worker.kill();
@@ -164,15 +179,21 @@ private Q_SLOTS:
             if (QTest::currentTestFailed()) return;
             spent[2] += phase.restart();
             const qsizetype at = states.indexOf(stateHash(*db));
-            QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(": the database is not the state of any whole number of postings")));
+            QVERIFY2(at >= 0,
+                     qPrintable(
+                         where +
+                         QStringLiteral(": the database is not the state of any whole number of postings")));
             reached[at]++;
-            if (at == steps) window = std::max<qint64>(1, window * 4 / 5);
-            else if (at == 0) window = std::min<qint64>(window * 5 / 4 + 1, runMs * 20);
+            if (at == steps)
+                window = std::max<qint64>(1, window * 4 / 5);
+            else if (at == 0)
+                window = std::min<qint64>(window * 5 / 4 + 1, runMs * 20);
             const finance::LedgerReport report = finance::checkLedgers(*db);
             QVERIFY2(report.ok(), qPrintable(where + QStringLiteral(": ") + report.problems.value(0).text));
             spent[3] += phase.restart();
         }
-        qInfo("ms spent: copy+start %lld, run+kill %lld, reopen %lld, compare+check %lld (a run takes %lld, the kills' window "
+        qInfo("ms spent: copy+start %lld, run+kill %lld, reopen %lld, compare+check %lld (a run takes %lld, "
+              "the kills' window "
               "ended at %lld)",
               spent[0], spent[1], spent[2], spent[3], runMs, window);
         QStringList seen;
@@ -181,7 +202,8 @@ private Q_SLOTS:
         qInfo("postings whole at the kills (after:times): %s", qPrintable(seen.join(QLatin1Char(' '))));
         // The kills must have landed in the middle of the run, not only before or after it.
         int middle = 0;
-        for (int i = 1; i < steps; ++i) middle += reached[i];
+        for (int i = 1; i < steps; ++i)
+            middle += reached[i];
         QVERIFY2(middle > kills / 4, "the kills did not spread over the run");
     }
 
@@ -194,7 +216,8 @@ private Q_SLOTS:
         auto db = bases.open();
         const qint64 unitsBefore = units(*db);
         std::array<double, 9> cashBefore{};
-        for (int c = 1; c <= 8; ++c) cashBefore[c] = cash(*db, c);
+        for (int c = 1; c <= 8; ++c)
+            cashBefore[c] = cash(*db, c);
         const int salesBefore = db->scalar(QStringLiteral("select count(*) from {Sales}")).toInt();
 
         std::vector<std::unique_ptr<QProcess>> procs;
@@ -202,8 +225,9 @@ private Q_SLOTS:
         for (int w = 0; w < workers; ++w) {
             auto p = std::make_unique<QProcess>();
             p->start(tool(QStringLiteral("velora-workload")),
-                     connectionArgs(bases) << QStringLiteral("--seed") << QString::number(100 + w) << QStringLiteral("--tag")
-                                           << QStringLiteral("C%1").arg(w) << QStringLiteral("--steps") << QString::number(steps)
+                     connectionArgs(bases) << QStringLiteral("--seed") << QString::number(100 + w)
+                                           << QStringLiteral("--tag") << QStringLiteral("C%1").arg(w)
+                                           << QStringLiteral("--steps") << QString::number(steps)
                                            << QStringLiteral("--start-at") << QString::number(startAt));
             procs.push_back(std::move(p));
         }
@@ -231,16 +255,21 @@ private Q_SLOTS:
                  total.posted[int(workload::Kind::Sale)] + total.posted[int(workload::Kind::Scrapping)] +
                      total.posted[int(workload::Kind::DirectSale)]);
         // No serial number sold twice, none both sold and still in stock.
-        QCOMPARE(db->scalar(QStringLiteral("select count(*) from (select {IDModel}, {SerNo} from {Sales} where {Data} = ? and "
-                                           "{SerNo} <> '' group by {IDModel}, {SerNo} having count(*) > 1) t"),
-                            {workload::workloadClock().date()})
-                     .toInt(),
-                 0);
-        QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Sales} s join {Serials} r on r.{IDArt} = s.{IDModel} and "
-                                           "r.{SerNo} = s.{SerNo} where s.{Data} = ?"),
-                            {workload::workloadClock().date()})
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            db->scalar(
+                  QStringLiteral(
+                      "select count(*) from (select {IDModel}, {SerNo} from {Sales} where {Data} = ? and "
+                      "{SerNo} <> '' group by {IDModel}, {SerNo} having count(*) > 1) t"),
+                  {workload::workloadClock().date()})
+                .toInt(),
+            0);
+        QCOMPARE(
+            db->scalar(QStringLiteral(
+                           "select count(*) from {Sales} s join {Serials} r on r.{IDArt} = s.{IDModel} and "
+                           "r.{SerNo} = s.{SerNo} where s.{Data} = ?"),
+                       {workload::workloadClock().date()})
+                .toInt(),
+            0);
         const finance::LedgerReport report = finance::checkLedgers(*db);
         QVERIFY2(report.ok(), qPrintable(report.problems.value(0).text));
     }

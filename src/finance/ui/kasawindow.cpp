@@ -3,12 +3,12 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "finance/ledgers.h"
-#include "kit/panels.h"
+#include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
+#include "kit/panels.h"
 #include "kit/periodbar.h"
 #include "store/currencies.h"
-#include "kit/dberror.h"
 #include "store/database.h"
 
 #include <QAction>
@@ -37,69 +37,96 @@ TfrmKasa::TfrmKasa(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
     using kit::ColumnType;
     // The clerk's shop filter narrows the shops to his shop; the window opens on his own shop,
     // or the central warehouse; on the first by name when it is not in the list (closed).
-    kit::Criterion shops{.kind = kit::Criterion::Kind::Lookup,
-                         .key = QStringLiteral("cmbShops"),
-                         .items =
-                             [&ctx](store::Database& db) {
-                                 kit::Criterion::Items items;
-                                 for (const kit::ShopChoice& s : kit::activeShops(db, ctx.session.shopFilter, false))
-                                     items.append({s.id, s.name});
-                                 return items;
-                             },
-                         .preferred = [&ctx] { return ctx.session.shopFilter > 0 ? ctx.session.shopFilter : kCentralWarehouse; },
-                         .minWidth = 200,
-                         .visibleItems = 12,
-                         .placed = false};
-    setUp({.name = QStringLiteral("TfrmKasa"),
-           .title = QStringLiteral("Наличности в каса"),
-           .helpTopic = QStringLiteral("kasa"),
-           .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
-                       {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-                       {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date},
-                       {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = ColumnType::Time,
-                        .width = 160, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
-                       {.field = QStringLiteral("User"), .caption = QStringLiteral("Потребител"), .width = 180},
-                       {.field = QStringLiteral("InSum"), .caption = QStringLiteral("Внесени"), .type = ColumnType::Money,
-                        .width = 100, .groupable = false},
-                       {.field = QStringLiteral("OutSum"), .caption = QStringLiteral("Изтеглени"),
-                        .type = ColumnType::Money, .width = 100, .groupable = false},
-                       {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 300,
-                        .groupable = false},
-                       {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = ColumnType::Int,
-                        .visible = false},
-                       {.field = QStringLiteral("ShopID"), .caption = QStringLiteral("ShopID"), .type = ColumnType::Int,
-                        .visible = false}},
-           .keyFields = {QStringLiteral("Id")},
-           .statusText = QStringLiteral("На най-горния ред в таблицата се вижда последната направена транзакция и "
-                                        "текущата наличност в касата"),
-           .statusHint = QStringLiteral("  F1 - помощ  "),
-           .criteria = {shops, kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От дата"),
-                                                      QStringLiteral("До дата"), kit::PeriodStart::Yesterday)},
-           .criteriaPlace = kit::CriteriaPlace::ButtonRow,
-           .searchCaption = QStringLiteral("Справка"),
-           .searchName = QStringLiteral("btnSpr"),
-           .statement =
-               [](store::Database&, const kit::CriteriaValues& v) {
-                   return kit::Statement{
-                       QStringLiteral(
-                           "select k.{Id}, k.{Date}, k.{Time}, k.{InSum}, k.{OutSum}, k.{Note}, k.{ShopID}, "
-                           "c.{Name} as {User}, s.{Name} as {Shop}, v.{Currency} as {Val} from {Kasa} k "
-                           "left join {clerks} c on c.{ID} = k.{UserID} left join {Shops} s on s.{ID} = k.{ShopID} "
-                           "left join {Currency} v on v.{IDcur} = k.{ValID} "
-                           "where k.{Date} >= ? and k.{Date} <= ? and k.{ShopID} = ?"),
-                       {v.from(QStringLiteral("period")), v.to(QStringLiteral("period")), v.id(QStringLiteral("cmbShops"))}};
-               },
-           .fitColumns = false,
-           .groups = kit::GroupsAfterSearch::Expanded,
-           .sortOnSearch = {{QStringLiteral("Time"), Qt::DescendingOrder}, {QStringLiteral("Id"), Qt::DescendingOrder}},
-           .groupSummaries = {{.field = QStringLiteral("InSum"), .format = QStringLiteral("Внесени : # ##0.00")},
-                              {.field = QStringLiteral("OutSum"), .format = QStringLiteral("Изтеглени # ##0.00")}},
-           .gridName = QStringLiteral("grKasa"),
-           .columnsButton = false,
-           .exportButton = false,
-           .gridCommands = false,
-           .size = {900, 690},
-           .minimumSize = {700, 550}});
+    kit::Criterion shops{
+        .kind = kit::Criterion::Kind::Lookup,
+        .key = QStringLiteral("cmbShops"),
+        .items =
+            [&ctx](store::Database& db) {
+                kit::Criterion::Items items;
+                for (const kit::ShopChoice& s : kit::activeShops(db, ctx.session.shopFilter, false))
+                    items.append({s.id, s.name});
+                return items;
+            },
+        .preferred =
+            [&ctx] { return ctx.session.shopFilter > 0 ? ctx.session.shopFilter : kCentralWarehouse; },
+        .minWidth = 200,
+        .visibleItems = 12,
+        .placed = false};
+    setUp(
+        {.name = QStringLiteral("TfrmKasa"),
+         .title = QStringLiteral("Наличности в каса"),
+         .helpTopic = QStringLiteral("kasa"),
+         .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
+                     {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
+                     {.field = QStringLiteral("Date"),
+                      .caption = QStringLiteral("Дата"),
+                      .type = ColumnType::Date},
+                     {.field = QStringLiteral("Time"),
+                      .caption = QStringLiteral("Час"),
+                      .type = ColumnType::Time,
+                      .width = 160,
+                      .format = QStringLiteral("HH:mm:ss"),
+                      .groupable = false},
+                     {.field = QStringLiteral("User"), .caption = QStringLiteral("Потребител"), .width = 180},
+                     {.field = QStringLiteral("InSum"),
+                      .caption = QStringLiteral("Внесени"),
+                      .type = ColumnType::Money,
+                      .width = 100,
+                      .groupable = false},
+                     {.field = QStringLiteral("OutSum"),
+                      .caption = QStringLiteral("Изтеглени"),
+                      .type = ColumnType::Money,
+                      .width = 100,
+                      .groupable = false},
+                     {.field = QStringLiteral("Note"),
+                      .caption = QStringLiteral("Забележка"),
+                      .width = 300,
+                      .groupable = false},
+                     {.field = QStringLiteral("Id"),
+                      .caption = QStringLiteral("Id"),
+                      .type = ColumnType::Int,
+                      .visible = false},
+                     {.field = QStringLiteral("ShopID"),
+                      .caption = QStringLiteral("ShopID"),
+                      .type = ColumnType::Int,
+                      .visible = false}},
+         .keyFields = {QStringLiteral("Id")},
+         .statusText =
+             QStringLiteral("На най-горния ред в таблицата се вижда последната направена транзакция и "
+                            "текущата наличност в касата"),
+         .statusHint = QStringLiteral("  F1 - помощ  "),
+         .criteria = {shops, kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От дата"),
+                                                    QStringLiteral("До дата"), kit::PeriodStart::Yesterday)},
+         .criteriaPlace = kit::CriteriaPlace::ButtonRow,
+         .searchCaption = QStringLiteral("Справка"),
+         .searchName = QStringLiteral("btnSpr"),
+         .statement =
+             [](store::Database&, const kit::CriteriaValues& v) {
+                 return kit::Statement{
+                     QStringLiteral(
+                         "select k.{Id}, k.{Date}, k.{Time}, k.{InSum}, k.{OutSum}, k.{Note}, k.{ShopID}, "
+                         "c.{Name} as {User}, s.{Name} as {Shop}, v.{Currency} as {Val} from {Kasa} k "
+                         "left join {clerks} c on c.{ID} = k.{UserID} left join {Shops} s on s.{ID} = "
+                         "k.{ShopID} "
+                         "left join {Currency} v on v.{IDcur} = k.{ValID} "
+                         "where k.{Date} >= ? and k.{Date} <= ? and k.{ShopID} = ?"),
+                     {v.from(QStringLiteral("period")), v.to(QStringLiteral("period")),
+                      v.id(QStringLiteral("cmbShops"))}};
+             },
+         .fitColumns = false,
+         .groups = kit::GroupsAfterSearch::Expanded,
+         .sortOnSearch = {{QStringLiteral("Time"), Qt::DescendingOrder},
+                          {QStringLiteral("Id"), Qt::DescendingOrder}},
+         .groupSummaries = {{.field = QStringLiteral("InSum"),
+                             .format = QStringLiteral("Внесени : # ##0.00")},
+                            {.field = QStringLiteral("OutSum"),
+                             .format = QStringLiteral("Изтеглени # ##0.00")}},
+         .gridName = QStringLiteral("grKasa"),
+         .columnsButton = false,
+         .exportButton = false,
+         .gridCommands = false,
+         .size = {900, 690},
+         .minimumSize = {700, 550}});
     buildUi();
 
     EditNote_->clear();
@@ -109,19 +136,25 @@ TfrmKasa::TfrmKasa(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
         kindChanged();
     });
     QComboBox* shopsBox = shopBox();
-    for (int i = 0; i < shopsBox->count(); ++i) cmbToShops_->addItem(shopsBox->itemText(i), shopsBox->itemData(i));
+    for (int i = 0; i < shopsBox->count(); ++i)
+        cmbToShops_->addItem(shopsBox->itemText(i), shopsBox->itemData(i));
     if (shopsBox->count() > 0) shopChosen();
     connect(this, &kit::ReportWindow::criterionChanged, this, [this](const QString& key) {
         if (key == QLatin1String("cmbShops")) shopChosen();
     });
 }
 
-QComboBox* TfrmKasa::shopBox() const { return lookupBox(QStringLiteral("cmbShops")); }
-kit::PeriodBar* TfrmKasa::period() const { return periodBar(QStringLiteral("period")); }
+QComboBox* TfrmKasa::shopBox() const {
+    return lookupBox(QStringLiteral("cmbShops"));
+}
+kit::PeriodBar* TfrmKasa::period() const {
+    return periodBar(QStringLiteral("period"));
+}
 
 void TfrmKasa::buildUi() {
     kit::Grid* g = grid();
-    g->setGrouping({{QStringLiteral("Shop")}, {QStringLiteral("Val")}, {QStringLiteral("Date"), Qt::DescendingOrder}});
+    g->setGrouping(
+        {{QStringLiteral("Shop")}, {QStringLiteral("Val")}, {QStringLiteral("Date"), Qt::DescendingOrder}});
     g->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване не селекция"));
     g->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване на селекция"));
     connect(g, &kit::Grid::currentRowChanged, this, [this](int row) {
@@ -143,10 +176,13 @@ void TfrmKasa::buildUi() {
 
     // "Транзакция" beside "Справка"; the warning runs under the bar, the window is too narrow
     // for one line.
-    btnTransact_ = addButton(QStringLiteral("Транзакция"), "btnTransact", [this] { btnTransactClick(); },
-                             kit::ReportWindow::Side::Left);
+    btnTransact_ = addButton(
+        QStringLiteral("Транзакция"), "btnTransact", [this] { btnTransactClick(); },
+        kit::ReportWindow::Side::Left);
     warning_ = new QLabel(
-        QStringLiteral("ВНИМАНИЕ! Теглене или внасяне на пари в касата можете да направите само за  текущата дата"), this);
+        QStringLiteral(
+            "ВНИМАНИЕ! Теглене или внасяне на пари в касата можете да направите само за  текущата дата"),
+        this);
     warning_->setObjectName(QStringLiteral("lblWarning"));
     warning_->setStyleSheet(QStringLiteral("color: darkred;"));
     body()->insertWidget(0, warning_);
@@ -159,7 +195,8 @@ void TfrmKasa::buildUi() {
     QFormLayout* form = kit::panelForm(panel);
     PayType_ = new QComboBox(pTransact_);
     PayType_->setObjectName(QStringLiteral("PayType"));
-    for (const char* k : kKinds) PayType_->addItem(QString::fromUtf8(k));
+    for (const char* k : kKinds)
+        PayType_->addItem(QString::fromUtf8(k));
     connect(PayType_, &QComboBox::currentIndexChanged, this, &TfrmKasa::kindChanged);
     form->addRow(QStringLiteral("Вид на транзакцията"), PayType_);
     lblSum_ = new QLabel(QStringLiteral("Каса - "), pTransact_);
@@ -185,7 +222,8 @@ void TfrmKasa::buildUi() {
     noteRow->addWidget(cmbToShops_);
     form->addRow(lblNote_, noteCell);
     QPushButton* btnCancel = nullptr;
-    std::tie(btnSave_, btnCancel) = kit::panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ (Esc)"));
+    std::tie(btnSave_, btnCancel) =
+        kit::panelButtons(panel, QStringLiteral("Запис"), QStringLiteral("Отказ (Esc)"));
     connect(btnSave_, &QPushButton::clicked, this, &TfrmKasa::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmKasa::btnCancelClick);
     pTransact_->setFixedSize(420, 210);
@@ -201,7 +239,8 @@ void TfrmKasa::loadCurrencies() {
     // One slot per active currency (at most eight: the ledgers know eight currencies). A box
     // is 100 pixels wide, or as wide as a balance of tens of millions needs.
     const QList<store::CurrencyInfo> currencies = store::activeCurrencies(*ctx_.db);
-    const int width = std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("-99 999 999.99 WWW")) + 12);
+    const int width =
+        std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("-99 999 999.99 WWW")) + 12);
     for (const store::CurrencyInfo& c : currencies) {
         if (slots_.size() == 8) break;
         auto* box = new QLineEdit(balances_);
@@ -226,10 +265,13 @@ void TfrmKasa::shopChosen() {
 
 void TfrmKasa::computeBalances() {
     const core::PerCurrency balance = cashBalances(*ctx_.db, shopId_);
-    for (const Slot& s : slots_) s.box->setText(core::fmt::money(balance[s.currencyId]) + QLatin1Char(' ') + s.code);
+    for (const Slot& s : slots_)
+        s.box->setText(core::fmt::money(balance[s.currencyId]) + QLatin1Char(' ') + s.code);
 }
 
-void TfrmKasa::btnSprClick() { search(); }
+void TfrmKasa::btnSprClick() {
+    search();
+}
 
 void TfrmKasa::setBrowsing(bool browsing) {
     top_->setEnabled(browsing);
@@ -283,11 +325,13 @@ void TfrmKasa::btnSaveClick() {
                          .userId = ctx_.session.userId};
     switch (checkMovement(m)) {
     case CashRefusal::Amount:
-        kit::Messages::show(this, QStringLiteral("Съобщение"), QStringLiteral("Моля въведете положително число"));
+        kit::Messages::show(this, QStringLiteral("Съобщение"),
+                            QStringLiteral("Моля въведете положително число"));
         EditSum_->setFocus();
         return;
     case CashRefusal::Note:
-        kit::Messages::show(this, QStringLiteral("Съобщение"), QStringLiteral("Моля въведете основание за транзакцията! "));
+        kit::Messages::show(this, QStringLiteral("Съобщение"),
+                            QStringLiteral("Моля въведете основание за транзакцията! "));
         EditNote_->setFocus();
         return;
     case CashRefusal::SameShop:
@@ -295,9 +339,11 @@ void TfrmKasa::btnSaveClick() {
     case CashRefusal::None:
         break;
     }
-    if (!kit::Messages::ask(this, QStringLiteral("Транзакция"),
-                            QStringLiteral("ВНИМАНИЕ! След запис няма да можете да изтриете направената транзакция!\r\r"
-                                           "Желате ли да запишете въведените данни?"), kit::Button::Yes)) {
+    if (!kit::Messages::ask(
+            this, QStringLiteral("Транзакция"),
+            QStringLiteral("ВНИМАНИЕ! След запис няма да можете да изтриете направената транзакция!\r\r"
+                           "Желате ли да запишете въведените данни?"),
+            kit::Button::Yes)) {
         EditSum_->setFocus();
         return;
     }
@@ -327,15 +373,20 @@ void TfrmKasa::closePanel() {
     EditSum_->setText(core::fmt::number(0, 2));
 }
 
-void TfrmKasa::btnCancelClick() { closePanel(); }
+void TfrmKasa::btnCancelClick() {
+    closePanel();
+}
 
-void TfrmKasa::btnPrintClick() { printReport(); }
+void TfrmKasa::btnPrintClick() {
+    printReport();
+}
 
 QStringList TfrmKasa::printHeaderLines() const {
     // The period of the rows shown (the date boxes may have moved since).
     const QString period = QStringLiteral("period");
-    return {QStringLiteral("Движение в касата"), QStringLiteral("От ") + core::fmt::date(shownCriteria().from(period)) +
-                                                      QStringLiteral(" до ") + core::fmt::date(shownCriteria().to(period))};
+    return {QStringLiteral("Движение в касата"),
+            QStringLiteral("От ") + core::fmt::date(shownCriteria().from(period)) + QStringLiteral(" до ") +
+                core::fmt::date(shownCriteria().to(period))};
 }
 
 void TfrmKasa::closeEvent(QCloseEvent* e) {

@@ -2,15 +2,15 @@
 
 #include "core/formats.h"
 #include "core/money.h"
-#include "kit/panels.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/panels.h"
 #include "kit/progress.h"
-#include "store/currencies.h"
 #include "receipt/ui/dostwindows.h"
+#include "store/currencies.h"
 #include "store/database.h"
 
 #include <QComboBox>
@@ -33,7 +33,8 @@ bool TfmNonPayed::open(kit::AppContext& ctx, int supplierId, const QString& supp
     bool any = false;
     if (!kit::guarded(parent, [&] { any = hasUnpaid(*ctx.db, supplierId); })) return false;
     if (!any) {
-        kit::Messages::show(parent, QStringLiteral("Съобщение"), unpaidtext::kNothingOwed, kit::Icon::Warning);
+        kit::Messages::show(parent, QStringLiteral("Съобщение"), unpaidtext::kNothingOwed,
+                            kit::Icon::Warning);
         return false;
     }
     TfmNonPayed w(ctx, supplierId, supplierName, parent);
@@ -55,7 +56,8 @@ TfmNonPayed::TfmNonPayed(kit::AppContext& ctx, int supplierId, const QString& su
     resize(900, 560);
     kit::guarded(this, [&] {
         // The total boxes of the active currencies only.
-        for (int c : core::currencyIds()) totals_[c]->setVisible(false);
+        for (int c : core::currencyIds())
+            totals_[c]->setVisible(false);
         for (const store::CurrencyInfo& cur : store::activeCurrencies(*ctx_.db))
             if (core::isCurrencyId(cur.id)) totals_[cur.id]->setVisible(true);
         loadRows();
@@ -75,7 +77,8 @@ void TfmNonPayed::buildUi() {
     auto* btnAll = kit::makeButton(QStringLiteral("Селекция всички"), "btnSelectAll", top_);
     auto* btnNone = kit::makeButton(QStringLiteral("Деселекция всички"), "btnDeselectAll", top_);
     auto* btnPrint = kit::makeButton(QStringLiteral("Печат"), "btnPrint", top_);
-    for (QPushButton* b : {btnToggle, btnAll, btnNone, btnPrint}) topRow->addWidget(b);
+    for (QPushButton* b : {btnToggle, btnAll, btnNone, btnPrint})
+        topRow->addWidget(b);
     topRow->addStretch(1);
     topRow->addWidget(new QLabel(QStringLiteral("  F1 - помощ  "), top_));
     connect(btnToggle, &QPushButton::clicked, this, &TfmNonPayed::btnToggleClick);
@@ -87,7 +90,10 @@ void TfmNonPayed::buildUi() {
     grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grNonPayed"));
     grid_->setColumns({
-        {.field = kPayed, .caption = QStringLiteral("За плащане"), .type = kit::ColumnType::Bool, .groupable = false,
+        {.field = kPayed,
+         .caption = QStringLiteral("За плащане"),
+         .type = kit::ColumnType::Bool,
+         .groupable = false,
          .editable = true},
         {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
         {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока")},
@@ -99,8 +105,13 @@ void TfmNonPayed::buildUi() {
         {.field = QStringLiteral("count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int},
         {.field = QStringLiteral("Suma"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money},
         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-        {.field = QStringLiteral("id"), .caption = QStringLiteral("id"), .type = kit::ColumnType::Int, .visible = false},
-        {.field = QStringLiteral("idVal"), .caption = QStringLiteral("idVal"), .type = kit::ColumnType::Int,
+        {.field = QStringLiteral("id"),
+         .caption = QStringLiteral("id"),
+         .type = kit::ColumnType::Int,
+         .visible = false},
+        {.field = QStringLiteral("idVal"),
+         .caption = QStringLiteral("idVal"),
+         .type = kit::ColumnType::Int,
          .visible = false},
     });
     grid_->setKeyFields({QStringLiteral("id")});
@@ -125,7 +136,8 @@ void TfmNonPayed::buildUi() {
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box->setFixedWidth(std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("-9 999 999.99 WWW")) + 12));
+        box->setFixedWidth(
+            std::max(100, fontMetrics().horizontalAdvance(QStringLiteral("-9 999 999.99 WWW")) + 12));
         totals_[c] = box;
         bottomRow->addWidget(box);
     }
@@ -146,7 +158,8 @@ void TfmNonPayed::buildUi() {
     panelTitle_->installEventFilter(this);
     pShops_->installEventFilter(this);
     auto* text = new QLabel(
-        QStringLiteral("Изберете магазин, от чиято каса ще бъдат изтеглени сумите, изплатени на доставчика:"), pShops_);
+        QStringLiteral("Изберете магазин, от чиято каса ще бъдат изтеглени сумите, изплатени на доставчика:"),
+        pShops_);
     text->setWordWrap(true);
     text->setContentsMargins(10, 6, 10, 0);
     panel.body->addWidget(text);
@@ -176,9 +189,19 @@ void TfmNonPayed::loadRows() {
     QList<QVariantList> values;
     values.reserve(rows.size());
     for (const UnpaidRow& r : rows) {
-        values << QVariantList{false,   r.date,  r.barcode, r.art,     r.marka,
-                               r.model, r.info,  r.price,   r.count,   r.sum(),
-                               core::currencyCode(r.currencyId), r.no, r.currencyId};
+        values << QVariantList{false,
+                               r.date,
+                               r.barcode,
+                               r.art,
+                               r.marka,
+                               r.model,
+                               r.info,
+                               r.price,
+                               r.count,
+                               r.sum(),
+                               core::currencyCode(r.currencyId),
+                               r.no,
+                               r.currencyId};
         bar.step();
     }
     bar.finish();
@@ -195,9 +218,11 @@ core::PerCurrency TfmNonPayed::totals() const {
     core::PerCurrency sums;
     for (int r = 0; r < grid_->rowCount(); ++r) {
         if (!grid_->value(r, kPayed).toBool()) continue;
-        sums.add(grid_->value(r, QStringLiteral("idVal")).toInt(), grid_->value(r, QStringLiteral("Suma")).toDouble());
+        sums.add(grid_->value(r, QStringLiteral("idVal")).toInt(),
+                 grid_->value(r, QStringLiteral("Suma")).toDouble());
     }
-    for (int c : core::currencyIds()) sums.set(c, core::roundMoney(sums[c]));
+    for (int c : core::currencyIds())
+        sums.set(c, core::roundMoney(sums[c]));
     return sums;
 }
 
@@ -215,7 +240,9 @@ void TfmNonPayed::toggleRow(int row) {
     btnSave_->setEnabled(true);
 }
 
-void TfmNonPayed::btnToggleClick() { toggleRow(grid_->currentRow()); }
+void TfmNonPayed::btnToggleClick() {
+    toggleRow(grid_->currentRow());
+}
 
 void TfmNonPayed::btnSelectAllClick() {
     if (grid_->rowCount() == 0) return;
@@ -266,20 +293,23 @@ void TfmNonPayed::btnSaveClick() {
     if (!kit::guarded(this, [&] { shops = kit::activeShops(*ctx_.db, 0, true); })) return;
     cmbShops_->clear();
     // The shops travel by their ID: two shops of one name are never confused.
-    for (const kit::ShopChoice& s : shops) cmbShops_->addItem(s.name, s.id);
+    for (const kit::ShopChoice& s : shops)
+        cmbShops_->addItem(s.name, s.id);
     if (!shops.isEmpty()) cmbShops_->setCurrentIndex(0);
     setPanelShown(true);
 }
 
-void TfmNonPayed::btnShopCancelClick() { setPanelShown(false); }
+void TfmNonPayed::btnShopCancelClick() {
+    setPanelShown(false);
+}
 
 void TfmNonPayed::btnChooseClick() {
     if (cmbShops_->currentIndex() < 0) {
         kit::Messages::show(this, QStringLiteral("Внимание"), unpaidtext::kNoShop, kit::Icon::Warning);
         return;
     }
-    UnpaidPayment payment{.supplierId = supplierId_, .shopId = cmbShops_->currentData().toInt(),
-                          .userId = ctx_.session.userId};
+    UnpaidPayment payment{
+        .supplierId = supplierId_, .shopId = cmbShops_->currentData().toInt(), .userId = ctx_.session.userId};
     for (int r = 0; r < grid_->rowCount(); ++r)
         if (grid_->value(r, kPayed).toBool()) payment.rowNos << grid_->value(r, QStringLiteral("id")).toInt();
     try {
@@ -311,7 +341,8 @@ void TfmNonPayed::reject() {
 }
 
 bool TfmNonPayed::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == panelTitle_ || watched == pShops_) && kit::dragPanel(pShops_, event, dragFrom_)) return true;
+    if ((watched == panelTitle_ || watched == pShops_) && kit::dragPanel(pShops_, event, dragFrom_))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

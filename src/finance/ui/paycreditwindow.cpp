@@ -4,10 +4,10 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "kit/dialogs.h"
-#include "kit/panels.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/messages.h"
+#include "kit/panels.h"
 #include "kit/periodbar.h"
 #include "masterdata/partners.h"
 #include "store/database.h"
@@ -18,12 +18,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -33,9 +33,13 @@ namespace {
 
 const QString kMessage = QStringLiteral("Съобщение");
 
-QString totalText(double debt) { return QStringLiteral("Общо задължение:  ") + core::fmt::money(debt) + QStringLiteral(" лв"); }
+QString totalText(double debt) {
+    return QStringLiteral("Общо задължение:  ") + core::fmt::money(debt) + QStringLiteral(" лв");
+}
 
-double amountOf(const QLineEdit* e) { return core::fmt::parseMoney(e->text()).value_or(0.0); }
+double amountOf(const QLineEdit* e) {
+    return core::fmt::parseMoney(e->text()).value_or(0.0);
+}
 
 QLineEdit* readOnlyBox(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
@@ -75,19 +79,32 @@ TfrmPayCredit::TfrmPayCredit(kit::AppContext& ctx, QWidget* parent) : ReportWind
            .title = QStringLiteral("Плащания от лизингови институции"),
            .helpTopic = QStringLiteral("pay_credit"),
            .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
-                       {.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date},
-                       {.field = QStringLiteral("Chas"), .caption = QStringLiteral("Час"), .type = ColumnType::Time,
+                       {.field = QStringLiteral("Data"),
+                        .caption = QStringLiteral("Дата"),
+                        .type = ColumnType::Date},
+                       {.field = QStringLiteral("Chas"),
+                        .caption = QStringLiteral("Час"),
+                        .type = ColumnType::Time,
                         .format = QStringLiteral("HH:mm:ss")},
-                       {.field = QStringLiteral("Credit"), .caption = QStringLiteral("Дължими"), .type = ColumnType::Money},
-                       {.field = QStringLiteral("Debit"), .caption = QStringLiteral("Изплатени"), .type = ColumnType::Money},
+                       {.field = QStringLiteral("Credit"),
+                        .caption = QStringLiteral("Дължими"),
+                        .type = ColumnType::Money},
+                       {.field = QStringLiteral("Debit"),
+                        .caption = QStringLiteral("Изплатени"),
+                        .type = ColumnType::Money},
                        {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("Лиз. договор")},
-                       {.field = QStringLiteral("Closed"), .caption = QStringLiteral("Отчетен"), .type = ColumnType::Bool},
+                       {.field = QStringLiteral("Closed"),
+                        .caption = QStringLiteral("Отчетен"),
+                        .type = ColumnType::Bool},
                        {.field = QStringLiteral("Notes"), .caption = QStringLiteral("Забележка")},
-                       {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = ColumnType::Int,
+                       {.field = QStringLiteral("Id"),
+                        .caption = QStringLiteral("Id"),
+                        .type = ColumnType::Int,
                         .visible = false}},
            .keyFields = {QStringLiteral("Id")},
            .statusText = {},
-           .criteria = {kit::Criterion::period(QStringLiteral("period"), QStringLiteral("За периода"), QStringLiteral("до")),
+           .criteria = {kit::Criterion::period(QStringLiteral("period"), QStringLiteral("За периода"),
+                                               QStringLiteral("до")),
                         companies},
            .criteriaPlace = kit::CriteriaPlace::Bar,
            .searchCaption = QStringLiteral("Обновяване"),
@@ -98,8 +115,9 @@ TfrmPayCredit::TfrmPayCredit(kit::AppContext& ctx, QWidget* parent) : ReportWind
                    const QString period = QStringLiteral("period");
                    store::Database::ValueRows out{
                        .fields = {QStringLiteral("Shop"), QStringLiteral("Data"), QStringLiteral("Chas"),
-                                  QStringLiteral("Credit"), QStringLiteral("Debit"), QStringLiteral("LeasDog"),
-                                  QStringLiteral("Closed"), QStringLiteral("Notes"), QStringLiteral("Id")},
+                                  QStringLiteral("Credit"), QStringLiteral("Debit"),
+                                  QStringLiteral("LeasDog"), QStringLiteral("Closed"),
+                                  QStringLiteral("Notes"), QStringLiteral("Id")},
                        .rows = {}};
                    for (const QSqlRecord& r :
                         leasingRows(db, v.id(QStringLiteral("cmbCreditors")), v.from(period), v.to(period))) {
@@ -133,8 +151,12 @@ TfrmPayCredit::TfrmPayCredit(kit::AppContext& ctx, QWidget* parent) : ReportWind
     connect(edAmount_, &QLineEdit::textChanged, this, &TfrmPayCredit::amountChanged);
 }
 
-QComboBox* TfrmPayCredit::companyBox() const { return lookupBox(QStringLiteral("cmbCreditors")); }
-kit::PeriodBar* TfrmPayCredit::period() const { return periodBar(QStringLiteral("period")); }
+QComboBox* TfrmPayCredit::companyBox() const {
+    return lookupBox(QStringLiteral("cmbCreditors"));
+}
+kit::PeriodBar* TfrmPayCredit::period() const {
+    return periodBar(QStringLiteral("period"));
+}
 
 void TfrmPayCredit::buildUi() {
     grid()->setSort({{QStringLiteral("Data")}, {QStringLiteral("Chas")}});
@@ -148,10 +170,11 @@ void TfrmPayCredit::buildUi() {
     edTotal_->setReadOnly(true);
     edTotal_->setMinimumWidth(220);
     addToButtonRow(edTotal_, Side::Left);
-    btnPay_ = addButton(QStringLiteral("Плащане от лиз. компания"), "btnPay", [this] { btnPayClick(); }, Side::Left);
+    btnPay_ = addButton(
+        QStringLiteral("Плащане от лиз. компания"), "btnPay", [this] { btnPayClick(); }, Side::Left);
 
-    const kit::FloatingPanel panel =
-        kit::floatingPanel(this, "pPay", QStringLiteral("Въвеждане на сума, изплатена от лизингова компания"));
+    const kit::FloatingPanel panel = kit::floatingPanel(
+        this, "pPay", QStringLiteral("Въвеждане на сума, изплатена от лизингова компания"));
     pPay_ = panel.frame;
     panel.title->installEventFilter(this);
     QFormLayout* form = kit::panelForm(panel);
@@ -174,12 +197,15 @@ void TfrmPayCredit::buildUi() {
     pPay_->hide();
 }
 
-int TfrmPayCredit::creditorId() const { return companyBox()->currentData().toInt(); }
+int TfrmPayCredit::creditorId() const {
+    return companyBox()->currentData().toInt();
+}
 
 bool TfrmPayCredit::hasContracts() const {
     bool used = false;
     kit::guarded(const_cast<TfrmPayCredit*>(this), [&] {
-        if (const auto row = ctx_.db->locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), creditorId()}}))
+        if (const auto row =
+                ctx_.db->locate(QStringLiteral("creditors"), {{QStringLiteral("Id"), creditorId()}}))
             used = row->value(QStringLiteral("LeasDog")).toBool();
     });
     return used;
@@ -191,7 +217,9 @@ void TfrmPayCredit::companyChosen() {
     percent_ = percentOf(*ctx_.db, creditorId());
 }
 
-void TfrmPayCredit::btnRefreshClick() { search(); }
+void TfrmPayCredit::btnRefreshClick() {
+    search();
+}
 
 int TfrmPayCredit::search() {
     if (creditorId() <= 0) return -1;
@@ -275,7 +303,9 @@ void TfrmPayCredit::btnCancelClick() {
     pPay_->hide();
 }
 
-void TfrmPayCredit::btnPrintClick() { printReport(); }
+void TfrmPayCredit::btnPrintClick() {
+    printReport();
+}
 
 QStringList TfrmPayCredit::printHeaderLines() const {
     QStringList lines{companyBox()->currentText()};
@@ -288,9 +318,13 @@ QStringList TfrmPayCredit::printHeaderLines() const {
     return lines;
 }
 
-void TfrmPayCredit::btnExportClick() { exportReport(); }
+void TfrmPayCredit::btnExportClick() {
+    exportReport();
+}
 
-QString TfrmPayCredit::exportFileName() const { return companyBox()->currentText() + QStringLiteral(".xlsx"); }
+QString TfrmPayCredit::exportFileName() const {
+    return companyBox()->currentText() + QStringLiteral(".xlsx");
+}
 
 bool TfrmPayCredit::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edAmount_ && kit::dragPanel(pPay_, event, dragFrom_)) return true;
@@ -308,12 +342,17 @@ TfrmPayByList::TfrmPayByList(kit::AppContext& ctx, int creditorId, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grList"));
-    grid_->setColumns({{.field = QStringLiteral("Payed"), .caption = QStringLiteral("За плащане"), .type = kit::ColumnType::Bool},
-                       {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("Договор")},
-                       {.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
-                       {.field = QStringLiteral("Suma"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money,
-                        .format = QStringLiteral("# ##0.00")},
-                       {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")}});
+    grid_->setColumns(
+        {{.field = QStringLiteral("Payed"),
+          .caption = QStringLiteral("За плащане"),
+          .type = kit::ColumnType::Bool},
+         {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("Договор")},
+         {.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
+         {.field = QStringLiteral("Suma"),
+          .caption = QStringLiteral("Сума"),
+          .type = kit::ColumnType::Money,
+          .format = QStringLiteral("# ##0.00")},
+         {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")}});
     grid_->setKeyFields({QStringLiteral("LeasDog")});
     layout->addWidget(grid_, 1);
     lblInfo_ = new QLabel(this);
@@ -356,7 +395,8 @@ TfrmPayByList::TfrmPayByList(kit::AppContext& ctx, int creditorId, QWidget* pare
     }
     grid_->setRows(rows);
     if (rows.isEmpty()) {
-        for (QWidget* w : {static_cast<QWidget*>(lblInfo_), static_cast<QWidget*>(progress_), static_cast<QWidget*>(grid_)}) {
+        for (QWidget* w : {static_cast<QWidget*>(lblInfo_), static_cast<QWidget*>(progress_),
+                           static_cast<QWidget*>(grid_)}) {
             w->setEnabled(false);
             w->hide();
         }
@@ -381,7 +421,8 @@ void TfrmPayByList::toggle(int row) {
 void TfrmPayByList::recompute() {
     double amount = 0;
     for (int r = 0; r < grid_->rowCount(); ++r)
-        if (grid_->value(r, QStringLiteral("Payed")).toBool()) amount += grid_->value(r, QStringLiteral("Suma")).toDouble();
+        if (grid_->value(r, QStringLiteral("Payed")).toBool())
+            amount += grid_->value(r, QStringLiteral("Suma")).toDouble();
     amount = core::roundMoney(amount);
     const double commission = leasingCommission(amount, percent_);
     edAmount_->setText(core::fmt::money(amount));
@@ -392,7 +433,8 @@ void TfrmPayByList::recompute() {
 void TfrmPayByList::btnSaveClick() {
     QStringList marked;
     for (int r = 0; r < grid_->rowCount(); ++r)
-        if (grid_->value(r, QStringLiteral("Payed")).toBool()) marked << grid_->value(r, QStringLiteral("LeasDog")).toString();
+        if (grid_->value(r, QStringLiteral("Payed")).toBool())
+            marked << grid_->value(r, QStringLiteral("LeasDog")).toString();
     if (marked.isEmpty()) {
         kit::Messages::show(this, kMessage, leasingtext::kAmountNotPositive, kit::Icon::Warning);
         return;

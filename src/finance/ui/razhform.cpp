@@ -3,11 +3,11 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "finance/books.h"
-#include "kit/panels.h"
+#include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/messages.h"
+#include "kit/panels.h"
 #include "kit/periodbar.h"
-#include "kit/dberror.h"
 #include "store/database.h"
 
 #include <QAction>
@@ -42,65 +42,83 @@ struct ModeTexts {
 };
 
 const ModeTexts& texts(Book book) {
-    static const ModeTexts expenses{"Въвеждане на разходи",  "Въвеждане на нов разход", "Видове разходи",
-                                    "Нов разход",            "Нов вид разход",
-                                    "Вид на разхода       (Crtl+Ins - нов вид)", "Въведете вида на разхода",
-                                    "razhodi"};
-    static const ModeTexts income{"Въвеждане на приходи",  "Въвеждане на нов приход", "Видове приходи",
-                                  "Нов приход",            "Нов вид приход",
-                                  "Вид на прихода       (Crtl+Ins - нов вид)", "Въведете вида на прихода",
-                                  "prihodi"};
+    static const ModeTexts expenses{"Въвеждане на разходи",     "Въвеждане на нов разход",
+                                    "Видове разходи",           "Нов разход",
+                                    "Нов вид разход",           "Вид на разхода       (Crtl+Ins - нов вид)",
+                                    "Въведете вида на разхода", "razhodi"};
+    static const ModeTexts income{"Въвеждане на приходи",     "Въвеждане на нов приход",
+                                  "Видове приходи",           "Нов приход",
+                                  "Нов вид приход",           "Вид на прихода       (Crtl+Ins - нов вид)",
+                                  "Въведете вида на прихода", "prihodi"};
     return book == Book::Expenses ? expenses : income;
 }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 } // namespace
 
-TRazhForm::TRazhForm(kit::AppContext& ctx, Book book, QWidget* parent) : ReportWindow(ctx, parent), book_(book) {
+TRazhForm::TRazhForm(kit::AppContext& ctx, Book book, QWidget* parent)
+    : ReportWindow(ctx, parent), book_(book) {
     const ModeTexts& t = texts(book);
     const QString bookName = bookTable(book), types = typeTable(book);
-    setUp({.name = QStringLiteral("TRazhForm"),
-           .title = u(t.caption),
-           .helpTopic = u(t.help),
-           .printTitle = QStringLiteral("Справка разходи"),
-           .exportName = QStringLiteral("Razhodi.xlsx"),
-           .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("За магазин"), .width = 180},
-                       {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date,
-                        .width = 150, .groupable = false},
-                       {.field = QStringLiteral("Typ"), .caption = u(t.typesTitle), .width = 200},
-                       {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money,
-                        .width = 100, .groupable = false},
-                       {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 260,
-                        .groupable = false},
-                       {.field = QStringLiteral("Clerk"), .caption = QStringLiteral("Потребител"), .width = 180},
-                       {.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = kit::ColumnType::Int,
-                        .visible = false}},
-           .keyFields = {QStringLiteral("Id")},
-           .statusText = {},
-           .statusHint = QStringLiteral("  F1 - помощ  "),
-           .criteria = {kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От дата"), QStringLiteral("До"))},
-           .criteriaPlace = kit::CriteriaPlace::Bar,
-           .statement =
-               [bookName, types](store::Database&, const kit::CriteriaValues& v) {
-                   return kit::Statement{
-                       QStringLiteral(
-                           "select b.{Id}, b.{Date}, b.{Sum}, b.{Note}, s.{Name} as {Shop}, t.{type} as {Typ}, "
-                           "c.{Name} as {Clerk} from {%1} b left join {Shops} s on s.{ID} = b.{ShopID} "
-                           "left join {%2} t on t.{ID} = b.{TypeID} left join {clerks} c on c.{ID} = b.{ClerkID} "
-                           "where b.{Date} >= ? and b.{Date} <= ?")
-                           .arg(bookName, types),
-                       {v.from(QStringLiteral("period")), v.to(QStringLiteral("period"))}};
-               },
-           .fitColumns = false,
-           .groups = kit::GroupsAfterSearch::Expanded,
-           .groupSummaries = {{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}},
-           .footers = {{.field = QStringLiteral("Sum"), .format = QStringLiteral("0.00")}},
-           .gridName = QStringLiteral("grRazh"),
-           .columnsButton = false,
-           .gridCommands = false,
-           .size = {900, 600},
-           .maximizeBelow1024 = false});
+    setUp(
+        {.name = QStringLiteral("TRazhForm"),
+         .title = u(t.caption),
+         .helpTopic = u(t.help),
+         .printTitle = QStringLiteral("Справка разходи"),
+         .exportName = QStringLiteral("Razhodi.xlsx"),
+         .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("За магазин"), .width = 180},
+                     {.field = QStringLiteral("Date"),
+                      .caption = QStringLiteral("Дата"),
+                      .type = kit::ColumnType::Date,
+                      .width = 150,
+                      .groupable = false},
+                     {.field = QStringLiteral("Typ"), .caption = u(t.typesTitle), .width = 200},
+                     {.field = QStringLiteral("Sum"),
+                      .caption = QStringLiteral("Сума"),
+                      .type = kit::ColumnType::Money,
+                      .width = 100,
+                      .groupable = false},
+                     {.field = QStringLiteral("Note"),
+                      .caption = QStringLiteral("Забележка"),
+                      .width = 260,
+                      .groupable = false},
+                     {.field = QStringLiteral("Clerk"),
+                      .caption = QStringLiteral("Потребител"),
+                      .width = 180},
+                     {.field = QStringLiteral("Id"),
+                      .caption = QStringLiteral("Id"),
+                      .type = kit::ColumnType::Int,
+                      .visible = false}},
+         .keyFields = {QStringLiteral("Id")},
+         .statusText = {},
+         .statusHint = QStringLiteral("  F1 - помощ  "),
+         .criteria = {kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От дата"),
+                                             QStringLiteral("До"))},
+         .criteriaPlace = kit::CriteriaPlace::Bar,
+         .statement =
+             [bookName, types](store::Database&, const kit::CriteriaValues& v) {
+                 return kit::Statement{
+                     QStringLiteral(
+                         "select b.{Id}, b.{Date}, b.{Sum}, b.{Note}, s.{Name} as {Shop}, t.{type} as {Typ}, "
+                         "c.{Name} as {Clerk} from {%1} b left join {Shops} s on s.{ID} = b.{ShopID} "
+                         "left join {%2} t on t.{ID} = b.{TypeID} left join {clerks} c on c.{ID} = "
+                         "b.{ClerkID} "
+                         "where b.{Date} >= ? and b.{Date} <= ?")
+                         .arg(bookName, types),
+                     {v.from(QStringLiteral("period")), v.to(QStringLiteral("period"))}};
+             },
+         .fitColumns = false,
+         .groups = kit::GroupsAfterSearch::Expanded,
+         .groupSummaries = {{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}},
+         .footers = {{.field = QStringLiteral("Sum"), .format = QStringLiteral("0.00")}},
+         .gridName = QStringLiteral("grRazh"),
+         .columnsButton = false,
+         .gridCommands = false,
+         .size = {900, 600},
+         .maximizeBelow1024 = false});
     buildUi();
 
     DateBox_->setDate(core::Clock::today());
@@ -115,7 +133,9 @@ QPushButton* TRazhForm::button(const char* objectName) const {
     return findChild<QPushButton*>(QString::fromLatin1(objectName));
 }
 
-kit::PeriodBar* TRazhForm::period() const { return periodBar(QStringLiteral("period")); }
+kit::PeriodBar* TRazhForm::period() const {
+    return periodBar(QStringLiteral("period"));
+}
 
 void TRazhForm::buildUi() {
     const ModeTexts& t = texts(book_);
@@ -125,7 +145,8 @@ void TRazhForm::buildUi() {
     btnNew_ = kit::makeButton(u(t.entryButton), "btnNew", criteriaBar());
     auto* sep = new QFrame(criteriaBar());
     sep->setFrameShape(QFrame::VLine);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnTypes_, btnNew_, sep}) addToCriteriaBar(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnTypes_, btnNew_, sep})
+        addToCriteriaBar(w);
     exportButton()->setText(QStringLiteral("Експорт"));
     connect(btnTypes_, &QPushButton::clicked, this, &TRazhForm::btnTypesClick);
     connect(btnNew_, &QPushButton::clicked, this, &TRazhForm::btnNewClick);
@@ -202,7 +223,10 @@ void TRazhForm::buildTypesPanel() {
     typesGrid_->setObjectName(QStringLiteral("grTypes"));
     typesGrid_->setColumns({
         {.field = QStringLiteral("type"), .caption = title, .width = 260},
-        {.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .type = kit::ColumnType::Int, .width = 50},
+        {.field = QStringLiteral("ID"),
+         .caption = QStringLiteral("ID"),
+         .type = kit::ColumnType::Int,
+         .width = 50},
     });
     typesGrid_->setKeyFields({QStringLiteral("ID")});
     typesGrid_->setSort({{QStringLiteral("type")}});
@@ -217,7 +241,8 @@ void TRazhForm::buildTypesPanel() {
     btnCancelType_ = kit::makeButton(QStringLiteral("Отказ"), "btnCancelType", typesFrame_);
     btnEditType_ = kit::makeButton(QStringLiteral("Редакция"), "btnEditType", typesFrame_);
     btnExitTypes_ = kit::makeButton(QStringLiteral("Изход (Esc)"), "btnExitTypes", typesFrame_);
-    for (QPushButton* b : {btnNewType_, btnSaveType_, btnCancelType_, btnEditType_, btnExitTypes_}) buttons->addWidget(b);
+    for (QPushButton* b : {btnNewType_, btnSaveType_, btnCancelType_, btnEditType_, btnExitTypes_})
+        buttons->addWidget(b);
     inner->addLayout(buttons);
     panel.body->addWidget(typesFrame_, 1);
     connect(btnNewType_, &QPushButton::clicked, this, &TRazhForm::btnNewTypeClick);
@@ -226,7 +251,9 @@ void TRazhForm::buildTypesPanel() {
     connect(btnEditType_, &QPushButton::clicked, this, &TRazhForm::btnEditTypeClick);
     connect(btnExitTypes_, &QPushButton::clicked, this, &TRazhForm::btnExitTypesClick);
     connect(typesGrid_, &kit::Grid::currentRowChanged, this, [this](int row) {
-        if (!typeEditing_) typeName_->setText(row >= 0 ? typesGrid_->value(row, QStringLiteral("type")).toString() : QString());
+        if (!typeEditing_)
+            typeName_->setText(row >= 0 ? typesGrid_->value(row, QStringLiteral("type")).toString()
+                                        : QString());
     });
     pType_->setFixedSize(480, 380);
     setTypeEditing(false);
@@ -236,7 +263,8 @@ void TRazhForm::buildTypesPanel() {
 
 void TRazhForm::fillShopBox(bool notAway) {
     cmbShop_->clear();
-    for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, ctx_.session.shopFilter, notAway)) cmbShop_->addItem(s.name, s.id);
+    for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, ctx_.session.shopFilter, notAway))
+        cmbShop_->addItem(s.name, s.id);
     cmbShop_->setCurrentIndex(-1);
 }
 
@@ -252,7 +280,9 @@ void TRazhForm::loadTypes(int selectId) {
     btnNew_->setEnabled(!types.isEmpty());
 }
 
-void TRazhForm::btnSearchClick() { search(); }
+void TRazhForm::btnSearchClick() {
+    search();
+}
 
 int TRazhForm::search() {
     if (!ctx_.checkPath()) return -1;
@@ -313,12 +343,12 @@ void TRazhForm::btnSaveClick() {
     }
     try {
         postBookEntry(*ctx_.db, {.book = book_,
-                                  .date = DateBox_->date(),
-                                  .shopId = cmbShop_->currentData().toInt(),
-                                  .typeId = cmbType_->currentData().toInt(),
-                                  .amount = amount,
-                                  .note = EditNote_->text(),
-                                  .clerkId = ctx_.session.userId});
+                                 .date = DateBox_->date(),
+                                 .shopId = cmbShop_->currentData().toInt(),
+                                 .typeId = cmbType_->currentData().toInt(),
+                                 .amount = amount,
+                                 .note = EditNote_->text(),
+                                 .clerkId = ctx_.session.userId});
     } catch (const store::DbError& e) {
         // The panel stays open with what the clerk typed.
         kit::showDbError(this, e);
@@ -338,7 +368,9 @@ void TRazhForm::closeEntry() {
     kit::guarded(this, [&] { fillShopBox(false); });
 }
 
-void TRazhForm::btnCancelClick() { closeEntry(); }
+void TRazhForm::btnCancelClick() {
+    closeEntry();
+}
 
 // ---------------------------------------------------------------- types
 
@@ -422,15 +454,20 @@ void TRazhForm::btnExitTypesClick() {
 
 // ---------------------------------------------------------------- export, print, keys
 
-void TRazhForm::btnExportClick() { exportReport(); }
+void TRazhForm::btnExportClick() {
+    exportReport();
+}
 
-void TRazhForm::btnPrintClick() { printReport(); }
+void TRazhForm::btnPrintClick() {
+    printReport();
+}
 
 QStringList TRazhForm::printHeaderLines() const {
     // The period of the rows shown (the date boxes may have moved since).
     const QString period = QStringLiteral("period");
-    return {QStringLiteral("Справка разходи"), QStringLiteral("От ") + core::fmt::date(shownCriteria().from(period)) +
-                                                   QStringLiteral(" до ") + core::fmt::date(shownCriteria().to(period))};
+    return {QStringLiteral("Справка разходи"),
+            QStringLiteral("От ") + core::fmt::date(shownCriteria().from(period)) + QStringLiteral(" до ") +
+                core::fmt::date(shownCriteria().to(period))};
 }
 
 void TRazhForm::reject() {

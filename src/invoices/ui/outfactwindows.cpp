@@ -42,7 +42,8 @@ QLineEdit* lineBox(const char* name, int width, QWidget* parent) {
 // Digits only, typed or pasted.
 QLineEdit* digitsBox(const char* name, int width, QWidget* parent) {
     auto* e = lineBox(name, width, parent);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(width)), e));
+    e->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(width)), e));
     return e;
 }
 
@@ -51,12 +52,17 @@ QLineEdit* moneyBox(const char* name, QWidget* parent, bool readOnly = false) {
     e->setAlignment(Qt::AlignRight);
     e->setReadOnly(readOnly);
     if (!readOnly)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), e));
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,2})?")), e));
     return e;
 }
 
-double valueOf(const QLineEdit* e) { return core::fmt::parseNumber(e->text()).value_or(0.0); }
-QString moneyText(double v) { return core::fmt::number(v, 2); }
+double valueOf(const QLineEdit* e) {
+    return core::fmt::parseNumber(e->text()).value_or(0.0);
+}
+QString moneyText(double v) {
+    return core::fmt::number(v, 2);
+}
 
 void warn(QWidget* parent, const QString& title, const QString& text) {
     kit::Messages::show(parent, title, text, kit::Icon::Warning);
@@ -105,8 +111,12 @@ void PricePair::setNet(double n) {
     gross_->setText(moneyText(withVat(n)));
 }
 
-double PricePair::net() const { return vat_ ? valueOf(net_) : 0.0; }
-double PricePair::gross() const { return valueOf(gross_); }
+double PricePair::net() const {
+    return vat_ ? valueOf(net_) : 0.0;
+}
+double PricePair::gross() const {
+    return valueOf(gross_);
+}
 
 void PricePair::commitTyped() {
     if (net_->isModified()) {
@@ -131,8 +141,10 @@ bool PricePair::eventFilter(QObject* watched, QEvent* e) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         if (edit && edit->isModified()) {
             edit->setModified(false);
-            if (edit == net_) netLeft();
-            else if (edit == gross_) grossLeft();
+            if (edit == net_)
+                netLeft();
+            else if (edit == gross_)
+                grossLeft();
         }
     }
     return QObject::eventFilter(watched, e);
@@ -140,8 +152,8 @@ bool PricePair::eventFilter(QObject* watched, QEvent* e) {
 
 // ------------------------------------------------------------------ the line dialog
 
-
-std::optional<FactLine> TOpisOutF::edit(kit::AppContext& ctx, const FactLine& line, bool vatIssuer, QWidget* parent) {
+std::optional<FactLine> TOpisOutF::edit(kit::AppContext& ctx, const FactLine& line, bool vatIssuer,
+                                        QWidget* parent) {
     TOpisOutF w(ctx, line, vatIssuer, parent);
     kit::Dialogs::run(w);
     if (w.result() != QDialog::Accepted) return std::nullopt;
@@ -175,9 +187,12 @@ TOpisOutF::TOpisOutF(kit::AppContext& ctx, const FactLine& line, bool vatIssuer,
     edCount_->setText(QString::number(line_.count));
     // A sale's line shows the price it was sold at, not one made again from the price
     // without VAT.
-    if (line_.saleGross) prices_->setGross(*line_.saleGross);
-    else if (vatIssuer) prices_->setNet(line_.price);
-    else prices_->setGross(line_.price);
+    if (line_.saleGross)
+        prices_->setGross(*line_.saleGross);
+    else if (vatIssuer)
+        prices_->setNet(line_.price);
+    else
+        prices_->setGross(line_.price);
     connect(prices_, &PricePair::changed, this, &TOpisOutF::follow);
     connect(edCount_, &QLineEdit::textChanged, this, &TOpisOutF::follow);
     follow();
@@ -220,7 +235,6 @@ void TOpisOutF::btnSaveClick() {
 }
 
 // ------------------------------------------------------------------ the discount dialog
-
 
 std::optional<FactLine> TOutFotst::ask(bool vatIssuer, QWidget* parent) {
     TOutFotst w(vatIssuer, parent);
@@ -266,8 +280,8 @@ void TOutFotst::btnSaveClick() {
 
 // ------------------------------------------------------------------ the notice dialog
 
-
-std::optional<FactLine> TIzvestieForm::ask(DocKind kind, bool vatIssuer, const FactLine& line, QWidget* parent) {
+std::optional<FactLine> TIzvestieForm::ask(DocKind kind, bool vatIssuer, const FactLine& line,
+                                           QWidget* parent) {
     TIzvestieForm w(kind, vatIssuer, line, parent);
     kit::Dialogs::run(w);
     if (w.result() != QDialog::Accepted) return std::nullopt;
@@ -298,8 +312,8 @@ TIzvestieForm::TIzvestieForm(DocKind kind, bool vatIssuer, const FactLine& line,
 void TIzvestieForm::numberLeft() {
     if (edNomer_->text().isEmpty()) return;
     edNomer_->setText(padNumber(edNomer_->text()));
-    line_.stoka = (kind_ == DocKind::Credit ? outtext::kCreditLine : outtext::kDebitLine) + outtext::kToInvoice +
-                  edNomer_->text();
+    line_.stoka = (kind_ == DocKind::Credit ? outtext::kCreditLine : outtext::kDebitLine) +
+                  outtext::kToInvoice + edNomer_->text();
 }
 
 void TIzvestieForm::btnSaveClick() {
@@ -362,12 +376,18 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
         {{.field = QStringLiteral("Stoka"), .caption = QStringLiteral("Описание на стоката / услугата")},
          {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int},
          {.field = QStringLiteral("Merka"), .caption = QStringLiteral("Мярка")},
-         {.field = QStringLiteral("Price"), .caption = QStringLiteral("Ед. цена"), .type = kit::ColumnType::Money},
+         {.field = QStringLiteral("Price"),
+          .caption = QStringLiteral("Ед. цена"),
+          .type = kit::ColumnType::Money},
          {.field = QStringLiteral("Suma"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money},
-         {.field = QStringLiteral("Line"), .caption = QStringLiteral("№"), .type = kit::ColumnType::Int, .visible = false}});
+         {.field = QStringLiteral("Line"),
+          .caption = QStringLiteral("№"),
+          .type = kit::ColumnType::Int,
+          .visible = false}});
     grid_->setKeyFields({QStringLiteral("Line")});
     grid_->setColumnWidth(QStringLiteral("Stoka"), 460);
-    const auto command = [this](const QString& caption, const char* name, QWidget* parent, void (TOutFact::*slot)()) {
+    const auto command = [this](const QString& caption, const char* name, QWidget* parent,
+                                void (TOutFact::*slot)()) {
         QPushButton* b = kit::makeButton(caption, name, parent);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
@@ -386,14 +406,17 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
     auto* linesLayout = new QVBoxLayout(linesArea_);
     linesLayout->addWidget(grid_, 1);
     auto* lineButtons = new QHBoxLayout;
-    for (QPushButton* b : {btnNew_, btnOtst_, btnEdit_, btnDelete_}) lineButtons->addWidget(b);
+    for (QPushButton* b : {btnNew_, btnOtst_, btnEdit_, btnDelete_})
+        lineButtons->addWidget(b);
     lineButtons->addStretch();
     lineButtons->addWidget(lbTotal_);
     linesLayout->addLayout(lineButtons);
 
-    btnSavePrint_ = command(QStringLiteral("Запис и печат"), "btnSavePrint", this, &TOutFact::btnSavePrintClick);
+    btnSavePrint_ =
+        command(QStringLiteral("Запис и печат"), "btnSavePrint", this, &TOutFact::btnSavePrintClick);
     btnExit_ = command(QStringLiteral("Изход без запис"), "btnExit", this, &TOutFact::btnExitClick);
-    btnPreview_ = command(QStringLiteral("Преглед на фактурата"), "btnPreview", this, &TOutFact::btnPreviewClick);
+    btnPreview_ =
+        command(QStringLiteral("Преглед на фактурата"), "btnPreview", this, &TOutFact::btnPreviewClick);
     btnData_ = command(QStringLiteral("Данни на фактурата"), "btnData", this, &TOutFact::btnDataClick);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnData_);
@@ -407,7 +430,9 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
     layout->addWidget(lbHeader_);
     layout->addWidget(linesArea_, 1);
     layout->addLayout(bottom);
-    kit::Help::bindF1(this, [this] { return panelOpen_ ? QStringLiteral("outfact_data") : QStringLiteral("outfact_stocks"); });
+    kit::Help::bindF1(this, [this] {
+        return panelOpen_ ? QStringLiteral("outfact_data") : QStringLiteral("outfact_stocks");
+    });
 
     // Opening: today, the remembered place and author, the own firms with the first chosen,
     // cash, an empty client with zeros in the BULSTAT. The tax number starts empty: nine zeros
@@ -423,7 +448,8 @@ TOutFact::TOutFact(kit::AppContext& ctx, const QList<FactLine>& lines, QWidget* 
     kit::guarded(this, [&] { issuers_ = issuers(*ctx_.db); });
     {
         const QSignalBlocker block(cbFirm_);
-        for (const Issuer& i : issuers_) cbFirm_->addItem(i.name, i.id);
+        for (const Issuer& i : issuers_)
+            cbFirm_->addItem(i.name, i.id);
     }
     // The lines handed over carry prices with VAT: as if from an issuer without VAT.
     vat_ = false;
@@ -479,12 +505,10 @@ void TOutFact::buildPanel() {
     connect(cancel, &QPushButton::clicked, this, &TOutFact::btnCancelDataClick);
     connect(edFactNo_, &QLineEdit::editingFinished, this, &TOutFact::numberLeft);
     connect(edMol_, &QLineEdit::editingFinished, this, &TOutFact::molLeft);
-    connect(edPlace_, &QLineEdit::editingFinished, this, [this] {
-        core::Settings().set(core::keys::FactPlace, edPlace_->text().trimmed());
-    });
-    connect(edSystavil_, &QLineEdit::editingFinished, this, [this] {
-        core::Settings().set(core::keys::FactSystavil, edSystavil_->text().trimmed());
-    });
+    connect(edPlace_, &QLineEdit::editingFinished, this,
+            [this] { core::Settings().set(core::keys::FactPlace, edPlace_->text().trimmed()); });
+    connect(edSystavil_, &QLineEdit::editingFinished, this,
+            [this] { core::Settings().set(core::keys::FactSystavil, edSystavil_->text().trimmed()); });
 
     auto* bank = new QHBoxLayout(bankBox_);
     bank->setContentsMargins(0, 0, 0, 0);
@@ -527,12 +551,20 @@ void TOutFact::buildPanel() {
     g->setColumnStretch(3, 1);
 }
 
-QLineEdit* TOutFact::box(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
-QPushButton* TOutFact::button(const char* name) const { return findChild<QPushButton*>(QString::fromLatin1(name)); }
+QLineEdit* TOutFact::box(const char* name) const {
+    return findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+QPushButton* TOutFact::button(const char* name) const {
+    return findChild<QPushButton*>(QString::fromLatin1(name));
+}
 
-DocKind TOutFact::kind() const { return DocKind(std::max(0, cbVid_->currentIndex())); }
+DocKind TOutFact::kind() const {
+    return DocKind(std::max(0, cbVid_->currentIndex()));
+}
 
-double TOutFact::total() const { return documentTotal(lines_, vat_); }
+double TOutFact::total() const {
+    return documentTotal(lines_, vat_);
+}
 
 QString TOutFact::totalText() const {
     return QStringLiteral("Oбща стойност:   ") + core::fmt::money(total()) + QStringLiteral(" лв");
@@ -573,7 +605,8 @@ void TOutFact::paymentChanged() {
         edKod_->setText(s.text(core::keys::Kod));
         edBanka_->setText(s.text(core::keys::Banka));
     } else {
-        for (QLineEdit* e : {edSmetka_, edKod_, edBanka_}) e->clear();
+        for (QLineEdit* e : {edSmetka_, edKod_, edBanka_})
+            e->clear();
     }
 }
 
@@ -582,7 +615,11 @@ void TOutFact::btnClientsClick() {
     const int id = ctx_.chooseEndClient(this);
     if (id <= 0) return;
     std::optional<QSqlRecord> c;
-    if (!kit::guarded(this, [&] { c = ctx_.db->locate(QStringLiteral("LClients"), {{QStringLiteral("ID"), id}}); }) || !c)
+    if (!kit::guarded(this,
+                      [&] {
+                          c = ctx_.db->locate(QStringLiteral("LClients"), {{QStringLiteral("ID"), id}});
+                      }) ||
+        !c)
         return;
     edContragent_->setText(c->value(QStringLiteral("Name")).toString());
     edAdres_->setText(c->value(QStringLiteral("Adres")).toString());
@@ -599,7 +636,8 @@ OutInvoice TOutFact::document() const {
     d.vatIssuer = vat_;
     d.kind = kind();
     d.date = deDate_->date();
-    d.client = {edContragent_->text(), edAdres_->text(), edMol_->text(), edBulstat_->text(), edDanNo_->text()};
+    d.client = {edContragent_->text(), edAdres_->text(), edMol_->text(), edBulstat_->text(),
+                edDanNo_->text()};
     d.paym = cbPaym_->currentText();
     return d;
 }
@@ -613,13 +651,26 @@ bool TOutFact::refuseBadData(const OutInvoice& doc) {
     const BadField field = badField(doc);
     QLineEdit* box = nullptr;
     switch (field) {
-    case BadField::None: return false;
-    case BadField::Name: box = edContragent_; break;
-    case BadField::Bulstat: box = edBulstat_; break;
-    case BadField::DanNo: box = edDanNo_; break;
-    case BadField::Adres: box = edAdres_; break;
-    case BadField::Mol: box = edMol_; break;
-    case BadField::Number: box = edFactNo_; break;
+    case BadField::None:
+        return false;
+    case BadField::Name:
+        box = edContragent_;
+        break;
+    case BadField::Bulstat:
+        box = edBulstat_;
+        break;
+    case BadField::DanNo:
+        box = edDanNo_;
+        break;
+    case BadField::Adres:
+        box = edAdres_;
+        break;
+    case BadField::Mol:
+        box = edMol_;
+        break;
+    case BadField::Number:
+        box = edFactNo_;
+        break;
     }
     warn(this, QStringLiteral("Проблем"), badDataText(field));
     focusField(box);
@@ -664,7 +715,8 @@ void TOutFact::btnSaveDataClick() {
         s.set(core::keys::Banka, edBanka_->text().trimmed());
     }
     const bool notice = doc.kind != DocKind::Invoice;
-    for (QPushButton* b : {btnNew_, btnOtst_, btnEdit_, btnDelete_}) b->setVisible(!notice);
+    for (QPushButton* b : {btnNew_, btnOtst_, btnEdit_, btnDelete_})
+        b->setVisible(!notice);
     if (notice && lines_.isEmpty()) {
         FactLine l;
         l.stoka = doc.kind == DocKind::Credit ? outtext::kCreditLine : outtext::kDebitLine;
@@ -711,7 +763,9 @@ int TOutFact::currentLine() const {
     return row >= 0 && row < lines_.size() ? row : -1;
 }
 
-bool TOutFact::selectLine(int index) { return grid_->selectByKey({index}); }
+bool TOutFact::selectLine(int index) {
+    return grid_->selectByKey({index});
+}
 
 void TOutFact::refill(int select) {
     QList<QVariantList> rows;
@@ -720,9 +774,12 @@ void TOutFact::refill(int select) {
         rows << QVariantList{l.stoka, l.count, l.merka, l.price, l.suma(), i};
     }
     grid_->setRows(rows);
-    if (select >= 0 && select < lines_.size()) grid_->selectByKey({select});
-    else if (!lines_.isEmpty()) grid_->selectByKey({0});
-    for (QPushButton* b : {btnOtst_, btnEdit_, btnDelete_}) b->setEnabled(!lines_.isEmpty());
+    if (select >= 0 && select < lines_.size())
+        grid_->selectByKey({select});
+    else if (!lines_.isEmpty())
+        grid_->selectByKey({0});
+    for (QPushButton* b : {btnOtst_, btnEdit_, btnDelete_})
+        b->setEnabled(!lines_.isEmpty());
     cbVid_->setEnabled(lines_.isEmpty());
     lbTotal_->setText(totalText());
 }
@@ -782,7 +839,8 @@ FactPrint TOutFact::printData() const {
     d.factNo = padNumber(edFactNo_->text());
     d.date = deDate_->date();
     d.place = edPlace_->text();
-    d.recipient = {edContragent_->text(), edAdres_->text(), edMol_->text(), edDanNo_->text(), edBulstat_->text()};
+    d.recipient = {edContragent_->text(), edAdres_->text(), edMol_->text(), edDanNo_->text(),
+                   edBulstat_->text()};
     const int at = cbFirm_->currentIndex();
     if (at >= 0 && at < issuers_.size()) {
         const Issuer& f = issuers_.at(at);
@@ -798,7 +856,8 @@ FactPrint TOutFact::printData() const {
     d.otgClient = edOtgClient_->text();
     d.systavil = edSystavil_->text();
     d.otgFirm = edOtgFirm_->text();
-    for (const FactLine& l : lines_) d.lines << PrintLine{l.stoka, l.count, l.merka, l.price, core::roundMoney(l.suma())};
+    for (const FactLine& l : lines_)
+        d.lines << PrintLine{l.stoka, l.count, l.merka, l.price, core::roundMoney(l.suma())};
     return d;
 }
 
@@ -853,7 +912,8 @@ void TOutFact::btnSavePrintClick() {
         .posted =
             [&] {
                 recNo_ = saved.recNo;
-                if (kit::Messages::ask(this, QStringLiteral("ВНИМАНИЕ!"), outtext::kAskPrint, kit::Button::Yes)) {
+                if (kit::Messages::ask(this, QStringLiteral("ВНИМАНИЕ!"), outtext::kAskPrint,
+                                       kit::Button::Yes)) {
                     try {
                         TqrFact::printCopies(printData(), this);
                     } catch (const std::exception&) {
@@ -891,12 +951,16 @@ void TOutFact::btnExitClick() {
 
 void TOutFact::leave() {
     leaving_ = true;
-    if (recNo_ > 0) accept();
-    else QDialog::reject();
+    if (recNo_ > 0)
+        accept();
+    else
+        QDialog::reject();
 }
 
 // Escape leaves the way "Изход без запис" does; not while the panel is open.
-void TOutFact::reject() { btnExitClick(); }
+void TOutFact::reject() {
+    btnExitClick();
+}
 
 void TOutFact::closeEvent(QCloseEvent* e) {
     if (leaving_) {

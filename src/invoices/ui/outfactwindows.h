@@ -56,7 +56,8 @@ class TOpisOutF : public QDialog {
     Q_OBJECT
 public:
     TOpisOutF(kit::AppContext& ctx, const FactLine& line, bool vatIssuer, QWidget* parent = nullptr);
-    static std::optional<FactLine> edit(kit::AppContext& ctx, const FactLine& line, bool vatIssuer, QWidget* parent);
+    static std::optional<FactLine> edit(kit::AppContext& ctx, const FactLine& line, bool vatIssuer,
+                                        QWidget* parent);
 
     FactLine line() const { return line_; }
     QLineEdit* descriptionBox() const { return edStoka_; }

@@ -71,12 +71,15 @@ void party(Band& band, double x, double w, const QString& heading, const Party& 
 
 void signature(Band& band, double x, double y, double w) {
     text(band, {x, y, w, 3.5}, QStringLiteral("_________"), arial(8), Qt::AlignHCenter | Qt::AlignBottom);
-    text(band, {x, y + 3.5, w, 3}, QStringLiteral("Подпис"), arial(7, false, true), Qt::AlignHCenter | Qt::AlignTop);
+    text(band, {x, y + 3.5, w, 3}, QStringLiteral("Подпис"), arial(7, false, true),
+         Qt::AlignHCenter | Qt::AlignTop);
 }
 
 } // namespace
 
-QString printedMoney(double value) { return QString::asprintf("%11.2f", value).trimmed(); }
+QString printedMoney(double value) {
+    return QString::asprintf("%11.2f", value).trimmed();
+}
 
 kit::report::Report TqrFact::build(const FactPrint& d) {
     kit::report::Report r;
@@ -101,8 +104,8 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     text(head, {left + 1, 16.5, mw, 6}, QStringLiteral("№ ") + d.factNo, arial(11, true), Qt::AlignCenter);
     text(head, {left + 1, 22.5, mw, 6}, core::fmt::date(d.date), arial(11, true), Qt::AlignCenter);
     text(head, {left + 1, 29.5, mw, 7}, d.mark, arial(12, true), Qt::AlignCenter);
-    text(head, {left + 1, 40, mw, 7.5}, QStringLiteral("Място на сделката / доставката"), arial(7, false, true),
-         Qt::AlignCenter, true);
+    text(head, {left + 1, 40, mw, 7.5}, QStringLiteral("Място на сделката / доставката"),
+         arial(7, false, true), Qt::AlignCenter, true);
     text(head, {left + 1, 47.5, mw, 9}, d.place, arial(9, true), Qt::AlignHCenter | Qt::AlignTop, true);
 
     // The columns of the lines.
@@ -112,16 +115,18 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
         QString field;
         Qt::Alignment align;
     };
-    const QList<Col> cols{{0, 96, QStringLiteral("Описание на стоката / услугата"), QStringLiteral("Stoka"), Qt::AlignLeft},
-                          {97, 17, QStringLiteral("Колич."), QStringLiteral("Count"), Qt::AlignRight},
-                          {116, 14, QStringLiteral("Мярка"), QStringLiteral("Merka"), Qt::AlignHCenter},
-                          {131, 20, QStringLiteral("Ед.цена"), QStringLiteral("Price"), Qt::AlignRight},
-                          {152, 23, QStringLiteral("Сума"), QStringLiteral("Suma"), Qt::AlignRight}};
+    const QList<Col> cols{
+        {0, 96, QStringLiteral("Описание на стоката / услугата"), QStringLiteral("Stoka"), Qt::AlignLeft},
+        {97, 17, QStringLiteral("Колич."), QStringLiteral("Count"), Qt::AlignRight},
+        {116, 14, QStringLiteral("Мярка"), QStringLiteral("Merka"), Qt::AlignHCenter},
+        {131, 20, QStringLiteral("Ед.цена"), QStringLiteral("Price"), Qt::AlignRight},
+        {152, 23, QStringLiteral("Сума"), QStringLiteral("Suma"), Qt::AlignRight}};
     r.columnHeader.height = 6.5;
     r.detail.height = 4.6;
     r.detail.stretch = true;
     for (const Col& c : cols) {
-        text(r.columnHeader, {c.x, 1, c.width, 4.5}, c.caption, arial(8.5, false, true), c.align | Qt::AlignVCenter);
+        text(r.columnHeader, {c.x, 1, c.width, 4.5}, c.caption, arial(8.5, false, true),
+             c.align | Qt::AlignVCenter);
         Text& t = r.detail.add(Text::field({c.x, 0.3, c.width, 4.2}, c.field));
         t.font = arial(8.5);
         t.alignment = c.align | Qt::AlignTop;
@@ -147,17 +152,19 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     sum.height = 74;
     sum.add<Line>(QPointF(0, 0.5), QPointF(w, 0.5), 0.3);
     const Totals totals = documentTotals(d.total, d.vat);
-    const QStringList figures{d.vat ? printedMoney(totals.noDds) : QString(), d.vat ? printedMoney(totals.dds) : QString(),
-                              printedMoney(d.total)};
+    const QStringList figures{d.vat ? printedMoney(totals.noDds) : QString(),
+                              d.vat ? printedMoney(totals.dds) : QString(), printedMoney(d.total)};
     const QStringList labels{QStringLiteral("Стойност без ДДС"), QStringLiteral("Начислен ДДС 20%"),
                              QStringLiteral(" В С И Ч К О")};
     for (int i = 0; i < 3; ++i) {
         const bool last = i == 2;
         text(sum, {100, 2 + 5.2 * i, 45, 5}, labels.at(i), arial(9, last), Qt::AlignRight | Qt::AlignVCenter);
-        text(sum, {148, 2 + 5.2 * i, 27, 5}, figures.at(i), arial(9, last), Qt::AlignRight | Qt::AlignVCenter);
+        text(sum, {148, 2 + 5.2 * i, 27, 5}, figures.at(i), arial(9, last),
+             Qt::AlignRight | Qt::AlignVCenter);
     }
     text(sum, {0, 18.5, 16, 4.5}, QStringLiteral("Словом:"), arial(9, false, true));
-    text(sum, {16, 18.5, w - 16, 9}, amountInWords(core::roundMoney(d.total)), arial(9, true, true), Qt::AlignLeft | Qt::AlignTop, true);
+    text(sum, {16, 18.5, w - 16, 9}, amountInWords(core::roundMoney(d.total)), arial(9, true, true),
+         Qt::AlignLeft | Qt::AlignTop, true);
     sum.add<Line>(QPointF(0, 28.5), QPointF(w, 28.5));
     const double cw = 57;
     // The recipient's column.
@@ -178,8 +185,9 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     captioned(sum, rx + 2, 30, w - rx - 2, QStringLiteral("Банкова сметка"), d.smetka);
     captioned(sum, rx + 2, 37.5, 24, QStringLiteral("Банков код"), d.kod);
     captioned(sum, rx + 27, 37.5, w - rx - 27, QStringLiteral("Банка"), d.banka);
-    const QStringList grid{QStringLiteral("Дебит. с-ка"), QStringLiteral("Кредит. с-ка"), QStringLiteral("Сума"),
-                           QStringLiteral("Статия №/ дата"), QStringLiteral("Счет., подпис")};
+    const QStringList grid{QStringLiteral("Дебит. с-ка"), QStringLiteral("Кредит. с-ка"),
+                           QStringLiteral("Сума"), QStringLiteral("Статия №/ дата"),
+                           QStringLiteral("Счет., подпис")};
     const double gx = rx + 2, gy = 45.5, gw = 36, rowH = 5.4;
     for (int i = 0; i < grid.size(); ++i) {
         sum.add<kit::report::Frame>(QRectF(gx, gy + rowH * i, gw, rowH), 0.15);
@@ -234,7 +242,8 @@ std::optional<FactPrint> storedFactPrint(store::Database& db, int recNo, const R
     d.factNo = inv->factNo;
     d.date = inv->date;
     d.place = extra.place;
-    d.recipient = {inv->client.name, inv->client.adres, inv->client.mol, inv->client.danNo, inv->client.bulstat};
+    d.recipient = {inv->client.name, inv->client.adres, inv->client.mol, inv->client.danNo,
+                   inv->client.bulstat};
     if (const std::optional<Issuer> firm = issuer(db, inv->firmId))
         d.issuer = {firm->name, firm->adres, firm->mol, firm->dnum, firm->bulstat};
     d.total = inv->totals.stojost;

@@ -36,7 +36,7 @@ struct FactPrint {
     QString kind;   // "Данъчна фактура" ...
     QString factNo; // shown after "№ "
     QDate date;
-    QString mark;   // "Преглед", "" or "ОРИГИНАЛ"
+    QString mark; // "Преглед", "" or "ОРИГИНАЛ"
     QString place;
     Party recipient;
     Party issuer;

@@ -24,11 +24,14 @@ constexpr int kLayoutVersion = 1;
 const QChar kPathSep(0x1e);
 const QChar kKeySep(0x1f);
 
-QString orderToken(Qt::SortOrder o) { return o == Qt::DescendingOrder ? QStringLiteral("desc") : QStringLiteral("asc"); }
+QString orderToken(Qt::SortOrder o) {
+    return o == Qt::DescendingOrder ? QStringLiteral("desc") : QStringLiteral("asc");
+}
 
 QStringList sortTokens(const QList<GridSort>& list) {
     QStringList out;
-    for (const GridSort& s : list) out << s.field + QLatin1Char(':') + orderToken(s.order);
+    for (const GridSort& s : list)
+        out << s.field + QLatin1Char(':') + orderToken(s.order);
     return out;
 }
 } // namespace
@@ -52,7 +55,8 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
     setFocusProxy(view_);
 
     menu_ = new QMenu(this);
-    const char* names[] = {"Разгъване на селекцията", "Свиване на селекцията", "Пълно разгъване", "Пълно свиване"};
+    const char* names[] = {"Разгъване на селекцията", "Свиване на селекцията", "Пълно разгъване",
+                           "Пълно свиване"};
     for (int i = 0; i < 4; ++i) {
         actions_[i] = new QAction(QString::fromUtf8(names[i]), this);
         if (i == 2) menu_->addSeparator();
@@ -103,15 +107,18 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
         const int r = model_->nodeSourceRow(model_->nodeOf(index));
         if (r >= 0) Q_EMIT rowActivated(r, keyOf(r));
     });
-    connect(view_, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { Q_EMIT lineClicked(model_->nodeSourceRow(model_->nodeOf(index))); });
+    connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        Q_EMIT lineClicked(model_->nodeSourceRow(model_->nodeOf(index)));
+    });
 }
 
 Grid::~Grid() {
     if (saveOnClose_ && !layoutName_.isEmpty()) saveLayout();
 }
 
-QTreeView* Grid::view() const { return view_; }
+QTreeView* Grid::view() const {
+    return view_;
+}
 
 // --- columns ---
 
@@ -119,14 +126,29 @@ int Grid::defaultWidth(const GridColumn& c) const {
     if (c.width > 0) return c.width;
     int w = 100;
     switch (c.type) {
-    case ColumnType::Int: w = 60; break;
-    case ColumnType::Bool: w = 60; break;
-    case ColumnType::Float: w = 80; break;
-    case ColumnType::Money: w = 90; break;
-    case ColumnType::Date: w = 80; break;
-    case ColumnType::Time: w = 60; break;
-    case ColumnType::DateTime: w = 120; break;
-    case ColumnType::Text: break;
+    case ColumnType::Int:
+        w = 60;
+        break;
+    case ColumnType::Bool:
+        w = 60;
+        break;
+    case ColumnType::Float:
+        w = 80;
+        break;
+    case ColumnType::Money:
+        w = 90;
+        break;
+    case ColumnType::Date:
+        w = 80;
+        break;
+    case ColumnType::Time:
+        w = 60;
+        break;
+    case ColumnType::DateTime:
+        w = 120;
+        break;
+    case ColumnType::Text:
+        break;
     }
     return qMax(w, view_->header()->fontMetrics().horizontalAdvance(c.caption) + 24);
 }
@@ -154,9 +176,13 @@ void Grid::setColumns(const QList<GridColumn>& columns) {
     lastIdentity_.clear();
 }
 
-const QList<GridColumn>& Grid::columns() const { return model_->columns(); }
+const QList<GridColumn>& Grid::columns() const {
+    return model_->columns();
+}
 
-int Grid::columnIndex(const QString& field) const { return model_->columnIndex(field); }
+int Grid::columnIndex(const QString& field) const {
+    return model_->columnIndex(field);
+}
 
 void Grid::setColumnVisible(const QString& field, bool visible) {
     const int c = columnIndex(field);
@@ -192,7 +218,8 @@ int Grid::columnWidth(const QString& field) const {
 QStringList Grid::columnOrder() const {
     QStringList out;
     const QHeaderView* h = view_->header();
-    for (int v = 0; v < h->count(); ++v) out << columns().at(h->logicalIndex(v)).field;
+    for (int v = 0; v < h->count(); ++v)
+        out << columns().at(h->logicalIndex(v)).field;
     return out;
 }
 
@@ -216,7 +243,8 @@ QList<int> Grid::shownColumns() const {
 void Grid::applySectionVisibility() {
     QHeaderView* h = view_->header();
     QSet<int> grouped;
-    for (const GridSort& g : model_->grouping()) grouped.insert(columnIndex(g.field));
+    for (const GridSort& g : model_->grouping())
+        grouped.insert(columnIndex(g.field));
     for (int c = 0; c < visible_.size(); ++c) {
         const bool hide = !visible_.at(c) || grouped.contains(c);
         if (h->isSectionHidden(c) != hide) {
@@ -248,7 +276,8 @@ QList<QList<int>> Grid::fitCandidates() const {
         // (measure, row) with the smallest measure on top: the `keep` largest survive.
         std::priority_queue<std::pair<double, int>, std::vector<std::pair<double, int>>, std::greater<>> top;
         void offer(double measure, int r) {
-            if (top.size() < keep) top.emplace(measure, r);
+            if (top.size() < keep)
+                top.emplace(measure, r);
             else if (measure > top.top().first) {
                 top.pop();
                 top.emplace(measure, r);
@@ -270,7 +299,8 @@ QList<QList<int>> Grid::fitCandidates() const {
             }
         };
         if (col.display) {
-            for (int r : shown) b.offer(double(model_->cellText(r, c).size()), r);
+            for (int r : shown)
+                b.offer(double(model_->cellText(r, c).size()), r);
         } else if (storage == GridTable::Storage::Number) {
             b.keep = 8;
             const std::vector<double>& numbers = table.numbers(c);
@@ -286,15 +316,19 @@ QList<QList<int>> Grid::fitCandidates() const {
             const std::vector<qint32>& codes = table.codes(c);
             std::vector<int> first(size_t(table.distinct(c).size()), -1);
             for (int r : shown)
-                if (const qint32 code = codes[size_t(r)]; code >= 0 && first[size_t(code)] < 0) first[size_t(code)] = r;
+                if (const qint32 code = codes[size_t(r)]; code >= 0 && first[size_t(code)] < 0)
+                    first[size_t(code)] = r;
             for (size_t code = 0; code < first.size(); ++code)
-                if (first[code] >= 0) b.offer(double(table.distinct(c).at(qsizetype(code)).size()), first[code]);
+                if (first[code] >= 0)
+                    b.offer(double(table.distinct(c).at(qsizetype(code)).size()), first[code]);
         } else if (storage == GridTable::Storage::Text) {
             const std::vector<QString>& texts = table.texts(c);
-            for (int r : shown) b.offer(double(texts[size_t(r)].size()), r);
+            for (int r : shown)
+                b.offer(double(texts[size_t(r)].size()), r);
         } else {
             // One length: a few rows do, and the first "no" of a truth column.
-            for (size_t i = 0; i < shown.size() && i < b.keep; ++i) b.offer(0, shown[i]);
+            for (size_t i = 0; i < shown.size() && i < b.keep; ++i)
+                b.offer(0, shown[i]);
             if (col.type == ColumnType::Bool) {
                 const std::vector<qint64>& integers = table.integers(c);
                 for (int r : shown)
@@ -304,7 +338,8 @@ QList<QList<int>> Grid::fitCandidates() const {
                     }
             }
         }
-        for (; !b.top.empty(); b.top.pop()) out[c] << b.top.top().second;
+        for (; !b.top.empty(); b.top.pop())
+            out[c] << b.top.top().second;
         if (mostNegative >= 0) out[c] << mostNegative;
         if (firstFalse >= 0) out[c] << firstFalse;
     }
@@ -327,9 +362,11 @@ void Grid::fitColumns() {
         int w = hfm.horizontalAdvance(columns().at(c).caption) + 24;
         // A bold column's texts are measured as they are drawn.
         const QFontMetrics& cells = columns().at(c).bold ? bfm : fm;
-        for (int r : candidates.at(c)) w = qMax(w, cells.horizontalAdvance(model_->cellText(r, c)) + 12);
+        for (int r : candidates.at(c))
+            w = qMax(w, cells.horizontalAdvance(model_->cellText(r, c)) + 12);
         w = qMax(w, bfm.horizontalAdvance(model_->footerText(-1, c)) + 12);
-        for (int n : groupFooters) w = qMax(w, bfm.horizontalAdvance(model_->footerText(n, c)) + 12);
+        for (int n : groupFooters)
+            w = qMax(w, bfm.horizontalAdvance(model_->footerText(n, c)) + 12);
         if (!shown.isEmpty() && shown.first() == c && view_->rootIsDecorated())
             w += view_->indentation() * int(model_->grouping().size() + 1);
         setColumnWidth(columns().at(c).field, qMin(w, 1000));
@@ -405,11 +442,14 @@ void Grid::setRows(const QStringList& fields, QList<QVariantList> rows) {
     GridTable table = newTable();
     table.reserve(int(rows.size()));
     for (const QVariantList& r : rows)
-        table.appendRowWith([&](int c) { return from.at(c) >= 0 && from.at(c) < r.size() ? r.at(from.at(c)) : QVariant(); });
+        table.appendRowWith(
+            [&](int c) { return from.at(c) >= 0 && from.at(c) < r.size() ? r.at(from.at(c)) : QVariant(); });
     setTable(std::move(table));
 }
 
-GridTable Grid::newTable() const { return model_->newTable(); }
+GridTable Grid::newTable() const {
+    return model_->newTable();
+}
 
 void Grid::setTable(GridTable table) {
     reshape(true, [&] {
@@ -430,7 +470,8 @@ void Grid::setRecords(const QList<QSqlRecord>& records) {
     GridTable table = newTable();
     if (!records.isEmpty()) {
         QStringList fields;
-        for (int i = 0; i < records.first().count(); ++i) fields << records.first().fieldName(i);
+        for (int i = 0; i < records.first().count(); ++i)
+            fields << records.first().fieldName(i);
         const QList<int> from = fieldColumns(fields);
         table.reserve(int(records.size()));
         for (const QSqlRecord& rec : records)
@@ -439,11 +480,17 @@ void Grid::setRecords(const QList<QSqlRecord>& records) {
     setTable(std::move(table));
 }
 
-void Grid::clearRows() { setRows({}); }
+void Grid::clearRows() {
+    setRows({});
+}
 
-int Grid::rowCount() const { return model_->sourceRowCount(); }
+int Grid::rowCount() const {
+    return model_->sourceRowCount();
+}
 
-QVariant Grid::value(int sourceRow, const QString& field) const { return model_->value(sourceRow, columnIndex(field)); }
+QVariant Grid::value(int sourceRow, const QString& field) const {
+    return model_->value(sourceRow, columnIndex(field));
+}
 
 void Grid::setValue(int sourceRow, const QString& field, const QVariant& value) {
     const int c = columnIndex(field);
@@ -500,7 +547,8 @@ void Grid::setKeyFields(const QStringList& fields) {
 QVariantList Grid::keyOf(int sourceRow) const {
     QVariantList key;
     if (sourceRow < 0 || sourceRow >= rowCount()) return key;
-    for (int c : keyColumns_) key << model_->value(sourceRow, c);
+    for (int c : keyColumns_)
+        key << model_->value(sourceRow, c);
     return key;
 }
 
@@ -528,26 +576,34 @@ int Grid::findRow(const QVariantList& key) const {
     if (!keyIndexValid_) {
         keyIndex_.clear();
         keyIndex_.reserve(rowCount());
-        for (int r = rowCount() - 1; r >= 0; --r) keyIndex_.insert(keyString(keyOf(r)), r);
+        for (int r = rowCount() - 1; r >= 0; --r)
+            keyIndex_.insert(keyString(keyOf(r)), r);
         keyIndexValid_ = true;
     }
     return keyIndex_.value(keyString(key), -1);
 }
 
-int Grid::currentRow() const { return model_->nodeSourceRow(model_->nodeOf(view_->currentIndex())); }
+int Grid::currentRow() const {
+    return model_->nodeSourceRow(model_->nodeOf(view_->currentIndex()));
+}
 
 bool Grid::isGroupCurrent() const {
     const int node = model_->nodeOf(view_->currentIndex());
     return node >= 0 && model_->kind(node) == GridModel::NodeKind::Group;
 }
 
-QVariantList Grid::currentKey() const { return keyOf(currentRow()); }
+QVariantList Grid::currentKey() const {
+    return keyOf(currentRow());
+}
 
-QVariant Grid::currentValue(const QString& field) const { return value(currentRow(), field); }
+QVariant Grid::currentValue(const QString& field) const {
+    return value(currentRow(), field);
+}
 
 bool Grid::setCurrentNode(int node) {
     if (node < 0 || node >= model_->nodeCount()) return false;
-    for (int p = model_->parentNode(node); p >= 0; p = model_->parentNode(p)) view_->expand(model_->indexOfNode(p));
+    for (int p = model_->parentNode(node); p >= 0; p = model_->parentNode(p))
+        view_->expand(model_->indexOfNode(p));
     const QList<int> shown = shownColumns();
     int col = searchColumn_;
     if (col < 0 || !shown.contains(col)) col = shown.isEmpty() ? 0 : shown.first();
@@ -589,11 +645,17 @@ bool Grid::editCell(int sourceRow, const QString& field) {
     return true;
 }
 
-void Grid::commitEdit() { view_->commitOpenEditor(); }
+void Grid::commitEdit() {
+    view_->commitOpenEditor();
+}
 
-bool Grid::selectRow(int sourceRow) { return setCurrentNode(model_->nodeOfSourceRow(sourceRow)); }
+bool Grid::selectRow(int sourceRow) {
+    return setCurrentNode(model_->nodeOfSourceRow(sourceRow));
+}
 
-bool Grid::selectByKey(const QVariantList& key) { return selectRow(findRow(key)); }
+bool Grid::selectByKey(const QVariantList& key) {
+    return selectRow(findRow(key));
+}
 
 bool Grid::selectFirstRow() {
     if (model_->order().empty()) return false;
@@ -620,7 +682,8 @@ QList<int> Grid::selectedRows() const {
     }
     std::sort(rows.begin(), rows.end());
     QList<int> out;
-    for (const auto& p : rows) out << p.second;
+    for (const auto& p : rows)
+        out << p.second;
     return out;
 }
 
@@ -632,8 +695,10 @@ QString Grid::identity() const {
         const int r = model_->nodeSourceRow(node);
         return QStringLiteral("r") + QString::number(r) + kKeySep + keyString(keyOf(r));
     }
-    case GridModel::NodeKind::Group: return QStringLiteral("g") + groupPath(node).join(kPathSep);
-    case GridModel::NodeKind::GroupFooter: return QStringLiteral("f") + groupPath(model_->parentNode(node)).join(kPathSep);
+    case GridModel::NodeKind::Group:
+        return QStringLiteral("g") + groupPath(node).join(kPathSep);
+    case GridModel::NodeKind::GroupFooter:
+        return QStringLiteral("f") + groupPath(model_->parentNode(node)).join(kPathSep);
     }
     return {};
 }
@@ -660,7 +725,8 @@ QStringList Grid::groupPath(int node) const {
     for (int n = node; n >= 0; n = model_->parentNode(n)) {
         const int c = model_->groupColumn(n);
         if (model_->kind(n) == GridModel::NodeKind::Group && c >= 0)
-            path.prepend(columns().at(c).field.toLower() + QLatin1Char('=') + model_->groupValue(n).toString());
+            path.prepend(columns().at(c).field.toLower() + QLatin1Char('=') +
+                         model_->groupValue(n).toString());
     }
     return path;
 }
@@ -673,7 +739,8 @@ int Grid::findGroup(const QStringList& path) const {
         for (int child : model_->children(parent)) {
             const int c = model_->groupColumn(child);
             if (model_->kind(child) != GridModel::NodeKind::Group || c < 0) continue;
-            const QString mine = columns().at(c).field.toLower() + QLatin1Char('=') + model_->groupValue(child).toString();
+            const QString mine =
+                columns().at(c).field.toLower() + QLatin1Char('=') + model_->groupValue(child).toString();
             if (mine == step) {
                 found = child;
                 break;
@@ -723,7 +790,8 @@ void Grid::restoreState(const ViewState& s, bool forceSignal) {
         view_->expandAll();
     } else if (s.expandMode == 2) {
         for (int n = 0; n < model_->nodeCount(); ++n)
-            if (model_->kind(n) == GridModel::NodeKind::Group && s.expanded.contains(groupPath(n).join(kPathSep)))
+            if (model_->kind(n) == GridModel::NodeKind::Group &&
+                s.expanded.contains(groupPath(n).join(kPathSep)))
                 view_->expand(model_->indexOfNode(n));
     }
     int target = -1;
@@ -789,11 +857,17 @@ void Grid::setGrouping(const QList<GridSort>& groups) {
     if (changed) Q_EMIT groupingChanged();
 }
 
-QList<GridSort> Grid::grouping() const { return model_->grouping(); }
+QList<GridSort> Grid::grouping() const {
+    return model_->grouping();
+}
 
-void Grid::setGroupPanelVisible(bool on) { panel_->setVisible(on); }
+void Grid::setGroupPanelVisible(bool on) {
+    panel_->setVisible(on);
+}
 
-bool Grid::isGroupPanelVisible() const { return !panel_->isHidden(); }
+bool Grid::isGroupPanelVisible() const {
+    return !panel_->isHidden();
+}
 
 void Grid::setGroupSummaries(const QList<GridSummary>& summaries, const QString& groupField) {
     model_->setGroupSummaries(groupField, summaries);
@@ -804,14 +878,18 @@ void Grid::setGroupFooterSummaries(const QList<GridSummary>& summaries, const QS
     reshape(false, [&] { model_->setGroupFooterSummaries(groupField, summaries); });
 }
 
-void Grid::setFooterSummaries(const QList<GridSummary>& summaries) { model_->setFooterSummaries(summaries); }
+void Grid::setFooterSummaries(const QList<GridSummary>& summaries) {
+    model_->setFooterSummaries(summaries);
+}
 
 void Grid::setFooterVisible(bool on) {
     footerVisible_ = on;
     footer_->setVisible(on);
 }
 
-bool Grid::isFooterVisible() const { return footerVisible_; }
+bool Grid::isFooterVisible() const {
+    return footerVisible_;
+}
 
 void Grid::setRowCountFooter(const QString& field, const QString& format) {
     QList<GridSummary> list = model_->footerSummaries();
@@ -842,9 +920,13 @@ void Grid::setSort(const QList<GridSort>& keys) {
     reshape(false, [&] { model_->setSortKeys(valid); });
 }
 
-QList<GridSort> Grid::sort() const { return model_->sortKeys(); }
+QList<GridSort> Grid::sort() const {
+    return model_->sortKeys();
+}
 
-void Grid::clearSort() { setSort({}); }
+void Grid::clearSort() {
+    setSort({});
+}
 
 void Grid::updateSortIndicator() {
     QHeaderView* h = view_->header();
@@ -858,7 +940,8 @@ void Grid::updateSortIndicator() {
 }
 
 void Grid::onHeaderClicked(int logical) {
-    if (view_->draggingOut() || logical < 0 || logical >= columns().size() || !columns().at(logical).sortable) {
+    if (view_->draggingOut() || logical < 0 || logical >= columns().size() ||
+        !columns().at(logical).sortable) {
         updateSortIndicator();
         return;
     }
@@ -874,7 +957,8 @@ void Grid::onHeaderClicked(int logical) {
         else
             s << GridSort{field, Qt::AscendingOrder};
     } else {
-        const Qt::SortOrder o = (at == 0 && s.first().order == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const Qt::SortOrder o =
+            (at == 0 && s.first().order == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
         s = {GridSort{field, o}};
     }
     setSort(s);
@@ -888,7 +972,8 @@ void Grid::setColumnFilter(const QString& field, const QStringList& texts) {
 
 void Grid::clearColumnFilters() {
     reshape(false, [&] {
-        for (int c : model_->columnFilters().keys()) model_->setColumnFilter(c, {});
+        for (int c : model_->columnFilters().keys())
+            model_->setColumnFilter(c, {});
     });
 }
 
@@ -897,7 +982,8 @@ QString Grid::filterText() const {
     std::sort(cols.begin(), cols.end());
     QStringList parts;
     for (int c : cols)
-        parts << columns().at(c).caption + QStringLiteral(" = ") + model_->columnFilters().value(c).join(QStringLiteral(", "));
+        parts << columns().at(c).caption + QStringLiteral(" = ") +
+                     model_->columnFilters().value(c).join(QStringLiteral(", "));
     return parts.join(QStringLiteral(" и "));
 }
 
@@ -909,7 +995,8 @@ QStringList Grid::distinctTexts(const QString& field) const {
     const int c = columnIndex(field);
     if (c < 0) return {};
     QSet<QString> seen;
-    for (int r = 0; r < rowCount(); ++r) seen.insert(model_->cellText(r, c));
+    for (int r = 0; r < rowCount(); ++r)
+        seen.insert(model_->cellText(r, c));
     QStringList out(seen.begin(), seen.end());
     std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -920,7 +1007,9 @@ QStringList Grid::distinctTexts(const QString& field) const {
 
 // --- expanding ---
 
-void Grid::expandAll() { view_->expandAll(); }
+void Grid::expandAll() {
+    view_->expandAll();
+}
 
 bool Grid::isAllExpanded() const {
     for (int node = 0; node < model_->nodeCount(); ++node)
@@ -929,7 +1018,9 @@ bool Grid::isAllExpanded() const {
     return true;
 }
 
-void Grid::collapseAll() { view_->collapseAll(); }
+void Grid::collapseAll() {
+    view_->collapseAll();
+}
 
 namespace {
 int groupOfCurrent(const GridModel* m, const QModelIndex& current) {
@@ -958,7 +1049,9 @@ void Grid::collapseCurrent() {
 
 // --- incremental search ---
 
-QString Grid::searchText() const { return search_; }
+QString Grid::searchText() const {
+    return search_;
+}
 
 QString Grid::searchField() const {
     const QList<int> shown = shownColumns();
@@ -1001,15 +1094,23 @@ void Grid::setBands(const QList<GridBand>& bands) {
     bandBar_->update();
 }
 
-QList<std::pair<QString, QRect>> Grid::bandRuns() const { return bandBar_->runs(); }
+QList<std::pair<QString, QRect>> Grid::bandRuns() const {
+    return bandBar_->runs();
+}
 
 // --- layouts ---
 
-void Grid::setLayoutName(const QString& name) { layoutName_ = name; }
+void Grid::setLayoutName(const QString& name) {
+    layoutName_ = name;
+}
 
-QString Grid::layoutName() const { return layoutName_; }
+QString Grid::layoutName() const {
+    return layoutName_;
+}
 
-void Grid::setSaveLayoutOnClose(bool on) { saveOnClose_ = on; }
+void Grid::setSaveLayoutOnClose(bool on) {
+    saveOnClose_ = on;
+}
 
 Grid::Layout Grid::captureLayout() const {
     Layout l;
@@ -1064,7 +1165,8 @@ void Grid::saveLayout() {
     s.setValue(QStringLiteral("Version"), kLayoutVersion);
     s.setValue(QStringLiteral("Columns"), l.order);
     QStringList widths;
-    for (int w : l.widths) widths << QString::number(w);
+    for (int w : l.widths)
+        widths << QString::number(w);
     s.setValue(QStringLiteral("Widths"), widths);
     s.setValue(QStringLiteral("Hidden"), l.hidden);
     s.setValue(QStringLiteral("Groups"), sortTokens(l.groups));
@@ -1115,9 +1217,11 @@ bool Grid::restoreLayout() {
             if (colon <= 0) return false;
             const int c = columnIndex(t.left(colon));
             const QString o = t.mid(colon + 1);
-            if (c < 0 || used.contains(c) || (o != QLatin1String("asc") && o != QLatin1String("desc"))) return false;
+            if (c < 0 || used.contains(c) || (o != QLatin1String("asc") && o != QLatin1String("desc")))
+                return false;
             used.insert(c);
-            out << GridSort{columns().at(c).field, o == QLatin1String("desc") ? Qt::DescendingOrder : Qt::AscendingOrder};
+            out << GridSort{columns().at(c).field,
+                            o == QLatin1String("desc") ? Qt::DescendingOrder : Qt::AscendingOrder};
         }
         return true;
     };
@@ -1138,9 +1242,13 @@ bool Grid::restoreLayoutOrDefaults() {
 
 // --- menus ---
 
-QMenu* Grid::contextMenu() const { return menu_; }
+QMenu* Grid::contextMenu() const {
+    return menu_;
+}
 
-QAction* Grid::action(GridAction which) const { return actions_[int(which)]; }
+QAction* Grid::action(GridAction which) const {
+    return actions_[int(which)];
+}
 
 void Grid::showBodyMenu(const QPoint& pos) {
     if (menu_->isEmpty()) return;
@@ -1154,34 +1262,41 @@ void Grid::showHeaderMenu(const QPoint& pos) {
     if (logical >= 0) {
         const GridColumn& c = columns().at(logical);
         if (c.sortable) {
-            menu.addAction(QStringLiteral("Сортиране във възходящ ред"), this,
-                           [this, f = c.field] { setSort({{f, Qt::AscendingOrder}}); });
-            menu.addAction(QStringLiteral("Сортиране в низходящ ред"), this,
-                           [this, f = c.field] { setSort({{f, Qt::DescendingOrder}}); });
+            menu.addAction(QStringLiteral("Сортиране във възходящ ред"), this, [this, f = c.field] {
+                setSort({{f, Qt::AscendingOrder}});
+            });
+            menu.addAction(QStringLiteral("Сортиране в низходящ ред"), this, [this, f = c.field] {
+                setSort({{f, Qt::DescendingOrder}});
+            });
         }
-        if (!model_->sortKeys().isEmpty()) menu.addAction(QStringLiteral("Без сортиране"), this, &Grid::clearSort);
+        if (!model_->sortKeys().isEmpty())
+            menu.addAction(QStringLiteral("Без сортиране"), this, &Grid::clearSort);
         if (c.groupable)
-            menu.addAction(QStringLiteral("Групиране по тази колона"), this, [this, f = c.field] { groupBy(f); });
+            menu.addAction(QStringLiteral("Групиране по тази колона"), this,
+                           [this, f = c.field] { groupBy(f); });
         if (c.filterable) {
             QMenu* filter = menu.addMenu(QStringLiteral("Филтър"));
             const QStringList current = model_->columnFilters().value(logical);
-            QAction* all = filter->addAction(QStringLiteral("(Всички)"), this, [this, f = c.field] { setColumnFilter(f, {}); });
+            QAction* all = filter->addAction(QStringLiteral("(Всички)"), this,
+                                             [this, f = c.field] { setColumnFilter(f, {}); });
             all->setCheckable(true);
             all->setChecked(current.isEmpty());
             const QStringList values = distinctTexts(c.field);
             for (int i = 0; i < values.size() && i < 300; ++i) {
-                QAction* a = filter->addAction(values.at(i), this,
-                                               [this, f = c.field, v = values.at(i)] { setColumnFilter(f, {v}); });
+                QAction* a = filter->addAction(
+                    values.at(i), this, [this, f = c.field, v = values.at(i)] { setColumnFilter(f, {v}); });
                 a->setCheckable(true);
                 a->setChecked(current.contains(values.at(i)));
             }
         }
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Скриване на колоната"), this, [this, f = c.field] { setColumnVisible(f, false); });
+        menu.addAction(QStringLiteral("Скриване на колоната"), this,
+                       [this, f = c.field] { setColumnVisible(f, false); });
     }
     menu.addAction(QStringLiteral("Подравняване на колоните по съдържанието"), this, &Grid::fitColumns);
     menu.addSeparator();
-    QAction* panel = menu.addAction(QStringLiteral("Панел за групиране"), this, [this](bool on) { setGroupPanelVisible(on); });
+    QAction* panel = menu.addAction(QStringLiteral("Панел за групиране"), this,
+                                    [this](bool on) { setGroupPanelVisible(on); });
     panel->setCheckable(true);
     panel->setChecked(isGroupPanelVisible());
     menu.addAction(QStringLiteral("Избор на колони..."), this, [this] { setColumnChooserVisible(true); });
@@ -1199,7 +1314,9 @@ void Grid::setColumnChooserVisible(bool on) {
     }
 }
 
-bool Grid::isColumnChooserVisible() const { return chooser_ && chooser_->isVisible(); }
+bool Grid::isColumnChooserVisible() const {
+    return chooser_ && chooser_->isVisible();
+}
 
 // --- lines ---
 
@@ -1207,7 +1324,8 @@ QList<GridLine> Grid::lines(GridRows which) const {
     QList<GridLine> out;
     QSet<int> selected;
     if (which == GridRows::Selected)
-        for (int r : selectedRows()) selected.insert(r);
+        for (int r : selectedRows())
+            selected.insert(r);
     std::function<bool(int)> walk = [&](int parent) {
         bool any = false;
         for (int node : model_->children(parent)) {
@@ -1233,7 +1351,8 @@ QList<GridLine> Grid::lines(GridRows which) const {
                 break;
             }
             case GridModel::NodeKind::GroupFooter:
-                if (any || which != GridRows::Selected) out << GridLine{GridLine::GroupFooter, level, node, -1};
+                if (any || which != GridRows::Selected)
+                    out << GridLine{GridLine::GroupFooter, level, node, -1};
                 break;
             }
         }
@@ -1250,9 +1369,12 @@ QString Grid::lineText(const GridLine& line, int column) const {
         const QList<int> shown = shownColumns();
         return !shown.isEmpty() && shown.first() == column ? model_->groupText(line.node) : QString();
     }
-    case GridLine::Row: return model_->cellText(line.sourceRow, column);
-    case GridLine::GroupFooter: return model_->footerText(line.node, column);
-    case GridLine::Footer: return model_->footerText(-1, column);
+    case GridLine::Row:
+        return model_->cellText(line.sourceRow, column);
+    case GridLine::GroupFooter:
+        return model_->footerText(line.node, column);
+    case GridLine::Footer:
+        return model_->footerText(-1, column);
     }
     return {};
 }

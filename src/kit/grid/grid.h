@@ -75,15 +75,15 @@ class BandBar;
 class ColumnChooser;
 
 struct GridPrintOptions {
-    QString title{};            // once, above the table on the first page
-    QStringList headerLines{};  // centred at the top of every page
+    QString title{};           // once, above the table on the first page
+    QStringList headerLines{}; // centred at the top of every page
     QString headerLeft{};
     QString headerRight{};
     QString footerLeft{};
     QString footerCenter{};
     QString footerRight{};
-    QString fontFamily{};       // empty: the run's print font (core::PrintSetup)
-    int fontSize = 0;         // 0: the run's print size
+    QString fontFamily{}; // empty: the run's print font (core::PrintSetup)
+    int fontSize = 0;     // 0: the run's print size
     GridRows rows = GridRows::Expanded;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     // A portrait list whose columns do not fit the page's width prints landscape.
@@ -230,7 +230,7 @@ public:
     void expandAll();
     void collapseAll();
     bool isAllExpanded() const; // every group line open
-    void expandCurrent();   // the current group (or the group of the current row), deeply
+    void expandCurrent();       // the current group (or the group of the current row), deeply
     void collapseCurrent();
 
     // --- incremental search ---
@@ -288,7 +288,8 @@ public:
     // Asks for the file through kit::Messages ("Експорт в HTML", `proposed` as the name, the
     // HTML filter) and writes it; a failure is told as for the Excel export. Returns the
     // path written, nullopt when cancelled or failed.
-    std::optional<QString> exportHtmlWithDialog(const QString& proposed, const GridExportOptions& options = {});
+    std::optional<QString> exportHtmlWithDialog(const QString& proposed,
+                                                const GridExportOptions& options = {});
     QString lastError() const { return lastError_; }
 
     GridModel* model() const { return model_; }
@@ -372,9 +373,9 @@ private:
     ColumnChooser* chooser_ = nullptr;
     QMenu* menu_;
     QAction* actions_[4] = {};
-    QList<bool> visible_; // the user's choice per column
-    QList<int> widths_;   // per column, kept while a column is hidden
-    QString yielding_;    // the column that gives way to the others
+    QList<bool> visible_;  // the user's choice per column
+    QList<int> widths_;    // per column, kept while a column is hidden
+    QString yielding_;     // the column that gives way to the others
     bool filling_ = false; // yieldToView() is resizing sections
     bool yieldPending_ = false;
     QList<GridBand> bands_;

@@ -32,7 +32,9 @@ lxw_datetime toLxw(const QDate& d, const QTime& t = {}) {
     return dt;
 }
 
-QString htmlEscape(const QString& text) { return text.toHtmlEscaped(); }
+QString htmlEscape(const QString& text) {
+    return text.toHtmlEscaped();
+}
 
 // The text in the encoding; characters the encoding lacks become numeric references.
 std::optional<QByteArray> encodeText(const QString& text, const QString& encoding) {
@@ -43,7 +45,8 @@ std::optional<QByteArray> encodeText(const QString& text, const QString& encodin
     QStringEncoder encoder(name.constData());
     if (!decoder.isValid() || !encoder.isValid()) return std::nullopt;
     QByteArray high;
-    for (int b = 0x80; b <= 0xFF; ++b) high.append(char(b));
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high.append(char(b));
     const QString decoded = decoder.decode(high);
     QSet<char32_t> known;
     for (QChar c : decoded)
@@ -77,18 +80,19 @@ std::optional<QString> Grid::exportHtmlWithDialog(const QString& proposed, const
                                          QStringLiteral("HTML File (*.htm *.html)"), QStringLiteral("htm"));
     if (!path) return std::nullopt;
     if (exportHtml(*path, options)) return path;
-    Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"), Icon::Error,
-                   lastError());
+    Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"),
+                   Icon::Error, lastError());
     return std::nullopt;
 }
 
 bool Grid::exportXlsxWithDialog(const QString& proposed, const GridExportOptions& options) {
-    const auto path = Messages::saveFile(this, QStringLiteral("Експорт в Excel"), proposed,
-                                         QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
+    const auto path =
+        Messages::saveFile(this, QStringLiteral("Експорт в Excel"), proposed,
+                           QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
     if (!path) return false;
     if (exportXlsx(*path, options)) return true;
-    Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"), Icon::Error,
-                   lastError());
+    Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"),
+                   Icon::Error, lastError());
     return false;
 }
 
@@ -129,12 +133,14 @@ bool Grid::exportXlsx(const QString& path, const GridExportOptions& options) con
 
     const QList<int> cols = shownColumns();
     lxw_row_t row = 0;
-    for (const QString& t : options.titleLines) text(row++, 0, t, format({}, Bold));
+    for (const QString& t : options.titleLines)
+        text(row++, 0, t, format({}, Bold));
     if (!options.titleLines.isEmpty()) ++row;
     for (int i = 0; i < cols.size(); ++i) {
         const GridColumn& c = columns().at(cols.at(i));
         text(row, lxw_col_t(i), c.caption, format({}, Header));
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(6.0, widths_.at(cols.at(i)) / 7.0), nullptr);
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), qMax(6.0, widths_.at(cols.at(i)) / 7.0),
+                             nullptr);
     }
     ++row;
 
@@ -169,7 +175,9 @@ bool Grid::exportXlsx(const QString& path, const GridExportOptions& options) con
                                    format(gridfmt::excelFormat(c), look));
             break;
         case ColumnType::Bool:
-        case ColumnType::Text: text(r, col, gridfmt::cellText(c, v), format({}, look)); break;
+        case ColumnType::Text:
+            text(r, col, gridfmt::cellText(c, v), format({}, look));
+            break;
         }
     };
     auto writeSummaries = [&](lxw_row_t r, int node, int look) {
@@ -204,15 +212,21 @@ bool Grid::exportXlsx(const QString& path, const GridExportOptions& options) con
         switch (line.kind) {
         case GridLine::Group:
             text(row, 0, model_->groupText(line.node), format({}, Group));
-            for (int i = 1; i < cols.size(); ++i) worksheet_write_blank(ws, row, lxw_col_t(i), format({}, Group));
+            for (int i = 1; i < cols.size(); ++i)
+                worksheet_write_blank(ws, row, lxw_col_t(i), format({}, Group));
             break;
         case GridLine::Row:
             for (int i = 0; i < cols.size(); ++i)
-                writeValue(row, lxw_col_t(i), columns().at(cols.at(i)), model_->value(line.sourceRow, cols.at(i)),
+                writeValue(row, lxw_col_t(i), columns().at(cols.at(i)),
+                           model_->value(line.sourceRow, cols.at(i)),
                            columns().at(cols.at(i)).bold ? Bold : Plain);
             break;
-        case GridLine::GroupFooter: writeSummaries(row, line.node, Foot); break;
-        case GridLine::Footer: writeSummaries(row, -1, Foot); break;
+        case GridLine::GroupFooter:
+            writeSummaries(row, line.node, Foot);
+            break;
+        case GridLine::Footer:
+            writeSummaries(row, -1, Foot);
+            break;
         }
         if (grouped && line.kind != GridLine::Footer) {
             lxw_row_col_options o{};
@@ -230,7 +244,8 @@ bool Grid::exportXlsx(const QString& path, const GridExportOptions& options) con
 }
 
 bool Grid::exportHtml(const QString& path, const GridExportOptions& options) const {
-    const QString enc = options.encoding.trimmed().isEmpty() ? QStringLiteral("utf-8") : options.encoding.trimmed();
+    const QString enc =
+        options.encoding.trimmed().isEmpty() ? QStringLiteral("utf-8") : options.encoding.trimmed();
     const QList<int> cols = shownColumns();
     QStringList out;
     // The title stands on the fourth line and the body opens on a line of its own, so that
@@ -238,23 +253,29 @@ bool Grid::exportHtml(const QString& path, const GridExportOptions& options) con
     out << QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">")
         << QStringLiteral("<HTML>") << QStringLiteral("<HEAD>")
         << QStringLiteral("<TITLE>") + htmlEscape(options.title) + QStringLiteral("</TITLE>")
-        << QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=") + enc + QStringLiteral("\">")
+        << QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=") + enc +
+               QStringLiteral("\">")
         << QStringLiteral("<STYLE TYPE=\"text/css\">")
-        << QStringLiteral("TABLE { border-collapse: collapse; font-family: Arial, sans-serif; font-size: 10pt }")
+        << QStringLiteral(
+               "TABLE { border-collapse: collapse; font-family: Arial, sans-serif; font-size: 10pt }")
         << QStringLiteral("TD, TH { border: 1px solid #B0B0B0; padding: 2px 4px }")
         << QStringLiteral("TH { background: #D8D8D8; text-align: left }")
         << QStringLiteral("TR.group TD { background: #E6EAF0; font-weight: bold }")
         << QStringLiteral("TR.footer TD { background: #EEEEE8; font-weight: bold }")
-        << QStringLiteral(".header { font-family: Arial, sans-serif; font-size: 12pt }") << QStringLiteral("</STYLE>")
-        << QStringLiteral("</HEAD>") << QStringLiteral("<BODY BGCOLOR=\"#FFFFFF\">");
+        << QStringLiteral(".header { font-family: Arial, sans-serif; font-size: 12pt }")
+        << QStringLiteral("</STYLE>") << QStringLiteral("</HEAD>")
+        << QStringLiteral("<BODY BGCOLOR=\"#FFFFFF\">");
     if (!options.titleLines.isEmpty()) {
         QStringList t;
-        for (const QString& l : options.titleLines) t << htmlEscape(l);
-        out << QStringLiteral("<P CLASS=\"header\"><B>") + t.join(QStringLiteral("<BR>")) + QStringLiteral("</B></P>");
+        for (const QString& l : options.titleLines)
+            t << htmlEscape(l);
+        out << QStringLiteral("<P CLASS=\"header\"><B>") + t.join(QStringLiteral("<BR>")) +
+                   QStringLiteral("</B></P>");
     }
     out << QStringLiteral("<TABLE>");
     QString head = QStringLiteral("<TR>");
-    for (int c : cols) head += QStringLiteral("<TH>") + htmlEscape(columns().at(c).caption) + QStringLiteral("</TH>");
+    for (int c : cols)
+        head += QStringLiteral("<TH>") + htmlEscape(columns().at(c).caption) + QStringLiteral("</TH>");
     out << head + QStringLiteral("</TR>");
     auto cells = [&](const GridLine& line) {
         QString s;
@@ -268,7 +289,8 @@ bool Grid::exportHtml(const QString& path, const GridExportOptions& options) con
                 s += QStringLiteral(" STYLE=\"color: ") + col.color.name() + QStringLiteral("\"");
             s += QLatin1Char('>');
             QString body = t.isEmpty() ? QStringLiteral("&nbsp;") : htmlEscape(t);
-            if (line.kind == GridLine::Row && col.bold && !t.isEmpty()) body = QStringLiteral("<B>") + body + QStringLiteral("</B>");
+            if (line.kind == GridLine::Row && col.bold && !t.isEmpty())
+                body = QStringLiteral("<B>") + body + QStringLiteral("</B>");
             s += body + QStringLiteral("</TD>");
         }
         return s;
@@ -276,13 +298,19 @@ bool Grid::exportHtml(const QString& path, const GridExportOptions& options) con
     for (const GridLine& line : lines(options.rows)) {
         switch (line.kind) {
         case GridLine::Group:
-            out << QStringLiteral("<TR CLASS=\"group\"><TD COLSPAN=\"") + QString::number(qMax(1, int(cols.size()))) +
+            out << QStringLiteral("<TR CLASS=\"group\"><TD COLSPAN=\"") +
+                       QString::number(qMax(1, int(cols.size()))) +
                        QStringLiteral("\" STYLE=\"padding-left: ") + QString::number(4 + line.level * 16) +
-                       QStringLiteral("px\">") + htmlEscape(model_->groupText(line.node)) + QStringLiteral("</TD></TR>");
+                       QStringLiteral("px\">") + htmlEscape(model_->groupText(line.node)) +
+                       QStringLiteral("</TD></TR>");
             break;
-        case GridLine::Row: out << QStringLiteral("<TR>") + cells(line) + QStringLiteral("</TR>"); break;
+        case GridLine::Row:
+            out << QStringLiteral("<TR>") + cells(line) + QStringLiteral("</TR>");
+            break;
         case GridLine::GroupFooter:
-        case GridLine::Footer: out << QStringLiteral("<TR CLASS=\"footer\">") + cells(line) + QStringLiteral("</TR>"); break;
+        case GridLine::Footer:
+            out << QStringLiteral("<TR CLASS=\"footer\">") + cells(line) + QStringLiteral("</TR>");
+            break;
         }
     }
     out << QStringLiteral("</TABLE>") << QStringLiteral("</BODY>") << QStringLiteral("</HTML>");

@@ -34,7 +34,8 @@ bool GridFind::accepts(int sourceRow) const {
     if (words_.isEmpty() || !grid_) return true;
     QStringList texts;
     texts.reserve(fields_.size());
-    for (const QString& f : fields_) texts << grid_->value(sourceRow, f).toString().toCaseFolded();
+    for (const QString& f : fields_)
+        texts << grid_->value(sourceRow, f).toString().toCaseFolded();
     for (const QString& w : words_) {
         bool found = false;
         for (const QString& t : texts)
@@ -105,7 +106,8 @@ void GridFind::keyPressEvent(QKeyEvent* event) {
         }
         event->accept();
         return;
-    default: break;
+    default:
+        break;
     }
     QLineEdit::keyPressEvent(event);
 }

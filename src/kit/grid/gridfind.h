@@ -9,10 +9,10 @@ namespace kit {
 
 class Grid;
 
-// A find box over a grid: as the text changes (once typing pauses for kPauseMs), the grid shows only the rows in which every
-// word of it occurs in one of `fields` (letter case ignored, Cyrillic included); an empty
-// box shows every row. Ctrl+F in `window` puts the cursor in it, and printable keys typed in
-// the grid's list go into it. Esc empties it; Enter or Down moves to the list.
+// A find box over a grid: as the text changes (once typing pauses for kPauseMs), the grid shows only the rows
+// in which every word of it occurs in one of `fields` (letter case ignored, Cyrillic included); an empty box
+// shows every row. Ctrl+F in `window` puts the cursor in it, and printable keys typed in the grid's list go
+// into it. Esc empties it; Enter or Down moves to the list.
 //
 //   auto* find = new kit::GridFind(grid, {"Barkod", "Art", "Marka", "Model"}, this, box);
 //   layout->addWidget(find);

@@ -38,9 +38,11 @@ NumberPattern parsePattern(const QString& pattern) {
         return p;
     }
     qsizetype end = start;
-    while (end < pattern.size() && numberChar(pattern.at(end))) ++end;
+    while (end < pattern.size() && numberChar(pattern.at(end)))
+        ++end;
     // Trailing blanks and commas go back to the text after the number.
-    while (end > start && (pattern.at(end - 1) == QLatin1Char(' ') || pattern.at(end - 1) == QLatin1Char(',')))
+    while (end > start &&
+           (pattern.at(end - 1) == QLatin1Char(' ') || pattern.at(end - 1) == QLatin1Char(',')))
         --end;
     p.hasNumber = true;
     p.prefix = pattern.left(start);
@@ -63,7 +65,9 @@ NumberPattern parsePattern(const QString& pattern) {
     return p;
 }
 
-double roundToPattern(double value, const NumberPattern& p) { return core::roundHalfEven(value, p.maxDecimals); }
+double roundToPattern(double value, const NumberPattern& p) {
+    return core::roundHalfEven(value, p.maxDecimals);
+}
 
 QString formatNumber(double value, const NumberPattern& p) {
     if (!p.hasNumber) return p.prefix;
@@ -74,37 +78,54 @@ QString formatNumber(double value, const NumberPattern& p) {
     qsizetype dot = plain.indexOf(QLatin1Char('.'));
     QString whole = dot < 0 ? plain : plain.left(dot);
     QString frac = dot < 0 ? QString() : plain.mid(dot + 1);
-    while (frac.size() > p.minDecimals && frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+    while (frac.size() > p.minDecimals && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
     // "#.##" shows nothing before the point for zero; "0.##" keeps one digit.
     if (whole == QLatin1String("0") && p.minIntDigits == 0) whole.clear();
-    while (whole.size() < p.minIntDigits) whole.prepend(QLatin1Char('0'));
-    if (negative && whole.count(QLatin1Char('0')) == whole.size() && frac.count(QLatin1Char('0')) == frac.size())
+    while (whole.size() < p.minIntDigits)
+        whole.prepend(QLatin1Char('0'));
+    if (negative && whole.count(QLatin1Char('0')) == whole.size() &&
+        frac.count(QLatin1Char('0')) == frac.size())
         negative = false; // no "-0.00"
     if (p.grouping)
-        for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(' '));
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, QLatin1Char(' '));
     QString out = whole;
     if (!frac.isEmpty()) out += QLatin1Char('.') + frac;
     if (out.isEmpty()) out = QStringLiteral("0");
     return p.prefix + (negative ? QStringLiteral("-") : QString()) + out + p.suffix;
 }
 
-QString formatNumber(double value, const QString& pattern) { return formatNumber(value, parsePattern(pattern)); }
+QString formatNumber(double value, const QString& pattern) {
+    return formatNumber(value, parsePattern(pattern));
+}
 
-bool isNumeric(ColumnType t) { return t == ColumnType::Int || t == ColumnType::Float || t == ColumnType::Money; }
+bool isNumeric(ColumnType t) {
+    return t == ColumnType::Int || t == ColumnType::Float || t == ColumnType::Money;
+}
 
-bool isTemporal(ColumnType t) { return t == ColumnType::Date || t == ColumnType::DateTime || t == ColumnType::Time; }
+bool isTemporal(ColumnType t) {
+    return t == ColumnType::Date || t == ColumnType::DateTime || t == ColumnType::Time;
+}
 
 QString effectiveFormat(const GridColumn& c) {
     if (!c.format.isEmpty()) return c.format;
     switch (c.type) {
-    case ColumnType::Int: return QStringLiteral("0");
-    case ColumnType::Float: return QStringLiteral("0.00");
-    case ColumnType::Money: return QStringLiteral("# ##0.00");
-    case ColumnType::Date: return QString::fromLatin1(core::fmt::kDateFormat);
-    case ColumnType::DateTime: return QString::fromLatin1(core::fmt::kDateFormat) + QStringLiteral(" HH:mm");
-    case ColumnType::Time: return QStringLiteral("HH:mm");
+    case ColumnType::Int:
+        return QStringLiteral("0");
+    case ColumnType::Float:
+        return QStringLiteral("0.00");
+    case ColumnType::Money:
+        return QStringLiteral("# ##0.00");
+    case ColumnType::Date:
+        return QString::fromLatin1(core::fmt::kDateFormat);
+    case ColumnType::DateTime:
+        return QString::fromLatin1(core::fmt::kDateFormat) + QStringLiteral(" HH:mm");
+    case ColumnType::Time:
+        return QStringLiteral("HH:mm");
     case ColumnType::Text:
-    case ColumnType::Bool: break;
+    case ColumnType::Bool:
+        break;
     }
     return {};
 }
@@ -117,14 +138,21 @@ Qt::Alignment effectiveAlignment(const GridColumn& c) {
 bool hasType(const QVariant& v, ColumnType t) {
     const int id = v.metaType().id();
     switch (t) {
-    case ColumnType::Text: return id == QMetaType::QString;
-    case ColumnType::Int: return id == QMetaType::LongLong;
+    case ColumnType::Text:
+        return id == QMetaType::QString;
+    case ColumnType::Int:
+        return id == QMetaType::LongLong;
     case ColumnType::Float:
-    case ColumnType::Money: return id == QMetaType::Double;
-    case ColumnType::Date: return id == QMetaType::QDate;
-    case ColumnType::DateTime: return id == QMetaType::QDateTime;
-    case ColumnType::Time: return id == QMetaType::QTime;
-    case ColumnType::Bool: return id == QMetaType::Bool;
+    case ColumnType::Money:
+        return id == QMetaType::Double;
+    case ColumnType::Date:
+        return id == QMetaType::QDate;
+    case ColumnType::DateTime:
+        return id == QMetaType::QDateTime;
+    case ColumnType::Time:
+        return id == QMetaType::QTime;
+    case ColumnType::Bool:
+        return id == QMetaType::Bool;
     }
     return false;
 }
@@ -149,7 +177,8 @@ QVariant normalise(const QVariant& v, ColumnType t) {
     if (t == ColumnType::Date && v.metaType().id() == QMetaType::QString)
         if (const QDate d = isoDate(*static_cast<const QString*>(v.constData())); d.isValid()) return d;
     switch (t) {
-    case ColumnType::Text: return v.toString();
+    case ColumnType::Text:
+        return v.toString();
     case ColumnType::Int: {
         bool ok = false;
         const qlonglong n = v.toLongLong(&ok);
@@ -196,13 +225,18 @@ QString cellText(const GridColumn& c, const QVariant& v) {
     if (c.display) return c.display(v);
     if (!v.isValid()) return {};
     switch (c.type) {
-    case ColumnType::Text: return v.toString();
+    case ColumnType::Text:
+        return v.toString();
     case ColumnType::Int:
     case ColumnType::Float:
-    case ColumnType::Money: return formatNumber(v.toDouble(), effectiveFormat(c));
-    case ColumnType::Date: return v.toDate().toString(effectiveFormat(c));
-    case ColumnType::DateTime: return v.toDateTime().toString(effectiveFormat(c));
-    case ColumnType::Time: return v.toTime().toString(effectiveFormat(c));
+    case ColumnType::Money:
+        return formatNumber(v.toDouble(), effectiveFormat(c));
+    case ColumnType::Date:
+        return v.toDate().toString(effectiveFormat(c));
+    case ColumnType::DateTime:
+        return v.toDateTime().toString(effectiveFormat(c));
+    case ColumnType::Time:
+        return v.toTime().toString(effectiveFormat(c));
     case ColumnType::Bool: {
         const int i = v.toBool() ? 0 : 1;
         return i < c.boolTexts.size() ? c.boolTexts.at(i) : QString();

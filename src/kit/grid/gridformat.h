@@ -9,12 +9,12 @@
 namespace kit::gridfmt {
 
 struct NumberPattern {
-    QString prefix;       // text before the number ("Сума: ")
-    QString suffix;       // text after it (" лв,")
-    int minDecimals = 0;  // places after the point up to the last '0'
-    int maxDecimals = 0;  // '0' and '#' after the point
-    int minIntDigits = 1; // '0' before the point
-    bool grouping = false; // thousands separated by a space
+    QString prefix;         // text before the number ("Сума: ")
+    QString suffix;         // text after it (" лв,")
+    int minDecimals = 0;    // places after the point up to the last '0'
+    int maxDecimals = 0;    // '0' and '#' after the point
+    int minIntDigits = 1;   // '0' before the point
+    bool grouping = false;  // thousands separated by a space
     bool hasNumber = false; // false: the pattern is plain text
 };
 

@@ -31,11 +31,16 @@ struct KeyColumn {
 double numericKey(const QVariant& v, ColumnType t) {
     if (!v.isValid()) return std::numeric_limits<double>::quiet_NaN();
     switch (t) {
-    case ColumnType::Date: return double(v.toDate().toJulianDay());
-    case ColumnType::DateTime: return double(v.toDateTime().toMSecsSinceEpoch());
-    case ColumnType::Time: return double(v.toTime().msecsSinceStartOfDay());
-    case ColumnType::Bool: return v.toBool() ? 1.0 : 0.0;
-    default: return v.toDouble();
+    case ColumnType::Date:
+        return double(v.toDate().toJulianDay());
+    case ColumnType::DateTime:
+        return double(v.toDateTime().toMSecsSinceEpoch());
+    case ColumnType::Time:
+        return double(v.toTime().msecsSinceStartOfDay());
+    case ColumnType::Bool:
+        return v.toBool() ? 1.0 : 0.0;
+    default:
+        return v.toDouble();
     }
 }
 
@@ -55,7 +60,8 @@ int compareTexts(const QString& a, const QString& b) {
 // share a rank. `emptyRank` gets the rank an empty text has among them (null sorts as empty).
 std::vector<double> textRanks(const QStringList& distinct, double& emptyRank) {
     std::vector<int> byText(size_t(distinct.size()));
-    for (int i = 0; i < distinct.size(); ++i) byText[size_t(i)] = i;
+    for (int i = 0; i < distinct.size(); ++i)
+        byText[size_t(i)] = i;
     std::sort(byText.begin(), byText.end(),
               [&](int a, int b) { return compareTexts(distinct.at(a), distinct.at(b)) < 0; });
     std::vector<double> rank(byText.size());
@@ -96,7 +102,8 @@ bool sortPacked(std::vector<int>& order, const std::vector<KeyColumn>& keys) {
         f.low = low > high ? 0 : low;
         f.span = low > high ? 0 : quint64(high - low) + 1;
         int width = 1;
-        while (width < 63 && (quint64(1) << width) <= f.span) ++width;
+        while (width < 63 && (quint64(1) << width) <= f.span)
+            ++width;
         bits += width;
         if (bits > 64) return false;
         f.shift = 64 - bits;
@@ -121,12 +128,16 @@ bool sortPacked(std::vector<int>& order, const std::vector<KeyColumn>& keys) {
     std::vector<std::pair<quint64, int>> sorted(packed.size());
     for (int shift = 64 - bits; shift < 64; shift += kDigit) {
         std::vector<size_t> start(kBuckets + 1, 0);
-        for (const auto& p : packed) ++start[((p.first >> shift) & (kBuckets - 1)) + 1];
-        for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-        for (const auto& p : packed) sorted[start[(p.first >> shift) & (kBuckets - 1)]++] = p;
+        for (const auto& p : packed)
+            ++start[((p.first >> shift) & (kBuckets - 1)) + 1];
+        for (size_t b = 1; b <= kBuckets; ++b)
+            start[b] += start[b - 1];
+        for (const auto& p : packed)
+            sorted[start[(p.first >> shift) & (kBuckets - 1)]++] = p;
         packed.swap(sorted);
     }
-    for (size_t i = 0; i < packed.size(); ++i) order[i] = packed[i].second;
+    for (size_t i = 0; i < packed.size(); ++i)
+        order[i] = packed[i].second;
     return true;
 }
 } // namespace
@@ -163,24 +174,27 @@ int GridModel::columnIndex(const QString& field) const {
 GridTable GridModel::newTable() const {
     QList<ColumnType> types;
     types.reserve(columns_.size());
-    for (const GridColumn& c : columns_) types << c.type;
+    for (const GridColumn& c : columns_)
+        types << c.type;
     return GridTable(types);
 }
 
 void GridModel::setRows(QList<QVariantList> rows) {
     GridTable table = newTable();
     table.reserve(int(rows.size()));
-    for (const QVariantList& row : rows) table.appendRow(row);
+    for (const QVariantList& row : rows)
+        table.appendRow(row);
     setTable(std::move(table));
 }
 
 void GridModel::setTable(GridTable table) {
     // A table of other columns (the columns changed meanwhile) is not taken.
-    auto old = std::make_shared<GridTable>(std::exchange(
-        table_, table.columnCount() == columns_.size() ? std::move(table) : newTable()));
+    auto old = std::make_shared<GridTable>(
+        std::exchange(table_, table.columnCount() == columns_.size() ? std::move(table) : newTable()));
     // A long list is let go on a worker thread while the new one is shown.
     constexpr int kReleaseAside = 50000;
-    if (old->rowCount() >= kReleaseAside) QThreadPool::globalInstance()->start([keep = std::move(old)]() mutable { keep.reset(); });
+    if (old->rowCount() >= kReleaseAside)
+        QThreadPool::globalInstance()->start([keep = std::move(old)]() mutable { keep.reset(); });
 }
 
 QVariant GridModel::value(int r, int c) const {
@@ -204,10 +218,16 @@ void GridModel::removeSourceRows(QList<int> rows) {
     table_.removeRows(std::move(rows));
 }
 
-void GridModel::appendSourceRow(const QVariantList& row) { table_.appendRow(row); }
+void GridModel::appendSourceRow(const QVariantList& row) {
+    table_.appendRow(row);
+}
 
-void GridModel::setGrouping(const QList<GridSort>& groups) { groups_ = groups; }
-void GridModel::setSortKeys(const QList<GridSort>& keys) { sort_ = keys; }
+void GridModel::setGrouping(const QList<GridSort>& groups) {
+    groups_ = groups;
+}
+void GridModel::setSortKeys(const QList<GridSort>& keys) {
+    sort_ = keys;
+}
 
 void GridModel::setColumnFilter(int c, const QStringList& texts) {
     if (texts.isEmpty())
@@ -216,7 +236,9 @@ void GridModel::setColumnFilter(int c, const QStringList& texts) {
         filters_.insert(c, texts);
 }
 
-void GridModel::setRowFilter(std::function<bool(int)> accept) { rowFilter_ = std::move(accept); }
+void GridModel::setRowFilter(std::function<bool(int)> accept) {
+    rowFilter_ = std::move(accept);
+}
 
 void GridModel::setGroupSummaries(const QString& groupField, const QList<GridSummary>& s) {
     groupSummaries_.insert(groupField.toLower(), s);
@@ -249,7 +271,9 @@ bool GridModel::needsRebuildFor(int c) const {
     return filters_.contains(c);
 }
 
-void GridModel::clearCaches() { textCache_.clear(); }
+void GridModel::clearCaches() {
+    textCache_.clear();
+}
 
 int GridModel::compareValues(const QVariant& a, const QVariant& b, ColumnType t) const {
     if (t == ColumnType::Text) {
@@ -319,11 +343,13 @@ void GridModel::rebuild() {
             }
             if (seen.size() <= limit) {
                 const QStringList distinct = seen.keys();
-                for (int i = 0; i < distinct.size(); ++i) seen[distinct.at(i)] = i;
+                for (int i = 0; i < distinct.size(); ++i)
+                    seen[distinct.at(i)] = i;
                 double emptyRank = 0;
                 const std::vector<double> rank = textRanks(distinct, emptyRank);
                 k.num.resize(size_t(n));
-                for (int r : order_) k.num[size_t(r)] = rank[size_t(seen.value(*k.str[size_t(r)]))];
+                for (int r : order_)
+                    k.num[size_t(r)] = rank[size_t(seen.value(*k.str[size_t(r)]))];
                 k.text = false;
                 k.str = {};
                 k.shown = {};
@@ -331,17 +357,20 @@ void GridModel::rebuild() {
         } else if (storage == GridTable::Storage::Number) {
             k.num.resize(size_t(n));
             const std::vector<double>& numbers = table_.numbers(c);
-            for (int r : order_) k.num[size_t(r)] = numbers[size_t(r)];
+            for (int r : order_)
+                k.num[size_t(r)] = numbers[size_t(r)];
         } else if (storage == GridTable::Storage::Integer) {
             k.num.resize(size_t(n));
             const std::vector<qint64>& integers = table_.integers(c);
             for (int r : order_) {
                 const qint64 v = integers[size_t(r)];
-                k.num[size_t(r)] = v == GridTable::kNullInteger ? std::numeric_limits<double>::quiet_NaN() : double(v);
+                k.num[size_t(r)] =
+                    v == GridTable::kNullInteger ? std::numeric_limits<double>::quiet_NaN() : double(v);
             }
         } else {
             k.num.resize(size_t(n));
-            for (int r : order_) k.num[size_t(r)] = numericKey(table_.value(r, c), col.type);
+            for (int r : order_)
+                k.num[size_t(r)] = numericKey(table_.value(r, c), col.type);
         }
         keys.push_back(std::move(k));
     };
@@ -349,11 +378,14 @@ void GridModel::rebuild() {
     for (const GridSort& g : groups_)
         if (columnIndex(g.field) >= 0) validGroups << g;
     groups_ = validGroups;
-    for (const GridSort& g : groups_) addKey(g);
-    for (const GridSort& s : sort_) addKey(s);
+    for (const GridSort& g : groups_)
+        addKey(g);
+    for (const GridSort& s : sort_)
+        addKey(s);
 
     auto cmpKey = [](const KeyColumn& k, int a, int b) {
-        int c = k.text ? compareTexts(*k.str[size_t(a)], *k.str[size_t(b)]) : compareNumbers(k.num[size_t(a)], k.num[size_t(b)]);
+        int c = k.text ? compareTexts(*k.str[size_t(a)], *k.str[size_t(b)])
+                       : compareNumbers(k.num[size_t(a)], k.num[size_t(b)]);
         return k.descending ? -c : c;
     };
     if (!keys.empty()) {
@@ -371,64 +403,66 @@ void GridModel::rebuild() {
 
     nodes_.reserve(order_.size() + order_.size() / 4 + 16);
     // One pass per level over runs of equal group keys.
-    std::function<void(int, int, int, int, std::vector<int>&)> build = [&](int g, int begin, int end, int parent,
-                                                                          std::vector<int>& out) {
-        if (g >= groups_.size()) {
-            out.reserve(out.size() + size_t(end - begin));
-            for (int i = begin; i < end; ++i) {
-                const int id = int(nodes_.size());
-                Node& node = nodes_.emplace_back();
-                node.kind = NodeKind::Row;
+    std::function<void(int, int, int, int, std::vector<int>&)> build =
+        [&](int g, int begin, int end, int parent, std::vector<int>& out) {
+            if (g >= groups_.size()) {
+                out.reserve(out.size() + size_t(end - begin));
+                for (int i = begin; i < end; ++i) {
+                    const int id = int(nodes_.size());
+                    Node& node = nodes_.emplace_back();
+                    node.kind = NodeKind::Row;
+                    node.level = quint8(g);
+                    node.parent = parent;
+                    node.row = int(out.size());
+                    node.first = i;
+                    node.last = i + 1;
+                    rowNode_[size_t(order_[size_t(i)])] = id;
+                    out.push_back(id);
+                }
+                return;
+            }
+            const KeyColumn& k = keys[size_t(g)];
+            int i = begin;
+            while (i < end) {
+                int j = i + 1;
+                while (j < end && cmpKey(k, order_[size_t(i)], order_[size_t(j)]) == 0)
+                    ++j;
+                Node node;
+                node.kind = NodeKind::Group;
                 node.level = quint8(g);
                 node.parent = parent;
                 node.row = int(out.size());
                 node.first = i;
-                node.last = i + 1;
-                rowNode_[size_t(order_[size_t(i)])] = id;
+                node.last = j;
+                node.groupLevel = g;
+                const int id = int(nodes_.size());
+                nodes_.push_back(std::move(node));
                 out.push_back(id);
+                std::vector<int> kids;
+                build(g + 1, i, j, id, kids);
+                const QList<GridSummary>* f = groupList(groupFooterSummaries_, g);
+                if (f && !f->isEmpty()) {
+                    Node foot;
+                    foot.kind = NodeKind::GroupFooter;
+                    foot.level = quint8(g + 1);
+                    foot.parent = id;
+                    foot.row = int(kids.size());
+                    foot.first = i;
+                    foot.last = j;
+                    foot.groupLevel = g;
+                    kids.push_back(int(nodes_.size()));
+                    nodes_.push_back(std::move(foot));
+                }
+                nodes_[size_t(id)].children = std::move(kids);
+                i = j;
             }
-            return;
-        }
-        const KeyColumn& k = keys[size_t(g)];
-        int i = begin;
-        while (i < end) {
-            int j = i + 1;
-            while (j < end && cmpKey(k, order_[size_t(i)], order_[size_t(j)]) == 0) ++j;
-            Node node;
-            node.kind = NodeKind::Group;
-            node.level = quint8(g);
-            node.parent = parent;
-            node.row = int(out.size());
-            node.first = i;
-            node.last = j;
-            node.groupLevel = g;
-            const int id = int(nodes_.size());
-            nodes_.push_back(std::move(node));
-            out.push_back(id);
-            std::vector<int> kids;
-            build(g + 1, i, j, id, kids);
-            const QList<GridSummary>* f = groupList(groupFooterSummaries_, g);
-            if (f && !f->isEmpty()) {
-                Node foot;
-                foot.kind = NodeKind::GroupFooter;
-                foot.level = quint8(g + 1);
-                foot.parent = id;
-                foot.row = int(kids.size());
-                foot.first = i;
-                foot.last = j;
-                foot.groupLevel = g;
-                kids.push_back(int(nodes_.size()));
-                nodes_.push_back(std::move(foot));
-            }
-            nodes_[size_t(id)].children = std::move(kids);
-            i = j;
-        }
-    };
+        };
     build(0, 0, int(order_.size()), -1, roots_);
     endResetModel();
 }
 
-const QList<GridSummary>* GridModel::groupList(const QHash<QString, QList<GridSummary>>& lists, int groupLevel) const {
+const QList<GridSummary>* GridModel::groupList(const QHash<QString, QList<GridSummary>>& lists,
+                                               int groupLevel) const {
     if (groupLevel < 0 || groupLevel >= groups_.size()) return nullptr;
     auto it = lists.constFind(groups_.at(groupLevel).field.toLower());
     if (it != lists.cend()) return &it.value();
@@ -474,7 +508,9 @@ QVariant GridModel::groupValue(int node) const {
     return table_.value(order_[size_t(nodes_[size_t(node)].first)], c);
 }
 
-QString GridModel::cellText(int r, int c) const { return gridfmt::cellText(columns_.at(c), table_.value(r, c)); }
+QString GridModel::cellText(int r, int c) const {
+    return gridfmt::cellText(columns_.at(c), table_.value(r, c));
+}
 
 QVariant GridModel::summaryValue(int node, const GridSummary& s) const {
     const std::span<const int> rows = rowsOf(node);
@@ -518,11 +554,12 @@ QVariant GridModel::summaryValue(int node, const GridSummary& s) const {
 QString GridModel::summaryPattern(const GridSummary& s) const {
     if (s.kind == SummaryKind::Text) return {};
     const int c = columnIndex(s.field);
-    const bool numeric = s.kind == SummaryKind::Count || s.kind == SummaryKind::Sum || s.kind == SummaryKind::Avg ||
-                         (c >= 0 && gridfmt::isNumeric(columns_.at(c).type));
+    const bool numeric = s.kind == SummaryKind::Count || s.kind == SummaryKind::Sum ||
+                         s.kind == SummaryKind::Avg || (c >= 0 && gridfmt::isNumeric(columns_.at(c).type));
     if (!numeric) return {};
     if (!s.format.isEmpty()) return s.format;
-    return (s.kind == SummaryKind::Count || c < 0) ? QStringLiteral("0") : gridfmt::effectiveFormat(columns_.at(c));
+    return (s.kind == SummaryKind::Count || c < 0) ? QStringLiteral("0")
+                                                   : gridfmt::effectiveFormat(columns_.at(c));
 }
 
 QString GridModel::summaryText(int node, const GridSummary& s) const {
@@ -532,7 +569,8 @@ QString GridModel::summaryText(int node, const GridSummary& s) const {
     if (!pattern.isEmpty()) {
         const gridfmt::NumberPattern p = gridfmt::parsePattern(pattern);
         if (!v.isValid()) return p.prefix;
-        return p.hasNumber ? gridfmt::formatNumber(v.toDouble(), p) : p.prefix + QString::number(v.toDouble());
+        return p.hasNumber ? gridfmt::formatNumber(v.toDouble(), p)
+                           : p.prefix + QString::number(v.toDouble());
     }
     // Min/Max of dates or texts: the column's own text inside the pattern's words.
     const int c = columnIndex(s.field);
@@ -547,11 +585,14 @@ QString GridModel::groupText(int node) const {
     const int c = groupColumn(node);
     QString text;
     if (c >= 0) {
-        text = columns_.at(c).caption + QStringLiteral(": ") + cellText(order_[size_t(nodes_[size_t(node)].first)], c);
+        text = columns_.at(c).caption + QStringLiteral(": ") +
+               cellText(order_[size_t(nodes_[size_t(node)].first)], c);
         if (const QList<GridSummary>* list = groupList(groupSummaries_, nodes_[size_t(node)].groupLevel)) {
             QStringList parts;
-            for (const GridSummary& s : *list) parts << summaryText(node, s);
-            if (!parts.isEmpty()) text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+            for (const GridSummary& s : *list)
+                parts << summaryText(node, s);
+            if (!parts.isEmpty())
+                text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
     }
     textCache_.insert(key, text);
@@ -572,14 +613,17 @@ QList<GridSummary> GridModel::footerSummariesAt(int node, int column) const {
     return out;
 }
 
-bool GridModel::hasFooterCell(int node, int column) const { return !footerSummariesAt(node, column).isEmpty(); }
+bool GridModel::hasFooterCell(int node, int column) const {
+    return !footerSummariesAt(node, column).isEmpty();
+}
 
 QString GridModel::footerText(int node, int column) const {
     const qint64 key = (qint64(node + 1) << 16) | qint64(column);
     auto it = textCache_.constFind(key);
     if (it != textCache_.cend()) return it.value();
     QStringList parts;
-    for (const GridSummary& s : footerSummariesAt(node, column)) parts << summaryText(node, s);
+    for (const GridSummary& s : footerSummariesAt(node, column))
+        parts << summaryText(node, s);
     const QString text = parts.join(QStringLiteral(", "));
     textCache_.insert(key, text);
     return text;
@@ -608,7 +652,9 @@ int GridModel::rowCount(const QModelIndex& parent) const {
     return int(nodes_[size_t(parent.internalId())].children.size());
 }
 
-int GridModel::columnCount(const QModelIndex&) const { return int(columns_.size()); }
+int GridModel::columnCount(const QModelIndex&) const {
+    return int(columns_.size());
+}
 
 bool GridModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) return !roots_.empty();
@@ -623,9 +669,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     const int c = index.column();
     const GridColumn& col = columns_.at(c);
     switch (role) {
-    case NodeKindRole: return int(n.kind);
-    case SourceRowRole: return nodeSourceRow(node);
-    default: break;
+    case NodeKindRole:
+        return int(n.kind);
+    case SourceRowRole:
+        return nodeSourceRow(node);
+    default:
+        break;
     }
     switch (n.kind) {
     case NodeKind::Group:
@@ -647,7 +696,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
             return f;
         }
         return {};
-    case NodeKind::Row: break;
+    case NodeKind::Row:
+        break;
     }
     const int r = order_[size_t(n.first)];
     switch (role) {
@@ -655,11 +705,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         if (col.type == ColumnType::Bool && col.editable) return {};
         return cellText(r, c);
     case Qt::EditRole:
-    case RawValueRole: return table_.value(r, c);
+    case RawValueRole:
+        return table_.value(r, c);
     case Qt::CheckStateRole:
-        if (col.type == ColumnType::Bool && col.editable) return table_.value(r, c).toBool() ? Qt::Checked : Qt::Unchecked;
+        if (col.type == ColumnType::Bool && col.editable)
+            return table_.value(r, c).toBool() ? Qt::Checked : Qt::Unchecked;
         return {};
-    case Qt::TextAlignmentRole: return int(gridfmt::effectiveAlignment(col));
+    case Qt::TextAlignmentRole:
+        return int(gridfmt::effectiveAlignment(col));
     case Qt::ForegroundRole:
         if (col.color.isValid()) return QBrush(col.color);
         return {};
@@ -674,7 +727,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         if (previewColumn_ >= 0 && previewColumn_ < columns_.size() && !cellText(r, previewColumn_).isEmpty())
             return QSize(0, 2 * previewLineHeight_);
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -698,7 +752,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()) return {};
     if (role == Qt::DisplayRole) return columns_.at(section).caption;
     if (role == Qt::TextAlignmentRole)
-        return int((gridfmt::effectiveAlignment(columns_.at(section)) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        return int((gridfmt::effectiveAlignment(columns_.at(section)) & Qt::AlignHorizontal_Mask) |
+                   Qt::AlignVCenter);
     return {};
 }
 

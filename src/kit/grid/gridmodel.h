@@ -132,14 +132,15 @@ private:
         NodeKind kind = NodeKind::Row;
         quint8 level = 0;
         int parent = -1;
-        int row = 0;        // row within the parent
-        int first = 0;      // range of order_ covered: [first, last)
+        int row = 0;   // row within the parent
+        int first = 0; // range of order_ covered: [first, last)
         int last = 0;
         int groupLevel = -1; // index into groups_ for groups and group footers
         std::vector<int> children;
     };
     int compareValues(const QVariant& a, const QVariant& b, ColumnType t) const;
-    const QList<GridSummary>* groupList(const QHash<QString, QList<GridSummary>>& lists, int groupLevel) const;
+    const QList<GridSummary>* groupList(const QHash<QString, QList<GridSummary>>& lists,
+                                        int groupLevel) const;
     bool passesFilter(int r) const;
     void clearCaches();
 

@@ -9,11 +9,11 @@
 #include "kit/grid/gridmodel.h"
 #include "kit/messages.h"
 
-#include <algorithm>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPrinter>
 #include <QTreeView>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -35,7 +35,7 @@ QString Grid::expandPlaceholders(const QString& text, int page, int totalPages) 
 
 namespace {
 
-constexpr double kLeast = 20; // the narrowest printed column
+constexpr double kLeast = 20;  // the narrowest printed column
 constexpr double kIndent = 14; // a group level's indent
 
 // The fonts of a print, in units of a 96 dpi screen.
@@ -63,14 +63,15 @@ constexpr double kLeftRightMm = 10;
 void setupPrinter(QPrinter& printer, const GridPrintOptions& options, QPageLayout::Orientation orientation) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(orientation);
-    printer.setPageMargins(QMarginsF(kLeftRightMm, options.topMargin, kLeftRightMm, 10), QPageLayout::Millimeter);
+    printer.setPageMargins(QMarginsF(kLeftRightMm, options.topMargin, kLeftRightMm, 10),
+                           QPageLayout::Millimeter);
 }
 
 } // namespace
 
 QList<double> Grid::wantedWidths(const QList<GridLine>& ls, const QList<int>& cols, const QFontMetricsF& fm,
                                  const QFontMetricsF& bfm) const {
-    constexpr double kPad = 8;  // the cell's inner margins and a little air
+    constexpr double kPad = 8; // the cell's inner margins and a little air
     const int n = int(cols.size());
     QList<double> want(n, kLeast);
     for (int i = 0; i < n; ++i) {
@@ -90,12 +91,16 @@ QList<double> Grid::wantedWidths(const QList<GridLine>& ls, const QList<int>& co
 }
 
 QPageLayout::Orientation Grid::printOrientation(const GridPrintOptions& options) const {
-    if (options.orientation != QPageLayout::Portrait || !options.landscapeWhenWide) return options.orientation;
+    if (options.orientation != QPageLayout::Portrait || !options.landscapeWhenWide)
+        return options.orientation;
     const PrintFonts fonts(options);
     const QList<GridLine> ls = lines(options.rows);
     double need = kIndent * double(grouping().size());
-    for (const double w : wantedWidths(ls, shownColumns(), QFontMetricsF(fonts.font), QFontMetricsF(fonts.bold))) need += w;
-    const double portraitRoom = (QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() - 2 * kLeftRightMm) / 25.4 * 96;
+    for (const double w :
+         wantedWidths(ls, shownColumns(), QFontMetricsF(fonts.font), QFontMetricsF(fonts.bold)))
+        need += w;
+    const double portraitRoom =
+        (QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() - 2 * kLeftRightMm) / 25.4 * 96;
     return need > portraitRoom ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
@@ -105,11 +110,13 @@ QList<double> Grid::fitToWidth(const QList<GridLine>& ls, const QList<int>& cols
     QList<double> want = wantedWidths(ls, cols, fm, bfm);
     if (n == 0) return want;
     double total = 0;
-    for (double w : want) total += w;
+    for (double w : want)
+        total += w;
     if (total <= room) {
         // Everything fits whole: the rest of the page is shared in proportion.
         const double k = room / total;
-        for (double& w : want) w *= k;
+        for (double& w : want)
+            w *= k;
         return want;
     }
     // Too wide: the columns needing least keep their texts whole, the rest share what is left.
@@ -126,7 +133,8 @@ QList<double> Grid::fitToWidth(const QList<GridLine>& ls, const QList<int>& cols
             left -= want.at(i);
             continue;
         }
-        for (int j = k; j < n; ++j) out[order.at(j)] = qMax(kLeast, share);
+        for (int j = k; j < n; ++j)
+            out[order.at(j)] = qMax(kLeast, share);
         break;
     }
     return out;
@@ -159,7 +167,8 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
     // narrow columns keep their texts whole and the widest share the rest equally.
     const QList<double> widths = fitToWidth(ls, cols, fm, bfm, devW / s - rowsX);
     double tableW = rowsX;
-    for (double w : widths) tableW += w;
+    for (double w : widths)
+        tableW += w;
     if (tableW * s > devW) s = devW / tableW; // not even the narrowest widths fit: smaller
     p.scale(s, s);
     const double W = devW / s;
@@ -167,14 +176,17 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
     const double lineH = fm.height() + 4;
 
     int headerCount = int(options.headerLines.size());
-    if (headerCount == 0 && (!options.headerLeft.isEmpty() || !options.headerRight.isEmpty())) headerCount = 1;
+    if (headerCount == 0 && (!options.headerLeft.isEmpty() || !options.headerRight.isEmpty()))
+        headerCount = 1;
     const double headerH = headerCount * lineH + (headerCount ? lineH / 2 : 0);
     const double titleH = options.title.isEmpty() ? 0 : QFontMetricsF(titleFont).height() + lineH / 2;
-    const bool hasFooter = !options.footerLeft.isEmpty() || !options.footerCenter.isEmpty() || !options.footerRight.isEmpty();
+    const bool hasFooter =
+        !options.footerLeft.isEmpty() || !options.footerCenter.isEmpty() || !options.footerRight.isEmpty();
     // A footer text may hold several lines ("\n"); the footer takes as many as its longest.
     const int footerLines = int(std::max({options.footerLeft.count(QLatin1Char('\n')),
                                           options.footerCenter.count(QLatin1Char('\n')),
-                                          options.footerRight.count(QLatin1Char('\n'))})) + 1;
+                                          options.footerRight.count(QLatin1Char('\n'))})) +
+                            1;
     const double footerH = hasFooter ? lineH * (footerLines + 0.5) : 0;
     const double availN = H - headerH - lineH - footerH;
     const int perN = qMax(1, int(std::floor(availN / lineH)));
@@ -198,8 +210,9 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
                 p.setPen(line.kind == GridLine::Row && col.color.isValid() ? col.color : QColor(Qt::black));
                 const QRectF r = cellRect(x, y, widths.at(i));
                 const QFontMetricsF m(f);
-                p.drawText(r, int((gridfmt::effectiveAlignment(col) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
-                           m.elidedText(text, Qt::ElideRight, r.width()));
+                p.drawText(
+                    r, int((gridfmt::effectiveAlignment(col) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+                    m.elidedText(text, Qt::ElideRight, r.width()));
             }
             x += widths.at(i);
         }
@@ -214,10 +227,13 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
         for (int i = 0; i < headerCount; ++i) {
             const QRectF r(0, y, W, lineH);
             if (i < options.headerLines.size())
-                p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, expandPlaceholders(options.headerLines.at(i), page, total));
+                p.drawText(r, Qt::AlignHCenter | Qt::AlignVCenter,
+                           expandPlaceholders(options.headerLines.at(i), page, total));
             if (i == 0) {
-                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, expandPlaceholders(options.headerLeft, page, total));
-                p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, expandPlaceholders(options.headerRight, page, total));
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                           expandPlaceholders(options.headerLeft, page, total));
+                p.drawText(r, Qt::AlignRight | Qt::AlignVCenter,
+                           expandPlaceholders(options.headerRight, page, total));
             }
             y += lineH;
         }
@@ -235,7 +251,8 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
         for (int i = 0; i < cols.size(); ++i) {
             const QRectF r = cellRect(x, y, widths.at(i));
             const GridColumn& col = columns().at(cols.at(i));
-            p.drawText(r, int((gridfmt::effectiveAlignment(col) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+            p.drawText(r,
+                       int((gridfmt::effectiveAlignment(col) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
                        bfm.elidedText(col.caption, Qt::ElideRight, r.width()));
             x += widths.at(i);
         }
@@ -257,7 +274,9 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
                            bfm.elidedText(model_->groupText(line.node), Qt::ElideRight, r.width()));
                 break;
             }
-            case GridLine::Row: drawCells(y, line, false); break;
+            case GridLine::Row:
+                drawCells(y, line, false);
+                break;
             case GridLine::GroupFooter:
                 p.fillRect(QRectF(rowsX, y, tableW - rowsX, lineH), footFill);
                 drawCells(y, line, true);
@@ -278,9 +297,12 @@ int Grid::print(QPrinter* printer, const GridPrintOptions& options) const {
             p.setFont(font);
             p.setPen(Qt::black);
             const QRectF r(0, H - lineH * footerLines, W, lineH * footerLines);
-            p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, expandPlaceholders(options.footerLeft, page, total));
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignBottom, expandPlaceholders(options.footerCenter, page, total));
-            p.drawText(r, Qt::AlignRight | Qt::AlignBottom, expandPlaceholders(options.footerRight, page, total));
+            p.drawText(r, Qt::AlignLeft | Qt::AlignBottom,
+                       expandPlaceholders(options.footerLeft, page, total));
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignBottom,
+                       expandPlaceholders(options.footerCenter, page, total));
+            p.drawText(r, Qt::AlignRight | Qt::AlignBottom,
+                       expandPlaceholders(options.footerRight, page, total));
         }
     }
     p.end();
@@ -297,8 +319,9 @@ bool Grid::printWithDialog(const GridPrintOptions& options) {
 void Grid::printPreview(const GridPrintOptions& options) {
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(printer, options, printOrientation(options));
-    Messages::preview(this, &printer, [this, &options](QPrinter* pr) { print(pr, options); },
-                      QStringLiteral("Преглед преди печат"));
+    Messages::preview(
+        this, &printer, [this, &options](QPrinter* pr) { print(pr, options); },
+        QStringLiteral("Преглед преди печат"));
 }
 
 } // namespace kit

@@ -22,13 +22,17 @@ GridTable::GridTable(const QList<ColumnType>& types) {
 GridTable::Storage GridTable::storageOf(ColumnType t) {
     switch (t) {
     case ColumnType::Float:
-    case ColumnType::Money: return Storage::Number;
+    case ColumnType::Money:
+        return Storage::Number;
     case ColumnType::Int:
     case ColumnType::Date:
     case ColumnType::Time:
-    case ColumnType::Bool: return Storage::Integer;
-    case ColumnType::Text: return Storage::Code;
-    case ColumnType::DateTime: return Storage::Variant;
+    case ColumnType::Bool:
+        return Storage::Integer;
+    case ColumnType::Text:
+        return Storage::Code;
+    case ColumnType::DateTime:
+        return Storage::Variant;
     }
     return Storage::Variant;
 }
@@ -54,7 +58,8 @@ quint64 textHash(const QString& s) {
 }
 
 bool sameText(const QString& a, const QString& b) {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+    return a.size() == b.size() &&
+           std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
 }
 } // namespace
 
@@ -68,7 +73,8 @@ qint32 GridTable::codeFor(Column& col, const QString& s) {
         for (const Bucket& b : col.buckets) {
             if (b.code < 0) continue;
             size_t at = b.hash & mask;
-            while (buckets[at].code >= 0) at = (at + 1) & mask;
+            while (buckets[at].code >= 0)
+                at = (at + 1) & mask;
             buckets[at] = b;
         }
         col.buckets = std::move(buckets);
@@ -77,7 +83,8 @@ qint32 GridTable::codeFor(Column& col, const QString& s) {
     const size_t mask = col.buckets.size() - 1;
     size_t at = hash & mask;
     for (; col.buckets[at].code >= 0; at = (at + 1) & mask)
-        if (col.buckets[at].hash == hash && sameText(col.distinct.at(col.buckets[at].code), s)) return col.buckets[at].code;
+        if (col.buckets[at].hash == hash && sameText(col.distinct.at(col.buckets[at].code), s))
+            return col.buckets[at].code;
     const auto code = qint32(col.distinct.size());
     col.distinct.append(s);
     col.buckets[at] = {hash, code};
@@ -93,9 +100,12 @@ void GridTable::push(Column& col, const QVariant& v) {
     switch (col.storage) {
     case Storage::Number: {
         double d = qQNaN();
-        if (id == QMetaType::Double) d = *static_cast<const double*>(data);
-        else if (id == QMetaType::LongLong) d = double(*static_cast<const qlonglong*>(data));
-        else if (id == QMetaType::Int) d = *static_cast<const int*>(data);
+        if (id == QMetaType::Double)
+            d = *static_cast<const double*>(data);
+        else if (id == QMetaType::LongLong)
+            d = double(*static_cast<const qlonglong*>(data));
+        else if (id == QMetaType::Int)
+            d = *static_cast<const int*>(data);
         else if (id != QMetaType::UnknownType)
             if (const QVariant n = gridfmt::normalise(v, col.type); n.isValid()) d = n.toDouble();
         col.numbers.push_back(d);
@@ -108,7 +118,8 @@ void GridTable::push(Column& col, const QVariant& v) {
             i = *static_cast<const qlonglong*>(data);
         } else if (col.type == ColumnType::Int && id == QMetaType::Int) {
             i = *static_cast<const int*>(data);
-        } else if (col.type == ColumnType::Bool && (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool)) {
+        } else if (col.type == ColumnType::Bool &&
+                   (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool)) {
             i = id == QMetaType::LongLong ? *static_cast<const qlonglong*>(data) != 0
                 : id == QMetaType::Int    ? *static_cast<const int*>(data) != 0
                                           : *static_cast<const bool*>(data);
@@ -116,15 +127,24 @@ void GridTable::push(Column& col, const QVariant& v) {
             const QDate d = gridfmt::isoDate(*static_cast<const QString*>(data));
             i = d.isValid() ? d.toJulianDay() : kNullInteger;
             if (!d.isValid())
-                if (const QVariant n = gridfmt::normalise(v, col.type); n.isValid()) i = n.toDate().toJulianDay();
+                if (const QVariant n = gridfmt::normalise(v, col.type); n.isValid())
+                    i = n.toDate().toJulianDay();
         } else if (col.type == ColumnType::Date && id == QMetaType::QDate) {
             i = static_cast<const QDate*>(data)->toJulianDay(); // an invalid day is null
         } else if (const QVariant n = gridfmt::normalise(v, col.type); n.isValid()) {
             switch (col.type) {
-            case ColumnType::Date: i = n.toDate().toJulianDay(); break;
-            case ColumnType::Time: i = n.toTime().isValid() ? n.toTime().msecsSinceStartOfDay() : kNullInteger; break;
-            case ColumnType::Bool: i = n.toBool() ? 1 : 0; break;
-            default: i = n.toLongLong(); break;
+            case ColumnType::Date:
+                i = n.toDate().toJulianDay();
+                break;
+            case ColumnType::Time:
+                i = n.toTime().isValid() ? n.toTime().msecsSinceStartOfDay() : kNullInteger;
+                break;
+            case ColumnType::Bool:
+                i = n.toBool() ? 1 : 0;
+                break;
+            default:
+                i = n.toLongLong();
+                break;
             }
         }
         col.integers.push_back(i);
@@ -134,18 +154,24 @@ void GridTable::push(Column& col, const QVariant& v) {
     case Storage::Text: {
         if (id == QMetaType::QString) {
             const QString& s = *static_cast<const QString*>(data);
-            if (col.storage == Storage::Code) col.codes.push_back(codeFor(col, s));
-            else col.texts.push_back(s);
+            if (col.storage == Storage::Code)
+                col.codes.push_back(codeFor(col, s));
+            else
+                col.texts.push_back(s);
             return;
         }
         QString s;
         if (id != QMetaType::UnknownType)
             if (const QVariant n = gridfmt::normalise(v, col.type); n.isValid()) s = n.toString();
-        if (col.storage == Storage::Code) col.codes.push_back(codeFor(col, s));
-        else col.texts.push_back(std::move(s));
+        if (col.storage == Storage::Code)
+            col.codes.push_back(codeFor(col, s));
+        else
+            col.texts.push_back(std::move(s));
         return;
     }
-    case Storage::Variant: col.variants.push_back(gridfmt::normalise(v, col.type)); return;
+    case Storage::Variant:
+        col.variants.push_back(gridfmt::normalise(v, col.type));
+        return;
     }
 }
 
@@ -153,7 +179,8 @@ void GridTable::checkCodes() {
     for (Column& col : columns_) {
         if (col.storage != Storage::Code || col.distinct.size() * 4 <= qsizetype(rows_) * 3) continue;
         col.texts.reserve(std::max(col.codes.capacity(), size_t(rows_)));
-        for (qint32 code : col.codes) col.texts.push_back(code < 0 ? QString() : col.distinct.at(code));
+        for (qint32 code : col.codes)
+            col.texts.push_back(code < 0 ? QString() : col.distinct.at(code));
         col.codes = {};
         col.distinct = {};
         col.buckets = {};
@@ -165,11 +192,21 @@ void GridTable::checkCodes() {
 void GridTable::reserve(int rows) {
     for (Column& col : columns_) {
         switch (col.storage) {
-        case Storage::Number: col.numbers.reserve(size_t(rows)); break;
-        case Storage::Integer: col.integers.reserve(size_t(rows)); break;
-        case Storage::Code: col.codes.reserve(size_t(rows)); break;
-        case Storage::Text: col.texts.reserve(size_t(rows)); break;
-        case Storage::Variant: col.variants.reserve(size_t(rows)); break;
+        case Storage::Number:
+            col.numbers.reserve(size_t(rows));
+            break;
+        case Storage::Integer:
+            col.integers.reserve(size_t(rows));
+            break;
+        case Storage::Code:
+            col.codes.reserve(size_t(rows));
+            break;
+        case Storage::Text:
+            col.texts.reserve(size_t(rows));
+            break;
+        case Storage::Variant:
+            col.variants.reserve(size_t(rows));
+            break;
         }
     }
 }
@@ -185,11 +222,26 @@ void GridTable::setValue(int r, int c, const QVariant& v) {
     push(col, v);
     const auto at = size_t(r);
     switch (col.storage) {
-    case Storage::Number: col.numbers[at] = col.numbers.back(); col.numbers.pop_back(); break;
-    case Storage::Integer: col.integers[at] = col.integers.back(); col.integers.pop_back(); break;
-    case Storage::Code: col.codes[at] = col.codes.back(); col.codes.pop_back(); break;
-    case Storage::Text: col.texts[at] = std::move(col.texts.back()); col.texts.pop_back(); break;
-    case Storage::Variant: col.variants[at] = std::move(col.variants.back()); col.variants.pop_back(); break;
+    case Storage::Number:
+        col.numbers[at] = col.numbers.back();
+        col.numbers.pop_back();
+        break;
+    case Storage::Integer:
+        col.integers[at] = col.integers.back();
+        col.integers.pop_back();
+        break;
+    case Storage::Code:
+        col.codes[at] = col.codes.back();
+        col.codes.pop_back();
+        break;
+    case Storage::Text:
+        col.texts[at] = std::move(col.texts.back());
+        col.texts.pop_back();
+        break;
+    case Storage::Variant:
+        col.variants[at] = std::move(col.variants.back());
+        col.variants.pop_back();
+        break;
     }
 }
 
@@ -210,11 +262,15 @@ int GridTable::findRow(const QList<int>& columns, const QVariantList& values) co
         switch (col.storage) {
         case Storage::Number: {
             const double w = want.numbers[0];
-            if (std::isnan(w)) same.emplace_back([&col](size_t r) { return std::isnan(col.numbers[r]); });
-            else same.emplace_back([&col, w](size_t r) { return col.numbers[r] == w; });
+            if (std::isnan(w))
+                same.emplace_back([&col](size_t r) { return std::isnan(col.numbers[r]); });
+            else
+                same.emplace_back([&col, w](size_t r) { return col.numbers[r] == w; });
             break;
         }
-        case Storage::Integer: same.emplace_back([&col, w = want.integers[0]](size_t r) { return col.integers[r] == w; }); break;
+        case Storage::Integer:
+            same.emplace_back([&col, w = want.integers[0]](size_t r) { return col.integers[r] == w; });
+            break;
         case Storage::Code: {
             const qint32 w = want.codes[0];
             qint32 code = -1;
@@ -226,16 +282,21 @@ int GridTable::findRow(const QList<int>& columns, const QVariantList& values) co
             same.emplace_back([&col, code](size_t r) { return col.codes[r] == code; });
             break;
         }
-        case Storage::Text: same.emplace_back([&col, w = want.codes.empty() ? QString() : want.distinct.value(want.codes[0])](size_t r) {
-                return col.texts[r] == w && col.texts[r].isNull() == w.isNull();
-            });
+        case Storage::Text:
+            same.emplace_back(
+                [&col, w = want.codes.empty() ? QString() : want.distinct.value(want.codes[0])](size_t r) {
+                    return col.texts[r] == w && col.texts[r].isNull() == w.isNull();
+                });
             break;
-        case Storage::Variant: same.emplace_back([&col, w = want.variants[0]](size_t r) { return col.variants[r] == w; }); break;
+        case Storage::Variant:
+            same.emplace_back([&col, w = want.variants[0]](size_t r) { return col.variants[r] == w; });
+            break;
         }
     }
     for (size_t r = 0; r < size_t(rows_); ++r) {
         bool all = true;
-        for (size_t i = 0; all && i < same.size(); ++i) all = same[i](r);
+        for (size_t i = 0; all && i < same.size(); ++i)
+            all = same[i](r);
         if (all) return int(r);
     }
     return -1;
@@ -261,11 +322,21 @@ void GridTable::removeRows(QList<int> rows) {
     };
     for (Column& col : columns_) {
         switch (col.storage) {
-        case Storage::Number: compact(col.numbers); break;
-        case Storage::Integer: compact(col.integers); break;
-        case Storage::Code: compact(col.codes); break;
-        case Storage::Text: compact(col.texts); break;
-        case Storage::Variant: compact(col.variants); break;
+        case Storage::Number:
+            compact(col.numbers);
+            break;
+        case Storage::Integer:
+            compact(col.integers);
+            break;
+        case Storage::Code:
+            compact(col.codes);
+            break;
+        case Storage::Text:
+            compact(col.texts);
+            break;
+        case Storage::Variant:
+            compact(col.variants);
+            break;
         }
     }
     rows_ -= count;
@@ -275,11 +346,16 @@ bool GridTable::isNull(int r, int c) const {
     const Column& col = columns_[size_t(c)];
     const auto at = size_t(r);
     switch (col.storage) {
-    case Storage::Number: return std::isnan(col.numbers[at]);
-    case Storage::Integer: return col.integers[at] == kNullInteger;
-    case Storage::Code: return col.codes[at] < 0;
-    case Storage::Text: return col.texts[at].isNull();
-    case Storage::Variant: return !col.variants[at].isValid();
+    case Storage::Number:
+        return std::isnan(col.numbers[at]);
+    case Storage::Integer:
+        return col.integers[at] == kNullInteger;
+    case Storage::Code:
+        return col.codes[at] < 0;
+    case Storage::Text:
+        return col.texts[at].isNull();
+    case Storage::Variant:
+        return !col.variants[at].isValid();
     }
     return true;
 }
@@ -304,10 +380,14 @@ QVariant GridTable::value(int r, int c) const {
         const qint64 i = col.integers[at];
         if (i == kNullInteger) return {};
         switch (col.type) {
-        case ColumnType::Date: return QDate::fromJulianDay(i);
-        case ColumnType::Time: return QTime::fromMSecsSinceStartOfDay(int(i));
-        case ColumnType::Bool: return i != 0;
-        default: return qlonglong(i);
+        case ColumnType::Date:
+            return QDate::fromJulianDay(i);
+        case ColumnType::Time:
+            return QTime::fromMSecsSinceStartOfDay(int(i));
+        case ColumnType::Bool:
+            return i != 0;
+        default:
+            return qlonglong(i);
         }
     }
     case Storage::Code:
@@ -315,7 +395,8 @@ QVariant GridTable::value(int r, int c) const {
         const QString* s = text(r, c);
         return s ? QVariant(*s) : QVariant();
     }
-    case Storage::Variant: return col.variants[at];
+    case Storage::Variant:
+        return col.variants[at];
     }
     return {};
 }
@@ -323,7 +404,8 @@ QVariant GridTable::value(int r, int c) const {
 QVariantList GridTable::row(int r) const {
     QVariantList out;
     out.reserve(columnCount());
-    for (int c = 0; c < columnCount(); ++c) out << value(r, c);
+    for (int c = 0; c < columnCount(); ++c)
+        out << value(r, c);
     return out;
 }
 

@@ -38,9 +38,9 @@ public:
     // Appends one row; columns beyond `values` are null.
     void appendRow(const QVariantList& values);
     // Appends one row taking the value of column c from `valueOf(c)`.
-    template <class ValueOf>
-    void appendRowWith(ValueOf&& valueOf) {
-        for (int c = 0; c < int(columns_.size()); ++c) push(columns_[size_t(c)], valueOf(c));
+    template <class ValueOf> void appendRowWith(ValueOf&& valueOf) {
+        for (int c = 0; c < int(columns_.size()); ++c)
+            push(columns_[size_t(c)], valueOf(c));
         ++rows_;
         if (rows_ == nextCodeCheck_) checkCodes();
     }

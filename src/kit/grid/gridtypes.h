@@ -15,8 +15,8 @@ namespace kit {
 enum class ColumnType { Text, Int, Float, Money, Date, DateTime, Time, Bool };
 
 struct GridColumn {
-    QString field{};                // the row's field name (matched without regard to case)
-    QString caption{};              // header text
+    QString field{};   // the row's field name (matched without regard to case)
+    QString caption{}; // header text
     ColumnType type = ColumnType::Text;
     bool visible = true;
     int width = 0;                // pixels; 0 = sized to the caption
@@ -24,11 +24,11 @@ struct GridColumn {
     // Numbers: "# ##0.00", "0.00", "0", "0.##" (a space or ',' groups thousands);
     // dates and times: a QDate/QTime format ("dd.MM.yyyy", "HH:mm"). Empty: by type.
     QString format{};
-    bool groupable = true;        // may be dragged into the group panel
-    bool sortable = true;         // a header click sorts by it
-    bool filterable = false;      // the header menu offers a value filter
-    bool editable = false;        // cells edited in place (Bool: a check box)
-    QColor color{};                 // text colour (invalid = default)
+    bool groupable = true;   // may be dragged into the group panel
+    bool sortable = true;    // a header click sorts by it
+    bool filterable = false; // the header menu offers a value filter
+    bool editable = false;   // cells edited in place (Bool: a check box)
+    QColor color{};          // text colour (invalid = default)
     bool bold = false;
     QStringList boolTexts = {QStringLiteral("Да"), QStringLiteral("Не")};
     std::function<QString(const QVariant&)> display{}; // overrides the text of a cell
@@ -44,7 +44,7 @@ enum class SummaryKind { Sum, Count, Min, Max, Avg, Text };
 
 // One summary under a column (footers) or in a group row's text.
 struct GridSummary {
-    QString field{};       // the column summed; for Count the column it is shown under
+    QString field{}; // the column summed; for Count the column it is shown under
     SummaryKind kind = SummaryKind::Sum;
     // A number pattern with optional text around it: "Сума: # ##0.00", "Count is 0",
     // "# ##0.00 лв,". Empty: the column's own format. Min/Max of a date column use the

@@ -79,7 +79,8 @@ void GridTreeView::commitOpenEditor() {
     }
 }
 
-void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
     const GridModel* m = grid_->model();
     const int node = m->nodeOf(index);
     if (node >= 0 && m->kind(node) == GridModel::NodeKind::Row && m->previewColumn() >= 0) {
@@ -99,7 +100,8 @@ void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
             const QPalette::ColorGroup cg = hasFocus() ? QPalette::Active : QPalette::Inactive;
             if (selected) painter->fillRect(below, option.palette.color(cg, QPalette::Highlight));
             painter->save();
-            painter->setPen(selected ? option.palette.color(cg, QPalette::HighlightedText) : QColor(Qt::darkBlue));
+            painter->setPen(selected ? option.palette.color(cg, QPalette::HighlightedText)
+                                     : QColor(Qt::darkBlue));
             const QRect text = below.adjusted(indentation() / 2 + 4, 0, -4, 0);
             painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                               QFontMetrics(option.font).elidedText(preview, Qt::ElideRight, text.width()));
@@ -123,7 +125,8 @@ void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
     const QPalette::ColorGroup cg = hasFocus() ? QPalette::Active : QPalette::Inactive;
     const int levelIndent = m->level(node) * indentation();
     const QRect fill(x0 + levelIndent, rowRect.y(), rowRect.width() - levelIndent, rowRect.height());
-    painter->fillRect(fill, selected ? option.palette.color(cg, QPalette::Highlight) : QColor(0xE6, 0xEA, 0xF0));
+    painter->fillRect(fill,
+                      selected ? option.palette.color(cg, QPalette::Highlight) : QColor(0xE6, 0xEA, 0xF0));
     drawBranches(painter, QRect(x0, rowRect.y(), indent, rowRect.height()), index);
     QFont f = option.font;
     f.setBold(true);
@@ -132,7 +135,8 @@ void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
     painter->setPen(option.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
     const QRect text(x0 + indent + 4, rowRect.y(), rowRect.right() - (x0 + indent + 4), rowRect.height());
     const QString s = m->groupText(node);
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(s, Qt::ElideRight, text.width()));
+    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(f).elidedText(s, Qt::ElideRight, text.width()));
     painter->restore();
     if (hasFocus() && currentIndex().internalId() == index.internalId()) {
         QStyleOptionFocusRect o;
@@ -231,8 +235,11 @@ bool GridTreeView::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        case QEvent::MouseButtonRelease: pressSection_ = -1; break;
-        default: break;
+        case QEvent::MouseButtonRelease:
+            pressSection_ = -1;
+            break;
+        default:
+            break;
         }
     }
     return QTreeView::eventFilter(watched, event);
@@ -255,7 +262,8 @@ void GridTreeView::dragHeaderToPanel(int logical) {
     mime->setData(QLatin1String(kGridFieldMime), field.toUtf8());
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    const QRect section(header()->sectionViewportPosition(logical), 0, header()->sectionSize(logical), header()->height());
+    const QRect section(header()->sectionViewportPosition(logical), 0, header()->sectionSize(logical),
+                        header()->height());
     drag->setPixmap(hv->grab(section));
     drag->exec(Qt::MoveAction);
     draggingOut_ = false;
@@ -274,7 +282,9 @@ GroupPanel::GroupPanel(Grid* grid) : QFrame(grid), grid_(grid) {
     setPalette(p);
 }
 
-QString GroupPanel::hintText() { return QStringLiteral("Плъзнете заглавие на колона тук, за да групирате по нея"); }
+QString GroupPanel::hintText() {
+    return QStringLiteral("Плъзнете заглавие на колона тук, за да групирате по нея");
+}
 
 QSize GroupPanel::sizeHint() const {
     const int h = fontMetrics().height();
@@ -352,9 +362,11 @@ void GroupPanel::paintEvent(QPaintEvent* event) {
         const QPoint tip(r.right() - 10, r.center().y());
         QPolygon tri;
         if (groups.at(i).order == Qt::AscendingOrder)
-            tri << QPoint(tip.x() - 4, tip.y() + 2) << QPoint(tip.x() + 4, tip.y() + 2) << QPoint(tip.x(), tip.y() - 3);
+            tri << QPoint(tip.x() - 4, tip.y() + 2) << QPoint(tip.x() + 4, tip.y() + 2)
+                << QPoint(tip.x(), tip.y() - 3);
         else
-            tri << QPoint(tip.x() - 4, tip.y() - 2) << QPoint(tip.x() + 4, tip.y() - 2) << QPoint(tip.x(), tip.y() + 3);
+            tri << QPoint(tip.x() - 4, tip.y() - 2) << QPoint(tip.x() + 4, tip.y() - 2)
+                << QPoint(tip.x(), tip.y() + 3);
         p.setBrush(palette().color(QPalette::ButtonText));
         p.drawPolygon(tri);
         p.setBrush(Qt::NoBrush);
@@ -368,7 +380,8 @@ void GroupPanel::mousePressEvent(QMouseEvent* event) {
 
 void GroupPanel::mouseMoveEvent(QMouseEvent* event) {
     if (pressed_ < 0 || !(event->buttons() & Qt::LeftButton)) return;
-    if ((event->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((event->position().toPoint() - pressPos_).manhattanLength() < QApplication::startDragDistance())
+        return;
     const QList<GridSort> groups = grid_->grouping();
     if (pressed_ >= groups.size()) return;
     const QString field = groups.at(pressed_).field;
@@ -389,7 +402,8 @@ void GroupPanel::mouseReleaseEvent(QMouseEvent* event) {
     const int chip = chipAt(event->position().toPoint());
     if (pressed_ >= 0 && chip == pressed_) {
         QList<GridSort> groups = grid_->grouping();
-        groups[chip].order = groups.at(chip).order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        groups[chip].order =
+            groups.at(chip).order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         grid_->setGrouping(groups);
     }
     pressed_ = -1;
@@ -411,7 +425,8 @@ void GroupPanel::contextMenuEvent(QContextMenuEvent* event) {
             g[chip].order = Qt::DescendingOrder;
             grid_->setGrouping(g);
         });
-        menu.addAction(QStringLiteral("Премахване от групирането"), this, [this, field] { grid_->ungroup(field); });
+        menu.addAction(QStringLiteral("Премахване от групирането"), this,
+                       [this, field] { grid_->ungroup(field); });
     }
     if (!groups.isEmpty())
         menu.addAction(QStringLiteral("Премахване на групирането"), this, [this] { grid_->setGrouping({}); });
@@ -441,7 +456,9 @@ FooterBar::FooterBar(Grid* grid) : QWidget(grid), grid_(grid) {
     setAutoFillBackground(true);
 }
 
-QSize FooterBar::sizeHint() const { return {200, fontMetrics().height() + 8}; }
+QSize FooterBar::sizeHint() const {
+    return {200, fontMetrics().height() + 8};
+}
 
 void FooterBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -471,7 +488,9 @@ BandBar::BandBar(Grid* grid) : QWidget(grid), grid_(grid) {
     setAutoFillBackground(true);
 }
 
-QSize BandBar::sizeHint() const { return {200, fontMetrics().height() + 8}; }
+QSize BandBar::sizeHint() const {
+    return {200, fontMetrics().height() + 8};
+}
 
 QList<std::pair<QString, QRect>> BandBar::runs() const {
     QList<std::pair<QString, QRect>> out;
@@ -514,7 +533,8 @@ void BandBar::paintEvent(QPaintEvent*) {
 
 // --- ColumnChooser ---
 
-ColumnChooser::ColumnChooser(Grid* grid) : QWidget(grid, Qt::Tool), grid_(grid), list_(new QListWidget(this)) {
+ColumnChooser::ColumnChooser(Grid* grid)
+    : QWidget(grid, Qt::Tool), grid_(grid), list_(new QListWidget(this)) {
     setObjectName(QStringLiteral("columnChooser"));
     setWindowTitle(QStringLiteral("Избор на колони"));
     auto* lay = new QVBoxLayout(this);
@@ -534,12 +554,14 @@ void ColumnChooser::refresh() {
     filling_ = true;
     list_->clear();
     QSet<QString> grouped;
-    for (const GridSort& g : grid_->grouping()) grouped.insert(g.field.toLower());
+    for (const GridSort& g : grid_->grouping())
+        grouped.insert(g.field.toLower());
     for (const QString& field : grid_->columnOrder()) {
         const GridColumn& c = grid_->columns().at(grid_->columnIndex(field));
         auto* item = new QListWidgetItem(c.caption.isEmpty() ? c.field : c.caption, list_);
         item->setData(Qt::UserRole, c.field);
-        item->setFlags(Qt::ItemIsUserCheckable | (grouped.contains(c.field.toLower()) ? Qt::NoItemFlags : Qt::ItemIsEnabled));
+        item->setFlags(Qt::ItemIsUserCheckable |
+                       (grouped.contains(c.field.toLower()) ? Qt::NoItemFlags : Qt::ItemIsEnabled));
         item->setCheckState(grid_->isColumnVisible(c.field) ? Qt::Checked : Qt::Unchecked);
     }
     filling_ = false;

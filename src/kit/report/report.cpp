@@ -47,8 +47,8 @@ int textFlags(Qt::Alignment alignment, bool wordWrap) {
 }
 
 // Draws text in a rectangle, clipped to its width and to at least one line of height.
-void drawClippedText(QPainter& p, const QRectF& r, const QFont& font, const QColor& color, Qt::Alignment align,
-                     bool wordWrap, const QString& text) {
+void drawClippedText(QPainter& p, const QRectF& r, const QFont& font, const QColor& color,
+                     Qt::Alignment align, bool wordWrap, const QString& text) {
     p.save();
     p.setFont(font);
     p.setPen(color);
@@ -136,8 +136,8 @@ void Image::paint(const PaintContext& ctx) const {
     if (image.isNull()) return;
     const QRectF r = ctx.toDevice(rect);
     QSizeF s = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);
-    const QRectF target(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2, s.width(),
-                        s.height());
+    const QRectF target(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2,
+                        s.width(), s.height());
     ctx.painter->save();
     ctx.painter->setRenderHint(QPainter::SmoothPixmapTransform);
     ctx.painter->drawImage(target, image);
@@ -150,7 +150,9 @@ QString Barcode::valueIn(const Scope& scope) const {
     return fieldName.isEmpty() ? text : scope.field(fieldName).toString();
 }
 
-bool Barcode::printsBars(const Scope& scope) const { return Code128::encode(valueIn(scope)).has_value(); }
+bool Barcode::printsBars(const Scope& scope) const {
+    return Code128::encode(valueIn(scope)).has_value();
+}
 
 void Barcode::paint(const PaintContext& ctx) const {
     const QString value = valueIn(ctx.scope);
@@ -203,7 +205,8 @@ void RichText::paint(const PaintContext& ctx) const {
 double Band::heightIn(const Scope& scope) const {
     if (!stretch) return height;
     double h = height;
-    for (const auto& e : elements) h = std::max(h, e->neededBottom(scope));
+    for (const auto& e : elements)
+        h = std::max(h, e->neededBottom(scope));
     return h;
 }
 
@@ -242,7 +245,8 @@ void Report::build() const {
     double y = margins.top();
     bool detailOnPage = false;
 
-    auto place = [&](Placement::Kind kind, double h, int row = -1, int column = 0, double x = -1, double w = -1) {
+    auto place = [&](Placement::Kind kind, double h, int row = -1, int column = 0, double x = -1,
+                     double w = -1) {
         placements_ << Placement{kind, page, row, column, QRectF(x < 0 ? left : x, y, w < 0 ? width : w, h)};
     };
     auto newPage = [&](bool withHeader) {
@@ -270,7 +274,8 @@ void Report::build() const {
     for (int first = 0; first < rows; first += across) {
         const int last = std::min(rows, first + across);
         double h = 0;
-        for (int r = first; r < last; ++r) h = std::max(h, detail.heightIn(Scope{data.get(), r, 1, 1}));
+        for (int r = first; r < last; ++r)
+            h = std::max(h, detail.heightIn(Scope{data.get(), r, 1, 1}));
         // A row that does not fit goes to the next page, unless the page holds no row yet
         // (a row taller than a page is printed as it is rather than never).
         if (y + h > limit + kEpsilon && detailOnPage) newPage(true);
@@ -292,7 +297,8 @@ void Report::build() const {
     pages_ = page + 1;
     if (!pageFooter.isEmpty()) {
         for (int p = 0; p < pages_; ++p)
-            placements_ << Placement{Placement::PageFooter, p, -1, 0, QRectF(left, footerTop, width, pageFooter.height)};
+            placements_ << Placement{Placement::PageFooter, p, -1, 0,
+                                     QRectF(left, footerTop, width, pageFooter.height)};
     }
     laidOut_ = true;
 }
@@ -310,17 +316,28 @@ void Report::paintPage(QPainter& painter, int pageIndex) const {
         if (p.page != pageIndex) continue;
         const Band* band = nullptr;
         switch (p.kind) {
-        case Placement::Title: band = &title; break;
-        case Placement::ColumnHeader: band = &columnHeader; break;
-        case Placement::Detail: band = &detail; break;
-        case Placement::Summary: band = &summary; break;
-        case Placement::PageFooter: band = &pageFooter; break;
+        case Placement::Title:
+            band = &title;
+            break;
+        case Placement::ColumnHeader:
+            band = &columnHeader;
+            break;
+        case Placement::Detail:
+            band = &detail;
+            break;
+        case Placement::Summary:
+            band = &summary;
+            break;
+        case Placement::PageFooter:
+            band = &pageFooter;
+            break;
         }
         ctx.originMm = p.rect.topLeft();
         ctx.scope.row = p.row;
         painter.save();
         if (band->clip) painter.setClipRect(ctx.toDevice(QRectF(QPointF(0, 0), p.rect.size())));
-        for (const auto& e : band->elements) e->paint(ctx);
+        for (const auto& e : band->elements)
+            e->paint(ctx);
         painter.restore();
     }
 }
@@ -329,8 +346,8 @@ void Report::setUpPrinter(QPrinter& printer) const {
     printer.setFullPage(true);
     const bool landscape = pageSize.width() > pageSize.height();
     const QSizeF portrait = landscape ? pageSize.transposed() : pageSize;
-    printer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape
-                                                                                          : QPageLayout::Portrait,
+    printer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     if (!documentName.isEmpty()) printer.setDocName(documentName);
 }
@@ -360,8 +377,8 @@ bool Report::writePdf(const QString& path, int dpi) const {
     const bool landscape = pageSize.width() > pageSize.height();
     const QSizeF portrait = landscape ? pageSize.transposed() : pageSize;
     writer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
-                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter));
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer)) return false;
     const int count = pageCount();
@@ -385,7 +402,9 @@ QImage Report::renderPage(int pageIndex, int dpi, QImage::Format format) const {
     return img;
 }
 
-void setPreviewHook(std::function<void(const Report&)> hook) { previewHook() = std::move(hook); }
+void setPreviewHook(std::function<void(const Report&)> hook) {
+    previewHook() = std::move(hook);
+}
 
 void preview(const Report& report, QWidget* parent, const QString& title) {
     if (previewHook()) {
@@ -394,7 +413,8 @@ void preview(const Report& report, QWidget* parent, const QString& title) {
     }
     QPrinter printer(QPrinter::HighResolution);
     report.setUpPrinter(printer);
-    kit::Messages::preview(parent, &printer, [&report](QPrinter* p) { report.print(p); }, title);
+    kit::Messages::preview(
+        parent, &printer, [&report](QPrinter* p) { report.print(p); }, title);
 }
 
 } // namespace kit::report

@@ -51,8 +51,8 @@ private:
 // Where a band is being measured or painted: its data row and the page numbers.
 struct Scope {
     const DataSource* data = nullptr;
-    int row = -1;      // the detail row, -1 in the other bands
-    int page = 1;      // 1-based
+    int row = -1; // the detail row, -1 in the other bands
+    int page = 1; // 1-based
     int pageCount = 1;
     QVariant field(const QString& name) const {
         return data && row >= 0 ? data->value(row, name) : QVariant();
@@ -175,10 +175,10 @@ public:
 struct Placement {
     enum Kind { Title, ColumnHeader, Detail, Summary, PageFooter };
     Kind kind;
-    int page = 0;  // 0-based
-    int row = -1;  // detail row
+    int page = 0; // 0-based
+    int row = -1; // detail row
     int column = 0;
-    QRectF rect;   // mm on the sheet
+    QRectF rect; // mm on the sheet
 };
 
 class Report {
@@ -189,9 +189,9 @@ public:
     Report& operator=(Report&&) noexcept;
 
     QString documentName;
-    QSizeF pageSize{210, 297};           // mm
-    QMarginsF margins{10, 10, 10, 10};   // mm: left, top, right, bottom
-    QFont font;                          // the report's typeface; elements keep their own
+    QSizeF pageSize{210, 297};         // mm
+    QMarginsF margins{10, 10, 10, 10}; // mm: left, top, right, bottom
+    QFont font;                        // the report's typeface; elements keep their own
 
     Band title;
     Band columnHeader;

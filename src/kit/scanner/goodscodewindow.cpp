@@ -49,7 +49,9 @@ void GoodsCodeWindow::attach(ScannerPort* port) {
     if (port) connect(port, &ScannerPort::received, this, &GoodsCodeWindow::receive);
 }
 
-QString GoodsCodeWindow::text() const { return edCode_->text(); }
+QString GoodsCodeWindow::text() const {
+    return edCode_->text();
+}
 
 void GoodsCodeWindow::clear() {
     edCode_->clear();

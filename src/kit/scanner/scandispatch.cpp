@@ -29,7 +29,9 @@ void run(const std::function<void()>& f) {
 }
 } // namespace
 
-QWidget* Event::parentWidget() const { return window; }
+QWidget* Event::parentWidget() const {
+    return window;
+}
 void Event::clear() {
     if (window) window->clear();
 }
@@ -47,10 +49,13 @@ Dispatch& Dispatch::instance() {
 }
 
 void Dispatch::add(Context context, QObject* owner, ShownFn shown, Handler handler) {
-    entries_.insert(static_cast<int>(context), Entry{owner, owner != nullptr, std::move(shown), std::move(handler)});
+    entries_.insert(static_cast<int>(context),
+                    Entry{owner, owner != nullptr, std::move(shown), std::move(handler)});
 }
 
-void Dispatch::remove(Context context) { entries_.remove(static_cast<int>(context)); }
+void Dispatch::remove(Context context) {
+    entries_.remove(static_cast<int>(context));
+}
 
 bool Dispatch::has(Context context) const {
     const auto it = entries_.constFind(static_cast<int>(context));
@@ -59,14 +64,14 @@ bool Dispatch::has(Context context) const {
 
 namespace {
 QList<Context>& orderList(Origin origin) {
-    static QList<Context> port{Context::DeliveryReport, Context::PriceRevision, Context::NomenclatureEditor,
-                                     Context::ModelWindow,    Context::NewModelWindow, Context::SerialNumbers,
-                                     Context::Delivery,       Context::SalesBasket,    Context::Scrapping,
-                                     Context::MainWindow};
-    static QList<Context> typed{Context::DeliveryReport, Context::PriceRevision, Context::NomenclatureEditor,
-                                      Context::ModelWindow,    Context::NewModelWindow, Context::SalesBasket,
-                                      Context::Scrapping,      Context::SerialNumbers,  Context::Delivery,
-                                      Context::MainWindow};
+    static QList<Context> port{Context::DeliveryReport, Context::PriceRevision,  Context::NomenclatureEditor,
+                               Context::ModelWindow,    Context::NewModelWindow, Context::SerialNumbers,
+                               Context::Delivery,       Context::SalesBasket,    Context::Scrapping,
+                               Context::MainWindow};
+    static QList<Context> typed{Context::DeliveryReport, Context::PriceRevision,  Context::NomenclatureEditor,
+                                Context::ModelWindow,    Context::NewModelWindow, Context::SalesBasket,
+                                Context::Scrapping,      Context::SerialNumbers,  Context::Delivery,
+                                Context::MainWindow};
     return origin == Origin::Port ? port : typed;
 }
 
@@ -76,14 +81,17 @@ QHash<QString, Context>& definedContexts() {
 }
 } // namespace
 
-const QList<Context>& Dispatch::order(Origin origin) { return orderList(origin); }
+const QList<Context>& Dispatch::order(Origin origin) {
+    return orderList(origin);
+}
 
 Context Dispatch::defineContext(const QString& name, Context beforePort, Context beforeTyped) {
     QHash<QString, Context>& defined = definedContexts();
     if (const auto it = defined.constFind(name); it != defined.constEnd()) return *it;
     const Context c = Context(int(Context::MainWindow) + 1 + int(defined.size()));
     defined.insert(name, c);
-    for (auto [origin, before] : {std::pair{Origin::Port, beforePort}, std::pair{Origin::Typed, beforeTyped}}) {
+    for (auto [origin, before] :
+         {std::pair{Origin::Port, beforePort}, std::pair{Origin::Typed, beforeTyped}}) {
         QList<Context>& list = orderList(origin);
         const qsizetype at = list.indexOf(before);
         list.insert(at < 0 ? list.size() : at, c);
@@ -91,7 +99,9 @@ Context Dispatch::defineContext(const QString& name, Context beforePort, Context
     return c;
 }
 
-QString Dispatch::contextName(Context context) { return definedContexts().key(context); }
+QString Dispatch::contextName(Context context) {
+    return definedContexts().key(context);
+}
 
 std::optional<Context> Dispatch::dispatch(const QString& code, Origin origin, GoodsCodeWindow* window) {
     for (Context c : order(origin)) {
@@ -162,7 +172,8 @@ Handler addSerial(std::function<void()> cancelEditing, std::function<bool()> roo
                   std::function<void(const QString&)> insertAndSave) {
     return [cancelEditing, roomForMore, insertAndSave](Event& e) {
         run(cancelEditing);
-        if (e.code.size() <= kMaxSerialNumber && roomForMore && roomForMore() && insertAndSave) insertAndSave(e.code);
+        if (e.code.size() <= kMaxSerialNumber && roomForMore && roomForMore() && insertAndSave)
+            insertAndSave(e.code);
         e.clearAndClose();
     };
 }

@@ -69,8 +69,8 @@ struct Event {
     GoodsCodeWindow* window = nullptr;
 
     QWidget* parentWidget() const; // for message boxes
-    void clear();          // empties the goods-code field
-    void close();          // hides the goods-code window
+    void clear();                  // empties the goods-code field
+    void close();                  // hides the goods-code window
     void clearAndClose();
 };
 
@@ -126,7 +126,8 @@ Handler selectModel(std::function<bool(const QString& code)> findAndSelect, std:
 // code goes into the goods code with setCode(code); longer codes give "Кодът може да е с
 // максимална дължина 13 символа!". With the code field disabled the goods-code window is only
 // cleared and closed.
-Handler fillCode(std::function<void(const QString& code)> setCode, std::function<bool()> codeFieldEnabled = {});
+Handler fillCode(std::function<void(const QString& code)> setCode,
+                 std::function<bool()> codeFieldEnabled = {});
 
 // Price revision: selects the line with the code, or "Този код не е намерен"; too long: "Не е
 // намерен артикул с този код!" (without "!" when typed). Then focus() (the revision grid).
@@ -143,7 +144,7 @@ Handler addSerial(std::function<void()> cancelEditing, std::function<bool()> roo
 // Delivery: a found model is added; an unknown code asks whether to create a model with it.
 struct DeliveryHooks {
     std::function<bool(const QString& code)> findModel;   // selects it in the nomenclature
-    std::function<void()> addSelectedModel;              // adds the selected model to the delivery
+    std::function<void()> addSelectedModel;               // adds the selected model to the delivery
     std::function<void(const QString& code)> createModel; // new model with this code, code field locked
     std::function<void()> focusNomenclature;
 };
@@ -155,8 +156,8 @@ struct StockWindowHooks {
     std::function<bool()> serialListShown;
     std::function<bool(const QString& code)> findStockRow; // model and its stock row, selected
     std::function<void()> take;                            // "Продажба" / "Брак"
-    std::function<bool(const QString& serial)> findSerial;  // selects it in the line's serials
-    std::function<void()> focusStock;                        // after an unknown code
+    std::function<bool(const QString& serial)> findSerial; // selects it in the line's serials
+    std::function<void()> focusStock;                      // after an unknown code
 };
 Handler stockWindow(StockWindowHooks hooks);
 

@@ -19,7 +19,9 @@ template <typename T> void selectData(QComboBox* box, T value) {
     const int i = box->findData(QVariant::fromValue(static_cast<int>(value)));
     if (i >= 0) box->setCurrentIndex(i);
 }
-template <typename T> T dataOf(const QComboBox* box) { return static_cast<T>(box->currentData().toInt()); }
+template <typename T> T dataOf(const QComboBox* box) {
+    return static_cast<T>(box->currentData().toInt());
+}
 } // namespace
 
 ScannerSetupDialog::ScannerSetupDialog(const PortSettings& current, QWidget* parent) : QDialog(parent) {
@@ -28,17 +30,20 @@ ScannerSetupDialog::ScannerSetupDialog(const PortSettings& current, QWidget* par
     cbPort_ = new QComboBox(this);
     cbPort_->setObjectName(QStringLiteral("cbPort"));
     cbPort_->setEditable(true);
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) cbPort_->addItem(info.systemLocation());
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        cbPort_->addItem(info.systemLocation());
     cbBaud_ = new QComboBox(this);
     cbBaud_->setObjectName(QStringLiteral("cbBaud"));
-    for (int b : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) cbBaud_->addItem(QString::number(b), b);
+    for (int b : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
+        cbBaud_->addItem(QString::number(b), b);
     cbDataBits_ = new QComboBox(this);
     cbDataBits_->setObjectName(QStringLiteral("cbDataBits"));
-    for (int b : {5, 6, 7, 8}) cbDataBits_->addItem(QString::number(b), b);
+    for (int b : {5, 6, 7, 8})
+        cbDataBits_->addItem(QString::number(b), b);
     cbParity_ = new QComboBox(this);
     cbParity_->setObjectName(QStringLiteral("cbParity"));
-    for (auto p : {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity, QSerialPort::SpaceParity,
-                   QSerialPort::MarkParity})
+    for (auto p : {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
+                   QSerialPort::SpaceParity, QSerialPort::MarkParity})
         cbParity_->addItem(PortSettings::parityText(p), static_cast<int>(p));
     cbStopBits_ = new QComboBox(this);
     cbStopBits_->setObjectName(QStringLiteral("cbStopBits"));
@@ -100,15 +105,16 @@ ScannerTestPage::ScannerTestPage(QWidget* parent) : QWidget(parent) {
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    auto* notes = new QLabel(QStringList{QStringLiteral("УКАЗАНИЯ"),
-                                         QStringLiteral("Погледнете в книжката на баркод-четеца как да направите "
-                                                        "настройките, "),
-                                         QStringLiteral("за да работи коректно Вашия четец"),
-                                         QStringLiteral("След това изберете COM порта, към който сте свързали Вашия "),
-                                         QStringLiteral("баркод-четец. "),
-                                         QStringLiteral("Нактая тествайте четеца, като сканирате произволен баркод")}
-                                 .join(QLatin1Char('\n')),
-                             this);
+    auto* notes =
+        new QLabel(QStringList{QStringLiteral("УКАЗАНИЯ"),
+                               QStringLiteral("Погледнете в книжката на баркод-четеца как да направите "
+                                              "настройките, "),
+                               QStringLiteral("за да работи коректно Вашия четец"),
+                               QStringLiteral("След това изберете COM порта, към който сте свързали Вашия "),
+                               QStringLiteral("баркод-четец. "),
+                               QStringLiteral("Нактая тествайте четеца, като сканирате произволен баркод")}
+                       .join(QLatin1Char('\n')),
+                   this);
     notes->setObjectName(QStringLiteral("lblNotes"));
     memTest_ = new QPlainTextEdit(this);
     memTest_->setObjectName(QStringLiteral("memTest"));
@@ -129,7 +135,9 @@ ScannerTestPage::ScannerTestPage(QWidget* parent) : QWidget(parent) {
     connect(btnSetup_, &QPushButton::clicked, this, &ScannerTestPage::btnSetupClick);
 }
 
-QString ScannerTestPage::testText() const { return memTest_->toPlainText(); }
+QString ScannerTestPage::testText() const {
+    return memTest_->toPlainText();
+}
 
 void ScannerTestPage::btnSetupClick() {
     ScannerSetupDialog dlg(port_.settings(), this);

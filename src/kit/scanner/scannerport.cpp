@@ -16,34 +16,47 @@ const QString kFlowControl = QStringLiteral("FlowControl");
 
 struct GroupScope {
     QSettings& s;
-    explicit GroupScope(QSettings& settings) : s(settings) { s.beginGroup(QLatin1String(core::keys::ComPort)); }
+    explicit GroupScope(QSettings& settings) : s(settings) {
+        s.beginGroup(QLatin1String(core::keys::ComPort));
+    }
     ~GroupScope() { s.endGroup(); }
 };
 } // namespace
 
 QString PortSettings::parityText(QSerialPort::Parity p) {
     switch (p) {
-    case QSerialPort::EvenParity: return QStringLiteral("Even");
-    case QSerialPort::OddParity: return QStringLiteral("Odd");
-    case QSerialPort::SpaceParity: return QStringLiteral("Space");
-    case QSerialPort::MarkParity: return QStringLiteral("Mark");
-    default: return QStringLiteral("None");
+    case QSerialPort::EvenParity:
+        return QStringLiteral("Even");
+    case QSerialPort::OddParity:
+        return QStringLiteral("Odd");
+    case QSerialPort::SpaceParity:
+        return QStringLiteral("Space");
+    case QSerialPort::MarkParity:
+        return QStringLiteral("Mark");
+    default:
+        return QStringLiteral("None");
     }
 }
 
 QString PortSettings::stopBitsText(QSerialPort::StopBits s) {
     switch (s) {
-    case QSerialPort::OneAndHalfStop: return QStringLiteral("1.5");
-    case QSerialPort::TwoStop: return QStringLiteral("2");
-    default: return QStringLiteral("1");
+    case QSerialPort::OneAndHalfStop:
+        return QStringLiteral("1.5");
+    case QSerialPort::TwoStop:
+        return QStringLiteral("2");
+    default:
+        return QStringLiteral("1");
     }
 }
 
 QString PortSettings::flowControlText(QSerialPort::FlowControl f) {
     switch (f) {
-    case QSerialPort::HardwareControl: return QStringLiteral("Hardware");
-    case QSerialPort::SoftwareControl: return QStringLiteral("Software");
-    default: return QStringLiteral("None");
+    case QSerialPort::HardwareControl:
+        return QStringLiteral("Hardware");
+    case QSerialPort::SoftwareControl:
+        return QStringLiteral("Software");
+    default:
+        return QStringLiteral("None");
     }
 }
 
@@ -58,8 +71,8 @@ PortSettings PortSettings::load(QSettings& settings) {
     const int bits = settings.value(kDataBits).toString().toInt(&ok);
     if (ok && bits >= 5 && bits <= 8) r.dataBits = static_cast<QSerialPort::DataBits>(bits);
     const QString parity = settings.value(kParity).toString();
-    for (auto p : {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity, QSerialPort::SpaceParity,
-                   QSerialPort::MarkParity})
+    for (auto p : {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
+                   QSerialPort::SpaceParity, QSerialPort::MarkParity})
         if (parity.compare(parityText(p), Qt::CaseInsensitive) == 0) r.parity = p;
     const QString stop = settings.value(kStopBits).toString();
     for (auto s : {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop})
@@ -90,7 +103,9 @@ ScannerPort::ScannerPort(QObject* parent) : QObject(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &ScannerPort::onReadyRead);
 }
 
-ScannerPort::~ScannerPort() { close(); }
+ScannerPort::~ScannerPort() {
+    close();
+}
 
 void ScannerPort::loadSettings() {
     core::Settings s;
@@ -119,7 +134,9 @@ void ScannerPort::close() {
     if (port_.isOpen()) port_.close();
 }
 
-bool ScannerPort::isOpen() const { return port_.isOpen(); }
+bool ScannerPort::isOpen() const {
+    return port_.isOpen();
+}
 
 void ScannerPort::onReadyRead() {
     const QByteArray bytes = port_.readAll();

@@ -34,7 +34,8 @@ NameListWindow::NameListWindow(kit::AppContext& ctx, NameKind kind, QWidget* par
            .query =
                [table, id, name](store::Database& db) {
                    return db.valueRows(
-                       QStringLiteral("select {%2} as {ID}, {%3} as {Name} from {%1} order by {%3}, {%2}").arg(table, id, name));
+                       QStringLiteral("select {%2} as {ID}, {%3} as {Name} from {%1} order by {%3}, {%2}")
+                           .arg(table, id, name));
                },
            .tables = {table}});
 
@@ -65,7 +66,8 @@ NameListWindow::NameListWindow(kit::AppContext& ctx, NameKind kind, QWidget* par
 void NameListWindow::setEditing(bool on) {
     editing_ = on;
     editPanel_->setVisible(on);
-    for (QPushButton* b : {newButton(), editButton(), deleteButton(), exitButton()}) b->setVisible(!on);
+    for (QPushButton* b : {newButton(), editButton(), deleteButton(), exitButton()})
+        b->setVisible(!on);
     grid()->setEnabled(!on);
     if (on) {
         edName_->setFocus();
@@ -103,7 +105,8 @@ void NameListWindow::saveRecord() {
     if (!guarded([&] { result = saveName(*ctx_.db, kind_, editId_, trimmed); })) return;
     if (result.outcome == NameSave::Duplicate || result.outcome == NameSave::TooLong) {
         Messages::show(this, QStringLiteral("Внимание"),
-                       result.outcome == NameSave::TooLong ? result.message : nomtext::kNameExists, Icon::Warning);
+                       result.outcome == NameSave::TooLong ? result.message : nomtext::kNameExists,
+                       Icon::Warning);
         edName_->selectAll();
         edName_->setFocus();
         return;
@@ -138,14 +141,18 @@ void NameListWindow::deleteRecord() {
 }
 
 void NameListWindow::closeEvent(QCloseEvent* e) {
-    if (editing_) e->ignore();
-    else ListWindow::closeEvent(e);
+    if (editing_)
+        e->ignore();
+    else
+        ListWindow::closeEvent(e);
 }
 
 void NameListWindow::reject() {
     // Esc while a name is edited is "Отказ"; the window itself stays.
-    if (editing_) cancelRecord();
-    else ListWindow::reject();
+    if (editing_)
+        cancelRecord();
+    else
+        ListWindow::reject();
 }
 
 bool NameListWindow::eventFilter(QObject* watched, QEvent* event) {

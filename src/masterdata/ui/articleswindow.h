@@ -52,7 +52,8 @@ public:
 class BrandsWindow : public NameListWindow {
     Q_OBJECT
 public:
-    explicit BrandsWindow(kit::AppContext& ctx, QWidget* parent = nullptr) : NameListWindow(ctx, NameKind::Brand, parent) {}
+    explicit BrandsWindow(kit::AppContext& ctx, QWidget* parent = nullptr)
+        : NameListWindow(ctx, NameKind::Brand, parent) {}
 };
 
 } // namespace masterdata

@@ -32,21 +32,25 @@ const char* const kLeft = "Напуснал";
 } // namespace
 
 TlistClerks::TlistClerks(kit::AppContext& ctx, QWidget* parent) : kit::ListWindow(ctx, parent) {
-    setUp({.name = QStringLiteral("TlistClerks"),
-           .title = QStringLiteral("Служители"),
-           .helpTopic = QStringLiteral("listClerks"),
-           .columns = {{.field = QStringLiteral("ID"), .caption = QStringLiteral("№"), .type = kit::ColumnType::Int,
-                        .width = 40},
-                       {.field = QStringLiteral("Name"), .caption = QStringLiteral("Имена"), .width = 200},
-                       {.field = QStringLiteral("Nick"), .caption = QStringLiteral("Потребителско име"), .width = 130},
-                       {.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false}},
-           .query =
-               [](store::Database& db) {
-                   return db.valueRows(
-                       QStringLiteral("select {ID}, {Name}, {Nick}, {Info} from {clerks} order by {Name}, {ID}"));
-               },
-           .previewField = QStringLiteral("Info"),
-           .tables = {QStringLiteral("clerks")}});
+    setUp(
+        {.name = QStringLiteral("TlistClerks"),
+         .title = QStringLiteral("Служители"),
+         .helpTopic = QStringLiteral("listClerks"),
+         .columns =
+             {{.field = QStringLiteral("ID"),
+               .caption = QStringLiteral("№"),
+               .type = kit::ColumnType::Int,
+               .width = 40},
+              {.field = QStringLiteral("Name"), .caption = QStringLiteral("Имена"), .width = 200},
+              {.field = QStringLiteral("Nick"), .caption = QStringLiteral("Потребителско име"), .width = 130},
+              {.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false}},
+         .query =
+             [](store::Database& db) {
+                 return db.valueRows(QStringLiteral(
+                     "select {ID}, {Name}, {Nick}, {Info} from {clerks} order by {Name}, {ID}"));
+             },
+         .previewField = QStringLiteral("Info"),
+         .tables = {QStringLiteral("clerks")}});
     buildUi();
     guarded([&] { loadShops(); }, kit::DbAction::Read);
     loadList(0);
@@ -89,7 +93,8 @@ void TlistClerks::buildUi() {
     status_->addItems({QString::fromUtf8(kWorking), QString::fromUtf8(kLeft)});
     role_ = new QComboBox(detail_);
     role_->setObjectName(QStringLiteral("cbRole"));
-    for (int r = 0; r < core::rights::kRoleCount; ++r) role_->addItem(core::rights::roleCaption(r), r);
+    for (int r = 0; r < core::rights::kRoleCount; ++r)
+        role_->addItem(core::rights::roleCaption(r), r);
     shop_ = new QComboBox(detail_);
     shop_->setObjectName(QStringLiteral("cbShop"));
     form->addRow(QStringLiteral("Имена"), name_);
@@ -110,7 +115,8 @@ void TlistClerks::buildUi() {
     rights_->setHeaderHidden(true);
     rights_->setMinimumHeight(300);
     for (const core::rights::Entry& e : core::rights::tree()) {
-        auto* item = e.parent == 0 ? new QTreeWidgetItem(rights_) : new QTreeWidgetItem(rightItems_[e.parent - 1]);
+        auto* item =
+            e.parent == 0 ? new QTreeWidgetItem(rights_) : new QTreeWidgetItem(rightItems_[e.parent - 1]);
         item->setText(0, e.caption);
         item->setData(0, kIdRole, e.position);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -119,7 +125,8 @@ void TlistClerks::buildUi() {
     }
     rights_->expandAll();
     rights_->setItemsExpandable(false);
-    connect(rights_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { rightsItemChanged(item); });
+    connect(rights_, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item) { rightsItemChanged(item); });
     rightsLayout->addWidget(rights_);
     right->addWidget(rightsBox, 1);
 
@@ -138,7 +145,7 @@ void TlistClerks::loadShops() {
     // The shop's ID travels with its name: two shops of one name stay apart.
     for (const QSqlRecord& r :
          ctx_.db->select(QStringLiteral("Shops"), {QStringLiteral("{Active} = ?"), {true}},
-                          {QStringLiteral("Name"), QStringLiteral("ID")}))
+                         {QStringLiteral("Name"), QStringLiteral("ID")}))
         shop_->addItem(r.value(QStringLiteral("Name")).toString(), r.value(QStringLiteral("ID")).toInt());
 }
 
@@ -150,7 +157,9 @@ void TlistClerks::loadList(int clerkId) {
     showClerk(currentId());
 }
 
-bool TlistClerks::selectClerk(int id) { return selectId(id); }
+bool TlistClerks::selectClerk(int id) {
+    return selectId(id);
+}
 
 void TlistClerks::showClerk(int id) {
     shownId_ = id;
@@ -212,12 +221,16 @@ QString TlistClerks::treeRights() const {
     QString s;
     for (const QTreeWidgetItem* item : rightItems_) {
         const Qt::CheckState st = item->checkState(0);
-        s += st == Qt::Checked ? QLatin1Char('1') : st == Qt::PartiallyChecked ? QLatin1Char('3') : QLatin1Char('2');
+        s += st == Qt::Checked            ? QLatin1Char('1')
+             : st == Qt::PartiallyChecked ? QLatin1Char('3')
+                                          : QLatin1Char('2');
     }
     return s;
 }
 
-bool TlistClerks::rightsClickable() const { return editing_ && (isNew_ || shownId_ != kAdminClerkId); }
+bool TlistClerks::rightsClickable() const {
+    return editing_ && (isNew_ || shownId_ != kAdminClerkId);
+}
 
 void TlistClerks::rightsItemChanged(QTreeWidgetItem* item) {
     if (rendering_) return;
@@ -342,9 +355,15 @@ void TlistClerks::btnExitClick() {
     done(QDialog::Accepted);
 }
 
-void TlistClerks::newRecord() { btnNewClick(); }
-void TlistClerks::editRecord() { btnEditClick(); }
-void TlistClerks::deleteRecord() { btnDeleteClick(); }
+void TlistClerks::newRecord() {
+    btnNewClick();
+}
+void TlistClerks::editRecord() {
+    btnEditClick();
+}
+void TlistClerks::deleteRecord() {
+    btnDeleteClick();
+}
 
 void TlistClerks::closeEvent(QCloseEvent* e) {
     if (editing_) {

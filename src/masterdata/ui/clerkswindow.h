@@ -58,9 +58,9 @@ private:
     bool isNew_ = false;
     bool rendering_ = false;
     bool loading_ = false;
-    int shownId_ = 0;     // the clerk in the panel
-    int proposedId_ = 0;  // the number a new clerk was offered
-    int shopId_ = 0;      // the clerk's shop binding as edited
+    int shownId_ = 0;    // the clerk in the panel
+    int proposedId_ = 0; // the number a new clerk was offered
+    int shopId_ = 0;     // the clerk's shop binding as edited
     QString storedRights_;
     QString editRights_;
 

@@ -37,6 +37,8 @@ QValidator* digitsValidator(QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-QValidator* goodsCodeValidator(QObject* parent) { return new QRegularExpressionValidator(goodsCodePattern(), parent); }
+QValidator* goodsCodeValidator(QObject* parent) {
+    return new QRegularExpressionValidator(goodsCodePattern(), parent);
+}
 
 } // namespace masterdata

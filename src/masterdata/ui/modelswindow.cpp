@@ -3,8 +3,8 @@
 #include "kit/appcontext.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
-#include "kit/listwindow.h"
 #include "kit/help.h"
+#include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
 #include "masterdata/ui/articleswindow.h"
@@ -52,7 +52,8 @@ int lookupId(const QComboBox* c) {
 
 } // namespace
 
-ModelFormBase::ModelFormBase(kit::AppContext& ctx, const ModelData& model, const QString& title, QWidget* parent)
+ModelFormBase::ModelFormBase(kit::AppContext& ctx, const ModelData& model, const QString& title,
+                             QWidget* parent)
     : QDialog(parent), ctx_(ctx), model_(model) {
     setWindowTitle(title);
     cbMarka_ = makeLookup("cbMarka", this);
@@ -117,7 +118,8 @@ ModelFormBase::ModelFormBase(kit::AppContext& ctx, const ModelData& model, const
 void ModelFormBase::fillCombo(QComboBox* combo, const QList<NamedRow>& rows, int selectId) {
     const QSignalBlocker block(combo);
     combo->clear();
-    for (const NamedRow& r : rows) combo->addItem(r.name, r.id);
+    for (const NamedRow& r : rows)
+        combo->addItem(r.name, r.id);
     const int at = selectId > 0 ? combo->findData(selectId) : -1;
     combo->setCurrentIndex(at);
     if (at < 0) combo->setEditText(QString());
@@ -152,10 +154,18 @@ void ModelFormBase::applyRefusal(const ModelRefusal& refusal) {
         edBarkod_->setFocus();
         edBarkod_->selectAll();
         break;
-    case ModelField::Brand: cbMarka_->setFocus(); break;
-    case ModelField::Article: cbArt_->setFocus(); break;
-    case ModelField::Model: edModel_->setFocus(); break;
-    case ModelField::Note: edNote_->setFocus(); break;
+    case ModelField::Brand:
+        cbMarka_->setFocus();
+        break;
+    case ModelField::Article:
+        cbArt_->setFocus();
+        break;
+    case ModelField::Model:
+        edModel_->setFocus();
+        break;
+    case ModelField::Note:
+        edNote_->setFocus();
+        break;
     case ModelField::Active:
         chkActive_->setChecked(true);
         cbArt_->setFocus();
@@ -203,7 +213,8 @@ void ModelFormBase::addArticle() {
 
 void ModelFormBase::onScannedCode(const QString& code, bool byHand) {
     if (code.size() > kMaxGoodsCode) {
-        Messages::show(this, QStringLiteral("Грешка"), nomtext::kCodeTooLong, byHand ? Icon::Error : Icon::Warning);
+        Messages::show(this, QStringLiteral("Грешка"), nomtext::kCodeTooLong,
+                       byHand ? Icon::Error : Icon::Warning);
         return;
     }
     setScannedCode(code);
@@ -244,8 +255,9 @@ ModelWindow::ModelWindow(kit::AppContext& ctx, const ModelData& model, QWidget* 
     setObjectName(QStringLiteral("ModelWindow"));
     edBarkod_->setEnabled(ctx.options.barcode);
     edModel_->setFocus();
-    kit::scan::Dispatch::instance().add(kit::scan::Context::ModelWindow, this, [this] { return isVisible(); },
-                                        kit::scan::fillCode([this](const QString& code) { setScannedCode(code); }));
+    kit::scan::Dispatch::instance().add(
+        kit::scan::Context::ModelWindow, this, [this] { return isVisible(); },
+        kit::scan::fillCode([this](const QString& code) { setScannedCode(code); }));
 }
 
 ModelSaveResult ModelWindow::post(const ModelData& model) {
@@ -279,7 +291,6 @@ ModelSaveResult NewModelWindow::post(const ModelData& model) {
     return saveModelFromNewWindow(*ctx_.db, model, ctx_.options.barcode);
 }
 
-
 void NewModelWindow::onScannedCode(const QString& code, bool byHand) {
     // With the code field off, the code is only dropped.
     if (edBarkod_->isEnabled()) ModelFormBase::onScannedCode(code, byHand);
@@ -289,13 +300,17 @@ void NewModelWindow::showEvent(QShowEvent* e) {
     ModelFormBase::showEvent(e);
     edModel_->setFocus();
     edModel_->selectAll();
-    if (lookupId(cbMarka_) <= 0) cbMarka_->setFocus();
-    else if (lookupId(cbArt_) <= 0) cbArt_->setFocus();
+    if (lookupId(cbMarka_) <= 0)
+        cbMarka_->setFocus();
+    else if (lookupId(cbArt_) <= 0)
+        cbArt_->setFocus();
 }
 
 void NewModelWindow::closeEvent(QCloseEvent* e) {
-    if (finished_) e->accept();
-    else e->ignore();
+    if (finished_)
+        e->accept();
+    else
+        e->ignore();
 }
 
 } // namespace masterdata

@@ -79,7 +79,8 @@ class NewModelWindow : public ModelFormBase {
 public:
     // model.id == 0: a new model (always active). `codeLocked`: the code came from the
     // scanner and may not be changed.
-    NewModelWindow(kit::AppContext& ctx, const ModelData& model, bool codeLocked = false, QWidget* parent = nullptr);
+    NewModelWindow(kit::AppContext& ctx, const ModelData& model, bool codeLocked = false,
+                   QWidget* parent = nullptr);
 
     // Creates the window over `mainWindow`, which it blocks until it closes, shows it and
     // returns it; it deletes itself when closed.

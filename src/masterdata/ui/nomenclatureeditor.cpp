@@ -3,13 +3,13 @@
 #include "kit/appcontext.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
-#include "kit/listwindow.h"
-#include "kit/tableswatch.h"
 #include "kit/help.h"
+#include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "kit/scanner/scandispatch.h"
-#include "masterdata/ui/modelswindow.h"
+#include "kit/tableswatch.h"
 #include "masterdata/ui/common.h"
+#include "masterdata/ui/modelswindow.h"
 #include "store/database.h"
 
 #include "kit/grid/grid.h"
@@ -35,30 +35,35 @@ const QString kBarkod = QStringLiteral("Barkod");
 } // namespace
 
 NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : kit::ListWindow(ctx, parent) {
-    setUp({.name = QStringLiteral("NomenclatureEditor"),
-           .title = QStringLiteral("Редакция/въвеждане на номенклатурата"),
-           .helpTopic = QStringLiteral("Nomenklatura"),
-           .columns = {{.field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 150},
-                       {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул"), .width = 160},
-                       {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .width = 130},
-                       {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел"), .width = 220},
-                       {.field = QStringLiteral("Note"), .caption = QStringLiteral("Информация"), .width = 150},
-                       {.field = QStringLiteral("Active"), .caption = QStringLiteral("Активен"),
-                        .type = kit::ColumnType::Bool},
-                       {.field = kIdModel, .caption = QStringLiteral("ID"), .type = kit::ColumnType::Int,
-                        .visible = false}},
-           .query =
-               [](store::Database& db) {
-                   // Every model, active or not, with its article and brand names.
-                   return db.valueRows(QStringLiteral(
-                       "select m.{IDmodel}, m.{Barkod}, a.{Artikul} as {Artikul}, k.{Marka} as {Marka}, m.{Model}, "
-                       "m.{Note}, m.{Active} from {Model} m left join {Art} a on a.{IDart} = m.{IDart} "
-                       "left join {Marka} k on k.{IDmarka} = m.{IDmarka} "
-                       "order by a.{Artikul}, k.{Marka}, m.{Model}, m.{IDmodel}"));
-               },
-           .keyField = kIdModel,
-           .exitCaption = QStringLiteral("Изход (Esc)"),
-           .tables = {QStringLiteral("Model"), QStringLiteral("Art"), QStringLiteral("Marka")}});
+    setUp(
+        {.name = QStringLiteral("NomenclatureEditor"),
+         .title = QStringLiteral("Редакция/въвеждане на номенклатурата"),
+         .helpTopic = QStringLiteral("Nomenklatura"),
+         .columns = {{.field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 150},
+                     {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул"), .width = 160},
+                     {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .width = 130},
+                     {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел"), .width = 220},
+                     {.field = QStringLiteral("Note"), .caption = QStringLiteral("Информация"), .width = 150},
+                     {.field = QStringLiteral("Active"),
+                      .caption = QStringLiteral("Активен"),
+                      .type = kit::ColumnType::Bool},
+                     {.field = kIdModel,
+                      .caption = QStringLiteral("ID"),
+                      .type = kit::ColumnType::Int,
+                      .visible = false}},
+         .query =
+             [](store::Database& db) {
+                 // Every model, active or not, with its article and brand names.
+                 return db.valueRows(QStringLiteral(
+                     "select m.{IDmodel}, m.{Barkod}, a.{Artikul} as {Artikul}, k.{Marka} as {Marka}, "
+                     "m.{Model}, "
+                     "m.{Note}, m.{Active} from {Model} m left join {Art} a on a.{IDart} = m.{IDart} "
+                     "left join {Marka} k on k.{IDmarka} = m.{IDmarka} "
+                     "order by a.{Artikul}, k.{Marka}, m.{Model}, m.{IDmodel}"));
+             },
+         .keyField = kIdModel,
+         .exitCaption = QStringLiteral("Изход (Esc)"),
+         .tables = {QStringLiteral("Model"), QStringLiteral("Art"), QStringLiteral("Marka")}});
 
     lblMarka_ = new QLabel(this);
     lblMarka_->setObjectName(QStringLiteral("lblMarka"));
@@ -83,7 +88,8 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
     kit::Grid* g = grid();
     g->groupBy(QStringLiteral("Artikul"));
     g->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Model")}});
-    g->setGroupSummaries({{.field = QStringLiteral("Model"), .kind = kit::SummaryKind::Count, .format = QStringLiteral("0")}});
+    g->setGroupSummaries(
+        {{.field = QStringLiteral("Model"), .kind = kit::SummaryKind::Count, .format = QStringLiteral("0")}});
     g->setLayoutName(QString::fromLatin1(kLayoutName));
     g->restoreLayoutOrDefaults();
     // The goods-code column always follows the option, whatever the stored layout says.
@@ -92,7 +98,8 @@ NomenclatureEditor::NomenclatureEditor(kit::AppContext& ctx, QWidget* parent) : 
                                QStringLiteral("Пълно разгъване"), QStringLiteral("Пълно свиване")};
     const kit::GridAction actions[] = {kit::GridAction::ExpandSelection, kit::GridAction::CollapseSelection,
                                        kit::GridAction::ExpandAll, kit::GridAction::CollapseAll};
-    for (int i = 0; i < 4; ++i) g->action(actions[i])->setText(captions[i]);
+    for (int i = 0; i < 4; ++i)
+        g->action(actions[i])->setText(captions[i]);
     connect(g, &kit::Grid::currentRowChanged, this, [this] { onCurrentChanged(); });
     connect(this, &kit::ListWindow::reloaded, this, [this] { onCurrentChanged(); });
     resize(860, 560);
@@ -122,9 +129,13 @@ void NomenclatureEditor::reload(int selectId) {
     onCurrentChanged();
 }
 
-bool NomenclatureEditor::selectModel(int id) { return selectId(id); }
+bool NomenclatureEditor::selectModel(int id) {
+    return selectId(id);
+}
 
-int NomenclatureEditor::currentModelId() const { return currentId(); }
+int NomenclatureEditor::currentModelId() const {
+    return currentId();
+}
 
 void NomenclatureEditor::onCurrentChanged() {
     const int row = grid()->currentRow();
@@ -153,8 +164,10 @@ void NomenclatureEditor::editRecord() {
     const int id = currentModelId();
     if (id <= 0) return;
     try {
-        if (const auto data = loadModel(*ctx_.db, id)) runModelWindow(*data);
-        else reload();
+        if (const auto data = loadModel(*ctx_.db, id))
+            runModelWindow(*data);
+        else
+            reload();
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
     }
@@ -178,8 +191,10 @@ void NomenclatureEditor::deleteRecord() {
         const QList<int> order = grid()->rowsInDisplayOrder();
         const int at = int(order.indexOf(grid()->currentRow()));
         int nextId = 0;
-        if (at + 1 < order.size()) nextId = grid()->value(order[at + 1], kIdModel).toInt();
-        else if (at > 0) nextId = grid()->value(order[at - 1], kIdModel).toInt();
+        if (at + 1 < order.size())
+            nextId = grid()->value(order[at + 1], kIdModel).toInt();
+        else if (at > 0)
+            nextId = grid()->value(order[at - 1], kIdModel).toInt();
         reload(nextId);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e);
@@ -206,15 +221,23 @@ void NomenclatureEditor::onScannedCode(const QString& code, bool byHand) {
         return;
     }
     if (code.size() > kMaxGoodsCode || !selectByCode(code))
-        Messages::show(this, QStringLiteral("Грешка"), byHand ? nomtext::kCodeNotFoundByHand : nomtext::kCodeNotFound,
-                       Icon::Warning);
+        Messages::show(this, QStringLiteral("Грешка"),
+                       byHand ? nomtext::kCodeNotFoundByHand : nomtext::kCodeNotFound, Icon::Warning);
     grid()->setFocus();
 }
 
-void NomenclatureEditor::expandSelection() { grid()->expandCurrent(); }
-void NomenclatureEditor::collapseSelection() { grid()->collapseCurrent(); }
-void NomenclatureEditor::expandAll() { grid()->expandAll(); }
-void NomenclatureEditor::collapseAll() { grid()->collapseAll(); }
+void NomenclatureEditor::expandSelection() {
+    grid()->expandCurrent();
+}
+void NomenclatureEditor::collapseSelection() {
+    grid()->collapseCurrent();
+}
+void NomenclatureEditor::expandAll() {
+    grid()->expandAll();
+}
+void NomenclatureEditor::collapseAll() {
+    grid()->collapseAll();
+}
 
 void NomenclatureEditor::done(int r) {
     ctx_.checkPath();

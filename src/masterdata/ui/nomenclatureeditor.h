@@ -12,7 +12,7 @@ class QPushButton;
 namespace kit {
 struct AppContext;
 class Grid;
-}
+} // namespace kit
 
 namespace masterdata {
 

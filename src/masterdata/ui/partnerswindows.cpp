@@ -35,7 +35,8 @@ namespace {
 
 const QString kAskDelete = QStringLiteral("Желаете ли да изтриете избрания запис?");
 const QString kAskDeactivate = QStringLiteral(
-    "Преди да деактивирате избрания контрагент, е желателно да бъдете напълно сигурни,\rче нямате финасови или "
+    "Преди да деактивирате избрания контрагент, е желателно да бъдете напълно сигурни,\rче нямате финасови "
+    "или "
     "стокови задължения един към друг!\rТова можете да проверите в справките за задължения на клиенти / "
     "задължения към доставчици\r\rЖелаете ли да продължите?");
 
@@ -58,18 +59,24 @@ void setYesNoCaption(QCheckBox* box) {
 
 QString PartnerListWindow::captionFor(FirmKind kind) {
     switch (kind) {
-    case FirmKind::Suppliers: return QStringLiteral("Въвеждане/редакция на доставчици");
-    case FirmKind::Dealers: return QStringLiteral("Въвеждане/редакция на дилъри");
-    case FirmKind::OwnFirms: return QStringLiteral("Въвеждане/редакция на собствени фирми");
+    case FirmKind::Suppliers:
+        return QStringLiteral("Въвеждане/редакция на доставчици");
+    case FirmKind::Dealers:
+        return QStringLiteral("Въвеждане/редакция на дилъри");
+    case FirmKind::OwnFirms:
+        return QStringLiteral("Въвеждане/редакция на собствени фирми");
     }
     return {};
 }
 
 QString PartnerListWindow::helpTopicFor(FirmKind kind) {
     switch (kind) {
-    case FirmKind::Suppliers: return QStringLiteral("delivers");
-    case FirmKind::Dealers: return QStringLiteral("dealers");
-    case FirmKind::OwnFirms: return QStringLiteral("own_firms");
+    case FirmKind::Suppliers:
+        return QStringLiteral("delivers");
+    case FirmKind::Dealers:
+        return QStringLiteral("dealers");
+    case FirmKind::OwnFirms:
+        return QStringLiteral("own_firms");
     }
     return {};
 }
@@ -78,10 +85,12 @@ PartnerListWindow::PartnerListWindow(kit::AppContext& ctx, FirmKind kind, QWidge
     : kit::ListWindow(ctx, parent), kind_(kind) {
     const QString table = firmTable(kind);
     auto col = [](const char* field, const char* caption, int width) {
-        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .width = width};
+        return kit::GridColumn{
+            .field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .width = width};
     };
     auto flag = [](const char* field, const char* caption) {
-        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption),
+        return kit::GridColumn{.field = QString::fromLatin1(field),
+                               .caption = QString::fromUtf8(caption),
                                .type = kit::ColumnType::Bool};
     };
     setUp({.name = QStringLiteral("PartnerListWindow"),
@@ -89,12 +98,14 @@ PartnerListWindow::PartnerListWindow(kit::AppContext& ctx, FirmKind kind, QWidge
            .helpTopic = helpTopicFor(kind),
            .columns = {col("Name", "Име", 200), flag("Active", "Активен"), col("BULSTAT", "Булстат", 100),
                        col("DNUM", "Данъчен № ", 90), col("MOL", "Материално отговорно лице", 170),
-                       flag("DDS", "ДДС регистрация"), col("Adres", "Адрес", 200), col("Info", "Информация", 160)},
+                       flag("DDS", "ДДС регистрация"), col("Adres", "Адрес", 200),
+                       col("Info", "Информация", 160)},
            .query =
                [table](store::Database& db) {
-                   return db.valueRows(QStringLiteral("select {ID}, {Name}, {Active}, {BULSTAT}, {DNUM}, {MOL}, "
-                                                      "{DDS}, {Adres}, {Info} from {%1} order by {ID}")
-                                           .arg(table));
+                   return db.valueRows(
+                       QStringLiteral("select {ID}, {Name}, {Active}, {BULSTAT}, {DNUM}, {MOL}, "
+                                      "{DDS}, {Adres}, {Info} from {%1} order by {ID}")
+                           .arg(table));
                },
            .exitCaption = QStringLiteral("Изход   (Esc)"),
            .tables = {table}});
@@ -121,8 +132,10 @@ void PartnerListWindow::editRecord() {
     if (id <= 0) return;
     std::optional<Firm> firm;
     if (!guarded([&] { firm = loadFirm(*ctx_.db, kind_, id); }, kit::DbAction::Read)) return;
-    if (firm) runRecord(*firm);
-    else reload(); // deleted by another workstation meanwhile
+    if (firm)
+        runRecord(*firm);
+    else
+        reload(); // deleted by another workstation meanwhile
 }
 
 void PartnerListWindow::deleteRecord() {
@@ -136,7 +149,8 @@ void PartnerListWindow::deleteRecord() {
         }
         if (!Messages::ask(this, QStringLiteral("Изтриване"), kAskDelete, kit::Button::No)) return;
         switch (deleteFirm(*ctx_.db, kind_, id)) {
-        case FirmDelete::Deleted: break;
+        case FirmDelete::Deleted:
+            break;
         case FirmDelete::OnlyRow:
             Messages::show(this, QStringLiteral("Внимание"), firmtext::kOnlyRow, Icon::Warning);
             break;
@@ -153,7 +167,8 @@ void PartnerListWindow::openSuppliers(kit::AppContext& ctx, QWidget* parent) {
     kit::Dialogs::run(w);
 }
 
-std::unique_ptr<store::TableWriteLock> PartnerListWindow::lockOwnFirms(kit::AppContext& ctx, QWidget* parent) {
+std::unique_ptr<store::TableWriteLock> PartnerListWindow::lockOwnFirms(kit::AppContext& ctx,
+                                                                       QWidget* parent) {
     std::unique_ptr<store::TableWriteLock> lock;
     try {
         lock = store::TableWriteLock::tryAcquire(*ctx.db, firmTable(FirmKind::OwnFirms));
@@ -205,7 +220,8 @@ PartnerRecordWindow::PartnerRecordWindow(kit::AppContext& ctx, FirmKind kind, co
     chkActive_->setChecked(firm.active);
     setYesNoCaption(chkDds_);
     setYesNoCaption(chkActive_);
-    for (QLineEdit* e : {edName_, edBulstat_, edDnum_, edMol_, edAdres_, edInfo_}) e->installEventFilter(this);
+    for (QLineEdit* e : {edName_, edBulstat_, edDnum_, edMol_, edAdres_, edInfo_})
+        e->installEventFilter(this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Име на фирмата"), edName_);
@@ -259,11 +275,21 @@ Firm PartnerRecordWindow::gather() const {
 void PartnerRecordWindow::focusField(FirmField field) {
     QLineEdit* edit = edName_;
     switch (field) {
-    case FirmField::Bulstat: edit = edBulstat_; break;
-    case FirmField::Mol: edit = edMol_; break;
-    case FirmField::Adres: edit = edAdres_; break;
-    case FirmField::Name: edit = edName_; break;
-    case FirmField::Info: edit = edInfo_; break;
+    case FirmField::Bulstat:
+        edit = edBulstat_;
+        break;
+    case FirmField::Mol:
+        edit = edMol_;
+        break;
+    case FirmField::Adres:
+        edit = edAdres_;
+        break;
+    case FirmField::Name:
+        edit = edName_;
+        break;
+    case FirmField::Info:
+        edit = edInfo_;
+        break;
     }
     edit->setFocus();
     edit->selectAll();
@@ -308,20 +334,27 @@ void PartnerRecordWindow::save() {
 
 // ================================================================== end clients
 
-EndClientListWindow::EndClientListWindow(kit::AppContext& ctx, QWidget* parent) : kit::ListWindow(ctx, parent) {
+EndClientListWindow::EndClientListWindow(kit::AppContext& ctx, QWidget* parent)
+    : kit::ListWindow(ctx, parent) {
     auto col = [](const char* field, const char* caption, int width) {
-        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .width = width};
+        return kit::GridColumn{
+            .field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .width = width};
     };
     setUp({.name = QStringLiteral("EndClientListWindow"),
            .title = QStringLiteral("Въвеждане/редакция на клиенти"),
            .helpTopic = QStringLiteral("clients"),
-           .columns = {col("Name", "Имена", 200), col("EGN", "ЕГН", 100), col("LK", "Лична карта", 100),
-                       col("Phones", "Телефони", 130), col("Adres", "Адрес", 180),
-                       {.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false}},
+           .columns = {col("Name", "Имена", 200),
+                       col("EGN", "ЕГН", 100),
+                       col("LK", "Лична карта", 100),
+                       col("Phones", "Телефони", 130),
+                       col("Adres", "Адрес", 180),
+                       {.field = QStringLiteral("Info"),
+                        .caption = QStringLiteral("Информация"),
+                        .visible = false}},
            .query =
                [](store::Database& db) {
-                   return db.valueRows(QStringLiteral(
-                       "select {ID}, {Name}, {EGN}, {LK}, {Phones}, {Adres}, {Info} from {LClients} order by {ID}"));
+                   return db.valueRows(QStringLiteral("select {ID}, {Name}, {EGN}, {LK}, {Phones}, {Adres}, "
+                                                      "{Info} from {LClients} order by {ID}"));
                },
            .previewField = QStringLiteral("Info"),
            .exitCaption = QStringLiteral("Изход (Esc)"),
@@ -349,8 +382,10 @@ void EndClientListWindow::editRecord() {
     if (id <= 0) return;
     std::optional<EndClient> client;
     if (!guarded([&] { client = loadEndClient(*ctx_.db, id); }, kit::DbAction::Read)) return;
-    if (client) runRecord(*client);
-    else reload();
+    if (client)
+        runRecord(*client);
+    else
+        reload();
 }
 
 void EndClientListWindow::deleteRecord() {
@@ -372,7 +407,8 @@ void EndClientListWindow::deleteRecord() {
 EndClientRecordWindow::EndClientRecordWindow(kit::AppContext& ctx, const EndClient& client, QWidget* parent)
     : QDialog(parent), ctx_(ctx), client_(client) {
     setObjectName(QStringLiteral("EndClientRecordWindow"));
-    setWindowTitle(client.isNew ? QStringLiteral("Въвеждане на нов клиент") : QStringLiteral("Редакция на клиент"));
+    setWindowTitle(client.isNew ? QStringLiteral("Въвеждане на нов клиент")
+                                : QStringLiteral("Редакция на клиент"));
     edName_ = makeEdit("edName", 30, this);
     edEgn_ = makeEdit("edEgn", 20, this);
     edLk_ = makeEdit("edLk", 20, this);
@@ -402,7 +438,8 @@ EndClientRecordWindow::EndClientRecordWindow(kit::AppContext& ctx, const EndClie
     form->addRow(QStringLiteral("ЛК"), edLk_);
     form->addRow(QStringLiteral("Адрес"), edAdres_);
     form->addRow(QStringLiteral("Телефони"), edPhones_);
-    auto* infoLabel = new QLabel(QStringLiteral("Допълнителна информация (не излиза при печат на документи)"), this);
+    auto* infoLabel =
+        new QLabel(QStringLiteral("Допълнителна информация (не излиза при печат на документи)"), this);
     auto* btnSave = makeButton(QStringLiteral("Запис"), "btnSave", this);
     auto* btnCancel = makeButton(QStringLiteral("Отказ"), "btnCancel", this);
     connect(btnSave, &QPushButton::clicked, this, &EndClientRecordWindow::save);
@@ -434,12 +471,24 @@ void EndClientRecordWindow::save() {
             Messages::show(this, QStringLiteral("Грешка"), result.refusal->text, Icon::Error);
             QWidget* edit = edName_;
             switch (result.refusal->field) {
-            case ClientField::Info: edit = edInfo_; break;
-            case ClientField::Lk: edit = edLk_; break;
-            case ClientField::Egn: edit = edEgn_; break;
-            case ClientField::Adres: edit = edAdres_; break;
-            case ClientField::Phones: edit = edPhones_; break;
-            case ClientField::Name: edit = edName_; break;
+            case ClientField::Info:
+                edit = edInfo_;
+                break;
+            case ClientField::Lk:
+                edit = edLk_;
+                break;
+            case ClientField::Egn:
+                edit = edEgn_;
+                break;
+            case ClientField::Adres:
+                edit = edAdres_;
+                break;
+            case ClientField::Phones:
+                edit = edPhones_;
+                break;
+            case ClientField::Name:
+                edit = edName_;
+                break;
             }
             edit->setFocus();
             return;
@@ -458,8 +507,10 @@ void EndClientRecordWindow::cancel() {
 }
 
 void EndClientRecordWindow::closeEvent(QCloseEvent* e) {
-    if (closing_) e->accept();
-    else e->ignore();
+    if (closing_)
+        e->accept();
+    else
+        e->ignore();
 }
 
 // ================================================================== pickers
@@ -468,11 +519,11 @@ namespace {
 QList<kit::NamedChoice> choices(const QList<NamedRow>& rows) {
     QList<kit::NamedChoice> out;
     out.reserve(rows.size());
-    for (const NamedRow& r : rows) out << kit::NamedChoice{r.id, r.name};
+    for (const NamedRow& r : rows)
+        out << kit::NamedChoice{r.id, r.name};
     return out;
 }
 } // namespace
-
 
 DealerPicker::DealerPicker(kit::AppContext& ctx, QWidget* parent)
     : kit::NamePicker(ctx,
@@ -506,30 +557,42 @@ EndClientPicker::EndClientPicker(kit::AppContext& ctx, QWidget* parent)
 
 // ================================================================== leasing companies
 
-LeasingCompaniesWindow::LeasingCompaniesWindow(kit::AppContext& ctx, QWidget* parent) : kit::ListWindow(ctx, parent) {
+LeasingCompaniesWindow::LeasingCompaniesWindow(kit::AppContext& ctx, QWidget* parent)
+    : kit::ListWindow(ctx, parent) {
     setUp({.name = QStringLiteral("LeasingCompaniesWindow"),
            .title = QStringLiteral("Лизингови компании"),
-           .columns = {{.field = QStringLiteral("Creditor"), .caption = QStringLiteral("Лизингови компании"),
-                        .width = 300, .sortable = false, .editable = true},
-                       {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("С договори"),
-                        .type = kit::ColumnType::Bool, .sortable = false, .editable = true},
-                       {.field = QStringLiteral("Percent"), .caption = QStringLiteral("Процент"),
-                        .type = kit::ColumnType::Float, .format = QStringLiteral("0.##"), .sortable = false,
+           .columns = {{.field = QStringLiteral("Creditor"),
+                        .caption = QStringLiteral("Лизингови компании"),
+                        .width = 300,
+                        .sortable = false,
+                        .editable = true},
+                       {.field = QStringLiteral("LeasDog"),
+                        .caption = QStringLiteral("С договори"),
+                        .type = kit::ColumnType::Bool,
+                        .sortable = false,
+                        .editable = true},
+                       {.field = QStringLiteral("Percent"),
+                        .caption = QStringLiteral("Процент"),
+                        .type = kit::ColumnType::Float,
+                        .format = QStringLiteral("0.##"),
+                        .sortable = false,
                         .editable = true}},
            .query =
                [](store::Database& db) {
-                   return db.valueRows(
-                       QStringLiteral("select {Id}, {Creditor}, {LeasDog}, {Percent} from {creditors} order by {Id}"));
+                   return db.valueRows(QStringLiteral(
+                       "select {Id}, {Creditor}, {LeasDog}, {Percent} from {creditors} order by {Id}"));
                },
            .keyField = QStringLiteral("Id"),
            .recordButtons = false});
-    auto* line1 = new QLabel(Messages::displayText(QStringLiteral(
-                                 "Въведете компании или банки, чрез които осъществявате лизингови продажби\r\nЗа тях "
-                                 "задължително отбележете изискване за номера на лизингови договори")),
-                             this);
-    auto* line2 = new QLabel(QStringLiteral("Въведете също и компаниите за картовите разплащания - напр. TransCard, "
-                                            "EuroLine - те са без изискване за лизингови договри"),
-                             this);
+    auto* line1 =
+        new QLabel(Messages::displayText(QStringLiteral(
+                       "Въведете компании или банки, чрез които осъществявате лизингови продажби\r\nЗа тях "
+                       "задължително отбележете изискване за номера на лизингови договори")),
+                   this);
+    auto* line2 =
+        new QLabel(QStringLiteral("Въведете също и компаниите за картовите разплащания - напр. TransCard, "
+                                  "EuroLine - те са без изискване за лизингови договри"),
+                   this);
     line1->setWordWrap(true);
     line2->setWordWrap(true);
     body()->insertWidget(0, line1);
@@ -546,7 +609,8 @@ LeasingCompaniesWindow::LeasingCompaniesWindow(kit::AppContext& ctx, QWidget* pa
         editRow_ = sourceRow;
         updateNavigator();
     });
-    connect(grid(), &kit::Grid::currentRowChanged, this, [this](int sourceRow) { onCurrentRowChanged(sourceRow); });
+    connect(grid(), &kit::Grid::currentRowChanged, this,
+            [this](int sourceRow) { onCurrentRowChanged(sourceRow); });
     resize(620, 400);
     reload(0);
 }
@@ -608,14 +672,18 @@ void LeasingCompaniesWindow::cancelRow() {
 }
 
 void LeasingCompaniesWindow::closeEvent(QCloseEvent* e) {
-    if (isEditing()) e->ignore();
-    else ListWindow::closeEvent(e);
+    if (isEditing())
+        e->ignore();
+    else
+        ListWindow::closeEvent(e);
 }
 
 void LeasingCompaniesWindow::reject() {
     // Esc while a row is edited drops the edit, as in a data grid; otherwise it closes.
-    if (isEditing()) cancelRow();
-    else ListWindow::reject();
+    if (isEditing())
+        cancelRow();
+    else
+        ListWindow::reject();
 }
 
 } // namespace masterdata

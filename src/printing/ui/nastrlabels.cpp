@@ -31,7 +31,8 @@ using Field = LabelLayout::Field;
 
 const QString kFilter = QStringLiteral("Етикети на Velora (*.lbs)");
 const QString kMissingFile =
-    QStringList{QStringLiteral("Последният файл със записаните настройки на етикета не е намерен!"), QString(),
+    QStringList{QStringLiteral("Последният файл със записаните настройки на етикета не е намерен!"),
+                QString(),
                 QStringLiteral("Ще бъдат заредени стандартните настройки за етикети. Ако желаете,"),
                 QStringLiteral("можете да потърсите ръчно файла с настройките за етикета, като"),
                 QStringLiteral("натиснете бутона \"Зареждане на настройки\"")}
@@ -39,7 +40,8 @@ const QString kMissingFile =
 const QString kBadFile = QStringLiteral("Проблем при отваряне на файла с настройките!\r\rЩе бъдат заредени "
                                         "стандартните настройки на етикета!");
 
-constexpr Field kListOrder[] = {Field::Article, Field::Brand, Field::Model, Field::Code, Field::Info, Field::Description};
+constexpr Field kListOrder[] = {Field::Article, Field::Brand, Field::Model,
+                                Field::Code,    Field::Info,  Field::Description};
 
 void showBadFile(QWidget* parent) {
     kit::Messages::show(parent, QStringLiteral("Грешка"), kBadFile, kit::Icon::Error);
@@ -72,12 +74,18 @@ LabelPreview::LabelPreview(QWidget* parent) : QWidget(parent) {
 
 QString LabelPreview::caption(Field f) {
     switch (f) {
-    case Field::Article: return QStringLiteral("Артикул");
-    case Field::Brand: return QStringLiteral("Марка");
-    case Field::Model: return QStringLiteral("Модел");
-    case Field::Code: return QStringLiteral("Баркод");
-    case Field::Info: return QStringLiteral("Информация");
-    case Field::Description: return QStringLiteral("Доп. описание");
+    case Field::Article:
+        return QStringLiteral("Артикул");
+    case Field::Brand:
+        return QStringLiteral("Марка");
+    case Field::Model:
+        return QStringLiteral("Модел");
+    case Field::Code:
+        return QStringLiteral("Баркод");
+    case Field::Info:
+        return QStringLiteral("Информация");
+    case Field::Description:
+        return QStringLiteral("Доп. описание");
     }
     return {};
 }
@@ -93,7 +101,8 @@ void LabelPreview::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().window());
     if (layout_.labelWidth <= 0 || layout_.labelHeight <= 0) return;
     const double scale = std::min((width() - 10) / layout_.labelWidth, (height() - 10) / layout_.labelHeight);
-    const QPointF origin((width() - layout_.labelWidth * scale) / 2, (height() - layout_.labelHeight * scale) / 2);
+    const QPointF origin((width() - layout_.labelWidth * scale) / 2,
+                         (height() - layout_.labelHeight * scale) / 2);
     const QRectF label(origin, QSizeF(layout_.labelWidth * scale, layout_.labelHeight * scale));
     p.fillRect(label, Qt::white);
     p.setPen(Qt::black);
@@ -106,7 +115,8 @@ void LabelPreview::paintEvent(QPaintEvent*) {
     for (Field f : kListOrder) {
         if (!layout_.isShown(f)) continue;
         const FieldRect& r = layout_.field(f);
-        const QRectF box(origin.x() + r.left * scale, origin.y() + r.top * scale, r.width * scale, r.height * scale);
+        const QRectF box(origin.x() + r.left * scale, origin.y() + r.top * scale, r.width * scale,
+                         r.height * scale);
         p.fillRect(box, f == selected_ ? QColor(Qt::red) : QColor(192, 192, 192));
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop, caption(f));
     }
@@ -114,7 +124,8 @@ void LabelPreview::paintEvent(QPaintEvent*) {
 
 // ---- dialog
 
-TfrmNastrLabels::TfrmNastrLabels(bool viewArtcodes, QWidget* parent) : QDialog(parent), viewArtcodes_(viewArtcodes) {
+TfrmNastrLabels::TfrmNastrLabels(bool viewArtcodes, QWidget* parent)
+    : QDialog(parent), viewArtcodes_(viewArtcodes) {
     setObjectName(QStringLiteral("frmNastrLabels"));
     setWindowTitle(QStringLiteral("Печат на етикети"));
     kit::Help::bindF1(this, QStringLiteral("prn_labels"));
@@ -175,7 +186,8 @@ TfrmNastrLabels::TfrmNastrLabels(bool viewArtcodes, QWidget* parent) : QDialog(p
     auto* fields = new QGroupBox(QStringLiteral("Видими полета"), this);
     lbFields_ = new QListWidget(fields);
     lbFields_->setObjectName(QStringLiteral("lbFields"));
-    for (const char* text : {"Артикул", "Марка", "Модел", "Код на стоката", "Информация", "Допълнително описание"})
+    for (const char* text :
+         {"Артикул", "Марка", "Модел", "Код на стоката", "Информация", "Допълнително описание"})
         lbFields_->addItem(QString::fromUtf8(text));
     auto* fieldsLayout = new QVBoxLayout(fields);
     fieldsLayout->addWidget(lbFields_);
@@ -231,8 +243,8 @@ TfrmNastrLabels::TfrmNastrLabels(bool viewArtcodes, QWidget* parent) : QDialog(p
     layout->addLayout(fontRow);
     layout->addLayout(buttons);
 
-    for (QDoubleSpinBox* b : {edLabelWidth_, edLabelHeight_, edSheetWidth_, edSheetHeight_, edLeft_, edRight_, edTop_,
-                              edBottom_, edHGap_, edVGap_}) {
+    for (QDoubleSpinBox* b : {edLabelWidth_, edLabelHeight_, edSheetWidth_, edSheetHeight_, edLeft_, edRight_,
+                              edTop_, edBottom_, edHGap_, edVGap_}) {
         connect(b, &QDoubleSpinBox::valueChanged, this, &TfrmNastrLabels::boxChanged);
         connect(b, &QDoubleSpinBox::editingFinished, this, &TfrmNastrLabels::recomputeColumns);
     }
@@ -324,7 +336,8 @@ void TfrmNastrLabels::showFieldBoxes() {
     setBox(edFieldHeight_, r.height, 0, 1000);
     setBox(edFieldTop_, r.top, 0, 1000);
     setBox(edFieldLeft_, r.left, 0, 1000);
-    for (QDoubleSpinBox* b : {edFieldWidth_, edFieldHeight_, edFieldTop_, edFieldLeft_}) b->setEnabled(checked);
+    for (QDoubleSpinBox* b : {edFieldWidth_, edFieldHeight_, edFieldTop_, edFieldLeft_})
+        b->setEnabled(checked);
 }
 
 void TfrmNastrLabels::itemChanged(QListWidgetItem* item) {
@@ -332,10 +345,17 @@ void TfrmNastrLabels::itemChanged(QListWidgetItem* item) {
     if (row < 3 || row > 5) return;
     const bool on = item->checkState() == Qt::Checked;
     switch (kListOrder[row]) {
-    case Field::Code: layout_.showCode = on; break;
-    case Field::Info: layout_.showInfo = on; break;
-    case Field::Description: layout_.showDescription = on; break;
-    default: break;
+    case Field::Code:
+        layout_.showCode = on;
+        break;
+    case Field::Info:
+        layout_.showInfo = on;
+        break;
+    case Field::Description:
+        layout_.showDescription = on;
+        break;
+    default:
+        break;
     }
     showFieldBoxes();
     preview_->showLayout(layout_, selectedField());
@@ -386,7 +406,9 @@ void TfrmNastrLabels::btnFontClick() {
     }
 }
 
-void TfrmNastrLabels::btnStandardClick() { applyLayout(LabelLayout::standard(viewArtcodes_)); }
+void TfrmNastrLabels::btnStandardClick() {
+    applyLayout(LabelLayout::standard(viewArtcodes_));
+}
 
 void TfrmNastrLabels::btnSaveClick() {
     // A layout that no sheet holds would not load again: it is not written.
@@ -402,7 +424,8 @@ void TfrmNastrLabels::btnSaveClick() {
     if (QFileInfo(*path).suffix().isEmpty()) *path += QStringLiteral(".lbs");
     if (!lbs::save(*path, layout_)) {
         kit::Messages::show(this, QStringLiteral("Грешка"),
-                            QStringLiteral("Настройките не могат да бъдат записани във файла!"), kit::Icon::Error);
+                            QStringLiteral("Настройките не могат да бъдат записани във файла!"),
+                            kit::Icon::Error);
         return;
     }
     core::Settings settings;

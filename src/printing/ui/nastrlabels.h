@@ -56,7 +56,6 @@ public:
     void recomputeColumns();
 
 protected:
-
 private:
     void applyLayout(const LabelLayout& l); // steps 4 and 5 of opening follow
     void showValues();

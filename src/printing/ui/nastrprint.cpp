@@ -1,9 +1,9 @@
 #include "printing/ui/nastrprint.h"
 
+#include "core/printsetup.h"
 #include "core/settings.h"
 #include "kit/fontchooser.h"
 #include "kit/messages.h"
-#include "core/printsetup.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,7 +32,8 @@ void PageMarginsPreview::setMargins(int top, int bottom, int left, int right) {
 }
 
 QRectF PageMarginsPreview::printableArea() const {
-    return QRectF(left_, top_, PrintSetup::kPageWidth - left_ - right_, PrintSetup::kPageHeight - top_ - bottom_);
+    return QRectF(left_, top_, PrintSetup::kPageWidth - left_ - right_,
+                  PrintSetup::kPageHeight - top_ - bottom_);
 }
 
 void PageMarginsPreview::paintEvent(QPaintEvent*) {
@@ -126,7 +127,9 @@ void TfrmNastrPrint::marginsChanged() {
     page_->setMargins(s.top, s.bottom, s.left, s.right);
 }
 
-QString TfrmNastrPrint::fontButtonText() const { return btnFont_->text(); }
+QString TfrmNastrPrint::fontButtonText() const {
+    return btnFont_->text();
+}
 
 void TfrmNastrPrint::showFont() {
     const PrintSetup& s = PrintSetup::current();
@@ -147,9 +150,11 @@ void TfrmNastrPrint::btnFontClick() {
 }
 
 void TfrmNastrPrint::btnSaveFontClick() {
-    if (!kit::Messages::ask(this, QStringLiteral("Съобщение"),
-                            QStringLiteral("Желаете ли избрания шрифт и размер да бъдат записани\rза следващите "
-                                           "стартирания на програмата?"), kit::Button::Yes))
+    if (!kit::Messages::ask(
+            this, QStringLiteral("Съобщение"),
+            QStringLiteral("Желаете ли избрания шрифт и размер да бъдат записани\rза следващите "
+                           "стартирания на програмата?"),
+            kit::Button::Yes))
         return;
     core::Settings settings;
     PrintSetup::current().saveFont(settings);

@@ -32,7 +32,8 @@ const QString kInfo = QStringLiteral("Info");
 class WidthDelegate : public QStyledItemDelegate {
 public:
     WidthDelegate(kit::Grid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             edit->setMaxLength(index.column() == grid_->columnIndex(kBarkod) ? LabelRow::kCodeWidth
@@ -50,7 +51,9 @@ QVariantMap toMap(const LabelRow& r) {
             {QStringLiteral("Info"), r.info},     {QStringLiteral("Opis"), r.opis}};
 }
 
-QRectF mm(const FieldRect& r) { return QRectF(r.left, r.top, r.width, r.height); }
+QRectF mm(const FieldRect& r) {
+    return QRectF(r.left, r.top, r.width, r.height);
+}
 } // namespace
 
 kit::report::Report buildLabelReport(const LabelLayout& layout, const QList<LabelRow>& rows) {
@@ -59,9 +62,10 @@ kit::report::Report buildLabelReport(const LabelLayout& layout, const QList<Labe
     report.documentName = QStringLiteral("Етикети");
     report.pageSize = QSizeF(layout.sheetWidth, layout.sheetHeight);
     const int columns = columnsOnSheet(layout);
-    const double right =
-        layout.sheetWidth - layout.leftMargin - (columns * (layout.labelWidth + layout.horizontalGap) - layout.horizontalGap);
-    report.margins = QMarginsF(layout.leftMargin, layout.topMargin, std::max(0.0, right), layout.bottomMargin);
+    const double right = layout.sheetWidth - layout.leftMargin -
+                         (columns * (layout.labelWidth + layout.horizontalGap) - layout.horizontalGap);
+    report.margins =
+        QMarginsF(layout.leftMargin, layout.topMargin, std::max(0.0, right), layout.bottomMargin);
     QFont font(layout.typeface);
     font.setPointSize(std::max(1, layout.typeSize));
     report.font = font;
@@ -97,12 +101,14 @@ kit::report::Report buildLabelReport(const LabelLayout& layout, const QList<Labe
     }
 
     auto data = std::make_shared<MapRows>();
-    for (const LabelRow& r : rows) data->append(toMap(r));
+    for (const LabelRow& r : rows)
+        data->append(toMap(r));
     report.data = data;
     return report;
 }
 
-TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(parent), viewArtcodes_(viewArtcodes) {
+TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent)
+    : QDialog(parent), viewArtcodes_(viewArtcodes) {
     setObjectName(QStringLiteral("frmPrnLabels"));
     setWindowTitle(QStringLiteral("Печат на етикет"));
     kit::Help::bindF1(this, QStringLiteral("prn_labels"));
@@ -114,12 +120,22 @@ TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(paren
     // column chooser); it stays beside the grid with the description.
     QList<kit::GridColumn> columns;
     if (viewArtcodes_)
-        columns << kit::GridColumn{.field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 110,
-                                   .editable = true};
-    columns << kit::GridColumn{.field = kArtikul, .caption = QStringLiteral("Артикул"), .width = 140, .editable = true}
-            << kit::GridColumn{.field = kMarka, .caption = QStringLiteral("Марка"), .width = 140, .editable = true}
-            << kit::GridColumn{.field = kModel, .caption = QStringLiteral("Модел"), .width = 140, .editable = true}
-            << kit::GridColumn{.field = kInfo, .caption = QStringLiteral("Инфо"), .width = 140, .editable = true};
+        columns << kit::GridColumn{
+            .field = kBarkod, .caption = QStringLiteral("Код на стока"), .width = 110, .editable = true};
+    columns << kit::GridColumn{.field = kArtikul,
+                               .caption = QStringLiteral("Артикул"),
+                               .width = 140,
+                               .editable = true}
+            << kit::GridColumn{.field = kMarka,
+                               .caption = QStringLiteral("Марка"),
+                               .width = 140,
+                               .editable = true}
+            << kit::GridColumn{.field = kModel,
+                               .caption = QStringLiteral("Модел"),
+                               .width = 140,
+                               .editable = true}
+            << kit::GridColumn{
+                   .field = kInfo, .caption = QStringLiteral("Инфо"), .width = 140, .editable = true};
     grid_->setColumns(columns);
     grid_->setSort({{kArtikul}, {kMarka}, {kModel}});
     grid_->view()->setItemDelegate(new WidthDelegate(grid_));
@@ -155,17 +171,21 @@ TfrmPrnLabels::TfrmPrnLabels(bool viewArtcodes, QWidget* parent) : QDialog(paren
     connect(btnPrint_, &QPushButton::clicked, this, &TfrmPrnLabels::btnPrintClick);
     connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
     // Del deletes the current row; an open cell editor takes the key for itself.
-    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), grid_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* del =
+        new QShortcut(QKeySequence(Qt::Key_Delete), grid_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(del, &QShortcut::activated, this, &TfrmPrnLabels::btnDeleteClick);
 }
 
-void TfrmPrnLabels::append(const LabelRow& row) { append(QList<LabelRow>{row}); }
+void TfrmPrnLabels::append(const LabelRow& row) {
+    append(QList<LabelRow>{row});
+}
 
 void TfrmPrnLabels::append(const QList<LabelRow>& rows) {
     if (rows.isEmpty()) return;
     QList<QVariantList> all;
     all.reserve(grid_->rowCount() + rows.size());
-    for (int r = 0; r < grid_->rowCount(); ++r) all << grid_->model()->sourceRow(r);
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        all << grid_->model()->sourceRow(r);
     for (const LabelRow& row : rows) {
         const LabelRow r = LabelRow::make(row.barkod, row.artikul, row.marka, row.model, row.info, row.opis);
         QVariantList values{r.artikul, r.marka, r.model, r.info};
@@ -182,7 +202,8 @@ QList<LabelRow> TfrmPrnLabels::rows() const {
     for (int r : grid_->rowsInDisplayOrder()) {
         auto v = [&](const QString& field) { return grid_->value(r, field).toString(); };
         const Aside& a = aside_.at(r);
-        out << LabelRow{viewArtcodes_ ? v(kBarkod) : a.barkod, v(kArtikul), v(kMarka), v(kModel), v(kInfo), a.opis};
+        out << LabelRow{
+            viewArtcodes_ ? v(kBarkod) : a.barkod, v(kArtikul), v(kMarka), v(kModel), v(kInfo), a.opis};
     }
     return out;
 }

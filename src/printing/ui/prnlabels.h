@@ -40,7 +40,6 @@ public:
     void btnPrintClick();
 
 protected:
-
 private:
     bool viewArtcodes_;
     // What the grid does not show of a row: the code (shown only with goods codes) and the
@@ -49,7 +48,7 @@ private:
         QString barkod;
         QString opis;
     };
-    kit::Grid* grid_; // the label list: [code,] article, brand, model, info
+    kit::Grid* grid_;    // the label list: [code,] article, brand, model, info
     QList<Aside> aside_; // one per source row of the grid
     QPushButton* btnDelete_;
     QPushButton* btnSetup_;

@@ -8,16 +8,16 @@
 #include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/izbdatewindow.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
-#include "kit/scanner/typedcodes.h"
-#include "store/database.h"
 #include "kit/progress.h"
-#include "kit/izbdatewindow.h"
+#include "kit/scanner/typedcodes.h"
 #include "printing/ui/prnlabels.h"
 #include "receipt/closing.h"
 #include "receipt/ui/dostwindows.h"
 #include "receipt/ui/enddostwindow.h"
+#include "store/database.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -95,7 +95,8 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
     btnClose_ = kit::makeButton(QStringLiteral("Приключване"), "btnClose", this);
     btnCancel_ = kit::makeButton(QStringLiteral("Отказ"), "btnCancel", this);
     auto* cancel = btnCancel_;
-    btnDelete_ = kit::makeButton(QStringLiteral("Изтриване на артикул от описа на доставката"), "btnDelete", this);
+    btnDelete_ =
+        kit::makeButton(QStringLiteral("Изтриване на артикул от описа на доставката"), "btnDelete", this);
     btnPrint_ = kit::makeButton(QStringLiteral("Печат на доставката"), "btnPrint", this);
     btnExport_ = kit::makeButton(QStringLiteral("Експорт в Excel"), "btnExport", this);
     connect(btnClose_, &QPushButton::clicked, this, &TfrmDost::btnCloseClick);
@@ -104,7 +105,8 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
     connect(btnPrint_, &QPushButton::clicked, this, &TfrmDost::btnPrintClick);
     connect(btnExport_, &QPushButton::clicked, this, &TfrmDost::btnExportClick);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {btnClose_, cancel, btnDelete_, btnPrint_, btnExport_}) buttons->addWidget(b);
+    for (QPushButton* b : {btnClose_, cancel, btnDelete_, btnPrint_, btnExport_})
+        buttons->addWidget(b);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -118,7 +120,8 @@ TfrmDost::TfrmDost(kit::AppContext& ctx, DeliveryHeader header, std::unique_ptr<
 
 QString TfrmDost::totalText() const {
     core::PerCurrency sums;
-    for (const DeliveryLine& l : list_.lines()) sums.add(l.valId, l.sum);
+    for (const DeliveryLine& l : list_.lines())
+        sums.add(l.valId, l.sum);
     return core::fmt::moneyPerCurrency(sums);
 }
 
@@ -128,7 +131,8 @@ TfrmDost::~TfrmDost() {
 
 void TfrmDost::refill(int selectModel) {
     QList<QVariantList> rows;
-    for (const DeliveryLine& l : list_.lines()) rows << deliveryRow(l, l.count, {}, false);
+    for (const DeliveryLine& l : list_.lines())
+        rows << deliveryRow(l, l.count, {}, false);
     grid_->setRows(rows);
     grid_->expandAll();
     if (selectModel > 0) grid_->selectByKey({selectModel});
@@ -210,8 +214,9 @@ void TfrmDost::btnCloseClick() {
     if (!how) return;
 
     bool invoice = false;
-    if (!kit::guarded(this, [&] { invoice = how->invoice && !header_.initSklad && !ownFirms(*ctx_.db).isEmpty(); },
-                      kit::DbAction::Write))
+    if (!kit::guarded(
+            this, [&] { invoice = how->invoice && !header_.initSklad && !ownFirms(*ctx_.db).isEmpty(); },
+            kit::DbAction::Write))
         return;
     ClosingInput in;
     in.header = header_;
@@ -237,9 +242,11 @@ void TfrmDost::btnCloseClick() {
         .posting =
             [&](const kit::Progress& progress) {
                 const QList<QPushButton*> hidden{btnClose_, btnCancel_, btnExport_, btnPrint_};
-                for (QPushButton* b : hidden) b->setVisible(false);
+                for (QPushButton* b : hidden)
+                    b->setVisible(false);
                 const auto shown = qScopeGuard([&] {
-                    for (QPushButton* b : hidden) b->setVisible(true);
+                    for (QPushButton* b : hidden)
+                        b->setVisible(true);
                 });
                 result = closeDelivery(*ctx_.db, in, progress);
             },
@@ -251,7 +258,8 @@ void TfrmDost::btnCloseClick() {
                                              .supplierId = header_.supplierId,
                                              .lines = result.invoiceLines};
                 QString number = QString::number(result.deliveryRows.value(0));
-                if (result.deliveryRows.size() > 1 && result.deliveryRows.last() != result.deliveryRows.first())
+                if (result.deliveryRows.size() > 1 &&
+                    result.deliveryRows.last() != result.deliveryRows.first())
                     number += QLatin1Char('-') + QString::number(result.deliveryRows.last());
                 ctx_.notePosted(QStringLiteral("Записана доставка № %1: %2 реда, %3")
                                     .arg(number)
@@ -265,7 +273,9 @@ void TfrmDost::btnCloseClick() {
     });
 }
 
-std::optional<InvoicePreset> TfrmDost::takeInvoice() { return std::exchange(invoice_, std::nullopt); }
+std::optional<InvoicePreset> TfrmDost::takeInvoice() {
+    return std::exchange(invoice_, std::nullopt);
+}
 
 void TfrmDost::btnPrintClick() {
     TfrmDostPrint w(ctx_, header_, list_, this);

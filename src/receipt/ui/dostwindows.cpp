@@ -9,10 +9,10 @@
 #include "kit/inputs.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
-#include "store/database.h"
-#include "store/currencies.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "receipt/ui/serialswindow.h"
+#include "store/currencies.h"
+#include "store/database.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -34,16 +34,18 @@ namespace receipt {
 
 namespace {
 
-
 QLineEdit* moneyBox(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setAlignment(Qt::AlignRight);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}([.,][0-9]{0,2})?")), e));
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,12}([.,][0-9]{0,2})?")), e));
     return e;
 }
 
-QString moneyText(double v) { return core::fmt::number(v, 2); }
+QString moneyText(double v) {
+    return core::fmt::number(v, 2);
+}
 
 kit::PriceBox* newPriceBox(const char* name, QWidget* parent) {
     auto* e = new kit::PriceBox(parent);
@@ -55,7 +57,8 @@ kit::PriceBox* newPriceBox(const char* name, QWidget* parent) {
 void fillCurrencies(QComboBox* box, kit::AppContext& ctx) {
     box->clear();
     try {
-        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx.db)) box->addItem(c.code, c.id);
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx.db))
+            box->addItem(c.code, c.id);
     } catch (const store::DbError& e) {
         kit::showDbError(box, e, kit::DbAction::Read);
     }
@@ -63,7 +66,8 @@ void fillCurrencies(QComboBox* box, kit::AppContext& ctx) {
 
 void selectCurrency(QComboBox* box, int id) {
     const int i = box->findData(id);
-    if (i >= 0) box->setCurrentIndex(i);
+    if (i >= 0)
+        box->setCurrentIndex(i);
     else {
         // A currency no longer active still shows on the line it came with.
         box->addItem(core::currencyCode(id), id);
@@ -114,15 +118,18 @@ TDostForm::TDostForm(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), c
     kit::Help::bindF1(this, QStringLiteral("begin_dost"));
 
     fillSuppliers(0);
-    if (cbDost_->count() > 0) rbDost_->setChecked(true);
-    else rbInit_->setChecked(true);
+    if (cbDost_->count() > 0)
+        rbDost_->setChecked(true);
+    else
+        rbInit_->setChecked(true);
     updateEnabled();
 }
 
 void TDostForm::fillSuppliers(int select) {
     cbDost_->clear();
     try {
-        for (const SupplierChoice& s : activeSuppliers(*ctx_.db)) cbDost_->addItem(s.name, s.id);
+        for (const SupplierChoice& s : activeSuppliers(*ctx_.db))
+            cbDost_->addItem(s.name, s.id);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e, kit::DbAction::Read);
     }
@@ -168,7 +175,8 @@ bool TDostForm::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-std::optional<TDostForm::Choice> TDostForm::choose(kit::AppContext& ctx, QWidget* parent, bool offerInitialLoading) {
+std::optional<TDostForm::Choice> TDostForm::choose(kit::AppContext& ctx, QWidget* parent,
+                                                   bool offerInitialLoading) {
     TDostForm w(ctx, parent);
     if (!offerInitialLoading) {
         // A supplier only: the initial loading is not offered.
@@ -198,12 +206,18 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
     auto* prevBox = new QGroupBox(QStringLiteral("Предишни доставки"), this);
     grPrev_ = new kit::Grid(prevBox);
     grPrev_->setObjectName(QStringLiteral("grPrev"));
-    grPrev_->setColumns({{.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
-                         {.field = QStringLiteral("Price"), .caption = QStringLiteral("Цена"), .type = kit::ColumnType::Money},
-                         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Вал.")},
-                         {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int}});
+    grPrev_->setColumns(
+        {{.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = kit::ColumnType::Date},
+         {.field = QStringLiteral("Price"),
+          .caption = QStringLiteral("Цена"),
+          .type = kit::ColumnType::Money},
+         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Вал.")},
+         {.field = QStringLiteral("Count"),
+          .caption = QStringLiteral("Брой"),
+          .type = kit::ColumnType::Int}});
     QList<QVariantList> prev;
-    for (const PreviousDelivery& p : start.previous) prev << QVariantList{p.date, p.price, p.currency, p.count};
+    for (const PreviousDelivery& p : start.previous)
+        prev << QVariantList{p.date, p.price, p.currency, p.count};
     grPrev_->setRows(prev);
     grPrev_->fitColumns();
     (new QVBoxLayout(prevBox))->addWidget(grPrev_);
@@ -213,8 +227,8 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
     auto* lbMid = new QLabel(moneyText(start.midPrice) + QLatin1Char(' ') + start.midCurrency, infoBox);
     lbMid->setObjectName(QStringLiteral("lbMidPrice"));
     auto* lbLast = new QLabel(start.lastPrice.isNull() ? QString()
-                                                       : moneyText(start.lastPrice.toDouble()) + QLatin1Char(' ') +
-                                                             start.lastCurrency,
+                                                       : moneyText(start.lastPrice.toDouble()) +
+                                                             QLatin1Char(' ') + start.lastCurrency,
                               infoBox);
     lbLast->setObjectName(QStringLiteral("lbLastPrice"));
     info->addRow(QStringLiteral("Средно претегл. цена"), lbMid);
@@ -222,7 +236,8 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
 
     edCount_ = new QLineEdit(this);
     edCount_->setObjectName(QStringLiteral("edCount"));
-    edCount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edCount_));
+    edCount_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edCount_));
     edCount_->setAlignment(Qt::AlignRight);
     edPrice_ = newPriceBox("edPrice", this);
     edSum_ = moneyBox("edSum", this);
@@ -304,7 +319,9 @@ TDostavka::TDostavka(kit::AppContext& ctx, const LineStart& start, int shopId, Q
     edCount_->selectAll();
 }
 
-double TDostavka::number(const kit::PriceBox* box) { return box->price().value_or(0.0); }
+double TDostavka::number(const kit::PriceBox* box) {
+    return box->price().value_or(0.0);
+}
 
 DeliveryLine TDostavka::line() const {
     DeliveryLine l = line_;
@@ -336,8 +353,10 @@ void TDostavka::currencyChanged() {
 
 bool TDostavka::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusOut) {
-        if (watched == edCount_) countLeft();
-        else if (watched == edPrice_) priceLeft();
+        if (watched == edCount_)
+            countLeft();
+        else if (watched == edPrice_)
+            priceLeft();
         else if (auto* box = qobject_cast<kit::PriceBox*>(watched); box && box->text().isEmpty())
             box->setPrice(0); // an empty selling price is 0
     }
@@ -398,29 +417,47 @@ void TDostavka::closeEvent(QCloseEvent* e) {
 QList<kit::GridColumn> deliveryColumns(const core::Options& options, bool forPrint) {
     using kit::ColumnType;
     const bool more = options.morePrices;
-    QList<kit::GridColumn> c{
-        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = options.barcode},
-        {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
-        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
-        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")}};
+    QList<kit::GridColumn> c{{.field = QStringLiteral("Barkod"),
+                              .caption = QStringLiteral("Код на стока"),
+                              .visible = options.barcode},
+                             {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
+                             {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
+                             {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")}};
     if (forPrint)
-        c << kit::GridColumn{.field = QStringLiteral("Info"), .caption = QStringLiteral("Информация"), .visible = false}
-          << kit::GridColumn{.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен номер"),
+        c << kit::GridColumn{.field = QStringLiteral("Info"),
+                             .caption = QStringLiteral("Информация"),
+                             .visible = false}
+          << kit::GridColumn{.field = QStringLiteral("SerNo"),
+                             .caption = QStringLiteral("Сериен номер"),
                              .visible = options.serials};
-    c << kit::GridColumn{.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int}
-      << kit::GridColumn{.field = QStringLiteral("Price"), .caption = QStringLiteral("Дост.цена"), .type = ColumnType::Money}
+    c << kit::GridColumn{.field = QStringLiteral("Count"),
+                         .caption = QStringLiteral("Брой"),
+                         .type = ColumnType::Int}
+      << kit::GridColumn{.field = QStringLiteral("Price"),
+                         .caption = QStringLiteral("Дост.цена"),
+                         .type = ColumnType::Money}
       << kit::GridColumn{.field = QStringLiteral("Val"),
                          .caption = forPrint ? QStringLiteral("Валута (дост.)") : QStringLiteral("Валута")}
-      << kit::GridColumn{.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money}
-      << kit::GridColumn{.field = QStringLiteral("Price1"), .caption = QStringLiteral("Дребно 1"), .type = ColumnType::Money,
+      << kit::GridColumn{.field = QStringLiteral("Sum"),
+                         .caption = QStringLiteral("Сума"),
+                         .type = ColumnType::Money}
+      << kit::GridColumn{.field = QStringLiteral("Price1"),
+                         .caption = QStringLiteral("Дребно 1"),
+                         .type = ColumnType::Money,
                          .visible = more}
-      << kit::GridColumn{.field = QStringLiteral("Price2"), .caption = QStringLiteral("Дребно 2"), .type = ColumnType::Money,
+      << kit::GridColumn{.field = QStringLiteral("Price2"),
+                         .caption = QStringLiteral("Дребно 2"),
+                         .type = ColumnType::Money,
                          .visible = more}
-      << kit::GridColumn{.field = QStringLiteral("drCur"), .caption = QStringLiteral("Валута (др.)"), .visible = more}
+      << kit::GridColumn{.field = QStringLiteral("drCur"),
+                         .caption = QStringLiteral("Валута (др.)"),
+                         .visible = more}
       << kit::GridColumn{.field = QStringLiteral("Price3"),
                          .caption = forPrint ? QStringLiteral("Прод.цена") : QStringLiteral("Прод. цена"),
                          .type = ColumnType::Money}
-      << kit::GridColumn{.field = QStringLiteral("IDModel"), .caption = QStringLiteral("ID"), .type = ColumnType::Int,
+      << kit::GridColumn{.field = QStringLiteral("IDModel"),
+                         .caption = QStringLiteral("ID"),
+                         .type = ColumnType::Int,
                          .visible = false};
     return c;
 }
@@ -445,7 +482,8 @@ TfrmDostPrint::TfrmDostPrint(kit::AppContext& ctx, const DeliveryHeader& header,
     grid_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване селекция"));
     grid_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
     QList<QVariantList> rows;
-    for (const PrintRow& r : printRows(list, ctx_.options.serials)) rows << deliveryRow(r.line, r.count, r.serNo, true);
+    for (const PrintRow& r : printRows(list, ctx_.options.serials))
+        rows << deliveryRow(r.line, r.count, r.serNo, true);
     grid_->setRows(rows);
 
     chkDost_ = new QCheckBox(QStringLiteral("Доставни цени и сума на стоките по доставни цени"), this);
@@ -476,7 +514,8 @@ TfrmDostPrint::TfrmDostPrint(kit::AppContext& ctx, const DeliveryHeader& header,
 }
 
 void TfrmDostPrint::updateColumns() {
-    for (const char* f : {"Price", "Val", "Sum"}) grid_->setColumnVisible(QString::fromLatin1(f), chkDost_->isChecked());
+    for (const char* f : {"Price", "Val", "Sum"})
+        grid_->setColumnVisible(QString::fromLatin1(f), chkDost_->isChecked());
 }
 
 QStringList TfrmDostPrint::headerLines() const {
@@ -501,7 +540,8 @@ void TfrmDostPrint::btnPrintClick() {
 
 // ------------------------------------------------------------------ serial look-up
 
-TfmListSN::TfmListSN(kit::AppContext& ctx, const QList<FoundSerial>& found, const QString& searched, QWidget* parent)
+TfmListSN::TfmListSN(kit::AppContext& ctx, const QList<FoundSerial>& found, const QString& searched,
+                     QWidget* parent)
     : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TfmListSN"));
     setWindowTitle(QStringLiteral("Справка доставки по сериен номер"));
@@ -514,7 +554,8 @@ TfmListSN::TfmListSN(kit::AppContext& ctx, const QList<FoundSerial>& found, cons
                        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")}});
     grid_->setKeyFields({QStringLiteral("SerNo")});
     QList<QVariantList> rows;
-    for (const FoundSerial& f : found) rows << QVariantList{f.serNo, f.artikul, f.marka, f.model};
+    for (const FoundSerial& f : found)
+        rows << QVariantList{f.serNo, f.artikul, f.marka, f.model};
     grid_->setRows(rows);
     grid_->groupBy(QStringLiteral("Artikul"));
     grid_->expandAll();

@@ -43,7 +43,8 @@ public:
 
     // Asks; nullopt when cancelled.
     // Without `offerInitialLoading` only a supplier can be chosen.
-    static std::optional<Choice> choose(kit::AppContext& ctx, QWidget* parent, bool offerInitialLoading = true);
+    static std::optional<Choice> choose(kit::AppContext& ctx, QWidget* parent,
+                                        bool offerInitialLoading = true);
 
     QComboBox* suppliers() const { return cbDost_; }
     QRadioButton* supplierChoice() const { return rbDost_; }
@@ -136,7 +137,8 @@ private:
 class TfrmDostPrint : public QDialog {
     Q_OBJECT
 public:
-    TfrmDostPrint(kit::AppContext& ctx, const DeliveryHeader& header, const DeliveryList& list, QWidget* parent = nullptr);
+    TfrmDostPrint(kit::AppContext& ctx, const DeliveryHeader& header, const DeliveryList& list,
+                  QWidget* parent = nullptr);
     kit::Grid* grid() const { return grid_; }
     QCheckBox* deliveryPrices() const { return chkDost_; }
     QCheckBox* retailTotals() const { return chkRetail_; }
@@ -163,7 +165,8 @@ private:
 class TfmListSN : public QDialog {
     Q_OBJECT
 public:
-    TfmListSN(kit::AppContext& ctx, const QList<FoundSerial>& found, const QString& searched, QWidget* parent = nullptr);
+    TfmListSN(kit::AppContext& ctx, const QList<FoundSerial>& found, const QString& searched,
+              QWidget* parent = nullptr);
     // Trims the text, finds the serials and shows the window, or the message that there are
     // none. Returns false when nothing was found.
     static bool open(kit::AppContext& ctx, const QString& text, QWidget* parent);

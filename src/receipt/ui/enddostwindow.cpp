@@ -27,9 +27,12 @@ Remembered& remembered() {
 
 } // namespace
 
-void TfrmEndDost::resetRemembered() { remembered() = Remembered{}; }
+void TfrmEndDost::resetRemembered() {
+    remembered() = Remembered{};
+}
 
-std::optional<TfrmEndDost::Choice> TfrmEndDost::ask(bool initialLoading, QWidget* parent, const QString& total) {
+std::optional<TfrmEndDost::Choice> TfrmEndDost::ask(bool initialLoading, QWidget* parent,
+                                                    const QString& total) {
     TfrmEndDost w(initialLoading, parent, total);
     if (!kit::Dialogs::accepted(w)) return std::nullopt;
     return w.choice();
@@ -86,17 +89,20 @@ TfrmEndDost::TfrmEndDost(bool initialLoading, QWidget* parent, const QString& to
     chkFact_->setEnabled(!initialLoading);
     chkFact_->setChecked(false);
     payNowChanged();
-    if (initialLoading) chkPrnOpis_->setFocus();
-    else chkPayNow_->setFocus();
+    if (initialLoading)
+        chkPrnOpis_->setFocus();
+    else
+        chkPayNow_->setFocus();
 }
 
 void TfrmEndDost::payNowChanged() {
     const QString br = QStringLiteral("\r");
     if (initialLoading_) {
         chkPayNow_->setText(QStringLiteral("Начално зареждане на магазин"));
-        lbInfo_->setText(kit::Messages::displayText(QStringLiteral("Стоките от доставката ще бъдат записани само в справка "
-                                                                   "доставки") +
-                                                    br + QStringLiteral("Няма да бъдат извадени сумите на доставката от касата")));
+        lbInfo_->setText(kit::Messages::displayText(
+            QStringLiteral("Стоките от доставката ще бъдат записани само в справка "
+                           "доставки") +
+            br + QStringLiteral("Няма да бъдат извадени сумите на доставката от касата")));
     } else if (chkPayNow_->isChecked()) {
         chkPayNow_->setText(QStringLiteral("Плащане на доставката"));
         lbInfo_->setText(kit::Messages::displayText(
@@ -104,12 +110,14 @@ void TfrmEndDost::payNowChanged() {
             QStringLiteral("В справки задължения към доставчици сумите се записват като изплатени веднага")));
     } else {
         chkPayNow_->setText(QStringLiteral("Доставка с отложено плащане"));
-        lbInfo_->setText(QStringLiteral(
-            "В справки задължения към доставчици сумите се записват като задължение към съответния доставчик"));
+        lbInfo_->setText(QStringLiteral("В справки задължения към доставчици сумите се записват като "
+                                        "задължение към съответния доставчик"));
     }
 }
 
-QString TfrmEndDost::explanation() const { return lbInfo_->text(); }
+QString TfrmEndDost::explanation() const {
+    return lbInfo_->text();
+}
 
 TfrmEndDost::Choice TfrmEndDost::choice() const {
     return {.payNow = !initialLoading_ && chkPayNow_->isChecked(),
@@ -118,7 +126,9 @@ TfrmEndDost::Choice TfrmEndDost::choice() const {
             .invoice = !initialLoading_ && chkFact_->isChecked()};
 }
 
-void TfrmEndDost::btnCloseClick() { accept(); }
+void TfrmEndDost::btnCloseClick() {
+    accept();
+}
 
 void TfrmEndDost::done(int r) {
     remembered() = Remembered{chkPrnOpis_->isChecked(), chkPrnLabels_->isChecked()};

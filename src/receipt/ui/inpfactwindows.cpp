@@ -30,7 +30,9 @@ namespace receipt {
 
 namespace {
 
-QString moneyText(double v) { return core::fmt::number(v, 2); }
+QString moneyText(double v) {
+    return core::fmt::number(v, 2);
+}
 
 QLineEdit* box(const char* name, int width, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -44,7 +46,8 @@ QLineEdit* numberBox(const char* name, QWidget* parent, bool readOnly = false) {
     e->setAlignment(Qt::AlignRight);
     e->setReadOnly(readOnly);
     if (!readOnly)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}([.,][0-9]{0,4})?")), e));
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,10}([.,][0-9]{0,4})?")), e));
     return e;
 }
 
@@ -56,15 +59,18 @@ TIzborDostForm::TIzborDostForm(kit::AppContext& ctx, QWidget* parent) : ListWind
     setUp({.name = QStringLiteral("TIzborDostForm"),
            .title = QStringLiteral("Избор на доставчик"),
            .helpTopic = QStringLiteral("inpfact_data"),
-           .columns = {{.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .type = kit::ColumnType::Int},
+           .columns = {{.field = QStringLiteral("ID"),
+                        .caption = QStringLiteral("ID"),
+                        .type = kit::ColumnType::Int},
                        {.field = QStringLiteral("Name"), .caption = QStringLiteral("Име")},
                        {.field = QStringLiteral("BULSTAT"), .caption = QStringLiteral("Булстат")},
                        {.field = QStringLiteral("DNUM"), .caption = QStringLiteral("Данъчен №")}},
            .query =
                [](store::Database& db) {
-                   return db.valueRows(QStringLiteral("select {ID}, {Name}, {BULSTAT}, {DNUM} from {Delivers} "
-                                                      "where {Active} = ? order by {ID}"),
-                                       {true});
+                   return db.valueRows(
+                       QStringLiteral("select {ID}, {Name}, {BULSTAT}, {DNUM} from {Delivers} "
+                                      "where {Active} = ? order by {ID}"),
+                       {true});
                },
            .tables = {QStringLiteral("Delivers")},
            .recordButtons = false});
@@ -86,7 +92,6 @@ void TIzborDostForm::btnRegisterClick() {
 }
 
 // ------------------------------------------------------------------ line dialog
-
 
 std::optional<InvoiceLine> TOpisInpF::edit(kit::AppContext& ctx, const InvoiceLine& line, QWidget* parent) {
     TOpisInpF w(ctx, line, parent);
@@ -112,7 +117,8 @@ TOpisInpF::TOpisInpF(kit::AppContext& ctx, const InvoiceLine& line, QWidget* par
     edCena_ = numberBox("edCena", this);
     edCount_ = box("edCount", 9, this);
     edCount_->setAlignment(Qt::AlignRight);
-    edCount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,8}")), edCount_));
+    edCount_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,8}")), edCount_));
     edNoDds_ = numberBox("edNoDDS", this);
     edSum_ = numberBox("edSumPrice", this, true);
     edDds_ = numberBox("edDDS", this, true);
@@ -138,7 +144,8 @@ TOpisInpF::TOpisInpF(kit::AppContext& ctx, const InvoiceLine& line, QWidget* par
     layout->addLayout(buttons);
     edStoka_->setText(line_.stoka);
     showValues();
-    for (QLineEdit* e : {edCena_, edCount_, edNoDds_}) e->installEventFilter(this);
+    for (QLineEdit* e : {edCena_, edCount_, edNoDds_})
+        e->installEventFilter(this);
     kit::Help::bindF1(this, QStringLiteral("inpfact_stocks"));
     cbArt_->setFocus();
 }
@@ -149,7 +156,8 @@ void TOpisInpF::showValues() {
     edNoDds_->setText(moneyText(line_.noDds));
     edSum_->setText(moneyText(line_.sumPrice));
     edDds_->setText(moneyText(line_.dds));
-    for (QLineEdit* e : {edCena_, edCount_, edNoDds_}) e->setModified(false);
+    for (QLineEdit* e : {edCena_, edCount_, edNoDds_})
+        e->setModified(false);
 }
 
 // The typed values; a price box that was only passed through keeps its exact value (the box
@@ -185,9 +193,12 @@ bool TOpisInpF::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusOut) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         if (edit && edit->isModified()) {
-            if (edit == edCena_) priceWithTaxLeft();
-            else if (edit == edNoDds_) priceWithoutTaxLeft();
-            else if (edit == edCount_) countLeft();
+            if (edit == edCena_)
+                priceWithTaxLeft();
+            else if (edit == edNoDds_)
+                priceWithoutTaxLeft();
+            else if (edit == edCount_)
+                countLeft();
         }
     }
     return QDialog::eventFilter(watched, e);
@@ -215,13 +226,13 @@ void TOpisInpF::btnCancelClick() {
 
 // ------------------------------------------------------------------ the invoice
 
-
 void TInpFact::run(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent) {
     TInpFact w(ctx, preset, parent);
     kit::Dialogs::run(w);
 }
 
-TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* parent)
+    : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TInpFact"));
     setWindowTitle(QStringLiteral("Въвеждане на доставни фактури"));
     resize(860, 640);
@@ -261,7 +272,8 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
     connect(btnSaveHead_, &QPushButton::clicked, this, &TInpFact::btnSaveHeaderClick);
     connect(btnEditHead_, &QPushButton::clicked, this, &TInpFact::btnEditHeaderClick);
     connect(btnCancelHead_, &QPushButton::clicked, this, &TInpFact::btnCancelHeaderClick);
-    connect(cbFirm_, &QComboBox::currentIndexChanged, this, [this] { header_.firmId = cbFirm_->currentData().toInt(); });
+    connect(cbFirm_, &QComboBox::currentIndexChanged, this,
+            [this] { header_.firmId = cbFirm_->currentData().toInt(); });
     connect(edFactNo_, &QLineEdit::returnPressed, this, [this] {
         numberLeft();
         btnSaveHeaderClick();
@@ -291,7 +303,8 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
     head->addWidget(cbPaym_, 5, 3);
     auto* headButtons = new QHBoxLayout;
     headButtons->addStretch();
-    for (QPushButton* b : {btnSaveHead_, btnEditHead_, btnCancelHead_}) headButtons->addWidget(b);
+    for (QPushButton* b : {btnSaveHead_, btnEditHead_, btnCancelHead_})
+        headButtons->addWidget(b);
     head->addLayout(headButtons, 6, 0, 1, 5);
 
     // The lines.
@@ -299,15 +312,23 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
     pLines_->setObjectName(QStringLiteral("pLines"));
     grid_ = new kit::Grid(pLines_);
     grid_->setObjectName(QStringLiteral("grOpis"));
-    grid_->setColumns({{.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
-                       {.field = QStringLiteral("Stoka"), .caption = QStringLiteral("Описание на стоката/услугата")},
-                       {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int},
-                       {.field = QStringLiteral("NoDDS"), .caption = QStringLiteral("Ед. цена"), .type = kit::ColumnType::Money},
-                       {.field = QStringLiteral("SumNoDDS"), .caption = QStringLiteral("Общо"), .type = kit::ColumnType::Money},
-                       {.field = QStringLiteral("Line"), .caption = QStringLiteral("№"), .type = kit::ColumnType::Int,
-                        .visible = false}});
+    grid_->setColumns(
+        {{.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
+         {.field = QStringLiteral("Stoka"), .caption = QStringLiteral("Описание на стоката/услугата")},
+         {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int},
+         {.field = QStringLiteral("NoDDS"),
+          .caption = QStringLiteral("Ед. цена"),
+          .type = kit::ColumnType::Money},
+         {.field = QStringLiteral("SumNoDDS"),
+          .caption = QStringLiteral("Общо"),
+          .type = kit::ColumnType::Money},
+         {.field = QStringLiteral("Line"),
+          .caption = QStringLiteral("№"),
+          .type = kit::ColumnType::Int,
+          .visible = false}});
     grid_->setKeyFields({QStringLiteral("Line")});
-    grid_->setFooterSummaries({{.field = QStringLiteral("SumNoDDS"), .format = QStringLiteral("# ##0.00 лв,")}});
+    grid_->setFooterSummaries(
+        {{.field = QStringLiteral("SumNoDDS"), .format = QStringLiteral("# ##0.00 лв,")}});
     grid_->setFooterVisible(true);
     btnNewLine_ = kit::makeButton(QStringLiteral("Въвеждане"), "btnNewLine", pLines_);
     btnEditLine_ = kit::makeButton(QStringLiteral("Редакция"), "btnEditLine", pLines_);
@@ -328,7 +349,8 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
     auto* lines = new QVBoxLayout(pLines_);
     lines->addWidget(grid_, 1);
     auto* lineButtons = new QHBoxLayout;
-    for (QPushButton* b : {btnNewLine_, btnEditLine_, btnDelLine_, btnPrint_}) lineButtons->addWidget(b);
+    for (QPushButton* b : {btnNewLine_, btnEditLine_, btnDelLine_, btnPrint_})
+        lineButtons->addWidget(b);
     lineButtons->addStretch();
     lineButtons->addWidget(new QLabel(QStringLiteral("Всичко (с ДДС) :"), pLines_));
     lineButtons->addWidget(lbTotal_);
@@ -360,7 +382,8 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
     lines_ = preset.lines;
     try {
         lbShop_->setText(QStringLiteral("За ") + shopName(*ctx_.db, header_.shopId));
-        for (const OwnFirm& f : ownFirms(*ctx_.db)) cbFirm_->addItem(f.name, f.id);
+        for (const OwnFirm& f : ownFirms(*ctx_.db))
+            cbFirm_->addItem(f.name, f.id);
         if (preset.supplierId > 0) fillSupplier(*ctx_.db, header_, preset.supplierId);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e, kit::DbAction::Read);
@@ -375,17 +398,26 @@ TInpFact::TInpFact(kit::AppContext& ctx, const InvoicePreset& preset, QWidget* p
     edFactNo_->selectAll();
 }
 
-QLineEdit* TInpFact::supplierBox(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
+QLineEdit* TInpFact::supplierBox(const char* name) const {
+    return findChild<QLineEdit*>(QString::fromLatin1(name));
+}
 
-double TInpFact::total() const { return invoiceTotals(lines_).stojost; }
+double TInpFact::total() const {
+    return invoiceTotals(lines_).stojost;
+}
 
-QString TInpFact::totalText() const { return core::fmt::money(total()); }
+QString TInpFact::totalText() const {
+    return core::fmt::money(total());
+}
 
-QString TInpFact::firmName() const { return cbFirm_->currentText(); }
+QString TInpFact::firmName() const {
+    return cbFirm_->currentText();
+}
 
 QStringList TInpFact::printHeader() const {
     return {QStringLiteral("Опис на фактура №") + padFactNo(header_.factNo),
-            QStringLiteral("За фирма: ") + firmName() + QStringLiteral("От доставчик: ") + header_.contragent};
+            QStringLiteral("За фирма: ") + firmName() + QStringLiteral("От доставчик: ") +
+                header_.contragent};
 }
 
 void TInpFact::showHeader() {
@@ -418,9 +450,10 @@ void TInpFact::readHeader() {
 void TInpFact::setHeaderEditing(bool editing) {
     editingHeader_ = editing;
     // Boxes being edited are white; a stored header takes the colour of the menu.
-    const QString look = editing ? QStringLiteral("background: white;") : QStringLiteral("background: palette(button);");
-    for (QWidget* w : std::initializer_list<QWidget*>{edFactNo_, deDate_, edContragent_, edAdres_, edMol_, edBulstat_,
-                                                      edDanNo_, cbFirm_, cbPaym_}) {
+    const QString look =
+        editing ? QStringLiteral("background: white;") : QStringLiteral("background: palette(button);");
+    for (QWidget* w : std::initializer_list<QWidget*>{edFactNo_, deDate_, edContragent_, edAdres_, edMol_,
+                                                      edBulstat_, edDanNo_, cbFirm_, cbPaym_}) {
         w->setEnabled(editing);
         w->setStyleSheet(look);
     }
@@ -433,7 +466,9 @@ void TInpFact::setHeaderEditing(bool editing) {
     btnSaveExit_->setEnabled(!editing && headerStored_);
 }
 
-void TInpFact::numberLeft() { edFactNo_->setText(padFactNo(edFactNo_->text().trimmed())); }
+void TInpFact::numberLeft() {
+    edFactNo_->setText(padFactNo(edFactNo_->text().trimmed()));
+}
 
 bool TInpFact::eventFilter(QObject* watched, QEvent* e) {
     if (watched == edFactNo_ && e->type() == QEvent::FocusOut && edFactNo_->isEnabled()) numberLeft();
@@ -529,8 +564,9 @@ void TInpFact::btnNewLineClick() {
 }
 
 void TInpFact::btnEditLineClick() {
-    const int row = grid_->currentValue(QStringLiteral("Line")).isNull() ? -1
-                                                                         : grid_->currentValue(QStringLiteral("Line")).toInt();
+    const int row = grid_->currentValue(QStringLiteral("Line")).isNull()
+                        ? -1
+                        : grid_->currentValue(QStringLiteral("Line")).toInt();
     if (editingHeader_ || row < 0 || row >= lines_.size()) return;
     if (const auto line = TOpisInpF::edit(ctx_, lines_.at(row), this)) {
         lines_[row] = *line;
@@ -603,7 +639,9 @@ void TInpFact::btnExitClick() {
 }
 
 // Escape leaves the way "Изход без запис" does.
-void TInpFact::reject() { btnExitClick(); }
+void TInpFact::reject() {
+    btnExitClick();
+}
 
 void TInpFact::closeEvent(QCloseEvent* e) {
     if (leaving_) {

@@ -37,7 +37,8 @@ TfmGenerate::TfmGenerate(int maximum, QWidget* parent) : QDialog(parent) {
     start_ = new QLineEdit(this);
     start_->setObjectName(QStringLiteral("edStart"));
     start_->setMaxLength(kSerialWidth);
-    start_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), start_));
+    start_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), start_));
     form->addRow(QStringLiteral("Брой"), count_);
     form->addRow(QStringLiteral("Стартов номер"), start_);
     auto* ok = kit::makeButton(QStringLiteral("Генерация"), "btnGenerate", this);
@@ -54,8 +55,12 @@ TfmGenerate::TfmGenerate(int maximum, QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
-int TfmGenerate::count() const { return count_->value(); }
-QString TfmGenerate::start() const { return start_->text(); }
+int TfmGenerate::count() const {
+    return count_->value();
+}
+QString TfmGenerate::start() const {
+    return start_->text();
+}
 
 // ------------------------------------------------------------------ the serial window
 
@@ -73,7 +78,9 @@ TInpSN::TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int s
     grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("dbgSN"));
     grid_->setColumns({{.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен номер")},
-                       {.field = QStringLiteral("Row"), .caption = QStringLiteral("Ред"), .type = kit::ColumnType::Int,
+                       {.field = QStringLiteral("Row"),
+                        .caption = QStringLiteral("Ред"),
+                        .type = kit::ColumnType::Int,
                         .visible = false}});
     grid_->setKeyFields({QStringLiteral("Row")});
     grid_->setColumnWidth(QStringLiteral("SerNo"), 260);
@@ -94,12 +101,14 @@ TInpSN::TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int s
     btnNew_ = kit::makeButton(QStringLiteral("Нов запис"), "btnNew", browse);
     auto* btnEdit = kit::makeButton(QStringLiteral("Редакция"), "btnEdit", browse);
     auto* btnDelete = kit::makeButton(QStringLiteral("Изтриване"), "btnDelete", browse);
-    auto* btnGenerate = kit::makeButton(QStringLiteral("Генериране на поредни номера"), "btnGenerate", browse);
+    auto* btnGenerate =
+        kit::makeButton(QStringLiteral("Генериране на поредни номера"), "btnGenerate", browse);
     connect(btnNew_, &QPushButton::clicked, this, &TInpSN::btnNewClick);
     connect(btnEdit, &QPushButton::clicked, this, &TInpSN::btnEditClick);
     connect(btnDelete, &QPushButton::clicked, this, &TInpSN::btnDeleteClick);
     connect(btnGenerate, &QPushButton::clicked, this, &TInpSN::btnGenerateClick);
-    for (QPushButton* b : {btnNew_, btnEdit, btnDelete, btnGenerate}) buttons->addWidget(b);
+    for (QPushButton* b : {btnNew_, btnEdit, btnDelete, btnGenerate})
+        buttons->addWidget(b);
     top->addLayout(buttons);
 
     auto* edit = new QWidget(panels_);
@@ -149,7 +158,9 @@ void TInpSN::setSerials(const QStringList& serials) {
     refill(list_.isEmpty() ? -1 : 0);
 }
 
-bool TInpSN::isEditing() const { return editIndex_ >= 0; }
+bool TInpSN::isEditing() const {
+    return editIndex_ >= 0;
+}
 
 int TInpSN::currentIndex() const {
     const int row = grid_->currentRow();
@@ -158,7 +169,8 @@ int TInpSN::currentIndex() const {
 
 void TInpSN::refill(int current) {
     QList<QVariantList> rows;
-    for (int i = 0; i < list_.size(); ++i) rows << QVariantList{list_.at(i), i};
+    for (int i = 0; i < list_.size(); ++i)
+        rows << QVariantList{list_.at(i), i};
     grid_->setRows(rows);
     if (current >= 0 && current < list_.size()) grid_->selectByKey({current});
 }
@@ -222,8 +234,10 @@ void TInpSN::btnSaveClick() {
     }
     const bool isNew = editIndex_ >= list_.size();
     const int stored = isNew ? int(list_.size()) : editIndex_;
-    if (isNew) list_ << serial;
-    else list_[stored] = serial;
+    if (isNew)
+        list_ << serial;
+    else
+        list_[stored] = serial;
     // Another row of the list with the same serial: the row just stored goes, and a new
     // row is started in its place.
     for (int i = 0; i < list_.size(); ++i) {
@@ -297,8 +311,10 @@ void TInpSN::closeEvent(QCloseEvent* e) {
 
 void TInpSN::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        if (isEditing()) btnCancelClick();
-        else close();
+        if (isEditing())
+            btnCancelClick();
+        else
+            close();
         return;
     }
     if (e->text() == QLatin1String("+") && !isEditing()) {

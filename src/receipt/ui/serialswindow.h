@@ -40,7 +40,8 @@ class TInpSN : public QDialog {
 public:
     enum class Mode { DeliveryLine, StockRow };
     // `shopId` is the stock row's shop (StockRow mode).
-    TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int shopId = 0, QWidget* parent = nullptr);
+    TInpSN(kit::AppContext& ctx, Mode mode, int modelId, int required, int shopId = 0,
+           QWidget* parent = nullptr);
 
     // The working list as the window starts (a stock row's serials, or a line's earlier capture).
     void setSerials(const QStringList& serials);

@@ -31,29 +31,40 @@ QList<bool> activeFlags(kit::AppContext& ctx, QWidget* parent) {
 QList<kit::GridColumn> amountColumns(const QList<bool>& active, const QString& convertedCaption) {
     QList<kit::GridColumn> out;
     for (int c : core::currencyIds())
-        out << kit::GridColumn{.field = QString::number(c), .caption = core::currencyCode(c),
-                               .type = kit::ColumnType::Money, .visible = active.at(c - 1), .width = kCurrencyWidth,
-                               .format = kBalanceFormat, .groupable = false};
-    out << kit::GridColumn{.field = kSuma, .caption = convertedCaption, .type = kit::ColumnType::Money,
-                           .width = kConvertedWidth, .format = kBalanceFormat, .groupable = false};
+        out << kit::GridColumn{.field = QString::number(c),
+                               .caption = core::currencyCode(c),
+                               .type = kit::ColumnType::Money,
+                               .visible = active.at(c - 1),
+                               .width = kCurrencyWidth,
+                               .format = kBalanceFormat,
+                               .groupable = false};
+    out << kit::GridColumn{.field = kSuma,
+                           .caption = convertedCaption,
+                           .type = kit::ColumnType::Money,
+                           .width = kConvertedWidth,
+                           .format = kBalanceFormat,
+                           .groupable = false};
     return out;
 }
 
 QList<kit::GridSummary> amountSums() {
     QList<kit::GridSummary> out;
-    for (int c : core::currencyIds()) out << kit::GridSummary{.field = QString::number(c), .format = kBalanceFormat};
+    for (int c : core::currencyIds())
+        out << kit::GridSummary{.field = QString::number(c), .format = kBalanceFormat};
     out << kit::GridSummary{.field = kSuma, .format = kBalanceFormat};
     return out;
 }
 
 void appendAmounts(QVariantList& row, const core::PerCurrency& amounts, double suma) {
-    for (int c : core::currencyIds()) row << amounts[c];
+    for (int c : core::currencyIds())
+        row << amounts[c];
     row << suma;
 }
 
 QStringList amountFields() {
     QStringList out;
-    for (int c : core::currencyIds()) out << QString::number(c);
+    for (int c : core::currencyIds())
+        out << QString::number(c);
     out << kSuma;
     return out;
 }
@@ -67,7 +78,8 @@ int viewWidth(const QList<bool>& active, int extra, const QWidget* w) {
 
 // The progress window of a computation over `owner`, closed when the computation ends.
 ComputeProgress progressOver(QWidget* owner) {
-    return {.start = [owner](const QString& caption, int count) { kit::TfrmBar::instance().start(count, owner, caption); },
+    return {.start = [owner](const QString& caption,
+                             int count) { kit::TfrmBar::instance().start(count, owner, caption); },
             .at = [](int done) { kit::TfrmBar::instance().setPosition(done); }};
 }
 
@@ -77,37 +89,42 @@ BalancesWindow::BalancesWindow(kit::AppContext& ctx, StockPrices prices, QWidget
     : ReportWindow(ctx, parent), prices_(prices) {
     const bool selling = prices == StockPrices::Selling;
     const QList<bool> active = activeFlags(ctx, this);
-    QList<kit::GridColumn> columns = {{.field = QStringLiteral("ShopName"), .caption = QStringLiteral("Магазин")}};
-    columns << amountColumns(active, selling ? QStringLiteral("Преизчислено към лв.") : QStringLiteral("Преизчислено в лв."));
-    columns << kit::GridColumn{.field = QStringLiteral("ShopID"), .caption = QStringLiteral("ShopID"),
-                               .type = kit::ColumnType::Int, .visible = false};
-    setUp({.name = selling ? QStringLiteral("TsprSalda") : QStringLiteral("TsprSaldaDost"),
-           .title = selling ? balancetext::kSaleTitle : balancetext::kDostTitle,
-           .helpTopic = selling ? QStringLiteral("saldo_sale") : QStringLiteral("saldo_dost"),
-           .columns = columns,
-           .keyFields = {QStringLiteral("ShopID")},
-           .statusText = {},
-           .rows =
-               [this, prices](store::Database& db, const kit::CriteriaValues&) {
-                   const auto closeBar = qScopeGuard([] { kit::TfrmBar::instance().finish(); });
-                   store::Database::ValueRows out{.fields = QStringList{"ShopID", "ShopName"} + amountFields()};
-                   for (const ShopBalance& b : shopBalances(db, prices, progressOver(this))) {
-                       QVariantList row{b.shopId, b.shop};
-                       appendAmounts(row, b.amounts, b.suma);
-                       out.rows << row;
-                   }
-                   return out;
-               },
-           .fitColumns = false,
-           .sortOnSearch = {{QStringLiteral("ShopName")}},
-           .footers = amountSums(),
-           .gridName = QStringLiteral("grSalda"),
-           .criteriaButton = false,
-           .columnsButton = false,
-           .exportButton = false,
-           .groupPanel = false,
-           .size = {viewWidth(active, 190, this), 280},
-           .maximizeBelow1024 = false});
+    QList<kit::GridColumn> columns = {
+        {.field = QStringLiteral("ShopName"), .caption = QStringLiteral("Магазин")}};
+    columns << amountColumns(active, selling ? QStringLiteral("Преизчислено към лв.")
+                                             : QStringLiteral("Преизчислено в лв."));
+    columns << kit::GridColumn{.field = QStringLiteral("ShopID"),
+                               .caption = QStringLiteral("ShopID"),
+                               .type = kit::ColumnType::Int,
+                               .visible = false};
+    setUp(
+        {.name = selling ? QStringLiteral("TsprSalda") : QStringLiteral("TsprSaldaDost"),
+         .title = selling ? balancetext::kSaleTitle : balancetext::kDostTitle,
+         .helpTopic = selling ? QStringLiteral("saldo_sale") : QStringLiteral("saldo_dost"),
+         .columns = columns,
+         .keyFields = {QStringLiteral("ShopID")},
+         .statusText = {},
+         .rows =
+             [this, prices](store::Database& db, const kit::CriteriaValues&) {
+                 const auto closeBar = qScopeGuard([] { kit::TfrmBar::instance().finish(); });
+                 store::Database::ValueRows out{.fields = QStringList{"ShopID", "ShopName"} + amountFields()};
+                 for (const ShopBalance& b : shopBalances(db, prices, progressOver(this))) {
+                     QVariantList row{b.shopId, b.shop};
+                     appendAmounts(row, b.amounts, b.suma);
+                     out.rows << row;
+                 }
+                 return out;
+             },
+         .fitColumns = false,
+         .sortOnSearch = {{QStringLiteral("ShopName")}},
+         .footers = amountSums(),
+         .gridName = QStringLiteral("grSalda"),
+         .criteriaButton = false,
+         .columnsButton = false,
+         .exportButton = false,
+         .groupPanel = false,
+         .size = {viewWidth(active, 190, this), 280},
+         .maximizeBelow1024 = false});
     grid()->setYieldingColumn(QStringLiteral("ShopName"));
     printButton()->hide();
     // The purchase values only with their right: selling prices with either right.
@@ -126,8 +143,9 @@ void BalancesWindow::openOther() {
         other_->activateWindow();
         return;
     }
-    BalancesWindow* w = prices_ == StockPrices::Selling ? static_cast<BalancesWindow*>(new TsprSaldaDost(ctx_, this))
-                                                        : new TsprSalda(ctx_, this);
+    BalancesWindow* w = prices_ == StockPrices::Selling
+                            ? static_cast<BalancesWindow*>(new TsprSaldaDost(ctx_, this))
+                            : new TsprSalda(ctx_, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->other_ = this;
     other_ = w;
@@ -144,7 +162,8 @@ void BalancesWindow::done(int result) {
     ReportWindow::done(result);
 }
 
-TsprSalda::TsprSalda(kit::AppContext& ctx, QWidget* parent) : BalancesWindow(ctx, StockPrices::Selling, parent) {}
+TsprSalda::TsprSalda(kit::AppContext& ctx, QWidget* parent)
+    : BalancesWindow(ctx, StockPrices::Selling, parent) {}
 
 TsprSaldaDost::TsprSaldaDost(kit::AppContext& ctx, QWidget* parent)
     : BalancesWindow(ctx, StockPrices::Delivery, parent) {}

@@ -31,31 +31,24 @@ TsprDost::TsprDost(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
     const bool serials = ctx.options.serials;
     const auto col = [](const char* field, const char* caption, ColumnType type = ColumnType::Text,
                         bool visible = true) {
-        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption),
-                               .type = type, .visible = visible};
+        return kit::GridColumn{.field = QString::fromLatin1(field),
+                               .caption = QString::fromUtf8(caption),
+                               .type = type,
+                               .visible = visible};
     };
     kit::ReportWindow::Setup s{
         .name = QStringLiteral("TsprDost"),
         .title = dosttext::kTitle,
         .helpTopic = QStringLiteral("spr_dost"),
         .layoutName = QStringLiteral("SprDost"),
-        .columns = {col("Dost", "Доставчик"),
-                    col("Data", "Дата", ColumnType::Date),
-                    col("Shop", "За магазин"),
-                    col("Barcode", "Код на стока", ColumnType::Text, ctx.options.barcode),
-                    col("Artikul", "Артикул"),
-                    col("Marka", "Марка"),
-                    col("Model", "Модел"),
-                    col("Price", "Цена", ColumnType::Money),
-                    col("Val", "Вал."),
-                    col("count", "Брой", ColumnType::Int),
-                    col("Sum", "Сума", ColumnType::Money),
-                    col("User", "Потребител"),
-                    col("Note", "Забележка", ColumnType::Text, serials),
-                    col("Payed", "Платено", ColumnType::Bool),
-                    col("SerNo", "Сериен №", ColumnType::Text, false),
-                    col("No", "No", ColumnType::Int, false),
-                    col("IDmodel", "IDmodel", ColumnType::Int, false)},
+        .columns =
+            {col("Dost", "Доставчик"), col("Data", "Дата", ColumnType::Date), col("Shop", "За магазин"),
+             col("Barcode", "Код на стока", ColumnType::Text, ctx.options.barcode), col("Artikul", "Артикул"),
+             col("Marka", "Марка"), col("Model", "Модел"), col("Price", "Цена", ColumnType::Money),
+             col("Val", "Вал."), col("count", "Брой", ColumnType::Int), col("Sum", "Сума", ColumnType::Money),
+             col("User", "Потребител"), col("Note", "Забележка", ColumnType::Text, serials),
+             col("Payed", "Платено", ColumnType::Bool), col("SerNo", "Сериен №", ColumnType::Text, false),
+             col("No", "No", ColumnType::Int, false), col("IDmodel", "IDmodel", ColumnType::Int, false)},
         .keyFields = {QStringLiteral("No")},
         .statusText = dosttext::kStatus,
         .criteria = {kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От дата"),
@@ -65,7 +58,8 @@ TsprDost::TsprDost(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
         .searchName = QStringLiteral("btnRefresh"),
         .statement =
             [](store::Database& db, const kit::CriteriaValues& v) {
-                const ReportQuery q = deliveryQuery(db, v.from(QStringLiteral("period")), v.to(QStringLiteral("period")));
+                const ReportQuery q =
+                    deliveryQuery(db, v.from(QStringLiteral("period")), v.to(QStringLiteral("period")));
                 return kit::Statement{q.sql, q.params};
             },
         .preparing = dosttext::kPreparing,
@@ -87,7 +81,8 @@ TsprDost::TsprDost(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
     // exports both ways and chooses which rows.
     QMenu* menu = g->contextMenu();
     for (QAction* a : menu->actions())
-        if (a->objectName() == QLatin1String("miExportExcel") || a->objectName() == QLatin1String("miColumns"))
+        if (a->objectName() == QLatin1String("miExportExcel") ||
+            a->objectName() == QLatin1String("miColumns"))
             menu->removeAction(a);
     QAction* html = menu->addAction(QStringLiteral("Експорт в HTML"));
     html->setObjectName(QStringLiteral("miExportHtml"));
@@ -137,8 +132,10 @@ TsprDost::TsprDost(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
     serials_ = new SerialsPanel(QStringLiteral("Серийни номера"), false, true, this);
     connect(g, &kit::Grid::currentRowChanged, this, [this](int r, const QVariantList&) { rowChanged(r); });
     connect(this, &kit::ReportWindow::searched, this, [this](int rows) {
-        if (rows == 0) serials_->hide();
-        else rowChanged(grid()->currentRow());
+        if (rows == 0)
+            serials_->hide();
+        else
+            rowChanged(grid()->currentRow());
     });
     search();
 }
@@ -191,7 +188,8 @@ void TsprDost::btnSerialSearchClick() {
         return;
     }
     if (found.isEmpty()) {
-        kit::Messages::show(this, QStringLiteral("Съобщение"), receipt::sntext::kNoneFound, kit::Icon::Warning);
+        kit::Messages::show(this, QStringLiteral("Съобщение"), receipt::sntext::kNoneFound,
+                            kit::Icon::Warning);
         edSerial_->clear();
         edSerial_->setFocus();
         return;
@@ -208,8 +206,8 @@ void TsprDost::btnSerialSearchClick() {
 
 QStringList TsprDost::printHeaderLines() const {
     const kit::CriteriaValues& v = shownCriteria();
-    QString period = QStringLiteral("От ") + core::fmt::date(v.from(QStringLiteral("period"))) + QStringLiteral(" до ") +
-                     core::fmt::date(v.to(QStringLiteral("period")));
+    QString period = QStringLiteral("От ") + core::fmt::date(v.from(QStringLiteral("period"))) +
+                     QStringLiteral(" до ") + core::fmt::date(v.to(QStringLiteral("period")));
     const QString filter = grid()->filterText();
     if (!filter.isEmpty()) period += QLatin1Char(' ') + filter;
     return {QStringLiteral("Доставки"), period};

@@ -23,21 +23,40 @@ TFStocksForm::TFStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow
         .title = stocktext::kFactTitle,
         .helpTopic = QStringLiteral("spr_fact_stocks"),
         .columns = {{.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
-                    {.field = QStringLiteral("Stoka"), .caption = QStringLiteral("Описание на стоката"),
-                     .groupable = false, .editable = true},
-                    {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int,
-                     .groupable = false, .editable = true},
-                    {.field = QStringLiteral("NoDDS"), .caption = QStringLiteral("Цена без ДДС"),
-                     .type = ColumnType::Money, .groupable = false},
-                    {.field = QStringLiteral("Price"), .caption = QStringLiteral("Цена с ДДС"),
-                     .type = ColumnType::Money, .groupable = false, .editable = true},
+                    {.field = QStringLiteral("Stoka"),
+                     .caption = QStringLiteral("Описание на стоката"),
+                     .groupable = false,
+                     .editable = true},
+                    {.field = QStringLiteral("Count"),
+                     .caption = QStringLiteral("Брой"),
+                     .type = ColumnType::Int,
+                     .groupable = false,
+                     .editable = true},
+                    {.field = QStringLiteral("NoDDS"),
+                     .caption = QStringLiteral("Цена без ДДС"),
+                     .type = ColumnType::Money,
+                     .groupable = false},
+                    {.field = QStringLiteral("Price"),
+                     .caption = QStringLiteral("Цена с ДДС"),
+                     .type = ColumnType::Money,
+                     .groupable = false,
+                     .editable = true},
                     {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин"), .visible = false},
-                    {.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .type = ColumnType::Int,
-                     .visible = false, .groupable = false},
-                    {.field = QStringLiteral("IDShop"), .caption = QStringLiteral("IDShop"), .type = ColumnType::Int,
-                     .visible = false, .groupable = false},
-                    {.field = QStringLiteral("IDArt"), .caption = QStringLiteral("IDArt"), .type = ColumnType::Int,
-                     .visible = false, .groupable = false}},
+                    {.field = QStringLiteral("ID"),
+                     .caption = QStringLiteral("ID"),
+                     .type = ColumnType::Int,
+                     .visible = false,
+                     .groupable = false},
+                    {.field = QStringLiteral("IDShop"),
+                     .caption = QStringLiteral("IDShop"),
+                     .type = ColumnType::Int,
+                     .visible = false,
+                     .groupable = false},
+                    {.field = QStringLiteral("IDArt"),
+                     .caption = QStringLiteral("IDArt"),
+                     .type = ColumnType::Int,
+                     .visible = false,
+                     .groupable = false}},
         .keyFields = {QStringLiteral("ID")},
         .statusText = QStringLiteral("  F1 - помощ"),
         .criteriaPlace = kit::CriteriaPlace::Bar,
@@ -54,7 +73,8 @@ TFStocksForm::TFStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow
     kit::Criterion shop = kit::Criterion::lookup(QStringLiteral("cmbShop"), {}, {});
     shop.items = [&ctx](store::Database& db) {
         kit::Criterion::Items items;
-        for (const ShopItem& i : visibleShops(db, ctx.session.shopFilter)) items << std::pair{i.id, i.name};
+        for (const ShopItem& i : visibleShops(db, ctx.session.shopFilter))
+            items << std::pair{i.id, i.name};
         return items;
     };
     shop.minWidth = 180;
@@ -83,8 +103,10 @@ TFStocksForm::TFStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow
     // The shop box loads at once: no load button.
     searchButton()->hide();
     connect(this, &kit::ReportWindow::criterionChanged, this, [this](const QString&) { search(); });
-    auto* toHtml = addButton(QStringLiteral("Експорт в HTML"), "btnExportHtml", [this] { exportHtmlClick(); });
-    auto* toExcel = addButton(QStringLiteral("Експорт в Excel"), "btnExportExcel", [this] { exportExcelClick(); });
+    auto* toHtml =
+        addButton(QStringLiteral("Експорт в HTML"), "btnExportHtml", [this] { exportHtmlClick(); });
+    auto* toExcel =
+        addButton(QStringLiteral("Експорт в Excel"), "btnExportExcel", [this] { exportExcelClick(); });
     rbFull_ = new QRadioButton(QStringLiteral("Пълен експорт"), this);
     rbFull_->setObjectName(QStringLiteral("rbFull"));
     rbFull_->setChecked(true);
@@ -163,7 +185,8 @@ void TFStocksForm::deleteRowsClick() {
                             kit::Button::Yes))
         return;
     QList<int> ids;
-    for (int r : rows) ids << g->value(r, QStringLiteral("ID")).toInt();
+    for (int r : rows)
+        ids << g->value(r, QStringLiteral("ID")).toInt();
     try {
         deleteInvoicedStock(*ctx_.db, ids);
     } catch (const store::Refusal& r) {

@@ -22,41 +22,51 @@ TsprPech::TsprPech(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
     using kit::ColumnType;
     // The active shops by name, the first of them chosen (the entry after "all").
     auto first = std::make_shared<int>(0);
-    kit::Criterion shops{.kind = kit::Criterion::Kind::Lookup,
-                         .key = kShop,
-                         .caption = QStringLiteral("Магазин"),
-                         .items =
-                             [first](store::Database& db) {
-                                 kit::Criterion::Items items;
-                                 for (const QVariantList& r :
-                                      db.valueRows(QStringLiteral("select {ID}, {Name} from {Shops} where {Active} = ?"
-                                                                  " order by {Name}"),
-                                                   {true})
-                                          .rows)
-                                     items.append({r.value(0).toInt(), r.value(1).toString()});
-                                 *first = items.isEmpty() ? 0 : items.first().first;
-                                 return items;
-                             },
-                         .allText = profittext::kAllShops,
-                         .preferred = [first] { return *first; },
-                         .minWidth = 160};
+    kit::Criterion shops{
+        .kind = kit::Criterion::Kind::Lookup,
+        .key = kShop,
+        .caption = QStringLiteral("Магазин"),
+        .items =
+            [first](store::Database& db) {
+                kit::Criterion::Items items;
+                for (const QVariantList& r :
+                     db.valueRows(QStringLiteral("select {ID}, {Name} from {Shops} where {Active} = ?"
+                                                 " order by {Name}"),
+                                  {true})
+                         .rows)
+                    items.append({r.value(0).toInt(), r.value(1).toString()});
+                *first = items.isEmpty() ? 0 : items.first().first;
+                return items;
+            },
+        .allText = profittext::kAllShops,
+        .preferred = [first] { return *first; },
+        .minWidth = 160};
     const kit::GridSummary sum{.field = QStringLiteral("Pech"), .format = profittext::kSumFormat};
     setUp({.name = QStringLiteral("TsprPech"),
            .title = profittext::kTitle,
            .helpTopic = QStringLiteral("pechalba"),
            .layoutName = QStringLiteral("SprPech"),
            .columns = {{.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
-                       {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date},
-                       {.field = QStringLiteral("Pech"), .caption = QStringLiteral("Печалба"), .type = ColumnType::Money,
+                       {.field = QStringLiteral("Date"),
+                        .caption = QStringLiteral("Дата"),
+                        .type = ColumnType::Date},
+                       {.field = QStringLiteral("Pech"),
+                        .caption = QStringLiteral("Печалба"),
+                        .type = ColumnType::Money,
                         .format = QStringLiteral("# ##0.00")},
                        {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-                       {.field = QStringLiteral("ShopID"), .caption = QStringLiteral("ShopID"), .type = ColumnType::Int,
+                       {.field = QStringLiteral("ShopID"),
+                        .caption = QStringLiteral("ShopID"),
+                        .type = ColumnType::Int,
                         .visible = false},
-                       {.field = QStringLiteral("ValID"), .caption = QStringLiteral("ValID"), .type = ColumnType::Int,
+                       {.field = QStringLiteral("ValID"),
+                        .caption = QStringLiteral("ValID"),
+                        .type = ColumnType::Int,
                         .visible = false}},
            .keyFields = {QStringLiteral("ShopID"), QStringLiteral("ValID"), QStringLiteral("Date")},
            .statusText = QStringLiteral("  F1 - помощ"),
-           .criteria = {shops, kit::Criterion::period(kPeriod, QStringLiteral("Oт"), QStringLiteral("до"))}, // Latin O
+           .criteria = {shops, kit::Criterion::period(kPeriod, QStringLiteral("Oт"),
+                                                      QStringLiteral("до"))}, // Latin O
            .criteriaPlace = kit::CriteriaPlace::ButtonRow,
            .statement =
                [](store::Database&, const kit::CriteriaValues& v) {
@@ -85,7 +95,7 @@ TsprPech::TsprPech(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, pa
     QAction* excel = menu->addAction(QStringLiteral("Експорт в Excel"));
     excel->setObjectName(QStringLiteral("miExportExcel"));
     connect(excel, &QAction::triggered, this, &TsprPech::exportExcelClick);
-    addButton(QStringLiteral("Eкспорт в HTML"), "btnHtml", [this] { exportHtmlClick(); }); // Latin E
+    addButton(QStringLiteral("Eкспорт в HTML"), "btnHtml", [this] { exportHtmlClick(); });    // Latin E
     addButton(QStringLiteral("Eкспорт в Excel"), "btnExcel", [this] { exportExcelClick(); }); // Latin E
     printButton()->hide();
     searchButton()->hide();

@@ -61,33 +61,44 @@ Choice chosen(const QComboBox* c) {
 
 TsprSales::TsprSales(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, parent) {
     using kit::ColumnType;
-    setUp({.name = QStringLiteral("TsprSales"),
-           .title = salestext::kTitle,
-           .helpTopic = QStringLiteral("spr_sales"),
-           .layoutName = QStringLiteral("SprSales"),
-           .printTitle = QStringLiteral("Продажби"),
-           .exportName = QStringLiteral("spravka_prodazhbi.xlsx"),
-           .columns = {{.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date},
-                       {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"),
-                        .visible = ctx.options.barcode},
-                       {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
-                       {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
-                       {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
-                       {.field = QStringLiteral("Info"), .caption = QStringLiteral("Доп.инфо")},
-                       {.field = QStringLiteral("Price"), .caption = QStringLiteral("Цена"), .type = ColumnType::Money},
-                       {.field = QStringLiteral("count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int},
-                       {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money},
-                       {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-                       {.field = QStringLiteral("memo"), .caption = QStringLiteral("Забележка")},
-                       {.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №")},
-                       {.field = QStringLiteral("Payed"), .caption = QStringLiteral("Платено"), .type = ColumnType::Bool},
-                       {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("Лиз. договор")},
-                       {.field = QStringLiteral("Creditor"), .caption = QStringLiteral("Лиз.компания")},
-                       {.field = QStringLiteral("User"), .caption = QStringLiteral("Потребител"), .visible = false},
-                       {.field = QStringLiteral("LClient"), .caption = QStringLiteral("Краен клиент"), .visible = false},
-                       {.field = QStringLiteral("IDSales"), .caption = QStringLiteral("No"), .type = ColumnType::Int,
-                        .visible = false}},
-           .keyFields = {QStringLiteral("IDSales")}});
+    setUp(
+        {.name = QStringLiteral("TsprSales"),
+         .title = salestext::kTitle,
+         .helpTopic = QStringLiteral("spr_sales"),
+         .layoutName = QStringLiteral("SprSales"),
+         .printTitle = QStringLiteral("Продажби"),
+         .exportName = QStringLiteral("spravka_prodazhbi.xlsx"),
+         .columns =
+             {{.field = QStringLiteral("Data"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date},
+              {.field = QStringLiteral("Barkod"),
+               .caption = QStringLiteral("Код на стока"),
+               .visible = ctx.options.barcode},
+              {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул")},
+              {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
+              {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
+              {.field = QStringLiteral("Info"), .caption = QStringLiteral("Доп.инфо")},
+              {.field = QStringLiteral("Price"),
+               .caption = QStringLiteral("Цена"),
+               .type = ColumnType::Money},
+              {.field = QStringLiteral("count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int},
+              {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money},
+              {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
+              {.field = QStringLiteral("memo"), .caption = QStringLiteral("Забележка")},
+              {.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №")},
+              {.field = QStringLiteral("Payed"),
+               .caption = QStringLiteral("Платено"),
+               .type = ColumnType::Bool},
+              {.field = QStringLiteral("LeasDog"), .caption = QStringLiteral("Лиз. договор")},
+              {.field = QStringLiteral("Creditor"), .caption = QStringLiteral("Лиз.компания")},
+              {.field = QStringLiteral("User"), .caption = QStringLiteral("Потребител"), .visible = false},
+              {.field = QStringLiteral("LClient"),
+               .caption = QStringLiteral("Краен клиент"),
+               .visible = false},
+              {.field = QStringLiteral("IDSales"),
+               .caption = QStringLiteral("No"),
+               .type = ColumnType::Int,
+               .visible = false}},
+         .keyFields = {QStringLiteral("IDSales")}});
     kit::Grid* g = grid();
     g->groupBy(QStringLiteral("Data"));
     g->setSort({{QStringLiteral("Marka")}, {QStringLiteral("Artikul")}});
@@ -117,7 +128,8 @@ TsprSales::TsprSales(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, 
     infoRow->addStretch(1);
     body()->insertWidget(0, info);
 
-    btnCancelSale_ = addButton(QStringLiteral("Анулиране на продажба"), "btnCancelSale", [this] { btnCancelSaleClick(); });
+    btnCancelSale_ =
+        addButton(QStringLiteral("Анулиране на продажба"), "btnCancelSale", [this] { btnCancelSaleClick(); });
     btnCancelSale_->setEnabled(false);
 
     // The criteria panel.
@@ -164,9 +176,11 @@ TsprSales::TsprSales(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, 
     buttons->addWidget(search);
     lay->addLayout(buttons, 5, 0, 1, 4);
     // Enter in a box of the panel searches.
-    for (QLineEdit* e : {edModel_, edSerial_}) connect(e, &QLineEdit::returnPressed, this, &TsprSales::btnSearchClick);
+    for (QLineEdit* e : {edModel_, edSerial_})
+        connect(e, &QLineEdit::returnPressed, this, &TsprSales::btnSearchClick);
 
-    connect(g, &kit::Grid::currentRowChanged, this, [this](int row, const QVariantList&) { rowChanged(row); });
+    connect(g, &kit::Grid::currentRowChanged, this,
+            [this](int row, const QVariantList&) { rowChanged(row); });
     connect(this, &kit::ReportWindow::searched, this, [this](int rows) {
         if (rows == 0) {
             btnCancelSale_->setEnabled(false);
@@ -207,7 +221,8 @@ void TsprSales::fillChoices() {
 }
 
 void TsprSales::resetCriteria() {
-    for (QComboBox* c : {cbArt_, cbMarka_, cbDealer_}) c->setCurrentIndex(0);
+    for (QComboBox* c : {cbArt_, cbMarka_, cbDealer_})
+        c->setCurrentIndex(0);
     edModel_->clear();
     edSerial_->clear();
     const QDate today = core::Clock::today();
@@ -217,7 +232,8 @@ void TsprSales::resetCriteria() {
 void TsprSales::serialChanged() {
     // A serial number is searched alone.
     const bool others = edSerial_->text().trimmed().isEmpty();
-    for (QWidget* w : std::initializer_list<QWidget*>{cbArt_, cbMarka_, cbDealer_, edModel_}) w->setEnabled(others);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbArt_, cbMarka_, cbDealer_, edModel_})
+        w->setEnabled(others);
 }
 
 SalesCriteria TsprSales::criteria() const {
@@ -266,9 +282,9 @@ void TsprSales::rowChanged(int row) {
     }
     lblUser_->setText(grid()->value(row, QStringLiteral("User")).toString());
     lblClient_->setText(grid()->value(row, QStringLiteral("LClient")).toString());
-    btnCancelSale_->setEnabled(sales::cancellable(grid()->value(row, QStringLiteral("Data")).toDate(),
-                                                  !grid()->value(row, QStringLiteral("SerNo")).toString().isEmpty(),
-                                                  core::Clock::today()));
+    btnCancelSale_->setEnabled(sales::cancellable(
+        grid()->value(row, QStringLiteral("Data")).toDate(),
+        !grid()->value(row, QStringLiteral("SerNo")).toString().isEmpty(), core::Clock::today()));
 }
 
 void TsprSales::btnCancelSaleClick() {
@@ -284,8 +300,9 @@ void TsprSales::btnCancelSaleClick() {
         kit::showDbError(this, e, kit::DbAction::Read);
         return;
     }
-    if (kit::Messages::choose(this, sales::canceltext::kAskCaption, sales::canceltext::kAsk, kit::Icon::Warning,
-                              {kit::Button::Yes, kit::Button::No}, kit::Button::No) != kit::Button::Yes)
+    if (kit::Messages::choose(this, sales::canceltext::kAskCaption, sales::canceltext::kAsk,
+                              kit::Icon::Warning, {kit::Button::Yes, kit::Button::No},
+                              kit::Button::No) != kit::Button::Yes)
         return;
     QString done;
     try {

@@ -66,7 +66,8 @@ void SerialsPanel::setSerials(const QStringList& serials) {
 
 QStringList SerialsPanel::serials() const {
     QStringList out;
-    for (int i = 0; i < list_->count(); ++i) out << list_->item(i)->text();
+    for (int i = 0; i < list_->count(); ++i)
+        out << list_->item(i)->text();
     return out;
 }
 
@@ -92,8 +93,11 @@ bool SerialsPanel::eventFilter(QObject* watched, QEvent* event) {
         moved_ = true;
         return true;
     }
-    case QEvent::MouseButtonRelease: pressed_ = false; break;
-    default: break;
+    case QEvent::MouseButtonRelease:
+        pressed_ = false;
+        break;
+    default:
+        break;
     }
     return QFrame::eventFilter(watched, event);
 }

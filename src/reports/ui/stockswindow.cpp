@@ -27,8 +27,8 @@ namespace reports {
 namespace {
 
 const QString kCp1251 = QStringLiteral("windows-1251");
-const QStringList kSaleColumns = {QStringLiteral("Price3"), QStringLiteral("Price1"), QStringLiteral("Price2"),
-                                  QStringLiteral("Valute")};
+const QStringList kSaleColumns = {QStringLiteral("Price3"), QStringLiteral("Price1"),
+                                  QStringLiteral("Price2"), QStringLiteral("Valute")};
 const QStringList kDostColumns = {QStringLiteral("DostPrice"), QStringLiteral("DostVal")};
 
 QGroupBox* group(QWidget* parent, const QString& title, const char* name) {
@@ -56,25 +56,26 @@ bool rewriteStockHtml(const QString& path, const QString& shopText, const QDateT
     if (endsWithBreak) lines.removeLast();
 
     const QString shop = shopText.toHtmlEscaped();
-    const QString heading = QStringLiteral("<span class=\"header\"><strong>") + QStringLiteral("Наличност в магазин: ") +
-                            shop + QStringLiteral("<br>") + QStringLiteral("Последна актуализация: ") +
-                            core::fmt::date(now.date()) + QStringLiteral(", ") +
-                            now.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(" ч.") +
-                            QStringLiteral("</strong></span>");
+    const QString heading = QStringLiteral("<span class=\"header\"><strong>") +
+                            QStringLiteral("Наличност в магазин: ") + shop + QStringLiteral("<br>") +
+                            QStringLiteral("Последна актуализация: ") + core::fmt::date(now.date()) +
+                            QStringLiteral(", ") + now.time().toString(QStringLiteral("HH:mm")) +
+                            QStringLiteral(" ч.") + QStringLiteral("</strong></span>");
     QStringList out;
     out.reserve(lines.size() + 4);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         if (i == 3) {
             out << QStringLiteral("<Title>Наличност в магазин ") + shop + QStringLiteral("</Title>")
-                << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
+                << QStringLiteral(
+                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
         } else {
             out << line;
         }
         if (line.contains(QLatin1String("BODY BGCOLOR"))) out << heading;
     }
-    const std::optional<QByteArray> bytes =
-        kit::encodeHtmlText(out.join(QLatin1Char('\n')) + (endsWithBreak ? QStringLiteral("\n") : QString()), kCp1251);
+    const std::optional<QByteArray> bytes = kit::encodeHtmlText(
+        out.join(QLatin1Char('\n')) + (endsWithBreak ? QStringLiteral("\n") : QString()), kCp1251);
     if (!bytes) return fail(QStringLiteral("Неизвестно кодиране: ") + kCp1251);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(*bytes) != bytes->size() || !f.commit())
@@ -85,12 +86,17 @@ bool rewriteStockHtml(const QString& path, const QString& shopText, const QDateT
 TStocksForm::TStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, parent) {
     using kit::ColumnType;
     const auto plain = [](const char* field, const char* caption, ColumnType type = ColumnType::Text) {
-        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .type = type,
+        return kit::GridColumn{.field = QString::fromLatin1(field),
+                               .caption = QString::fromUtf8(caption),
+                               .type = type,
                                .groupable = false};
     };
     const auto hidden = [](const char* field) {
-        return kit::GridColumn{.field = QString::fromLatin1(field), .caption = QString::fromLatin1(field),
-                               .type = ColumnType::Int, .visible = false, .groupable = false};
+        return kit::GridColumn{.field = QString::fromLatin1(field),
+                               .caption = QString::fromLatin1(field),
+                               .type = ColumnType::Int,
+                               .visible = false,
+                               .groupable = false};
     };
     kit::GridColumn barcode = plain("Barcode", "Код на стока");
     barcode.visible = ctx.options.barcode;
@@ -103,22 +109,23 @@ TStocksForm::TStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow(c
         .name = QStringLiteral("TStocksForm"),
         .title = stocktext::kStocksTitle,
         .helpTopic = QStringLiteral("spr_stocks"),
-        .columns = {barcode,
-                    {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул"), .filterable = true},
-                    {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .filterable = true},
-                    model,
-                    plain("Info", "Инфо"),
-                    plain("Price3", "Прод.цена. лв", ColumnType::Money),
-                    plain("Count", "Брой", ColumnType::Int),
-                    plain("Price1", "Цена 1", ColumnType::Money),
-                    plain("Price2", "Цена 2", ColumnType::Money),
-                    plain("Valute", "Валута"),
-                    dostPrice,
-                    dostVal,
-                    hidden("IDmodel"),
-                    hidden("IDshop"),
-                    hidden("CurrencyID"),
-                    hidden("Id")},
+        .columns =
+            {barcode,
+             {.field = QStringLiteral("Artikul"), .caption = QStringLiteral("Артикул"), .filterable = true},
+             {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка"), .filterable = true},
+             model,
+             plain("Info", "Инфо"),
+             plain("Price3", "Прод.цена. лв", ColumnType::Money),
+             plain("Count", "Брой", ColumnType::Int),
+             plain("Price1", "Цена 1", ColumnType::Money),
+             plain("Price2", "Цена 2", ColumnType::Money),
+             plain("Valute", "Валута"),
+             dostPrice,
+             dostVal,
+             hidden("IDmodel"),
+             hidden("IDshop"),
+             hidden("CurrencyID"),
+             hidden("Id")},
         .keyFields = {QStringLiteral("Id")},
         .statusText = QStringLiteral("  F1 - помощ"),
         .criteria = {},
@@ -132,11 +139,12 @@ TStocksForm::TStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow(c
         .gridCommands = false,
         .minimumSize = QSize(725, 0),
     };
-    kit::Criterion shop = kit::Criterion::lookup(QStringLiteral("cmbShop"), QStringLiteral("Избор на магазин"), {},
-                                                 stocktext::kAllShops);
+    kit::Criterion shop = kit::Criterion::lookup(
+        QStringLiteral("cmbShop"), QStringLiteral("Избор на магазин"), {}, stocktext::kAllShops);
     shop.items = [&ctx](store::Database& db) {
         kit::Criterion::Items items;
-        for (const ShopItem& i : visibleShops(db, ctx.session.shopFilter)) items << std::pair{i.id, i.name};
+        for (const ShopItem& i : visibleShops(db, ctx.session.shopFilter))
+            items << std::pair{i.id, i.name};
         return items;
     };
     shop.minWidth = 200;
@@ -172,7 +180,8 @@ TStocksForm::TStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow(c
     rbSelection_->setObjectName(QStringLiteral("rbSelection"));
     auto* toHtml = kit::makeButton(QStringLiteral("в HTML"), "btnHtml", exp);
     auto* toExcel = kit::makeButton(QStringLiteral("в Excel"), "btnExcel", exp);
-    for (QWidget* w : std::initializer_list<QWidget*>{rbFull_, rbSelection_, toHtml, toExcel}) exp->layout()->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{rbFull_, rbSelection_, toHtml, toExcel})
+        exp->layout()->addWidget(w);
     connect(toHtml, &QPushButton::clicked, this, &TStocksForm::exportHtmlClick);
     connect(toExcel, &QPushButton::clicked, this, &TStocksForm::exportExcelClick);
 
@@ -197,15 +206,19 @@ TStocksForm::TStocksForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow(c
     connect(chkSalePrices_, &QCheckBox::toggled, this, &TStocksForm::applyColumns);
     connect(chkDostPrices_, &QCheckBox::toggled, this, &TStocksForm::applyColumns);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{exp, prn, cols}) addToButtonRow(w, Side::Right);
+    for (QWidget* w : std::initializer_list<QWidget*>{exp, prn, cols})
+        addToButtonRow(w, Side::Right);
     // The list's print is "Наличност в магазина".
     printButton()->hide();
 
     serials_ = new SerialsPanel(QStringLiteral(" Серийни номера"), true, false, this);
-    connect(g, &kit::Grid::currentRowChanged, this, [this](int row, const QVariantList&) { rowChanged(row); });
+    connect(g, &kit::Grid::currentRowChanged, this,
+            [this](int row, const QVariantList&) { rowChanged(row); });
     connect(this, &kit::ReportWindow::searched, this, [this](int rows) {
-        if (rows == 0) serials_->hide();
-        else rowChanged(grid()->currentRow());
+        if (rows == 0)
+            serials_->hide();
+        else
+            rowChanged(grid()->currentRow());
     });
     applyColumns();
     if (QComboBox* box = lookupBox(QStringLiteral("cmbShop"))) box->setFocus();
@@ -225,9 +238,11 @@ int TStocksForm::search() {
 
 void TStocksForm::applyColumns() {
     kit::Grid* g = grid();
-    for (const QString& f : kSaleColumns) g->setColumnVisible(f, chkSalePrices_->isChecked());
+    for (const QString& f : kSaleColumns)
+        g->setColumnVisible(f, chkSalePrices_->isChecked());
     const bool dost = ctx_.session.admin && chkDostPrices_->isChecked();
-    for (const QString& f : kDostColumns) g->setColumnVisible(f, dost);
+    for (const QString& f : kDostColumns)
+        g->setColumnVisible(f, dost);
     g->fitColumns();
 }
 

@@ -16,7 +16,8 @@ class SerialsPanel;
 // актуализация: <date>, <time> ч." in a header span, and the fourth line (the title) becomes
 // the title of the shop and the windows-1251 content type; every other line stays as it was.
 // The shop's name is HTML-escaped. False with `error` set when the file cannot be rewritten.
-bool rewriteStockHtml(const QString& path, const QString& shopText, const QDateTime& now, QString* error = nullptr);
+bool rewriteStockHtml(const QString& path, const QString& shopText, const QDateTime& now,
+                      QString* error = nullptr);
 
 // "Наличности в магазините": the stock of one shop or of all shops the clerk may see,
 // grouped by article, with the serial numbers of the current row, labels, print and exports.

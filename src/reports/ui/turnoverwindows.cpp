@@ -29,8 +29,11 @@ QList<kit::GridColumn> currencyColumns(const QList<bool>& active, int first, kit
                                        const QString& format) {
     QList<kit::GridColumn> out;
     for (int c = first; c <= core::kCurrencyCount; ++c)
-        out << kit::GridColumn{.field = QString::number(c), .caption = core::currencyCode(c), .type = type,
-                               .visible = active.at(c - 1), .format = format};
+        out << kit::GridColumn{.field = QString::number(c),
+                               .caption = core::currencyCode(c),
+                               .type = type,
+                               .visible = active.at(c - 1),
+                               .format = format};
     return out;
 }
 
@@ -50,9 +53,13 @@ TsprOborot::TsprOborot(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx
         {.field = QStringLiteral("Shop"), .caption = QStringLiteral("Магазин")},
         {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date}};
     columns << currencyColumns(active, 1, ColumnType::Money, kTurnoverFormat);
-    columns << kit::GridColumn{.field = QStringLiteral("IDshop"), .caption = QStringLiteral("IDshop"),
-                               .type = ColumnType::Int, .visible = false}
-            << kit::GridColumn{.field = QStringLiteral("Id"), .caption = QStringLiteral("Id"), .type = ColumnType::Int,
+    columns << kit::GridColumn{.field = QStringLiteral("IDshop"),
+                               .caption = QStringLiteral("IDshop"),
+                               .type = ColumnType::Int,
+                               .visible = false}
+            << kit::GridColumn{.field = QStringLiteral("Id"),
+                               .caption = QStringLiteral("Id"),
+                               .type = ColumnType::Int,
                                .visible = false};
     // 100 pixels for each column shown: the date and the active currencies.
     const int shown = 1 + int(active.count(true));
@@ -64,7 +71,8 @@ TsprOborot::TsprOborot(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx
            .columns = columns,
            .keyFields = {QStringLiteral("Id")},
            .statusText = {},
-           .criteria = {kit::Criterion::period(kPeriod, QStringLiteral("Oт дата"), QStringLiteral("до дата"))}, // Latin O
+           .criteria = {kit::Criterion::period(kPeriod, QStringLiteral("Oт дата"),
+                                               QStringLiteral("до дата"))}, // Latin O
            .criteriaPlace = kit::CriteriaPlace::ButtonRow,
            .statement =
                [](store::Database&, const kit::CriteriaValues& v) {
@@ -101,7 +109,9 @@ TsprOborot::TsprOborot(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx
     search();
 }
 
-kit::PeriodBar* TsprOborot::period() const { return periodBar(kPeriod); }
+kit::PeriodBar* TsprOborot::period() const {
+    return periodBar(kPeriod);
+}
 
 void TsprOborot::periodChanged() {
     if (!ctx_.checkPath()) {
@@ -113,9 +123,9 @@ void TsprOborot::periodChanged() {
 
 void TsprOborot::exportTurnover() {
     if (grid()->rowCount() == 0) return;
-    const auto path = kit::Messages::saveFile(this, turnovertext::kExportTitle, turnovertext::kExportName,
-                                              QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"),
-                                              QStringLiteral("xlsx"));
+    const auto path =
+        kit::Messages::saveFile(this, turnovertext::kExportTitle, turnovertext::kExportName,
+                                QStringLiteral("Microsoft Excel Worksheet (*.xlsx)"), QStringLiteral("xlsx"));
     if (!path) return;
     if (!grid()->exportXlsx(*path))
         kit::Messages::show(this, QStringLiteral("Грешка"), QStringLiteral("Файлът не може да бъде записан!"),

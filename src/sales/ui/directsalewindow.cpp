@@ -3,13 +3,13 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/money.h"
+#include "kit/coursewindow.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/inputs.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "masterdata/partners.h"
-#include "kit/coursewindow.h"
 #include "store/rates.h"
 
 #include <QApplication>
@@ -46,7 +46,8 @@ public:
 
 // The cash paid: digits and one decimal point; the minus key does nothing.
 QRegularExpressionValidator* cashValidator(QObject* parent) {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*([.,][0-9]{0,2})?")), parent);
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*([.,][0-9]{0,2})?")),
+                                           parent);
 }
 
 } // namespace
@@ -93,14 +94,20 @@ TfrmSaleData::TfrmSaleData(const Setup& setup, QWidget* parent) : QDialog(parent
         cmbSerial_->clear();
         cmbSerial_->setEnabled(false);
         spCount_->setEnabled(setup.maxCount > 1);
-        if (spCount_->isEnabled()) spCount_->setFocus();
-        else edPrice_->setFocus();
+        if (spCount_->isEnabled())
+            spCount_->setFocus();
+        else
+            edPrice_->setFocus();
     }
 }
 
-int TfrmSaleData::count() const { return cmbSerial_->isEnabled() ? 1 : spCount_->value(); }
+int TfrmSaleData::count() const {
+    return cmbSerial_->isEnabled() ? 1 : spCount_->value();
+}
 
-QString TfrmSaleData::serial() const { return cmbSerial_->isEnabled() ? cmbSerial_->currentText() : QString(); }
+QString TfrmSaleData::serial() const {
+    return cmbSerial_->isEnabled() ? cmbSerial_->currentText() : QString();
+}
 
 void TfrmSaleData::btnSaveClick() {
     const auto typed = core::fmt::parseNumber(edPrice_->text());
@@ -140,12 +147,17 @@ TfrmDirectSale::TfrmDirectSale(kit::AppContext& ctx, int shopId, const QString& 
     auto* layout = new QVBoxLayout(this);
     grid_ = new kit::Grid(this);
     grid_->setObjectName(QStringLiteral("grSale"));
-    grid_->setColumns({{.field = QStringLiteral("Art"), .caption = QStringLiteral("Стока")},
-                       {.field = QStringLiteral("amnt"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int,
-                        .format = QStringLiteral("0 бр")},
-                       {.field = QStringLiteral("Price"), .caption = QStringLiteral("Цена"), .type = kit::ColumnType::Money},
-                       {.field = QStringLiteral("Suma"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money},
-                       {.field = QStringLiteral("Serial"), .caption = QStringLiteral("Сериен No"), .visible = false}});
+    grid_->setColumns(
+        {{.field = QStringLiteral("Art"), .caption = QStringLiteral("Стока")},
+         {.field = QStringLiteral("amnt"),
+          .caption = QStringLiteral("Брой"),
+          .type = kit::ColumnType::Int,
+          .format = QStringLiteral("0 бр")},
+         {.field = QStringLiteral("Price"),
+          .caption = QStringLiteral("Цена"),
+          .type = kit::ColumnType::Money},
+         {.field = QStringLiteral("Suma"), .caption = QStringLiteral("Сума"), .type = kit::ColumnType::Money},
+         {.field = QStringLiteral("Serial"), .caption = QStringLiteral("Сериен No"), .visible = false}});
     grid_->setPreviewField(QStringLiteral("Serial"));
     // A long name gives way: the count, the price and the sum always show whole.
     grid_->setYieldingColumn(QStringLiteral("Art"));
@@ -255,7 +267,9 @@ void TfrmDirectSale::deleteLine(int index) {
     applyPayment();
 }
 
-void TfrmDirectSale::showTotal() { edTotal_->setText(core::fmt::money(directSaleTotal(lines_))); }
+void TfrmDirectSale::showTotal() {
+    edTotal_->setText(core::fmt::money(directSaleTotal(lines_)));
+}
 
 void TfrmDirectSale::applyPayment() {
     const int creditor = cmbPay_->currentData().toInt();
@@ -283,7 +297,8 @@ void TfrmDirectSale::applyPayment() {
 // Never more than the total.
 void TfrmDirectSale::cashEdited() {
     const double total = core::roundMoney(directSaleTotal(lines_));
-    if (core::fmt::parseMoney(edCash_->text()).value_or(0.0) > total) edCash_->setText(core::fmt::number(total, 2));
+    if (core::fmt::parseMoney(edCash_->text()).value_or(0.0) > total)
+        edCash_->setText(core::fmt::number(total, 2));
 }
 
 void TfrmDirectSale::btnSaveClick() {

@@ -26,8 +26,8 @@ public:
     struct Setup {
         double price3 = 0;
         int maxCount = 1;
-        QStringList serials{};     // empty: no picker
-        QString selectedSerial{};  // preselected
+        QStringList serials{};       // empty: no picker
+        QString selectedSerial{};    // preselected
         QStringList listedSerials{}; // already in the sale
     };
     TfrmSaleData(const Setup& setup, QWidget* parent = nullptr);

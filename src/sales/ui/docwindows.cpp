@@ -2,13 +2,13 @@
 
 #include "core/formats.h"
 #include "core/money.h"
+#include "core/printsetup.h"
 #include "core/settings.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
-#include "core/printsetup.h"
 #include "printing/ui/nastrprint.h"
 #include "sales/documents.h"
 #include "store/database.h"
@@ -71,7 +71,8 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
     party(40, QStringLiteral("Получател:"), d.recipientName, d.recipientAddress);
 
     // Columns: article, brand, model, unit price, count, sum, currency.
-    const QList<std::pair<double, double>> cols = {{0, 40}, {40, 28}, {68, 32}, {100, 22}, {122, 12}, {134, 25}, {159, 16}};
+    const QList<std::pair<double, double>> cols = {{0, 40},   {40, 28},  {68, 32}, {100, 22},
+                                                   {122, 12}, {134, 25}, {159, 16}};
     const QStringList heads = {QStringLiteral("Артикул"), QStringLiteral("Марка"), QStringLiteral("Модел"),
                                QStringLiteral("Ед.цена"), QStringLiteral("Брой"),  QStringLiteral("Сума"),
                                QStringLiteral("Валута")};
@@ -124,8 +125,8 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
 
 // ------------------------------------------------------------------ "Данни за документа"
 
-TfrmDocData::TfrmDocData(kit::AppContext& ctx, const QDate& date, const QList<BasketLine>& lines, const QString& memo,
-                         QWidget* parent)
+TfrmDocData::TfrmDocData(kit::AppContext& ctx, const QDate& date, const QList<BasketLine>& lines,
+                         const QString& memo, QWidget* parent)
     : QDialog(parent), ctx_(ctx), date_(date), lines_(lines) {
     setObjectName(QStringLiteral("TfrmDocData"));
     setWindowTitle(QStringLiteral("Данни за документа"));
@@ -134,7 +135,8 @@ TfrmDocData::TfrmDocData(kit::AppContext& ctx, const QDate& date, const QList<Ba
 
     edNumber_ = new QLineEdit(QString::number(proposed_), this);
     edNumber_->setObjectName(QStringLiteral("edNumber"));
-    edNumber_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edNumber_));
+    edNumber_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edNumber_));
     cbFirm_ = new QComboBox(this);
     cbFirm_->setObjectName(QStringLiteral("cbFirm"));
     edName_ = new QLineEdit(this);
@@ -203,7 +205,8 @@ void TfrmDocData::btnClientClick() {
 
 void TfrmDocData::btnPrintClick() {
     if (edName_->text().trimmed().isEmpty()) {
-        kit::Messages::show(this, QStringLiteral("Няма избран клиент"), doctext::kNoRecipient, kit::Icon::Error);
+        kit::Messages::show(this, QStringLiteral("Няма избран клиент"), doctext::kNoRecipient,
+                            kit::Icon::Error);
         return;
     }
     ReceiptData d;
@@ -214,7 +217,8 @@ void TfrmDocData::btnPrintClick() {
     d.clerkName = ctx_.session.userName;
     d.lines = lines_;
     try {
-        if (const auto f = ctx_.db->locate(QStringLiteral("MyInfo"), {{QStringLiteral("ID"), cbFirm_->currentData()}})) {
+        if (const auto f =
+                ctx_.db->locate(QStringLiteral("MyInfo"), {{QStringLiteral("ID"), cbFirm_->currentData()}})) {
             d.issuerName = f->value(QStringLiteral("Name")).toString();
             d.issuerAddress = f->value(QStringLiteral("Adres")).toString();
         }

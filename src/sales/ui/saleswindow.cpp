@@ -9,17 +9,17 @@
 #include "kit/grid/grid.h"
 #include "kit/grid/gridfind.h"
 #include "kit/help.h"
+#include "kit/izbdatewindow.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/typedcodes.h"
-#include "store/currencies.h"
-#include "kit/izbdatewindow.h"
 #include "masterdata/ui/partnerswindows.h"
 #include "sales/closing.h"
 #include "sales/documents.h"
 #include "sales/ui/docwindows.h"
+#include "store/currencies.h"
 #include "store/database.h"
 
 #include <QCheckBox>
@@ -33,12 +33,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QTreeView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSplitter>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace sales {
@@ -56,13 +56,18 @@ QLineEdit* numberBox(const char* name, const QString& pattern, QWidget* parent) 
 
 const QString kMoneyPattern = QStringLiteral("[0-9]{0,10}([.,][0-9]{0,2})?");
 
-double valueOf(const QLineEdit* e) { return core::fmt::parseNumber(e->text()).value_or(0.0); }
+double valueOf(const QLineEdit* e) {
+    return core::fmt::parseNumber(e->text()).value_or(0.0);
+}
 
-QString currencyName(int id) { return core::currencyCode(id); }
+QString currencyName(int id) {
+    return core::currencyCode(id);
+}
 
 QString basketTotal(const Basket& basket) {
     core::PerCurrency sums;
-    for (const BasketLine& l : basket.lines()) sums.add(l.valId, l.sum);
+    for (const BasketLine& l : basket.lines())
+        sums.add(l.valId, l.sum);
     return core::fmt::moneyPerCurrency(sums);
 }
 
@@ -85,8 +90,8 @@ bool TfrmSales::btnSalesClick(kit::AppContext& ctx, QWidget* parent, int screenW
     if (!date) return false;
     std::unique_ptr<store::ShopLockGuard> lock;
     try {
-        if (ctx.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kSellingShop}).toInt() ==
-            0) {
+        if (ctx.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kSellingShop})
+                .toInt() == 0) {
             kit::Messages::show(parent, QStringLiteral("Съобщение"), saletext::kNoStock, kit::Icon::Warning);
             return false;
         }
@@ -145,7 +150,10 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
         {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
         {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
         {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = ColumnType::Int},
-        {.field = QStringLiteral("IDmodel"), .caption = QStringLiteral("ID"), .type = ColumnType::Int, .visible = false},
+        {.field = QStringLiteral("IDmodel"),
+         .caption = QStringLiteral("ID"),
+         .type = ColumnType::Int,
+         .visible = false},
     });
     grStock_->setKeyFields({QStringLiteral("IDmodel")});
     grStock_->groupBy(QStringLiteral("Art"));
@@ -154,7 +162,8 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     grStock_->markDefaultLayout();
     grStock_->restoreLayoutOrDefaults();
     grStock_->setSaveLayoutOnClose(true);
-    grStock_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
+    grStock_->action(kit::GridAction::ExpandSelection)
+        ->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
     grStock_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
     lbPrice3_ = new QLabel(stockBox);
     lbPrice3_->setObjectName(QStringLiteral("lbPrice3"));
@@ -175,7 +184,8 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     prices->addWidget(lbVal_, 3, 1);
     btnSale_ = kit::makeButton(QStringLiteral("Продажба"), "btnSale", stockBox);
     edFind_ = new kit::GridFind(
-        grStock_, {QStringLiteral("Barkod"), QStringLiteral("Art"), QStringLiteral("Marka"), QStringLiteral("Model")},
+        grStock_,
+        {QStringLiteral("Barkod"), QStringLiteral("Art"), QStringLiteral("Marka"), QStringLiteral("Model")},
         this, stockBox);
     // Codes typed by a scanner on USB go where port codes go; made after the find box, so that
     // the reader sees the list's keys before the box takes them.
@@ -205,12 +215,16 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
         {.field = QStringLiteral("Price"), .caption = QStringLiteral("Цена"), .type = ColumnType::Money},
         {.field = QStringLiteral("Sum"), .caption = QStringLiteral("Сума"), .type = ColumnType::Money},
         {.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-        {.field = QStringLiteral("Line"), .caption = QStringLiteral("No"), .type = ColumnType::Int, .visible = false},
+        {.field = QStringLiteral("Line"),
+         .caption = QStringLiteral("No"),
+         .type = ColumnType::Int,
+         .visible = false},
     });
     grSales_->setKeyFields({QStringLiteral("Line")});
     grSales_->groupBy(QStringLiteral("Val"));
     grSales_->setSort({{QStringLiteral("Art")}, {QStringLiteral("Marka")}, {QStringLiteral("Model")}});
-    grSales_->setGroupSummaries({{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}});
+    grSales_->setGroupSummaries(
+        {{.field = QStringLiteral("Sum"), .format = QStringLiteral("Сума: # ##0.00")}});
     lbTotal_ = new QLabel(basketBox);
     lbTotal_->setObjectName(QStringLiteral("lbTotal"));
     QFont big = lbTotal_->font();
@@ -238,10 +252,12 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     btnDocs_->setMenu(mnDocs_);
     btnExit_ = kit::makeButton(QStringLiteral("Изход"), "btnExit", this);
     auto* basketButtons = new QHBoxLayout;
-    for (QPushButton* b : {btnDelete_, btnEnd_, btnInvoice_}) basketButtons->addWidget(b);
+    for (QPushButton* b : {btnDelete_, btnEnd_, btnInvoice_})
+        basketButtons->addWidget(b);
     basketButtons->addStretch();
     auto* documentButtons = new QHBoxLayout;
-    for (QPushButton* b : {btnDocument_, btnWarranty_, btnDocs_}) documentButtons->addWidget(b);
+    for (QPushButton* b : {btnDocument_, btnWarranty_, btnDocs_})
+        documentButtons->addWidget(b);
     documentButtons->addStretch();
     auto* basketLayout = new QVBoxLayout(basketBox);
     basketLayout->addWidget(grSales_, 1);
@@ -280,7 +296,8 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     connect(btnInvoice_, &QPushButton::clicked, this, &TfrmSales::btnInvoiceClick);
     connect(doc, &QAction::triggered, this, &TfrmSales::btnDocumentClick);
     connect(opis, &QAction::triggered, this, &TfrmSales::mnOpisClick);
-    kit::Help::bindF1(this, [this] { return entering_ ? QStringLiteral("data_sale") : QStringLiteral("begin_sale"); });
+    kit::Help::bindF1(
+        this, [this] { return entering_ ? QStringLiteral("data_sale") : QStringLiteral("begin_sale"); });
 
     // Scanned codes: goods codes start a line, serials choose one while a line is entered.
     kit::scan::Dispatch::instance().add(
@@ -317,7 +334,8 @@ void TfrmSales::buildPanel() {
     cbVal_ = new QComboBox(pnlData_);
     cbVal_->setObjectName(QStringLiteral("cbVal"));
     try {
-        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db)) cbVal_->addItem(c.code, c.id);
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db))
+            cbVal_->addItem(c.code, c.id);
     } catch (const store::DbError& e) {
         kit::showDbError(this, e, kit::DbAction::Read);
     }
@@ -380,7 +398,8 @@ void TfrmSales::buildPanel() {
     pnlData_->hide();
     // The panel is dragged by its frame and its labels.
     pnlData_->installEventFilter(this);
-    for (QLabel* l : pnlData_->findChildren<QLabel*>()) l->installEventFilter(this);
+    for (QLabel* l : pnlData_->findChildren<QLabel*>())
+        l->installEventFilter(this);
 
     connect(cbColona_, &QComboBox::activated, this, &TfrmSales::applyColona);
     connect(cbVal_, &QComboBox::activated, this, &TfrmSales::currencyChanged);
@@ -404,7 +423,8 @@ const store::Rates& TfrmSales::rates() {
 
 void TfrmSales::refillStock() {
     QList<QVariantList> rows;
-    for (const StockRow& s : stock_) rows << QVariantList{s.barkod, s.art, s.marka, s.model, s.count, s.modelId};
+    for (const StockRow& s : stock_)
+        rows << QVariantList{s.barkod, s.art, s.marka, s.model, s.count, s.modelId};
     grStock_->setRows(rows);
 }
 
@@ -412,7 +432,8 @@ void TfrmSales::refillBasket() {
     QList<QVariantList> rows;
     int i = 0;
     for (const BasketLine& l : basket_.lines())
-        rows << QVariantList{l.barkod, l.art, l.marka, l.model, l.serNo, l.count, l.price, l.sum, currencyName(l.valId), i++};
+        rows << QVariantList{
+            l.barkod, l.art, l.marka, l.model, l.serNo, l.count, l.price, l.sum, currencyName(l.valId), i++};
     grSales_->setRows(rows);
     grSales_->expandAll();
     grSales_->fitColumns();
@@ -517,7 +538,8 @@ void TfrmSales::placePanel() {
 void TfrmSales::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
     // The stock keeps 320 to 500 pixels and at most half of the main area.
-    if (QWidget* stock = splitter_->widget(0)) stock->setMaximumWidth(std::max(320, std::min(500, splitter_->width() / 2)));
+    if (QWidget* stock = splitter_->widget(0))
+        stock->setMaximumWidth(std::max(320, std::min(500, splitter_->width() / 2)));
     if (pnlData_->isVisible()) placePanel();
 }
 
@@ -714,8 +736,9 @@ void TfrmSales::btnEndClick() {
         .posting = [&](const kit::Progress&) { closeSale(*ctx_.db, sale); },
         .posted =
             [&] {
-                ctx_.notePosted(
-                    QStringLiteral("Записана продажба: %1 реда, %2").arg(sale.lines.size()).arg(basketTotal(basket_)));
+                ctx_.notePosted(QStringLiteral("Записана продажба: %1 реда, %2")
+                                    .arg(sale.lines.size())
+                                    .arg(basketTotal(basket_)));
                 basket_.clear();
                 accept();
             },
@@ -755,7 +778,8 @@ void TfrmSales::btnInvoiceClick() {
     bool noFirms = false, noInvoiceStock = false;
     if (!kit::guarded(this, [&] {
             noFirms = ctx_.db->scalar(QStringLiteral("select count(*) from {MyInfo}")).toInt() == 0;
-            noInvoiceStock = ctx_.db->scalar(QStringLiteral("select count(*) from {StocksFact}")).toInt() == 0;
+            noInvoiceStock =
+                ctx_.db->scalar(QStringLiteral("select count(*) from {StocksFact}")).toInt() == 0;
         }))
         return;
     if (noFirms) {
@@ -764,7 +788,8 @@ void TfrmSales::btnInvoiceClick() {
         return;
     }
     if (noInvoiceStock || basket_.isEmpty()) {
-        kit::Messages::show(this, QStringLiteral("Съобщение"), noInvoiceStock ? saletext::kNoInvoiceStock : saletext::kEmptyBasket,
+        kit::Messages::show(this, QStringLiteral("Съобщение"),
+                            noInvoiceStock ? saletext::kNoInvoiceStock : saletext::kEmptyBasket,
                             kit::Icon::Warning);
         return;
     }
@@ -772,7 +797,8 @@ void TfrmSales::btnInvoiceClick() {
     QList<invoices::FactLine> lines;
     if (!kit::guarded(this, [&] { lines = invoices::basketLines(basket_.lines(), rates(), &cut); })) return;
     if (cut)
-        kit::Messages::show(this, QStringLiteral("Внимание"), invoices::outtext::kTooManyLines, kit::Icon::Warning);
+        kit::Messages::show(this, QStringLiteral("Внимание"), invoices::outtext::kTooManyLines,
+                            kit::Icon::Warning);
     invoices::TOutFact::openFromSale(ctx_, lines, this);
 }
 
@@ -790,13 +816,17 @@ void TfrmSales::mnOpisClick() {
 void TfrmSales::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Escape:
-        if (entering_) btnCancelClick();
-        else btnExitClick();
+        if (entering_)
+            btnCancelClick();
+        else
+            btnExitClick();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (entering_) btnSaveClick();
-        else if (grStock_->isAncestorOf(focusWidget())) btnSaleClick();
+        if (entering_)
+            btnSaveClick();
+        else if (grStock_->isAncestorOf(focusWidget()))
+            btnSaleClick();
         return;
     default:
         QDialog::keyPressEvent(e);

@@ -23,7 +23,7 @@ class QSplitter;
 namespace kit {
 class Grid;
 class GridFind;
-}
+} // namespace kit
 
 namespace sales {
 

@@ -6,13 +6,13 @@
 #include "kit/docclose.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
+#include "kit/izbdatewindow.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
 #include "kit/progress.h"
 #include "kit/scanner/goodscodewindow.h"
 #include "kit/scanner/scandispatch.h"
 #include "kit/scanner/scannerport.h"
-#include "kit/izbdatewindow.h"
 #include "stockops/browse.h"
 #include "stockops/prices.h"
 #include "store/database.h"
@@ -40,14 +40,17 @@ const QString kShopName = QStringLiteral("Централен склад");
 using kit::guarded;
 
 QList<kit::GridColumn> goodsColumns(bool codes) {
-    return {{.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = codes},
-            {.field = QStringLiteral("Art"), .caption = QStringLiteral("Артикул")},
-            {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
-            {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
-            {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int},
-            {.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №")},
-            {.field = QStringLiteral("Index"), .caption = QStringLiteral("#"), .type = kit::ColumnType::Int,
-             .visible = false}};
+    return {
+        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = codes},
+        {.field = QStringLiteral("Art"), .caption = QStringLiteral("Артикул")},
+        {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
+        {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
+        {.field = QStringLiteral("Count"), .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int},
+        {.field = QStringLiteral("SerNo"), .caption = QStringLiteral("Сериен №")},
+        {.field = QStringLiteral("Index"),
+         .caption = QStringLiteral("#"),
+         .type = kit::ColumnType::Int,
+         .visible = false}};
 }
 
 } // namespace
@@ -64,7 +67,8 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
     grStock_->setColumnVisible(QStringLiteral("SerNo"), false);
     grStock_->setKeyFields({QStringLiteral("Index")});
     grStock_->groupBy(QStringLiteral("Art"));
-    grStock_->action(kit::GridAction::ExpandSelection)->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
+    grStock_->action(kit::GridAction::ExpandSelection)
+        ->setText(QStringLiteral("Разгъване сeлекция")); // Latin e
     grStock_->action(kit::GridAction::CollapseSelection)->setText(QStringLiteral("Свиване селекция"));
     grStock_->setLayoutName(QStringLiteral("Sales"));
     grStock_->setSaveLayoutOnClose(true);
@@ -76,7 +80,8 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
     grList_->setColumns(goodsColumns(ctx_.options.barcode));
     grList_->setKeyFields({QStringLiteral("Index")});
     grList_->groupBy(QStringLiteral("Art"));
-    grList_->setGroupFooterSummaries({{.field = QStringLiteral("Count"), .format = QStringLiteral("Сума: # ##0.00")}});
+    grList_->setGroupFooterSummaries(
+        {{.field = QStringLiteral("Count"), .format = QStringLiteral("Сума: # ##0.00")}});
 
     auto* brak = kit::makeButton(QStringLiteral("Брак"), "btnBrak", this);
     brak->setDefault(true);
@@ -91,9 +96,10 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
     connect(grStock_, &kit::Grid::rowActivated, this, [this] { btnBrakClick(); });
     connect(grStock_, &kit::Grid::currentRowChanged, this, [this] {
         const int i = currentStock();
-        lblInfo_->setText(i < 0 ? QString()
-                                : stock_.at(i).art + QLatin1Char(' ') + stock_.at(i).marka + QLatin1Char(' ') +
-                                      stock_.at(i).model + QLatin1Char(' ') + stock_.at(i).info);
+        lblInfo_->setText(i < 0
+                              ? QString()
+                              : stock_.at(i).art + QLatin1Char(' ') + stock_.at(i).marka + QLatin1Char(' ') +
+                                    stock_.at(i).model + QLatin1Char(' ') + stock_.at(i).info);
     });
     connect(grList_, &kit::Grid::lineClicked, this, [this](int row) { btnDelete_->setEnabled(row >= 0); });
 
@@ -174,17 +180,19 @@ TfrmBrak::TfrmBrak(kit::AppContext& ctx, const QDate& date, QWidget* parent, Sca
 
     guarded(this, [&] {
         for (const QSqlRecord& r : stockOfShop(*ctx_.db, kScrapShop))
-            stock_ << StockItem{r.value(QStringLiteral("IDmodel")).toInt(), r.value(QStringLiteral("Count")).toInt(),
-                                r.value(QStringLiteral("CurrencyID")).toInt(), r.value(QStringLiteral("Barkod")).toString(),
-                                r.value(QStringLiteral("Art")).toString(), r.value(QStringLiteral("Marka")).toString(),
-                                r.value(QStringLiteral("Model")).toString(), r.value(QStringLiteral("Note")).toString()};
+            stock_ << StockItem{
+                r.value(QStringLiteral("IDmodel")).toInt(),    r.value(QStringLiteral("Count")).toInt(),
+                r.value(QStringLiteral("CurrencyID")).toInt(), r.value(QStringLiteral("Barkod")).toString(),
+                r.value(QStringLiteral("Art")).toString(),     r.value(QStringLiteral("Marka")).toString(),
+                r.value(QStringLiteral("Model")).toString(),   r.value(QStringLiteral("Note")).toString()};
         if (ctx_.options.serials)
-            for (const QSqlRecord& r : ctx_.db->select(QStringLiteral("Serials"),
-                                                        store::Where::eq({{QStringLiteral("IDshop"), kScrapShop}}),
-                                                        {QStringLiteral("SerNo")}))
-                serials_ << Serial{r.value(QStringLiteral("IDArt")).toInt(), r.value(QStringLiteral("SerNo")).toString(),
-                                   r.value(QStringLiteral("Sis")).toString(), r.value(QStringLiteral("Note")).toString(),
-                                   r.value(QStringLiteral("Num")).toInt()};
+            for (const QSqlRecord& r : ctx_.db->select(
+                     QStringLiteral("Serials"), store::Where::eq({{QStringLiteral("IDshop"), kScrapShop}}),
+                     {QStringLiteral("SerNo")}))
+                serials_ << Serial{
+                    r.value(QStringLiteral("IDArt")).toInt(), r.value(QStringLiteral("SerNo")).toString(),
+                    r.value(QStringLiteral("Sis")).toString(), r.value(QStringLiteral("Note")).toString(),
+                    r.value(QStringLiteral("Num")).toInt()};
     });
     QList<QVariantList> rows;
     for (int i = 0; i < stock_.size(); ++i) {
@@ -260,14 +268,16 @@ void TfrmBrak::btnBrakClick() {
     const int left = remainingCount(s.count, lines_, s.modelId);
     lblMax_->setText(QStringLiteral("Максимално количество: ") + QString::number(left));
     if (left <= 0) {
-        kit::Messages::show(this, QStringLiteral("Наличност"), scraptext::kWholeCountListed, kit::Icon::Warning);
+        kit::Messages::show(this, QStringLiteral("Наличност"), scraptext::kWholeCountListed,
+                            kit::Icon::Warning);
         grStock_->setFocus();
         return;
     }
     lineStock_ = i;
     edCount_->setText(QStringLiteral("1"));
     lbSerials_->clear();
-    for (const Serial& ser : serialsOf(s.modelId)) lbSerials_->addItem(ser.serNo);
+    for (const Serial& ser : serialsOf(s.modelId))
+        lbSerials_->addItem(ser.serNo);
     const bool withSerials = lbSerials_->count() > 0;
     lbSerials_->setVisible(withSerials);
     lblSerials_->setVisible(withSerials);
@@ -359,8 +369,10 @@ void TfrmBrak::btnCloseClick() {
         .posted =
             [&] {
                 int units = 0;
-                for (const ScrapLine& l : lines_) units += l.count;
-                ctx_.notePosted(QStringLiteral("Записан брак: %1 реда, %2 бр.").arg(lines_.size()).arg(units));
+                for (const ScrapLine& l : lines_)
+                    units += l.count;
+                ctx_.notePosted(
+                    QStringLiteral("Записан брак: %1 реда, %2 бр.").arg(lines_.size()).arg(units));
                 leaving_ = true;
                 accept();
             },
@@ -438,13 +450,16 @@ void TfrmBrak::closeEvent(QCloseEvent* e) {
 
 void TfrmBrak::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent, Scanner scanner) {
     if (nomenclatureEmpty) {
-        kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kNoNomenclature, kit::Icon::Warning);
+        kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kNoNomenclature,
+                            kit::Icon::Warning);
         return;
     }
     bool stock = false;
     if (!guarded(parent, [&] {
-            stock = ctx.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kScrapShop})
-                        .toInt() > 0;
+            stock =
+                ctx.db
+                    ->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kScrapShop})
+                    .toInt() > 0;
         }))
         return;
     if (!stock) {

@@ -20,7 +20,7 @@ class Grid;
 class GoodsCodeWindow;
 class PortPause;
 class ScannerPort;
-}
+} // namespace kit
 
 namespace stockops {
 
@@ -95,7 +95,7 @@ private:
     QList<StockItem> stock_;
     QList<Serial> serials_; // not yet in the list
     QList<ScrapLine> lines_;
-    int lineStock_ = -1;     // the stock item of the line being entered
+    int lineStock_ = -1; // the stock item of the line being entered
     kit::Grid* grStock_;
     kit::Grid* grList_;
     QLabel* lblInfo_;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/money.h"
+#include "kit/coursewindow.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
 #include "kit/grid/grid.h"
@@ -12,7 +13,6 @@
 #include "kit/progress.h"
 #include "kit/scanner/scandispatch.h"
 #include "store/currencies.h"
-#include "kit/coursewindow.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -82,25 +82,30 @@ TfrmChange::TfrmChange(const RevisionRow& row, std::optional<store::Rates> rates
     // The new prices start from the current ones, whatever was entered before.
     const Prices start = startChange(row_);
     const double values[3] = {start.price1, start.price2, start.price3};
-    for (int i = 0; i < 3; ++i) ed_[i]->setPrice(values[i]);
+    for (int i = 0; i < 3; ++i)
+        ed_[i]->setPrice(values[i]);
     shownCurrency_ = start.currencyId;
     ed_[0]->setFocus();
     ed_[0]->selectAll();
 }
 
-kit::PriceBox* TfrmChange::priceBox(int column) const { return ed_[qBound(1, column, 3) - 1]; }
+kit::PriceBox* TfrmChange::priceBox(int column) const {
+    return ed_[qBound(1, column, 3) - 1];
+}
 
 void TfrmChange::setCurrencies(const QList<std::pair<int, QString>>& currencies) {
     QSignalBlocker block(cbVal_);
     cbVal_->clear();
-    for (const auto& [id, code] : currencies) cbVal_->addItem(code, id);
+    for (const auto& [id, code] : currencies)
+        cbVal_->addItem(code, id);
     int i = cbVal_->findData(shownCurrency_);
     if (i < 0) {
         cbVal_->addItem(core::currencyCode(shownCurrency_), shownCurrency_);
         i = cbVal_->count() - 1;
     }
     cbVal_->setCurrentIndex(i);
-    connect(cbVal_, &QComboBox::currentIndexChanged, this, &TfrmChange::currencyChanged, Qt::UniqueConnection);
+    connect(cbVal_, &QComboBox::currentIndexChanged, this, &TfrmChange::currencyChanged,
+            Qt::UniqueConnection);
 }
 
 Prices TfrmChange::prices() const {
@@ -155,7 +160,9 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
     grid_->setObjectName(QStringLiteral("grRevision"));
     const auto money = kit::ColumnType::Money;
     grid_->setColumns({
-        {.field = QStringLiteral("Barkod"), .caption = QStringLiteral("Код на стока"), .visible = ctx_.options.barcode},
+        {.field = QStringLiteral("Barkod"),
+         .caption = QStringLiteral("Код на стока"),
+         .visible = ctx_.options.barcode},
         {.field = QStringLiteral("Art"), .caption = QStringLiteral("Артикул")},
         {.field = QStringLiteral("Marka"), .caption = QStringLiteral("Марка")},
         {.field = QStringLiteral("Model"), .caption = QStringLiteral("Модел")},
@@ -168,7 +175,10 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
         {.field = QStringLiteral("p2"), .caption = QStringLiteral("Цена 2"), .type = money},
         {.field = QStringLiteral("p3"), .caption = QStringLiteral("Цена 3"), .type = money},
         {.field = QStringLiteral("npVal"), .caption = QStringLiteral("Валута")},
-        {.field = QStringLiteral("Index"), .caption = QStringLiteral("#"), .type = kit::ColumnType::Int, .visible = false},
+        {.field = QStringLiteral("Index"),
+         .caption = QStringLiteral("#"),
+         .type = kit::ColumnType::Int,
+         .visible = false},
     });
     grid_->setBands({{.caption = QStringLiteral("Текущи цени и наличности"),
                       .fields = {QStringLiteral("Barkod"), QStringLiteral("Marka"), QStringLiteral("Model"),
@@ -233,20 +243,24 @@ TfrmRevision::TfrmRevision(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
         setWindowState(Qt::WindowMaximized);
 
     guarded(this, [&] {
-        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db)) currencies_ << std::pair{c.id, c.code};
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db))
+            currencies_ << std::pair{c.id, c.code};
         const QDate today = core::Clock::today();
         if (!store::ratesOn(*ctx_.db, today) && store::ratesNeeded(*ctx_.db))
             kit::TInpCourse::enterRates(ctx_, today, this);
         rates_ = store::ratesOn(*ctx_.db, today);
         kit::TfrmBar& bar = kit::TfrmBar::instance();
-        bar.start(ctx_.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kRevisionShop})
-                      .toInt(),
-                  this, pricetext::kLoadingRevision);
+        bar.start(
+            ctx_.db
+                ->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kRevisionShop})
+                .toInt(),
+            this, pricetext::kLoadingRevision);
         const auto hideBar = qScopeGuard([&bar] { bar.finish(); });
         rows_ = loadRevision(*ctx_.db, kRevisionShop, [&bar](int done) { bar.setPosition(done); });
     });
     if (rows_.isEmpty()) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), pricetext::kNothingToRevise, kit::Icon::Warning);
+        kit::Messages::show(this, QStringLiteral("Внимание"), pricetext::kNothingToRevise,
+                            kit::Icon::Warning);
         btnChange_->setEnabled(false);
         btnSave_->setEnabled(false);
     }
@@ -321,20 +335,24 @@ void TfrmRevision::btnChangeClick() {
     connect(change_, &QDialog::finished, this, [this] {
         change_ = nullptr;
         grid_->setEnabled(true);
-        for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) b->setEnabled(true);
+        for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            b->setEnabled(true);
         btnChange_->setEnabled(!rows_.isEmpty());
         btnSave_->setEnabled(!rows_.isEmpty());
         grid_->setFocus();
     });
     // The revision waits while the row dialog is open.
     grid_->setEnabled(false);
-    for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) b->setEnabled(false);
+    for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        b->setEnabled(false);
     change_->show();
 }
 
 void TfrmRevision::onlyChanged(bool on) {
     if (on)
-        grid_->setRowFilter([this](int row) { return rows_.at(grid_->value(row, QStringLiteral("Index")).toInt()).changed(); });
+        grid_->setRowFilter([this](int row) {
+            return rows_.at(grid_->value(row, QStringLiteral("Index")).toInt()).changed();
+        });
     else
         grid_->setRowFilter(nullptr);
 }
@@ -361,7 +379,9 @@ void TfrmRevision::printChanges() {
     onlyChanged(false);
 }
 
-void TfrmRevision::btnPrintChangesClick() { printChanges(); }
+void TfrmRevision::btnPrintChangesClick() {
+    printChanges();
+}
 
 void TfrmRevision::btnExitClick() {
     if (change_) return;
@@ -382,7 +402,8 @@ void TfrmRevision::btnSaveClick() {
     onlyChanged(true);
     if (!ctx_.checkPath()) return;
     std::unique_ptr<store::TableWriteLock> lock;
-    if (!guarded(this, [&] { lock = store::TableWriteLock::tryAcquire(*ctx_.db, QStringLiteral("Stocks")); })) {
+    if (!guarded(this,
+                 [&] { lock = store::TableWriteLock::tryAcquire(*ctx_.db, QStringLiteral("Stocks")); })) {
         onlyChanged(false);
         return;
     }
@@ -398,8 +419,9 @@ void TfrmRevision::btnSaveClick() {
     }
     RevisionSaved saved;
     kit::TfrmBar& bar = kit::TfrmBar::instance();
-    bar.start(int(std::count_if(rows_.begin(), rows_.end(), [](const RevisionRow& r) { return r.changed(); })), this,
-              pricetext::kSavingRevision);
+    bar.start(
+        int(std::count_if(rows_.begin(), rows_.end(), [](const RevisionRow& r) { return r.changed(); })),
+        this, pricetext::kSavingRevision);
     try {
         saved = saveRevision(*ctx_.db, kRevisionShop, rows_, [&bar](int done) { bar.setPosition(done); });
         bar.finish();
@@ -416,8 +438,8 @@ void TfrmRevision::btnSaveClick() {
         return;
     }
     for (int model : saved.missingModels)
-        kit::Messages::show(this, QStringLiteral("Грешка"), pricetext::missingStockRowText(model, kRevisionShop),
-                            kit::Icon::Error);
+        kit::Messages::show(this, QStringLiteral("Грешка"),
+                            pricetext::missingStockRowText(model, kRevisionShop), kit::Icon::Error);
     if (kit::Messages::ask(this, QStringLiteral("Печат"), pricetext::kAskPrintChanges, kit::Button::Yes))
         printChanges();
     lock.reset();
@@ -444,21 +466,26 @@ void TfrmRevision::keyPressEvent(QKeyEvent* e) {
 
 void TfrmRevision::open(kit::AppContext& ctx, bool nomenclatureEmpty, QWidget* parent) {
     if (nomenclatureEmpty) {
-        kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kNoNomenclature, kit::Icon::Warning);
+        kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kNoNomenclature,
+                            kit::Icon::Warning);
         return;
     }
     bool stock = false;
     if (!guarded(parent, [&] {
-            stock = ctx.db->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"), {kRevisionShop})
+            stock = ctx.db
+                        ->scalar(QStringLiteral("select count(*) from {Stocks} where {IDshop} = ?"),
+                                 {kRevisionShop})
                         .toInt() > 0;
         }))
         return;
     if (!stock) {
-        kit::Messages::show(parent, QStringLiteral("Съобщение"), pricetext::kNoStockForRevision, kit::Icon::Warning);
+        kit::Messages::show(parent, QStringLiteral("Съобщение"), pricetext::kNoStockForRevision,
+                            kit::Icon::Warning);
         return;
     }
     std::unique_ptr<store::ShopLockGuard> lock;
-    if (!guarded(parent, [&] { lock = std::make_unique<store::ShopLockGuard>(*ctx.db, kRevisionShop); })) return;
+    if (!guarded(parent, [&] { lock = std::make_unique<store::ShopLockGuard>(*ctx.db, kRevisionShop); }))
+        return;
     if (!lock->acquired()) {
         kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kShopLocked, kit::Icon::Warning);
         return;

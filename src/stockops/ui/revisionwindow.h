@@ -16,7 +16,7 @@ class QPushButton;
 namespace kit {
 class Grid;
 struct GridPrintOptions;
-}
+} // namespace kit
 
 namespace stockops {
 
@@ -27,7 +27,7 @@ class TfrmChange : public QDialog {
 public:
     TfrmChange(const RevisionRow& row, std::optional<store::Rates> rates, QWidget* parent = nullptr);
 
-    Prices prices() const; // as the boxes hold them
+    Prices prices() const;                     // as the boxes hold them
     kit::PriceBox* priceBox(int column) const; // 1..3
     QComboBox* currencyBox() const { return cbVal_; }
     void setCurrencies(const QList<std::pair<int, QString>>& currencies);

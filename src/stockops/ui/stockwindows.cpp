@@ -7,11 +7,11 @@
 #include "kit/help.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
-#include "store/currencies.h"
 #include "stockops/browse.h"
 #include "stockops/prices.h"
 #include "stockops/serialedit.h"
 #include "stockops/supplierreturn.h"
+#include "store/currencies.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -81,7 +81,8 @@ TfrmChangePrice::TfrmChangePrice(kit::AppContext& ctx, int shopId, int modelId, 
 
     guarded(this, [&] {
         lblHeading_->setText(QStringLiteral("Промяна в магазин ") + shopNameOf(*ctx_.db, shopId_));
-        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db)) cbCurrency_->addItem(c.code, c.id);
+        for (const store::CurrencyInfo& c : store::activeCurrencies(*ctx_.db))
+            cbCurrency_->addItem(c.code, c.id);
         if (const auto row = stockRow(*ctx_.db, shopId_, modelId_)) {
             // A price left as it shows keeps the decimals it is stored with.
             edP1_->setPrice(row->prices.price1);
@@ -146,7 +147,8 @@ bool TfrmChangePrice::open(kit::AppContext& ctx, int shopId, int modelId, QWidge
         return false;
     }
     std::unique_ptr<store::ShopLockGuard> lock;
-    if (!guarded(parent, [&] { lock = std::make_unique<store::ShopLockGuard>(*ctx.db, shopId); })) return false;
+    if (!guarded(parent, [&] { lock = std::make_unique<store::ShopLockGuard>(*ctx.db, shopId); }))
+        return false;
     if (!lock->acquired()) {
         kit::Messages::show(parent, QStringLiteral("Внимание"), pricetext::kShopLocked, kit::Icon::Warning);
         return false;
@@ -204,7 +206,8 @@ TfrmBackToDeliver::TfrmBackToDeliver(kit::AppContext& ctx, int shopId, int model
         art->setText(nom.value(QStringLiteral("Art")).toString());
         brandModel->setText(nom.value(QStringLiteral("Marka")).toString() + QLatin1Char(' ') +
                             nom.value(QStringLiteral("Model")).toString());
-        for (const SupplierChoice& s : suppliersOfModel(*ctx_.db, modelId_)) cbDost_->addItem(s.name, s.id);
+        for (const SupplierChoice& s : suppliersOfModel(*ctx_.db, modelId_))
+            cbDost_->addItem(s.name, s.id);
         for (const QSqlRecord& r : serialsOf(*ctx_.db, shopId_, modelId_))
             cbSerNo_->addItem(r.value(QStringLiteral("SerNo")).toString());
     });
@@ -218,7 +221,8 @@ void TfrmBackToDeliver::supplierChanged() {
     if (cbDost_->currentIndex() >= 0)
         guarded(this, [&] { price = lastDeliveryPrice(*ctx_.db, modelId_, cbDost_->currentData().toInt()); });
     if (price)
-        lblPrice_->setText(core::fmt::money(price->price) + QLatin1Char(' ') + core::currencyCode(price->currencyId));
+        lblPrice_->setText(core::fmt::money(price->price) + QLatin1Char(' ') +
+                           core::currencyCode(price->currencyId));
     else
         lblPrice_->setText(returntext::kNoDelivery);
     btnBack_->setEnabled(price.has_value());
@@ -259,8 +263,8 @@ bool TfrmBackToDeliver::open(kit::AppContext& ctx, int shopId, int modelId, QWid
             suppliers = suppliersOfModel(*ctx.db, modelId);
         }))
         return false;
-    const QString* refusal = !any                ? &returntext::kNoSuppliers
-                             : away              ? &returntext::kRemoteShop
+    const QString* refusal = !any                  ? &returntext::kNoSuppliers
+                             : away                ? &returntext::kRemoteShop
                              : suppliers.isEmpty() ? &returntext::kNoDeliverers
                                                    : nullptr;
     if (refusal) {

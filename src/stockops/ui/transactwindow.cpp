@@ -3,16 +3,16 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "core/money.h"
-#include "kit/panels.h"
 #include "finance/ui/nonpayedwindow.h"
 #include "kit/dberror.h"
 #include "kit/grid/grid.h"
 #include "kit/help.h"
 #include "kit/inputs.h"
 #include "kit/messages.h"
+#include "kit/panels.h"
 #include "kit/periodbar.h"
-#include "store/currencies.h"
 #include "stockops/supplieraccount.h"
+#include "store/currencies.h"
 #include "store/database.h"
 #include "store/locks.h"
 #include "store/schema.h"
@@ -37,80 +37,118 @@ namespace stockops {
 TTransactForm::TTransactForm(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, parent) {
     using kit::ColumnType;
     // Every supplier, active or not, by name; the box keeps each one's ID.
-    kit::Criterion suppliers = kit::Criterion::lookup(
-        QStringLiteral("cmbDost"), {}, QStringLiteral("select {ID}, {Name} from {Delivers} order by {Name}, {ID}"));
+    kit::Criterion suppliers =
+        kit::Criterion::lookup(QStringLiteral("cmbDost"), {},
+                               QStringLiteral("select {ID}, {Name} from {Delivers} order by {Name}, {ID}"));
     suppliers.minWidth = 200;
     suppliers.visibleItems = 20;
     suppliers.placed = false;
-    kit::Criterion period = kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От"), QStringLiteral("до"));
+    kit::Criterion period =
+        kit::Criterion::period(QStringLiteral("period"), QStringLiteral("От"), QStringLiteral("до"));
     period.switchCaption = QStringLiteral("За период");
-    setUp({.name = QStringLiteral("TTransactForm"),
-           .title = QStringLiteral("Плащания към доставчици"),
-           .helpTopic = QStringLiteral("pay_delivers"),
-           .columns = {{.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
-                       {.field = QStringLiteral("Date"), .caption = QStringLiteral("Дата"), .type = ColumnType::Date,
-                        .width = 120, .groupable = false},
-                       {.field = QStringLiteral("Time"), .caption = QStringLiteral("Час"), .type = ColumnType::Time,
-                        .width = 80, .format = QStringLiteral("HH:mm:ss"), .groupable = false},
-                       {.field = QStringLiteral("Vzel"), .caption = QStringLiteral("Взети"), .type = ColumnType::Money,
-                        .width = 100, .groupable = false, .color = QColor(0x80, 0, 0)},
-                       {.field = QStringLiteral("Dal"), .caption = QStringLiteral("Изплатени"), .type = ColumnType::Money,
-                        .width = 100, .groupable = false, .color = QColor(0, 0x64, 0)},
-                       {.field = QStringLiteral("Note"), .caption = QStringLiteral("Забележка"), .width = 260,
-                        .groupable = false},
-                       {.field = QStringLiteral("Natr"), .caption = QStringLiteral("Задължения"), .type = ColumnType::Money,
-                        .width = 110, .groupable = false, .color = QColor(0, 0, 0xff), .bold = true},
-                       {.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .type = ColumnType::Int,
-                        .visible = false, .groupable = false}},
-           .keyFields = {QStringLiteral("ID")},
-           .statusText = QStringLiteral("При двукратно щракване с мишката в таблицата можете да направите плащане"),
-           .statusHint = QStringLiteral("  F1 - помощ  "),
-           .criteria = {suppliers, period},
-           .criteriaPlace = kit::CriteriaPlace::ButtonRow,
-           // The newest row first; without the period every row of the account.
-           .statement =
-               [](store::Database&, const kit::CriteriaValues& v) {
-                   kit::Statement st{
-                       QStringLiteral("select p.{ID}, p.{Date}, p.{Time}, p.{Vzel}, p.{Dal}, p.{Note}, p.{Natr}, "
-                                      "c.{Currency} as {Val} from {Payments} p left join {Currency} c on c.{IDcur} = "
-                                      "p.{ValID} where p.{DostID} = ?"),
-                       {v.id(QStringLiteral("cmbDost"))}};
-                   const QString period = QStringLiteral("period");
-                   if (v.from(period).isValid()) {
-                       st.sql += QStringLiteral(" and p.{Date} >= ? and p.{Date} <= ?");
-                       st.params << v.from(period) << v.to(period);
-                   }
-                   st.sql += QStringLiteral(" order by p.{ID} desc");
-                   return st;
-               },
-           // Every change of the supplier or the period reads the list again: the focus stays.
-           .focusAfterSearch = false,
-           .fitColumns = false,
-           .groupSummaries = {{.field = QStringLiteral("Vzel"), .format = QStringLiteral("Взети # ##0.00")},
-                              {.field = QStringLiteral("Dal"), .format = QStringLiteral("Изплатени # ##0.00")}},
-           .gridName = QStringLiteral("grPayments"),
-           .columnsButton = false,
-           .exportButton = false,
-           .gridCommands = false,
-           .size = {900, 600},
-           .minimumSize = {693, 495},
-           .maximizeBelow1024 = false});
+    setUp(
+        {.name = QStringLiteral("TTransactForm"),
+         .title = QStringLiteral("Плащания към доставчици"),
+         .helpTopic = QStringLiteral("pay_delivers"),
+         .columns = {{.field = QStringLiteral("Val"), .caption = QStringLiteral("Валута")},
+                     {.field = QStringLiteral("Date"),
+                      .caption = QStringLiteral("Дата"),
+                      .type = ColumnType::Date,
+                      .width = 120,
+                      .groupable = false},
+                     {.field = QStringLiteral("Time"),
+                      .caption = QStringLiteral("Час"),
+                      .type = ColumnType::Time,
+                      .width = 80,
+                      .format = QStringLiteral("HH:mm:ss"),
+                      .groupable = false},
+                     {.field = QStringLiteral("Vzel"),
+                      .caption = QStringLiteral("Взети"),
+                      .type = ColumnType::Money,
+                      .width = 100,
+                      .groupable = false,
+                      .color = QColor(0x80, 0, 0)},
+                     {.field = QStringLiteral("Dal"),
+                      .caption = QStringLiteral("Изплатени"),
+                      .type = ColumnType::Money,
+                      .width = 100,
+                      .groupable = false,
+                      .color = QColor(0, 0x64, 0)},
+                     {.field = QStringLiteral("Note"),
+                      .caption = QStringLiteral("Забележка"),
+                      .width = 260,
+                      .groupable = false},
+                     {.field = QStringLiteral("Natr"),
+                      .caption = QStringLiteral("Задължения"),
+                      .type = ColumnType::Money,
+                      .width = 110,
+                      .groupable = false,
+                      .color = QColor(0, 0, 0xff),
+                      .bold = true},
+                     {.field = QStringLiteral("ID"),
+                      .caption = QStringLiteral("ID"),
+                      .type = ColumnType::Int,
+                      .visible = false,
+                      .groupable = false}},
+         .keyFields = {QStringLiteral("ID")},
+         .statusText =
+             QStringLiteral("При двукратно щракване с мишката в таблицата можете да направите плащане"),
+         .statusHint = QStringLiteral("  F1 - помощ  "),
+         .criteria = {suppliers, period},
+         .criteriaPlace = kit::CriteriaPlace::ButtonRow,
+         // The newest row first; without the period every row of the account.
+         .statement =
+             [](store::Database&, const kit::CriteriaValues& v) {
+                 kit::Statement st{
+                     QStringLiteral(
+                         "select p.{ID}, p.{Date}, p.{Time}, p.{Vzel}, p.{Dal}, p.{Note}, p.{Natr}, "
+                         "c.{Currency} as {Val} from {Payments} p left join {Currency} c on c.{IDcur} = "
+                         "p.{ValID} where p.{DostID} = ?"),
+                     {v.id(QStringLiteral("cmbDost"))}};
+                 const QString period = QStringLiteral("period");
+                 if (v.from(period).isValid()) {
+                     st.sql += QStringLiteral(" and p.{Date} >= ? and p.{Date} <= ?");
+                     st.params << v.from(period) << v.to(period);
+                 }
+                 st.sql += QStringLiteral(" order by p.{ID} desc");
+                 return st;
+             },
+         // Every change of the supplier or the period reads the list again: the focus stays.
+         .focusAfterSearch = false,
+         .fitColumns = false,
+         .groupSummaries = {{.field = QStringLiteral("Vzel"), .format = QStringLiteral("Взети # ##0.00")},
+                            {.field = QStringLiteral("Dal"), .format = QStringLiteral("Изплатени # ##0.00")}},
+         .gridName = QStringLiteral("grPayments"),
+         .columnsButton = false,
+         .exportButton = false,
+         .gridCommands = false,
+         .size = {900, 600},
+         .minimumSize = {693, 495},
+         .maximizeBelow1024 = false});
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     buildUi();
     kit::guarded(this, [&] { loadLists(); });
     supplierChosen();
     supplierBox()->setFocus(); // the window opens on the supplier box
     connect(this, &kit::ReportWindow::criterionChanged, this, [this](const QString& key) {
-        if (key == QLatin1String("cmbDost")) supplierChosen();
-        else search();
+        if (key == QLatin1String("cmbDost"))
+            supplierChosen();
+        else
+            search();
     });
 }
 
 TTransactForm::~TTransactForm() = default;
 
-QComboBox* TTransactForm::supplierBox() const { return lookupBox(QStringLiteral("cmbDost")); }
-QCheckBox* TTransactForm::periodCheck() const { return periodSwitch(QStringLiteral("period")); }
-kit::PeriodBar* TTransactForm::period() const { return periodBar(QStringLiteral("period")); }
+QComboBox* TTransactForm::supplierBox() const {
+    return lookupBox(QStringLiteral("cmbDost"));
+}
+QCheckBox* TTransactForm::periodCheck() const {
+    return periodSwitch(QStringLiteral("period"));
+}
+kit::PeriodBar* TTransactForm::period() const {
+    return periodBar(QStringLiteral("period"));
+}
 
 void TTransactForm::buildUi() {
     // The supplier under its label, the period and "Погасяване" lead the buttons' row; every
@@ -166,9 +204,11 @@ void TTransactForm::buildUi() {
     EditNote_ = new QLineEdit(pTransact_);
     EditNote_->setObjectName(QStringLiteral("EditNote"));
     // As wide as the account's note: a longer note is refused by the posting, never cut.
-    EditNote_->setMaxLength(store::Schema::table(QStringLiteral("Payments"))->field(QStringLiteral("Note"))->width);
+    EditNote_->setMaxLength(
+        store::Schema::table(QStringLiteral("Payments"))->field(QStringLiteral("Note"))->width);
     form->addRow(QStringLiteral("Забележка"), EditNote_);
-    auto* shopText = new QLabel(QStringLiteral("Изберете магазина, от чиято каса ще бъде направена транзакцията"), pTransact_);
+    auto* shopText = new QLabel(
+        QStringLiteral("Изберете магазина, от чиято каса ще бъде направена транзакцията"), pTransact_);
     shopText->setWordWrap(true);
     form->addRow(shopText);
     cmShops_ = new QComboBox(pTransact_);
@@ -185,7 +225,8 @@ void TTransactForm::buildUi() {
 
 void TTransactForm::loadLists() {
     cmShops_->clear();
-    for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
+    for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true))
+        cmShops_->addItem(s.name, s.id);
 
     // One balance box per active currency (at most eight) inside the balance group.
     const QList<store::CurrencyInfo> currencies = store::activeCurrencies(*ctx_.db);
@@ -206,9 +247,13 @@ void TTransactForm::loadLists() {
     }
 }
 
-bool TTransactForm::entering() const { return pTransact_ && !pTransact_->isHidden(); }
+bool TTransactForm::entering() const {
+    return pTransact_ && !pTransact_->isHidden();
+}
 
-int TTransactForm::supplierId() const { return supplierBox()->currentIndex() < 0 ? 0 : supplierBox()->currentData().toInt(); }
+int TTransactForm::supplierId() const {
+    return supplierBox()->currentIndex() < 0 ? 0 : supplierBox()->currentData().toInt();
+}
 
 QLineEdit* TTransactForm::balanceBox(int currencyId) const {
     for (const Slot& s : slots_)
@@ -229,7 +274,8 @@ int TTransactForm::search() {
         return 0;
     }
     QList<int> widths;
-    for (const kit::GridColumn& c : g->columns()) widths << g->columnWidth(c.field);
+    for (const kit::GridColumn& c : g->columns())
+        widths << g->columnWidth(c.field);
     const int rows = ReportWindow::search();
     if (rows >= 0) {
         // The columns keep their widths and grow where a text needs more: no amount is cut.
@@ -272,10 +318,12 @@ void TTransactForm::btnTransactClick() {
     // The supplier accounts stay locked while the movement is entered; the lock goes with
     // this process if it dies.
     std::unique_ptr<store::TableWriteLock> lock;
-    if (!kit::guarded(this, [&] { lock = store::TableWriteLock::tryAcquire(*ctx_.db, QStringLiteral("Payments")); }))
+    if (!kit::guarded(
+            this, [&] { lock = store::TableWriteLock::tryAcquire(*ctx_.db, QStringLiteral("Payments")); }))
         return;
     if (!lock) {
-        kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kPaymentsLocked, kit::Icon::Warning);
+        kit::Messages::show(this, QStringLiteral("Внимание"), accounttext::kPaymentsLocked,
+                            kit::Icon::Warning);
         return;
     }
     lock_ = std::move(lock);
@@ -351,7 +399,8 @@ void TTransactForm::btnSaveClick() {
             kit::guarded(this, [&] {
                 const int shop = cmShops_->currentData().toInt();
                 cmShops_->clear();
-                for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true)) cmShops_->addItem(s.name, s.id);
+                for (const kit::ShopChoice& s : kit::activeShops(*ctx_.db, 0, true))
+                    cmShops_->addItem(s.name, s.id);
                 if (!kit::selectById(cmShops_, shop) && cmShops_->count() > 0) cmShops_->setCurrentIndex(0);
             });
         }
@@ -385,10 +434,12 @@ QStringList TTransactForm::headerLines() const {
     return {QStringLiteral("Тарнзакции - ") + supplierBox()->currentText(),
             periodCheck()->isChecked() ? QStringLiteral("От ") + core::fmt::date(period()->from()) +
                                              QStringLiteral(" до ") + core::fmt::date(period()->to())
-                                    : QString()};
+                                       : QString()};
 }
 
-void TTransactForm::btnPrintClick() { printReport(); }
+void TTransactForm::btnPrintClick() {
+    printReport();
+}
 
 void TTransactForm::closeEvent(QCloseEvent* e) {
     // No closing while a movement is being entered.

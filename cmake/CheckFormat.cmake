@@ -1,0 +1,26 @@
+# The code style is the committed .clang-format, applied to every C++ file: this check (a
+# suite of the test command) names the files it would change.
+#   cmake -DROOT=<project> -DCLANG_FORMAT=<clang-format> -P CheckFormat.cmake
+# To apply it: clang-format -i $(git ls-files '*.h' '*.cpp')
+cmake_minimum_required(VERSION 3.20)
+if(NOT ROOT OR NOT CLANG_FORMAT)
+  message(FATAL_ERROR "CheckFormat: ROOT and CLANG_FORMAT must be given")
+endif()
+set(files)
+foreach(dir src tests tools packaging)
+  file(GLOB_RECURSE found ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  list(APPEND files ${found})
+endforeach()
+set(unformatted)
+foreach(file IN LISTS files)
+  execute_process(COMMAND ${CLANG_FORMAT} --style=file --dry-run --Werror ${file}
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    file(RELATIVE_PATH rel ${ROOT} ${file})
+    list(APPEND unformatted ${rel})
+  endif()
+endforeach()
+if(unformatted)
+  list(JOIN unformatted "\n  " text)
+  message(FATAL_ERROR "Format check: these files differ from .clang-format (clang-format -i them):\n  ${text}")
+endif()
