@@ -6,7 +6,9 @@
 // The stock report for "Всички магазини" is measured the same way, from the click on its load
 // button until the grid shows the stock rows grouped by article, expanded and fitted. The
 // balances at selling and at delivery prices are computed again in their windows (until the
-// grid shows the shops with their footers) beside their statement read bare.
+// grid shows the shops with their footers) beside their statement read bare; the financial
+// summary of the newest month and of all time from the click on "Обновяване" beside its four
+// statements read bare.
 //
 //   velora-reportbench <bases directory> [--pg "<libpq connection string>"] [--rounds N]
 //
@@ -21,9 +23,11 @@
 #include "reports/salesreport.h"
 #include "reports/stalegoods.h"
 #include "reports/stockreport.h"
+#include "reports/summary.h"
 #include "reports/ui/balanceswindows.h"
 #include "reports/ui/salesreportwindow.h"
 #include "reports/ui/stalegoodswindow.h"
+#include "reports/ui/summarywindow.h"
 #include "reports/ui/stockswindow.h"
 #include "store/database.h"
 
@@ -100,6 +104,20 @@ int bareBalances(store::Database& db, reports::StockPrices prices) {
         for (int i = 0; i < columns; ++i)
             (void)q.value(i);
         ++rows;
+    }
+    return rows;
+}
+
+// The summary's statements, their rows read value by value.
+int bareSummary(store::Database& db, const QDate& from, const QDate& to) {
+    int rows = 0;
+    for (const reports::ReportQuery& sql : reports::summaryQueries(from, to)) {
+        QSqlQuery q = db.exec(sql.sql, sql.params);
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int i = 0; i < columns; ++i) (void)q.value(i);
+            ++rows;
+        }
     }
     return rows;
 }
@@ -266,6 +284,39 @@ int main(int argc, char** argv) {
                         "ratio %5.2f (goal <= 2: %s)\n",
                         prices == reports::StockPrices::Selling ? "balances, selling" : "balances, delivery",
                         shown, ms, read, bareMs, ratio, ratio <= 2.0 ? "met" : "NOT MET");
+        }
+
+        // The financial summary of the newest month and of all time.
+        {
+            reports::TfrmSummary summary(ctx);
+            summary.show();
+            const QDate oldest = db.scalar(QStringLiteral("select min({Data}) from {Sales}")).toDate();
+            struct Period {
+                const char* name;
+                QDate from;
+            };
+            for (const Period& p : {Period{"summary, one month", monthStart}, Period{"summary, all time", oldest}}) {
+                std::vector<double> report, plain;
+                int shown = 0, read = 0;
+                for (int r = 0; r < rounds; ++r) {
+                    summary.periodBar(QStringLiteral("period"))->setPeriod(p.from, newest);
+                    QElapsedTimer t;
+                    t.start();
+                    summary.searchButton()->setEnabled(true);
+                    summary.searchButton()->click();
+                    QCoreApplication::processEvents();
+                    report.push_back(msSince(t));
+                    shown = summary.grid()->rowCount();
+                    t.restart();
+                    read = bareSummary(db, p.from, newest);
+                    plain.push_back(msSince(t));
+                }
+                const double ms = median(report), bareMs = median(plain);
+                const double ratio = bareMs > 0 ? ms / bareMs : 0.0;
+                std::printf("%-10s %8d rows: report search %10.1f ms   bare SQL (%d rows) %10.1f ms   "
+                            "ratio %5.2f (goal <= 2: %s)\n",
+                            p.name, shown, ms, read, bareMs, ratio, ratio <= 2.0 ? "met" : "NOT MET");
+            }
         }
     } catch (const store::DbError& e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));

@@ -16,14 +16,13 @@ double finiteOrZero(const QVariant& v) {
 }
 
 // The sums of a statement's rows by shop (and currency, when the statement gives one).
-QHash<int, core::PerCurrency> sumsByShop(store::Database& db, const QString& sql, const QDate& from,
-                                         const QDate& to, bool byCurrency) {
+QHash<int, core::PerCurrency> sumsByShop(store::Database& db, const ReportQuery& q, bool byCurrency) {
     QHash<int, core::PerCurrency> out;
-    db.eachRow(sql, {from, to}, {}, [&](const QSqlQuery& q) {
+    db.eachRow(q.sql, q.params, {}, [&](const QSqlQuery& r) {
         if (byCurrency)
-            out[q.value(0).toInt()].add(q.value(1).toInt(), finiteOrZero(q.value(2)));
+            out[r.value(0).toInt()].add(r.value(1).toInt(), finiteOrZero(r.value(2)));
         else
-            out[q.value(0).toInt()].add(core::kHomeCurrency, finiteOrZero(q.value(1)));
+            out[r.value(0).toInt()].add(core::kHomeCurrency, finiteOrZero(r.value(1)));
     });
     return out;
 }
@@ -37,26 +36,28 @@ core::PerCurrency signedCents(const core::PerCurrency& amounts, double sign) {
 
 } // namespace
 
+QList<ReportQuery> summaryQueries(const QDate& from, const QDate& to) {
+    return {
+        {QStringLiteral("select {ShopID}, {ValuteID}, sum({Sum}) from {Sales}"
+                        " where {Data} >= ? and {Data} <= ? group by {ShopID}, {ValuteID}"),
+         {from, to}},
+        {QStringLiteral("select {ShopID}, {ValuteID}, sum({Price} * {count}) from {Dostavka}"
+                        " where {Data} >= ? and {Data} <= ? group by {ShopID}, {ValuteID}"),
+         {from, to}},
+        {QStringLiteral(
+             "select {ShopID}, sum({Sum}) from {Prihod} where {Date} >= ? and {Date} <= ? group by {ShopID}"),
+         {from, to}},
+        {QStringLiteral("select {ShopID}, sum({Sum}) from {Expenses} where {Date} >= ? and {Date} <= ? group "
+                        "by {ShopID}"),
+         {from, to}}};
+}
+
 QList<SummaryRow> financialSummary(store::Database& db, const QDate& from, const QDate& to) {
-    const auto sales =
-        sumsByShop(db,
-                   QStringLiteral("select {ShopID}, {ValuteID}, sum({Sum}) from {Sales}"
-                                  " where {Data} >= ? and {Data} <= ? group by {ShopID}, {ValuteID}"),
-                   from, to, true);
-    const auto deliveries =
-        sumsByShop(db,
-                   QStringLiteral("select {ShopID}, {ValuteID}, sum({Price} * {count}) from {Dostavka}"
-                                  " where {Data} >= ? and {Data} <= ? group by {ShopID}, {ValuteID}"),
-                   from, to, true);
-    const auto income = sumsByShop(
-        db,
-        QStringLiteral(
-            "select {ShopID}, sum({Sum}) from {Prihod} where {Date} >= ? and {Date} <= ? group by {ShopID}"),
-        from, to, false);
-    const auto expenses = sumsByShop(db,
-                                     QStringLiteral("select {ShopID}, sum({Sum}) from {Expenses} where "
-                                                    "{Date} >= ? and {Date} <= ? group by {ShopID}"),
-                                     from, to, false);
+    const QList<ReportQuery> q = summaryQueries(from, to);
+    const auto sales = sumsByShop(db, q.at(0), true);
+    const auto deliveries = sumsByShop(db, q.at(1), true);
+    const auto income = sumsByShop(db, q.at(2), false);
+    const auto expenses = sumsByShop(db, q.at(3), false);
     QList<SummaryRow> out;
     const QList<QVariantList> shops =
         db.valueRows(QStringLiteral("select {ID}, {Name} from {Shops} where {Active} = ? order by {ID}"),

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/money.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QList>
@@ -29,6 +30,10 @@ struct SummaryRow {
     core::PerCurrency amounts; // to the cent, costs negative
     bool homeOnly = false;     // the other income and expenses: leva only
 };
+
+// The statements of the summary, by shop (ShopID, then ValuteID where there is a currency, then
+// the sum): the sales, the deliveries, the other income and the other expenses of the period.
+QList<ReportQuery> summaryQueries(const QDate& from, const QDate& to);
 
 // Four rows per active shop in ID order (sales, deliveries, other income, other expenses),
 // dated from `from` to `to`, both inclusive; an idle shop's rows are zero.
