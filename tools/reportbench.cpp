@@ -27,8 +27,8 @@
 #include "reports/ui/balanceswindows.h"
 #include "reports/ui/salesreportwindow.h"
 #include "reports/ui/stalegoodswindow.h"
-#include "reports/ui/summarywindow.h"
 #include "reports/ui/stockswindow.h"
+#include "reports/ui/summarywindow.h"
 #include "store/database.h"
 
 #include <QApplication>
@@ -115,7 +115,8 @@ int bareSummary(store::Database& db, const QDate& from, const QDate& to) {
         QSqlQuery q = db.exec(sql.sql, sql.params);
         const int columns = q.record().count();
         while (q.next()) {
-            for (int i = 0; i < columns; ++i) (void)q.value(i);
+            for (int i = 0; i < columns; ++i)
+                (void)q.value(i);
             ++rows;
         }
     }
@@ -295,7 +296,8 @@ int main(int argc, char** argv) {
                 const char* name;
                 QDate from;
             };
-            for (const Period& p : {Period{"summary, one month", monthStart}, Period{"summary, all time", oldest}}) {
+            for (const Period& p :
+                 {Period{"summary, one month", monthStart}, Period{"summary, all time", oldest}}) {
                 std::vector<double> report, plain;
                 int shown = 0, read = 0;
                 for (int r = 0; r < rounds; ++r) {
