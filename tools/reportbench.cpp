@@ -50,76 +50,50 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The report's own statement, its rows read value by value: as little as a caller can do.
+// A statement's rows read value by value: as little as a caller can do.
+int readAll(store::Database& db, const QString& sql, const QVariantList& params) {
+    QSqlQuery q = db.exec(sql, params);
+    const int columns = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            (void)q.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+// The sales report's own statement.
 int bare(store::Database& db, const QDate& from, const QDate& to) {
     const reports::SalesQuery sql =
         reports::salesQuery(db, {.period = from.isValid(), .from = from, .to = to});
-    QSqlQuery q = db.exec(sql.sql, sql.params);
-    const int columns = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            (void)q.value(i);
-        ++rows;
-    }
-    return rows;
+    return readAll(db, sql.sql, sql.params);
 }
 
-// The stale goods' statement, its rows read value by value.
+// The stale goods' statement.
 int bareStale(store::Database& db, const QDate& limit) {
     const reports::ReportQuery sql = reports::staleGoodsQuery(limit);
-    QSqlQuery q = db.exec(sql.sql, sql.params);
-    const int columns = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            (void)q.value(i);
-        ++rows;
-    }
-    return rows;
+    return readAll(db, sql.sql, sql.params);
 }
 
 // The stock report's statement for all shops (with the delivery prices an administrator
-// sees), its rows read value by value.
+// sees).
 int bareStock(store::Database& db) {
     const reports::ReportQuery sql = reports::stockQuery(db, 0, 0, true);
-    QSqlQuery q = db.exec(sql.sql, sql.params);
-    const int columns = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            (void)q.value(i);
-        ++rows;
-    }
-    return rows;
+    return readAll(db, sql.sql, sql.params);
 }
 
-// The balances' statement, its rows read value by value.
+// The balances' statement.
 int bareBalances(store::Database& db, reports::StockPrices prices) {
     const reports::ReportQuery sql = reports::stockValueQuery(prices);
-    QSqlQuery q = db.exec(sql.sql, sql.params);
-    const int columns = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            (void)q.value(i);
-        ++rows;
-    }
-    return rows;
+    return readAll(db, sql.sql, sql.params);
 }
 
-// The summary's statements, their rows read value by value.
+// The summary's statements.
 int bareSummary(store::Database& db, const QDate& from, const QDate& to) {
     int rows = 0;
-    for (const reports::ReportQuery& sql : reports::summaryQueries(from, to)) {
-        QSqlQuery q = db.exec(sql.sql, sql.params);
-        const int columns = q.record().count();
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i)
-                (void)q.value(i);
-            ++rows;
-        }
-    }
+    for (const reports::ReportQuery& sql : reports::summaryQueries(from, to))
+        rows += readAll(db, sql.sql, sql.params);
     return rows;
 }
 
