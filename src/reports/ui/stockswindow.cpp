@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/formats.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
@@ -313,7 +314,7 @@ void TStocksForm::btnLabelsClick() {
     w.append(labels);
     bar.finish();
     g->selectFirstRow();
-    w.exec();
+    kit::Dialogs::run(w);
 }
 
 void TStocksForm::btnPrintStockClick() {
