@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libzint-dev libxlsxwriter-dev libsodium-dev zlib1g-dev
+  libzint-dev libxlsxwriter-dev libsodium-dev zlib1g-dev libpq-dev
   postgresql socat poppler-utils zbar-tools xvfb xauth fonts-dejavu-core
   qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream clang-format
