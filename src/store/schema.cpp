@@ -318,6 +318,33 @@ QList<TableDef> leasingTables() {
                       index("idxCreditorData", {QStringLiteral("IdCreditor"), QStringLiteral("Data")})}}};
 }
 
+// The warranty cards, one row per card line; a card's lines share its number within the shop.
+QList<TableDef> warrantyTables() {
+    return {
+        TableDef{QStringLiteral("warranties"),
+                 {autoinc("Id"), text("ClientNames", 50), text("ClientAddress", 50), text("ClientInfo", 50),
+                  integer("WarNum"), text("Art", 50), integer("WarMonths"), date("WarDate"),
+                  text("MoreInfo", 50), text("Serial", 25), integer("Amnt"), integer("IdShop")},
+                 {QStringLiteral("Id")},
+                 {index("idxWarDate", {QStringLiteral("WarDate")}),
+                  index("idxWarNumShop", {QStringLiteral("WarNum"), QStringLiteral("IdShop")})}}};
+}
+
+// Second-hand devices on consignment; a contract number is unique within its shop.
+QList<TableDef> secondHandTables() {
+    return {TableDef{QStringLiteral("snd_hand"),
+                     {autoinc("Id"),           text("DlvNames", 35),    text("DlvAdres", 50),
+                      text("DlvLK", 9),        text("DlvEGN", 10),      text("Art", 50),
+                      text("ArtNote", 50),     text("Serial", 25),      integer("DogNo"),
+                      logical("Payed"),        logical("Saled"),        date("DateGet"),
+                      date("Datepay"),         date("Datesale"),        text("SaleInfo", 50),
+                      text("ClientNames", 50), text("ClientAdres", 50), text("ClientInfo", 50),
+                      flt("SalePrice"),        flt("DlvPrice"),         integer("IdShop")},
+                     {QStringLiteral("Id")},
+                     {index("idxShopDogNo", {QStringLiteral("IdShop"), QStringLiteral("DogNo")}, true),
+                      index("idxDateGet", {QStringLiteral("DateGet")})}}};
+}
+
 struct Registry {
     QList<TableDef> tables;
     QList<SchemaStep> steps;
@@ -341,8 +368,10 @@ const Registry& registry() {
         const QList<TableDef> outputInvoices = outputInvoiceTables();
         const QList<TableDef> dealerAccounts = dealerAccountTables();
         const QList<TableDef> leasing = leasingTables();
+        const QList<TableDef> warranty = warrantyTables();
+        const QList<TableDef> secondHand = secondHandTables();
         reg.tables << core << exchange << delivery << login << partners << books << inputInvoices
-                   << outputInvoices << dealerAccounts << leasing;
+                   << outputInvoices << dealerAccounts << leasing << warranty << secondHand;
         reg.steps << SchemaStep{
             1, QStringLiteral("core tables"), [core](Database& db) {
                 createAll(db, core);
@@ -411,6 +440,10 @@ const Registry& registry() {
                                     for (const char* name : {"Sales", "Dostavka"})
                                         db.createTable(*Schema::table(QString::fromLatin1(name)));
                                 }};
+        reg.steps << SchemaStep{13, QStringLiteral("warranty cards"),
+                                [warranty](Database& db) { createAll(db, warranty); }};
+        reg.steps << SchemaStep{14, QStringLiteral("second-hand devices"),
+                                [secondHand](Database& db) { createAll(db, secondHand); }};
         return reg;
     }();
     return r;
