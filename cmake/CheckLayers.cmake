@@ -25,6 +25,7 @@ set(OPENS
   "sales:masterdata/ui/partnerswindows.h"      # the own firms' register
   "sales:invoices/ui/outfactwindows.h"         # an invoice of the sale
   "sales:printing/ui/nastrprint.h"             # the print settings
+  "offers:printing/ui/nastrprint.h"            # the print settings of the offer print
   "finance:receipt/ui/dostwindows.h"           # the deliveries of a supplier
   "stockops:finance/ui/nonpayedwindow.h"       # the unpaid goods of a supplier
 )

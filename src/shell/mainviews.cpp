@@ -7,6 +7,7 @@
 #include "finance/ui/paycreditwindow.h"
 #include "finance/ui/razhform.h"
 #include "invoices/ui/outfactwindows.h"
+#include "invoices/ui/registerwindows.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
 #include "kit/grid/grid.h"
@@ -41,12 +42,14 @@
 #include "shell/directsalemode.h"
 #include "shell/historywindow.h"
 #include "shell/mainwindow.h"
+#include "shell/offermode.h"
 #include "stockops/browse.h"
 #include "stockops/serialedit.h"
 #include "stockops/ui/brakwindow.h"
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
 #include "stockops/ui/transactwindow.h"
+#include "system/ui/settingswindow.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -476,6 +479,9 @@ void MainViews::registerWindows() {
     modal.operator()<reports::TsprDylg>("mnSprDylg");
     modal.operator()<reports::TsprPech>("mnPechalba");
     modal.operator()<reports::TfrmSummary>("mnFSpravka");
+    modal.operator()<invoices::TsprOutF>("mnSprIzdFact");
+    modal.operator()<invoices::TsprInpFact>("mnSprInpFact");
+    modal.operator()<sys::ui::TfrmNastr>("mnNastr");
     // The stale goods: while the goods history is shown it follows the row selected.
     commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {
         reports::TfrmZal w(ctx, parent);
@@ -576,6 +582,7 @@ void MainViews::registerWindows() {
     // "Доставка на стоки", the nomenclature as the delivery's picker and the serials of a
     // stock row.
     deliveryMode_ = new DeliveryMode(main_, *this);
+    new OfferMode(main_, *this); // "Оферта": the nomenclature as the offer's picker
     setModelWindow([this](int modelId) {
         store::Database* db = main_.database();
         if (!db) return;
