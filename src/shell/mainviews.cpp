@@ -7,7 +7,6 @@
 #include "finance/ui/paycreditwindow.h"
 #include "finance/ui/razhform.h"
 #include "invoices/ui/outfactwindows.h"
-#include "invoices/ui/registerwindows.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
 #include "kit/grid/grid.h"
@@ -49,7 +48,6 @@
 #include "stockops/ui/revisionwindow.h"
 #include "stockops/ui/stockwindows.h"
 #include "stockops/ui/transactwindow.h"
-#include "system/ui/settingswindow.h"
 #include "store/database.h"
 #include "store/locks.h"
 
@@ -479,9 +477,6 @@ void MainViews::registerWindows() {
     modal.operator()<reports::TsprDylg>("mnSprDylg");
     modal.operator()<reports::TsprPech>("mnPechalba");
     modal.operator()<reports::TfrmSummary>("mnFSpravka");
-    modal.operator()<invoices::TsprOutF>("mnSprIzdFact");
-    modal.operator()<invoices::TsprInpFact>("mnSprInpFact");
-    modal.operator()<sys::ui::TfrmNastr>("mnNastr");
     // The stale goods: while the goods history is shown it follows the row selected.
     commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {
         reports::TfrmZal w(ctx, parent);
