@@ -150,6 +150,13 @@ void moveStockValue(store::Database& db, int shopId, int currencyId, double delt
               where);
 }
 
+void clearStockValues(store::Database& db) {
+    store::Values zero;
+    for (int c = 1; c <= core::kCurrencyCount; ++c)
+        zero.append({QString::number(c), 0.0});
+    db.update(QStringLiteral("Shops"), zero, store::Where::all());
+}
+
 // ------------------------------------------------------------------ per-currency totals
 
 void CurrencyTotals::add(int currencyId, double amount) {

@@ -81,6 +81,8 @@ void addProfit(store::Database& db, int shopId, int currencyId, const QDate& dat
 void addTurnover(store::Database& db, int shopId, int currencyId, const QDate& date, double amount);
 // Moves a shop's stock value at selling prices in one currency by `delta`.
 void moveStockValue(store::Database& db, int shopId, int currencyId, double delta);
+// Sets every shop's stock value to 0 in every currency (the stock itself has been emptied).
+void clearStockValues(store::Database& db);
 
 // ------------------------------------------------------------------ per-currency totals
 
