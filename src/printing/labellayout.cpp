@@ -1,13 +1,12 @@
 #include "printing/labellayout.h"
 
+#include "core/cp1251.h"
 #include "core/money.h"
 #include "core/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -163,9 +162,8 @@ QByteArray encode(const LabelLayout& l) {
     putDouble(b, 264, l.verticalGap);
     putInt(b, 272, l.columns);
     putInt(b, 276, l.typeSize);
-    QStringEncoder cp1251("windows-1251");
     // The record holds 40 bytes of typeface; a longer name is cut there.
-    const QByteArray face = QByteArray(cp1251.encode(l.typeface)).left(kTypefaceMax);
+    const QByteArray face = core::cp1251::encode(l.typeface).left(kTypefaceMax);
     b[280] = char(face.size());
     std::memcpy(b.data() + 281, face.constData(), size_t(face.size()));
     b[321] = l.codeAsBarcode ? 1 : 0;
@@ -225,8 +223,7 @@ std::optional<LabelLayout> decode(const QByteArray& b) {
     l.typeSize = getInt(b, 276);
     const int faceLength = quint8(b[280]);
     if (!withinSheet(l) || faceLength > kTypefaceMax) return std::nullopt;
-    QStringDecoder cp1251("windows-1251");
-    l.typeface = cp1251.decode(b.mid(281, faceLength));
+    l.typeface = core::cp1251::decode(b.mid(281, faceLength));
     l.codeAsBarcode = b[321] != 0;
     l.showCode = b[322] != 0;
     l.showInfo = b[323] != 0;

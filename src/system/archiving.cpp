@@ -1,0 +1,310 @@
+#include "system/archiving.h"
+
+#include "store/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#if __has_include("store/pgcopy.h")
+#include "store/pgcopy.h"
+#define VELORA_HAS_PGCOPY 1
+#endif
+
+namespace archive {
+
+namespace {
+
+constexpr const char* kCopySuffix = ".copy";
+
+QString databaseName(const QString& basesDir) {
+    return QFileInfo(store::Database::sqliteFile(basesDir)).fileName();
+}
+
+// A connection of its own to a SQLite file, removed with the object.
+class SqliteFile {
+public:
+    SqliteFile(const QString& path, bool readOnly)
+        : name_(QStringLiteral("archive-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;%2")
+                                 .arg(store::kLockWaitSeconds * 1000)
+                                 .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString()));
+        if (!db.open()) fail(db.lastError().text());
+    }
+    ~SqliteFile() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlQuery run(const QString& sql, const QVariantList& params = {}) {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) fail(q.lastError().text());
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        if (!q.exec()) fail(q.lastError().text());
+        return q;
+    }
+
+private:
+    [[noreturn]] static void fail(const QString& text) {
+        throw Error(Error::Kind::ReadFile, QStringLiteral("SQLite: ") + text);
+    }
+    QString name_;
+};
+
+QString stored(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The schema name of a "<table>.copy" file name; empty when it names no table.
+QString copyTable(const QString& fileName) {
+    if (!fileName.endsWith(QLatin1String(kCopySuffix), Qt::CaseInsensitive)) return {};
+    const store::TableDef* def = store::Schema::table(fileName.chopped(int(qstrlen(kCopySuffix))));
+    return def ? def->name : QString();
+}
+
+// The temporaries of one restore: removed unless kept.
+struct Temporaries {
+    QStringList paths;
+    ~Temporaries() {
+        for (const QString& p : paths)
+            QFile::remove(p);
+    }
+};
+
+void setDate(const QString& path, qint32 dos) {
+    const QDateTime when = fromDosDateTime(dos);
+    if (!when.isValid()) return;
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite)) f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+bool keptOut(const QString& fileName) {
+    const QString lower = fileName.toLower();
+    for (const char* word : {"prefs", "pdoxusrs", "paradox"})
+        if (lower.contains(QLatin1String(word))) return true;
+    return lower.startsWith(QLatin1String("lock.")) || lower.startsWith(QLatin1String(".new-presence.")) ||
+           lower.startsWith(QLatin1String(kRestorePrefix)) || lower.endsWith(QLatin1String("-journal")) ||
+           lower.endsWith(QLatin1String("-wal")) || lower.endsWith(QLatin1String("-shm"));
+}
+
+QStringList basesFiles(const QString& basesDir) {
+    const QDir dir(basesDir);
+    const QString database = databaseName(basesDir);
+    QStringList files;
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (info.fileName() == database || keptOut(info.fileName())) continue;
+        files << info.absoluteFilePath();
+    }
+    return files;
+}
+
+WriteResult archiveBases(const store::ConnectionSpec& spec, const QString& archivePath,
+                         const ArchiveOptions& options) {
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/velora-archive-XXXXXX"));
+    if (!scratch.isValid())
+        throw Error(Error::Kind::ReadFile, QStringLiteral("temporary folder: ") + scratch.errorString());
+    QList<SourceFile> files;
+    if (spec.backend == store::Backend::SQLite) {
+        // One read transaction of SQLite: the copy is the database as one moment left it.
+        const QString live = store::Database::sqliteFile(spec.basesDir);
+        if (!QFileInfo(live).isFile()) throw Error(Error::Kind::ReadFile, live);
+        const QString copy = scratch.filePath(databaseName(spec.basesDir));
+        {
+            SqliteFile db(live, true);
+            db.run(QStringLiteral("vacuum into ?"), {copy});
+        }
+        QFile(copy).setFileTime(QFileInfo(live).lastModified(), QFileDevice::FileModificationTime);
+        files << SourceFile{copy, stored(live)};
+    } else {
+#ifdef VELORA_HAS_PGCOPY
+        try {
+            store::Database db(spec);
+            db.open();
+            const QStringList dumped = store::pgcopy::dumpTables(db, scratch.path());
+            db.close();
+            for (const QString& path : dumped)
+                files << SourceFile{path, QDir(spec.basesDir).absoluteFilePath(QFileInfo(path).fileName())};
+        } catch (const store::DbError& e) {
+            throw Error(Error::Kind::ReadFile, e.message());
+        }
+#else
+        throw Error(Error::Kind::ReadFile,
+                    QStringLiteral("PostgreSQL tables cannot be archived by this build"));
+#endif
+    }
+    for (const QString& path : basesFiles(spec.basesDir))
+        files << SourceFile{path, stored(path)};
+    WriteOptions write;
+    write.volumeSize = options.volumeSize;
+    write.nextVolume = options.nextVolume;
+    write.progress = options.progress;
+    return archive::write(archivePath, files, write);
+}
+
+ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archivePath,
+                         const std::function<void(int)>& progress) {
+    QDir bases(spec.basesDir);
+    if (!bases.exists()) throw Error(Error::Kind::WriteFile, QStringLiteral("Няма папка ") + spec.basesDir);
+    // Temporaries of a restore that was killed are no one's any more.
+    for (const QString& name : bases.entryList({QLatin1String(kRestorePrefix) + QLatin1Char('*')},
+                                               QDir::Files | QDir::Hidden | QDir::System))
+        bases.remove(name);
+
+    // 1. The whole archive is read and checked before anything is written.
+    const ArchiveInfo checked = read(archivePath, {}, {.progress = [&](int p) {
+                                         if (progress) progress(p / 2);
+                                     }});
+    const bool pg = spec.backend == store::Backend::PostgreSQL;
+    const QString database = databaseName(spec.basesDir);
+    bool holdsDatabase = false;
+    for (const EntryInfo& e : checked.entries) {
+        const bool copy = e.fileName.endsWith(QLatin1String(kCopySuffix), Qt::CaseInsensitive);
+        if (copy && copyTable(e.fileName).isEmpty())
+            throw Error(Error::Kind::Damaged,
+                        QStringLiteral("„%1“ не е таблица на базата данни.").arg(e.fileName));
+        if (pg ? copy : e.fileName.compare(database, Qt::CaseInsensitive) == 0) holdsDatabase = true;
+    }
+    if (!holdsDatabase)
+        throw Error(Error::Kind::Damaged,
+                    pg ? QStringLiteral("Архивът не съдържа таблиците на базата данни (PostgreSQL).")
+                       : QStringLiteral("Архивът не съдържа файла на базата данни „%1“.").arg(database));
+
+    // The names the files had: the list keeps their letter case; a file already in the
+    // directory keeps its own name.
+    QHash<QString, QString> caseOf;
+    for (const QString& line : checked.listText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString name = restoredName(line.section(QLatin1Char('\t'), 0, 0));
+        if (!name.isEmpty()) caseOf.insert(name.toLower(), name);
+    }
+    for (const QString& name : bases.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        caseOf.insert(name.toLower(), name);
+
+    // 2. Every file as a temporary beside its original (the tables of PostgreSQL apart).
+    QTemporaryDir tables(QDir::tempPath() + QStringLiteral("/velora-restore-XXXXXX"));
+    if (pg && !tables.isValid())
+        throw Error(Error::Kind::WriteFile, QStringLiteral("temporary folder: ") + tables.errorString());
+    Temporaries temporaries;
+    struct Placed {
+        QString temporary;
+        QString target;
+        qint32 date;
+    };
+    QList<Placed> placed;
+    QStringList copies;
+    const QString run = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QFile out;
+    const auto failWrite = [&] {
+        throw Error(Error::Kind::WriteFile, out.fileName() + QStringLiteral(": ") + out.errorString());
+    };
+    EntrySink sink;
+    sink.open = [&](const EntryInfo& e) {
+        QString path;
+        const QString table = copyTable(e.fileName);
+        if (pg && !table.isEmpty()) {
+            path = tables.filePath(table + QLatin1String(kCopySuffix));
+            copies << path;
+        } else {
+            path = bases.filePath(QLatin1String(kRestorePrefix) + run + QLatin1Char('-') +
+                                  QString::number(placed.size()));
+            temporaries.paths << path;
+            placed << Placed{path, bases.filePath(caseOf.value(e.fileName.toLower(), e.fileName)), e.dosDate};
+        }
+        out.setFileName(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) failWrite();
+    };
+    sink.data = [&](const char* data, int size) {
+        if (out.write(data, size) != size) failWrite();
+    };
+    sink.close = [&](const EntryInfo&) {
+        if (!out.flush()) failWrite();
+        // The data on the disk before anything is renamed over an original.
+        if (::fdatasync(out.handle()) != 0) failWrite();
+        out.close();
+    };
+    read(archivePath, sink, {.progress = [&](int p) {
+             if (progress) progress(50 + p / 2);
+         }});
+    for (const Placed& p : placed)
+        setDate(p.temporary, p.date);
+
+    // 3. The database: a SQLite copy that SQLite finds whole; PostgreSQL's tables loaded in one
+    // transaction.
+    const QString liveDb = store::Database::sqliteFile(spec.basesDir);
+    if (!pg) {
+        for (const Placed& p : placed) {
+            if (QFileInfo(p.target).fileName().compare(database, Qt::CaseInsensitive) != 0) continue;
+            try {
+                SqliteFile db(p.temporary, true);
+                QSqlQuery q = db.run(QStringLiteral("pragma quick_check"));
+                if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
+                    throw Error(Error::Kind::Damaged,
+                                QStringLiteral("Файлът на базата данни в архива е повреден."));
+            } catch (const Error& e) {
+                if (e.kind() == Error::Kind::Damaged) throw;
+                throw Error(Error::Kind::Damaged,
+                            QStringLiteral("Файлът на базата данни в архива е повреден: ") + e.reason());
+            }
+        }
+        // A journal left beside the live database belongs to it: a new file must not meet it.
+        if (QFileInfo(liveDb + QStringLiteral("-journal")).size() > 0)
+            throw Error(Error::Kind::WriteFile,
+                        QStringLiteral("Базата данни се използва (има незавършена транзакция)."));
+    } else {
+#ifdef VELORA_HAS_PGCOPY
+        try {
+            store::Database db(spec);
+            db.open();
+            store::pgcopy::loadTables(db, copies);
+            db.close();
+        } catch (const store::DbError& e) {
+            throw Error(Error::Kind::WriteFile, e.message());
+        }
+#else
+        throw Error(Error::Kind::WriteFile,
+                    QStringLiteral("PostgreSQL tables cannot be restored by this build"));
+#endif
+    }
+
+    // 4. Every temporary over its original, the database last.
+    std::stable_partition(placed.begin(), placed.end(),
+                          [&](const Placed& p) { return QFileInfo(p.target).fileName() != database; });
+    for (const Placed& p : placed) {
+        if (std::rename(QFile::encodeName(p.temporary).constData(),
+                        QFile::encodeName(p.target).constData()) != 0)
+            throw Error(Error::Kind::WriteFile,
+                        p.target + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno)));
+        temporaries.paths.removeOne(p.temporary);
+    }
+    // The renames on the disk too.
+    if (const int fd = ::open(QFile::encodeName(bases.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+        fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (progress) progress(100);
+    return checked;
+}
+
+} // namespace archive
