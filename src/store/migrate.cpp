@@ -2,9 +2,11 @@
 
 #include "store/database.h"
 #include "store/locks.h"
+#include "store/pgcopy.h"
 #include "store/schema.h"
 
 #include <QSqlQuery>
+#include <optional>
 
 namespace store {
 
@@ -89,7 +91,13 @@ RowCounts migrate(Database& from, Database& to, const MigrationProgress& progres
                     fields << f.name;
                     cols << from.quote(f.name);
                 }
-                BulkInsert into(to, t.name, fields);
+                // Into PostgreSQL through the copy protocol; another target row by row.
+                std::optional<pgcopy::CopyIn> stream;
+                std::optional<BulkInsert> rows;
+                if (to.backend() == Backend::PostgreSQL)
+                    stream.emplace(to, t);
+                else
+                    rows.emplace(to, t.name, fields);
                 // Read forward only: a table of millions of rows is never held in memory.
                 QSqlQuery q(from.connection());
                 q.setForwardOnly(true);
@@ -104,19 +112,22 @@ RowCounts migrate(Database& from, Database& to, const MigrationProgress& progres
                     if (lockColumn >= 0 && q.value(lockColumn).toString() == QLatin1String(kShopLockMark))
                         continue;
                     values.clear();
-                    for (int i = 0; i < t.fields.size(); ++i)
-                        values << typed(t.fields.at(i), q.value(i));
-                    into.add(values);
+                    if (stream) {
+                        // The stream writes each value in the text its field's type reads back.
+                        for (int i = 0; i < t.fields.size(); ++i)
+                            values << q.value(i);
+                        stream->add(values);
+                    } else {
+                        for (int i = 0; i < t.fields.size(); ++i)
+                            values << typed(t.fields.at(i), q.value(i));
+                        rows->add(values);
+                    }
                     if (progress && done % 5000 == 0) progress(t.name, done, total);
                 }
+                if (stream) stream->finish();
                 if (progress) progress(t.name, done, total);
-                if (const FieldDef* autoField = t.autoIncField();
-                    autoField && to.backend() == Backend::PostgreSQL)
-                    // Identity columns continue after the copied numbers.
-                    to.scalar(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), "
-                                             "coalesce((select max(%2) from %1), 0) + 1, false)")
-                                  .arg(to.quote(t.name), to.quote(autoField->name)),
-                              {Schema::sqlName(t.name), Schema::sqlName(autoField->name)});
+                // Identity columns continue after the copied numbers.
+                pgcopy::restartIdentity(to, t);
             }
             return rowCounts(to);
         });

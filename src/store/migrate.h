@@ -1,6 +1,7 @@
 #pragma once
 // Moving a chain from one database to another (a bases directory's SQLite file into an empty
-// PostgreSQL database): every table, row for row, in one transaction on the target.
+// PostgreSQL database): every table, row for row, in one transaction on the target (into
+// PostgreSQL through the copy protocol).
 #include <QList>
 #include <QString>
 #include <functional>

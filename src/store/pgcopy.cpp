@@ -319,6 +319,20 @@ qint64 CopyIn::finish() {
 
 // ------------------------------------------------------------------ dump and load
 
+void restartIdentity(Database& db, const TableDef& table) {
+    const FieldDef* autoField = table.autoIncField();
+    if (!autoField || db.backend() != Backend::PostgreSQL) return;
+    // Restarting is undone with the transaction; setval() would not be.
+    const QString sequence = db.scalar(QStringLiteral("select pg_get_serial_sequence(?, ?)"),
+                                       {Schema::sqlName(table.name), Schema::sqlName(autoField->name)})
+                                 .toString();
+    if (sequence.isEmpty()) return;
+    const qlonglong next = db.scalar(QStringLiteral("select coalesce(max(%1), 0) + 1 from %2")
+                                         .arg(db.quote(autoField->name), db.quote(table.name)))
+                               .toLongLong();
+    db.exec(QStringLiteral("alter sequence %1 restart with %2").arg(sequence).arg(next));
+}
+
 QStringList dumpTables(Database& db, const QString& dir, const std::function<void(int, int)>& progress) {
     if (db.backend() != Backend::PostgreSQL)
         throw DbError(ErrorKind::Sql, QStringLiteral("the copy protocol needs a PostgreSQL database"));
@@ -447,19 +461,7 @@ void loadTables(Database& db, const QStringList& files, const std::function<void
             in.addRaw(piece.constData(), n);
         }
         in.finish();
-        if (const FieldDef* autoField = def.autoIncField()) {
-            // Identity columns continue after the loaded numbers. Restarting the sequence is
-            // undone with the transaction (setval() would not be).
-            const QString sequence = db.scalar(QStringLiteral("select pg_get_serial_sequence(?, ?)"),
-                                               {Schema::sqlName(def.name), Schema::sqlName(autoField->name)})
-                                         .toString();
-            if (!sequence.isEmpty()) {
-                const qlonglong next = db.scalar(QStringLiteral("select coalesce(max(%1), 0) + 1 from %2")
-                                                     .arg(db.quote(autoField->name), db.quote(def.name)))
-                                           .toLongLong();
-                db.exec(QStringLiteral("alter sequence %1 restart with %2").arg(sequence).arg(next));
-            }
-        }
+        restartIdentity(db, def);
         if (progress) progress(static_cast<int>(i) + 1, static_cast<int>(sources.size()));
     }
     scope.commit();

@@ -56,6 +56,10 @@ private:
     bool open_ = false;
 };
 
+// Sets the identity sequence of the table's auto-increment field (when it has one) past the
+// highest number the table holds. Inside a transaction the change is undone with it.
+void restartIdentity(Database& db, const TableDef& table);
+
 // One value in COPY text format appended to `out` (no delimiter): NULL as \N, backslash, tab,
 // newline and carriage return escaped, logicals as t/f, dates as YYYY-MM-DD, floats in the
 // shortest form that reads back to the same double. Throws DbError (BadValue) for a value

@@ -5,6 +5,7 @@
 #include "store/locks.h"
 #include "store/migrate.h"
 #include "store/schema.h"
+#include "support/postingsweep.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -60,7 +61,19 @@ private Q_SLOTS:
         vt::TestBases target(QStringLiteral("postgresql"));
         auto from = source.open();
         store::lockShop(*from, 2); // a lock row left by a workstation that stopped
+        // Texts with every character the copy stream escapes, an empty text and a missing one.
+        const QList<QVariant> notes{QStringLiteral("\tкаса\\N\r\n\\"), QStringLiteral("\\N"), QString(""),
+                                    QVariant(), QStringLiteral("'\"; ѝ")};
+        const QList<QSqlRecord> cash = from->rows(QStringLiteral("select {Id} from {Kasa} order by {Id}"));
+        QVERIFY(cash.size() >= notes.size());
+        for (int i = 0; i < notes.size(); ++i)
+            from->exec(QStringLiteral("update {Kasa} set {Note} = ? where {Id} = ?"),
+                       {notes.at(i), cash.at(i).value(0)});
         const QStringList sourceRows = contents(*from);
+        QStringList expected = sourceRows;
+        expected.removeIf([](const QString& l) {
+            return l.startsWith(QStringLiteral("Prefs|")) && l.contains(QStringLiteral("|ABCDEF"));
+        });
         auto to = target.open();
         const store::RowCounts fresh = store::rowCounts(*to);
 
@@ -69,11 +82,32 @@ private Q_SLOTS:
             store::WorkstationPresence running(*from);
             QVERIFY_THROWS_EXCEPTION(store::MigrationRefused, store::migrate(*from, *to));
         }
-        // A statement failing half-way leaves the target as it was.
-        to->failStatementAt(300);
-        QVERIFY_THROWS_EXCEPTION(store::DbError, store::migrate(*from, *to));
-        to->failStatementAt(0);
+        // A value the target's field cannot hold, met in the middle of a table's stream: the
+        // server's refusal leaves the target as it was.
+        const QString lastNote =
+            from->scalar(QStringLiteral("select {Note} from {Kasa} where {Id} = ?"), {cash.last().value(0)})
+                .toString();
+        from->exec(QStringLiteral("update {Kasa} set {Note} = ? where {Id} = ?"),
+                   {QString(60, QLatin1Char('x')), cash.last().value(0)});
+        try {
+            store::migrate(*from, *to);
+            QFAIL("a text over its width was copied");
+        } catch (const store::DbError& e) {
+            QCOMPARE(e.kind(), store::ErrorKind::TooLong);
+        }
         QCOMPARE(store::rowCounts(*to), fresh);
+        from->exec(QStringLiteral("update {Kasa} set {Note} = ? where {Id} = ?"),
+                   {lastNote, cash.last().value(0)});
+
+        // Each statement on the target failing in turn leaves it as it was; the run that goes
+        // through copies everything.
+        {
+            vt::TestBases swept(QStringLiteral("postgresql"));
+            auto into = swept.open();
+            const int statements = vt::sweepFailures(*into, [&] { store::migrate(*from, *into); });
+            QVERIFY(statements > store::Schema::tables().size());
+            QCOMPARE(contents(*into), expected);
+        }
 
         // The command: copied, counted and checked on both sides.
         QProcess admin;
@@ -88,10 +122,6 @@ private Q_SLOTS:
         to = target.open();
         QVERIFY(!store::isShopLocked(*to, 2));
         QVERIFY(!store::isShopLocked(*from, 2)); // cleared as a start does, so the two sides match
-        QStringList expected = sourceRows;
-        expected.removeIf([](const QString& l) {
-            return l.startsWith(QStringLiteral("Prefs|")) && l.contains(QStringLiteral("|ABCDEF"));
-        });
         QCOMPARE(contents(*to), expected);
         QVERIFY(finance::checkLedgers(*to).ok());
         // Identity columns go on after the copied numbers.
