@@ -50,6 +50,7 @@
 #include "stockops/ui/transactwindow.h"
 #include "store/database.h"
 #include "store/locks.h"
+#include "system/ui/settingswindow.h"
 
 #include <QAction>
 #include <QEvent>
@@ -477,6 +478,7 @@ void MainViews::registerWindows() {
     modal.operator()<reports::TsprDylg>("mnSprDylg");
     modal.operator()<reports::TsprPech>("mnPechalba");
     modal.operator()<reports::TfrmSummary>("mnFSpravka");
+    modal.operator()<sys::ui::TfrmNastr>("mnNastr");
     // The stale goods: while the goods history is shown it follows the row selected.
     commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {
         reports::TfrmZal w(ctx, parent);
