@@ -149,7 +149,10 @@ kit::report::Report buildOfferReport(const OfferPrint& offer) {
     s.stretch = true;
 
     r.pageFooter.height = lineMm(small) + 2;
-    Text& page = r.pageFooter.add(Text::pageNumber({0, 1, w, lineMm(small)}, QStringLiteral("Стр. %1")));
+    Text& page = r.pageFooter.add<Text>(QRectF(0, 1, w, lineMm(small)));
+    page.compute = [](const kit::report::Scope& scope) {
+        return QStringLiteral("Стр. ") + QString::number(scope.page);
+    };
     page.font = small;
     page.alignment = Qt::AlignRight | Qt::AlignVCenter;
     return r;
