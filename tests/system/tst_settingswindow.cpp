@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "finance/ui/kasawindow.h"
 #include "kit/appcontext.h"
+#include "kit/grid/grid.h"
 #include "kit/messages.h"
 #include "kit/scripteddialogs.h"
 #include "shell/maincommands.h"
@@ -388,11 +389,17 @@ private Q_SLOTS:
         QCOMPARE(count(emptied, "Delivers"), suppliers);
         vt::verifyLedgers(emptied);
 
-        // The application goes on: the cash window opens on the emptied chain, and the sale
-        // is refused for the empty nomenclature.
+        // The application goes on: a main window opened again on the emptied chain shows an
+        // empty nomenclature, the cash window opens and the sale is refused for the empty
+        // nomenclature.
+        w.reset();
+        auto again = st::openMain(bases);
+        QVERIFY(again);
+        QCOMPARE(again->views().nomenclatureGrid()->rowCount(), 0);
+        shell::MainCommands& next = again->views().commands();
         dialogs().once<finance::TfrmKasa>([](finance::TfrmKasa& k) { static_cast<QDialog&>(k).reject(); });
-        QVERIFY(commands.run("mnKasa"));
-        QVERIFY(!commands.run("mnSales")); // "Няма въведени стоки в номенклатурата!"
+        QVERIFY(next.run("mnKasa"));
+        QVERIFY(!next.run("mnSales"));
         QCOMPARE(answers.last().text, QStringLiteral("Няма въведени стоки в номенклатурата!"));
         QVERIFY(dialogs().missed().isEmpty());
     }
