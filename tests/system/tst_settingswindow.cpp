@@ -19,6 +19,7 @@
 #include "system/tableclearing.h"
 #include "system/ui/settingswindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -230,6 +231,31 @@ private Q_SLOTS:
             cash();
             QCOMPARE(shown, on);
         }
+        QVERIFY(dialogs().missed().isEmpty());
+    }
+
+    // Saved from the main window's command, the options show there once the window closes:
+    // the description panel, the goods-code column and the leasing command.
+    void optionsFollowedByTheMainWindow() {
+        vt::TestBases bases(vt::currentBackend());
+        auto w = st::openMain(bases);
+        QVERIFY(w);
+        QVERIFY(w->views().opisPanel()->isVisible());
+        QVERIFY(w->views().nomenclatureGrid()->isColumnShown("Barkod"));
+        QVERIFY(!w->findChild<QAction*>("mnLeasing")->isVisible());
+        dialogs().once<TfrmNastr>([](TfrmNastr& n) {
+            QListWidget* list = n.findChild<QListWidget*>("clbOptions");
+            list->item(1)->setCheckState(Qt::Checked);
+            list->item(3)->setCheckState(Qt::Unchecked);
+            list->item(5)->setCheckState(Qt::Unchecked);
+            n.btnSaveOptClick();
+            n.findChild<QPushButton*>("btnExit")->click();
+        });
+        QVERIFY(w->views().commands().run("mnNastr"));
+        QVERIFY(!w->views().opisPanel()->isVisible());
+        QVERIFY(!w->views().nomenclatureGrid()->isColumnShown("Barkod"));
+        QVERIFY(w->findChild<QAction*>("mnLeasing")->isVisible());
+        QVERIFY(w->context().options.leasing);
         QVERIFY(dialogs().missed().isEmpty());
     }
 
