@@ -450,7 +450,7 @@ void loadTables(Database& db, const QStringList& files, const std::function<void
     for (size_t i = 0; i < sources.size(); ++i) {
         const TableDef& def = *sources.at(i).def;
         QFile& file = *sources.at(i).file;
-        db.exec(QStringLiteral("delete from %1").arg(db.quote(def.name)));
+        db.exec(QStringLiteral("truncate table %1").arg(db.quote(def.name)));
         CopyIn in(db, def);
         for (;;) {
             const qint64 n = file.read(piece.data(), piece.size());

@@ -20,6 +20,9 @@ QStringList dumpTables(Database& db, const QString& dir,
 
 // Replaces the rows of every table named by a file "<table>.copy" in one transaction (delete, then
 // COPY FROM STDIN), sequences set past the highest key. Nothing changes on failure; throws store::DbError.
+// The rows are deleted by TRUNCATE inside the transaction (undone with it like a delete, and the
+// load then fills fresh tables and indexes); it waits for a transaction of another connection
+// that has read the table (kLockWaitSeconds, then ErrorKind::Busy).
 void loadTables(Database& db, const QStringList& files,
                 const std::function<void(int done, int total)>& progress = {});
 

@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlRecord>
@@ -190,6 +191,37 @@ private Q_SLOTS:
         vt::TestBases target(QStringLiteral("postgresql"));
         auto to = target.open();
         pgcopy::loadTables(*to, files);
+        QCOMPARE(contents(*to), before);
+    }
+
+    // A load meeting a dump in progress on another connection waits for it as long as a posting
+    // waits for a lock, then gives up with nothing changed; the dump goes on unharmed.
+    void loadWaitsForADumpThenGivesUp() {
+        vt::TestBases bases(QStringLiteral("postgresql"));
+        auto archiving = bases.open();
+        auto restoring = bases.open();
+        nextCashId(*archiving);
+        QTemporaryDir old, now;
+        const QStringList files = pgcopy::dumpTables(*archiving, old.path());
+        nextCashId(*archiving);
+        const QStringList before = contents(*archiving);
+        QElapsedTimer waited;
+        bool refused = false;
+        const QStringList dumped = pgcopy::dumpTables(*archiving, now.path(), [&](int done, int) {
+            if (done != 1) return;
+            waited.start();
+            try {
+                pgcopy::loadTables(*restoring, files);
+            } catch (const DbError& e) {
+                refused = e.kind() == ErrorKind::Busy;
+            }
+        });
+        QVERIFY(refused);
+        QVERIFY(waited.elapsed() >= (kLockWaitSeconds - 1) * 1000);
+        QCOMPARE(contents(*restoring), before);
+        vt::TestBases copy(QStringLiteral("postgresql"));
+        auto to = copy.open();
+        pgcopy::loadTables(*to, dumped);
         QCOMPARE(contents(*to), before);
     }
 
