@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -406,6 +407,65 @@ private Q_SLOTS:
         QVERIFY2(text.contains("ЗАЯВКА ЗА ЦЕНИ"), qPrintable(text));
         const QString totals = text.section(QStringLiteral("Общо суми:"), 1).section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(totals.simplified(), QStringLiteral("2 469.00 Лв."));
+    }
+
+    // On a demo chain, from the menu: goods in leva and in dollars printed to a PDF with their
+    // totals; the main window's commands come back after the offer.
+    void demoChain() {
+        vt::TestBases bases(vt::currentBackend());
+        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
+        if (bases.spec().backend == store::Backend::PostgreSQL)
+            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+        QProcess demo;
+        demo.start(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
+            args);
+        QVERIFY(demo.waitForFinished(120000));
+        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        auto w = st::openMain(bases);
+        QVERIFY(w);
+        const auto modelIn = [&](int currency) {
+            return w->database()
+                ->scalar(
+                    QStringLiteral("select min({IDmodel}) from {Model} where {Active} = ? and {ValID} = ?"),
+                    {true, currency})
+                .toInt();
+        };
+        const int leva = modelIn(1), dollars = modelIn(2);
+        QVERIFY(leva > 0 && dollars > 0);
+
+        shell::MainCommands& c = w->views().commands();
+        QAction* item = c.action("mnOferta");
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        TfrmOferta* o = modeOf(*w)->window();
+        QVERIFY(o);
+        QVERIFY(!c.button("btnDostavki")->isEnabled());
+        pick(*w, leva, save("100", "2"));
+        pick(*w, dollars, save("19.99", "3"));
+        pick(*w, leva, save("0.5", "1"));
+        QCOMPARE(o->lines().size(), 3);
+
+        kit::ScriptedResponder answers;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("demo.pdf");
+        dialogs().once<TfrmIzdOferta>([&](TfrmIzdOferta& d) {
+            QVERIFY(d.firmBox()->count() > 0);
+            answers.pushText(pdf);
+            printTo("Клиент", "Русе", "082 000")(d);
+        });
+        o->btnPrintClick();
+        const QString text = vt::pdfText(pdf);
+        const QString totals = text.section(QStringLiteral("Общо суми:"), 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(totals.contains(QRegularExpression("200\\.50\\s+Лв\\.\\s+59\\.97\\s+USD")),
+                 qPrintable(text));
+
+        o->btnExitClick();
+        QCoreApplication::processEvents();
+        QVERIFY(!modeOf(*w)->window());
+        QVERIFY(item->isEnabled());
+        QVERIFY(c.button("btnDostavki")->isEnabled());
+        QVERIFY(c.menu("mnOperations")->menuAction()->isEnabled());
     }
 };
 
