@@ -7,6 +7,7 @@
 #include "finance/ui/paycreditwindow.h"
 #include "finance/ui/razhform.h"
 #include "invoices/ui/outfactwindows.h"
+#include "invoices/ui/registerwindows.h"
 #include "kit/dberror.h"
 #include "kit/dialogs.h"
 #include "kit/grid/grid.h"
@@ -478,6 +479,8 @@ void MainViews::registerWindows() {
     modal.operator()<reports::TsprDylg>("mnSprDylg");
     modal.operator()<reports::TsprPech>("mnPechalba");
     modal.operator()<reports::TfrmSummary>("mnFSpravka");
+    modal.operator()<invoices::TsprOutF>("mnSprIzdFact");
+    modal.operator()<invoices::TsprInpFact>("mnSprInpFact");
     modal.operator()<sys::ui::TfrmNastr>("mnNastr");
     // The stale goods: while the goods history is shown it follows the row selected.
     commands_->setOpener(QStringLiteral("N34"), [this, &ctx, parent] {

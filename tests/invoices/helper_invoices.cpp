@@ -5,8 +5,12 @@
 //   helper_invoices <backend> <bases> <conninfo|-> issue <count> <start at msecs>
 //       <count> invoices, each with the firm's next number, taking the proposed number again
 //       after a clash; prints "done <clashes>"
+//   helper_invoices <backend> <bases> <conninfo|-> delete <RecNo> <start at msecs>
+//       deletes an issued invoice with its lines; prints "deleted", or "gone" when it was
+//       deleted already
 // Failures print "error ...".
 #include "invoices/outfact.h"
+#include "invoices/registers.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -64,6 +68,18 @@ int main(int argc, char** argv) {
                 }
             }
             say(QStringLiteral("done %1").arg(clashes));
+            return 0;
+        }
+        if (command == QLatin1String("delete")) {
+            const int recNo = args.value(5).toInt();
+            vt::waitUntil(args.value(6).toLongLong());
+            try {
+                invoices::deleteIssued(db, recNo);
+                say(QStringLiteral("deleted"));
+            } catch (const store::Refusal& r) {
+                say(r.text() == invoices::regtext::kAlreadyDeleted ? QStringLiteral("gone")
+                                                                   : QStringLiteral("error refused"));
+            }
             return 0;
         }
         say(QStringLiteral("error unknown command"));

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "core/money.h"
 #include "invoices/amountwords.h"
+#include "invoices/registers.h"
 #include "kit/appcontext.h"
 #include "kit/dberror.h"
 #include "kit/messages.h"
@@ -151,7 +152,7 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     Band& sum = r.summary;
     sum.height = 74;
     sum.add<Line>(QPointF(0, 0.5), QPointF(w, 0.5), 0.3);
-    const Totals totals = documentTotals(d.total, d.vat);
+    const Totals totals = d.amounts.value_or(documentTotals(d.total, d.vat));
     const QStringList figures{d.vat ? printedMoney(totals.noDds) : QString(),
                               d.vat ? printedMoney(totals.dds) : QString(), printedMoney(d.total)};
     const QStringList labels{QStringLiteral("Стойност без ДДС"), QStringLiteral("Начислен ДДС 20%"),
@@ -171,7 +172,8 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     captioned(sum, 0, 30, cw, QStringLiteral("Стоката получена на:"), core::fmt::date(d.date));
     captioned(sum, 0, 38, cw, QStringLiteral("От:"), d.poluchil);
     captioned(sum, 0, 46, cw, QStringLiteral("Отговорник за стоп. операция:"), d.otgClient);
-    captioned(sum, 0, 54, cw, QStringLiteral("ЕГН / Л.К."), QStringLiteral("ЕГН /        лична карта"));
+    captioned(sum, 0, 54, cw, QStringLiteral("ЕГН / Л.К."),
+              d.idCard.isEmpty() ? QStringLiteral("ЕГН /        лична карта") : d.idCard);
     signature(sum, 0, 63, cw);
     // The middle column.
     sum.add<Line>(QPointF(cw, 28.5), QPointF(cw, 73.5));
@@ -230,6 +232,28 @@ bool TqrFact::printCopies(FactPrint data, QWidget* parent) {
     return true;
 }
 
+std::optional<ReprintRefusal> reprintRefusal(const ReprintData& x) {
+    const auto empty = [](const QString& s) { return s.trimmed().isEmpty(); };
+    if (x.paym == outtext::kBank && (empty(x.banka) || empty(x.smetka) || empty(x.kod)))
+        return ReprintRefusal{QStringLiteral("Въведете данните за банковата сметка"),
+                              QStringLiteral("edBanka")};
+    if (empty(x.place))
+        return ReprintRefusal{QStringLiteral("Въведете мястото на сделката"), QStringLiteral("edPlace")};
+    if (empty(x.otgFirm))
+        return ReprintRefusal{QStringLiteral("Въведете отговорник за стопанската операция"),
+                              QStringLiteral("edOtgFirm")};
+    if (empty(x.systavil))
+        return ReprintRefusal{QStringLiteral("Въведете съставителя на фактурата"),
+                              QStringLiteral("edSystavil")};
+    if (empty(x.otgClient))
+        return ReprintRefusal{QStringLiteral("Въведете отговорник за стопанската операция"),
+                              QStringLiteral("edOtgClient")};
+    if (empty(x.poluchil))
+        return ReprintRefusal{QStringLiteral("Въведете получателя на стоката/услугата"),
+                              QStringLiteral("edPoluchil")};
+    return std::nullopt;
+}
+
 std::optional<FactPrint> storedFactPrint(store::Database& db, int recNo, const ReprintData& extra) {
     const std::optional<StoredInvoice> inv = loadInvoice(db, recNo);
     if (!inv) return std::nullopt;
@@ -246,7 +270,8 @@ std::optional<FactPrint> storedFactPrint(store::Database& db, int recNo, const R
                    inv->client.bulstat};
     if (const std::optional<Issuer> firm = issuer(db, inv->firmId))
         d.issuer = {firm->name, firm->adres, firm->mol, firm->dnum, firm->bulstat};
-    d.total = inv->totals.stojost;
+    d.amounts = reprintTotals(*inv);
+    d.total = d.amounts->stojost;
     d.paym = extra.paym;
     if (extra.paym == outtext::kBank) {
         d.smetka = extra.smetka;
@@ -257,6 +282,7 @@ std::optional<FactPrint> storedFactPrint(store::Database& db, int recNo, const R
     d.otgClient = extra.otgClient;
     d.systavil = extra.systavil;
     d.otgFirm = extra.otgFirm;
+    d.idCard = extra.idCard;
     for (const StoredLine& s : inv->lines) {
         PrintLine l;
         l.stoka = s.stoka;

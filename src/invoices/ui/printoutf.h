@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -48,6 +49,9 @@ struct FactPrint {
     QString otgClient; // the recipient's responsible person for the deal
     QString systavil;  // "Съставил"
     QString otgFirm;   // the issuer's responsible person for the deal
+    QString idCard; // the recipient's identity card; empty: the caption's blank "ЕГН / лична карта"
+    // The amounts as stored with a document printed again; nullopt: computed from `total`.
+    std::optional<Totals> amounts;
     QList<PrintLine> lines;
 };
 
@@ -78,9 +82,22 @@ struct ReprintData {
     QString otgFirm;
     QString otgClient;
     QString poluchil;
+    QString idCard; // "Лична карта"
 };
+
+// The checks of the reprint panel's "Печат", in their order (caption "Съобщение"): the bank
+// data for a payment by account, the place, the issuer's responsible person, the author, the
+// client's responsible person and the recipient. `field` names the box that takes the focus.
+struct ReprintRefusal {
+    QString text;
+    QString field; // "edBanka", "edPlace", "edOtgFirm", "edSystavil", "edOtgClient", "edPoluchil"
+};
+std::optional<ReprintRefusal> reprintRefusal(const ReprintData& data);
+inline const QString kReprintCaption = QStringLiteral("Съобщение");
+
 // The form of a stored document (OutFact RecNo) with the issuer from its own firm; nullopt
-// when the document is gone.
+// when the document is gone. Its kind and amounts are those it was issued with
+// (reprintTotals()).
 std::optional<FactPrint> storedFactPrint(store::Database& db, int recNo, const ReprintData& extra);
 // Reprints a stored document in its two copies (print dialog first). Messages as the
 // register shows them; false when nothing was printed.
