@@ -344,6 +344,47 @@ private Q_SLOTS:
         QVERIFY(!checked(f.table(sys::ItemSales)));
     }
 
+    // A store failure half way: the user is told, nothing is emptied, and the window is back
+    // as it was before the press with the list still checked for another try.
+    void failureHalfWay() {
+        auto seed = [](store::Database& db) {
+            db.insert("Sales", {{"IDModel", 1},
+                                {"Price", 2.0},
+                                {"ValuteID", 1},
+                                {"count", 1},
+                                {"Data", QDate(2026, 1, 5)},
+                                {"ShopID", 1}});
+            db.insert("Kasa", {{"Date", QDate(2026, 1, 5)}, {"InSum", 2.0}, {"ValID", 1}, {"ShopID", 1}});
+        };
+        // The run's last statement, after the sales and the cash rows are deleted.
+        int last = 0;
+        {
+            Fixture probe;
+            seed(*probe.db);
+            probe.db->failStatementAt(1000000);
+            sys::clearTables(*probe.db, sys::allItems().checked);
+            last = probe.db->statementsCounted();
+        }
+        Fixture f;
+        seed(*f.db);
+        f.open();
+        f.child<QCheckBox>("cbAll")->setChecked(true);
+        const QStringList before = vt::snapshot(*f.db);
+        kit::ScriptedResponder answers;
+        f.db->failStatementAt(last);
+        f.click("btnDelete");
+        QVERIFY(f.db->failureFired());
+        f.db->failStatementAt(0);
+        QCOMPARE(answers.seen().size(), 2); // the question, then the failure
+        QCOMPARE(answers.last().icon, kit::Icon::Error);
+        QVERIFY(!answers.last().detail.isEmpty());
+        QCOMPARE(vt::snapshot(*f.db), before);
+        QVERIFY(f.child<QTabWidget>("pcNastr")->isEnabled());
+        QVERIFY(f.child<QPushButton>("btnExit")->isVisible());
+        QVERIFY(!f.child<QProgressBar>("pbClear")->isVisible());
+        QVERIFY(f.child<QCheckBox>("cbAll")->isChecked() && checked(f.table(sys::ItemKasa)));
+    }
+
     // The imports of the shop chosen, by its ID though two shops share the name.
     void importsOfOneShop() {
         Fixture f;
