@@ -383,6 +383,44 @@ private Q_SLOTS:
         QCOMPARE(issuer->nameBox()->text(), QStringLiteral("Иван Петров"));
     }
 
+    // Another firm refills the issuer's address and telephone (empty without its "Info"); the
+    // firm chosen stays chosen for the next print.
+    void firmChoice() {
+        vt::TestBases bases(vt::currentBackend());
+        {
+            auto db = bases.open();
+            seed(*db);
+            db->insert("MyInfo", {{"ID", 2},
+                                  {"Name", "Бета ЕООД"},
+                                  {"BULSTAT", "987654321"},
+                                  {"DNUM", "0987654321"},
+                                  {"MOL", "Б"},
+                                  {"Adres", "Варна"}});
+        }
+        auto w = st::openMain(bases);
+        QVERIFY(w);
+        QVERIFY(w->views().commands().run("mnOferta"));
+        TfrmOferta* o = modeOf(*w)->window();
+        pick(*w, 1, save("1", "1"));
+        dialogs().once<TfrmIzdOferta>([](TfrmIzdOferta& d) {
+            QCOMPARE(d.firmBox()->count(), 2);
+            const int beta = d.firmBox()->findText("Бета ЕООД");
+            d.firmBox()->setCurrentIndex(beta);
+            Q_EMIT d.firmBox()->activated(beta);
+            QCOMPARE(d.issuerAddressBox()->text(), QStringLiteral("Варна"));
+            QCOMPARE(d.issuerPhoneBox()->text(), QString());
+            d.reject();
+        });
+        o->btnPrintClick();
+        dialogs().once<TfrmIzdOferta>([](TfrmIzdOferta& d) {
+            QCOMPARE(d.firmBox()->currentText(), QStringLiteral("Бета ЕООД"));
+            QCOMPARE(d.issuerAddressBox()->text(), QStringLiteral("Варна"));
+            d.reject();
+        });
+        o->btnPrintClick();
+        QVERIFY(dialogs().missed().isEmpty());
+    }
+
     // A title typed by hand prints as typed, with an empty introduction line; a line in
     // leva only prints one total.
     void typedTitle() {
