@@ -339,7 +339,11 @@ QStringList dumpTables(Database& db, const QString& dir, const std::function<voi
     if (!QFileInfo(dir).isDir()) throw DbError(ErrorKind::Open, QStringLiteral("no folder %1").arg(dir));
 
     // A connection of its own: the snapshot's transaction is no concern of the store's session.
-    Connection conn(PQconnectdb(db.spec().pgConnInfo.toUtf8().constData()));
+    // Connecting gives up after a while unless the connection string says otherwise.
+    const QByteArray conninfo = db.spec().pgConnInfo.toUtf8();
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"15", conninfo.constData(), nullptr};
+    Connection conn(PQconnectdbParams(keywords, values, 1));
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
         throw DbError(ErrorKind::Open, conn ? messageOf(conn.get(), nullptr)
                                             : QStringLiteral("cannot connect to the database server"));
@@ -350,6 +354,9 @@ QStringList dumpTables(Database& db, const QString& dir, const std::function<voi
         // Dates in the order the loader reads whatever its own settings; floats exact.
         run(conn.get(), QStringLiteral("set datestyle = 'ISO, YMD'"));
         run(conn.get(), QStringLiteral("set extra_float_digits = 3"));
+        // A table another connection holds exclusively (a restore) is waited for as a posting
+        // waits for a lock, then the dump gives up.
+        run(conn.get(), QStringLiteral("set lock_timeout = '%1s'").arg(kLockWaitSeconds));
         run(conn.get(), QStringLiteral("begin isolation level repeatable read read only"));
         QByteArray buffer;
         buffer.reserve(kPiece + 4096);

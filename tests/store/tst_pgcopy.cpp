@@ -225,6 +225,33 @@ private Q_SLOTS:
         QCOMPARE(contents(*to), before);
     }
 
+    // A dump meeting a table another connection holds exclusively waits as long as a posting
+    // waits for a lock, then gives up and leaves no file behind.
+    void dumpGivesUpOnATableHeldAndLeavesNoFiles() {
+        vt::TestBases bases(QStringLiteral("postgresql"));
+        auto archiving = bases.open();
+        auto holding = bases.open();
+        holding->begin();
+        holding->exec(QStringLiteral("lock table {Kasa} in access exclusive mode"));
+        QTemporaryDir dir;
+        QFile mine(QDir(dir.path()).filePath(QStringLiteral("notes.txt")));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.close();
+        int written = 0;
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            pgcopy::dumpTables(*archiving, dir.path(), [&](int done, int) { written = done; });
+            QFAIL("the dump read a table held exclusively");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), ErrorKind::Busy);
+        }
+        holding->rollback();
+        QVERIFY(waited.elapsed() >= (kLockWaitSeconds - 1) * 1000);
+        QVERIFY(written > 0); // tables before Kasa had been written
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    }
+
     // A load that fails anywhere leaves every table and every sequence as it was.
     void failedLoadChangesNothing_data() {
         QTest::addColumn<QString>("table");
