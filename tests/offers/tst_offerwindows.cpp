@@ -421,8 +421,8 @@ private Q_SLOTS:
         QVERIFY(dialogs().missed().isEmpty());
     }
 
-    // A title typed by hand prints as typed, with an empty introduction line; a line in
-    // leva only prints one total.
+    // A title typed by hand prints as typed, with an empty introduction line; a line in a
+    // currency outside the eight slots prints without a total, beside the one total in leva.
     void typedTitle() {
         vt::TestBases bases(vt::currentBackend());
         seed(*bases.open());
@@ -430,7 +430,17 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(w->views().commands().run("mnOferta"));
         TfrmOferta* o = modeOf(*w)->window();
+        w->database()->insert(
+            "Model", {{"IDart", 1}, {"IDmarka", 1}, {"Model", "M009"}, {"Active", true}, {"ValID", 9}});
+        w->views().reloadNomenclature();
         pick(*w, 1, save("1234.5", "2"));
+        pick(*w, 4, [](TfrmAddData& d) {
+            QCOMPARE(d.currencyBox()->currentIndex(), -1);
+            d.priceBox()->setText("50");
+            d.btnSaveClick();
+        });
+        QCOMPARE(o->lines().size(), 2);
+        QCOMPARE(o->lines().at(1).valId, 9);
         o->titleBox()->setCurrentText(QStringLiteral("ЗАЯВКА ЗА ЦЕНИ"));
         kit::ScriptedResponder answers;
         QTemporaryDir dir;
@@ -443,6 +453,7 @@ private Q_SLOTS:
         o->btnPrintClick();
         const QString text = vt::pdfText(pdf);
         QVERIFY2(text.contains("ЗАЯВКА ЗА ЦЕНИ"), qPrintable(text));
+        QVERIFY(text.contains("M009"));
         const QString totals = text.section(QStringLiteral("Общо суми:"), 1).section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(totals.simplified(), QStringLiteral("2 469.00 Лв."));
     }
