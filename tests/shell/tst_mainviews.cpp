@@ -549,16 +549,17 @@ private Q_SLOTS:
                                  "tbKasa", "tbRazhod", "tbPrihod", "btnDostavki", "btnEditSN", "btnSales",
                                  "N13", "btnSaleNow", "tbSprSales", "tbPayDost", "tbFinNal"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnNastr", "mnCreateAr"})
+        for (const char* name : {"mnCreateAr"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"mnSndHand"})
             QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
-        // The cash register, the two books, the print and label settings and "За програмата"
-        // open from their commands.
+        // The cash register, the two books, the print and label settings, "За програмата" and
+        // the program settings open from their commands.
         for (const auto& [command, caption] :
              {std::pair{"mnKasa", "Наличности в каса"}, std::pair{"mnRazh", "Въвеждане на разходи"},
               std::pair{"mnPrihod", "Въвеждане на приходи"}, std::pair{"mnLabels", "Печат на етикети"},
-              std::pair{"mnNastrPrint", "Настройки на печата"}, std::pair{"N41", "За програмата"}}) {
+              std::pair{"mnNastrPrint", "Настройки на печата"}, std::pair{"N41", "За програмата"},
+              std::pair{"mnNastr", "Настройки на програмата"}}) {
             QString seen;
             dialogs().once<QDialog>([&](QDialog& d) {
                 seen = d.windowTitle();
