@@ -5,12 +5,20 @@
 // Copies every table of the bases directory's SQLite database into an empty PostgreSQL
 // database (made with the same schema here) in one transaction, then compares the row
 // counts and runs the ledger check on both sides. Every workstation must be closed first.
+//
+//   velora-admin archive <bases directory> <file.inv> [--pg "<connection string>"] [--volumes]
+//   velora-admin restore <file.inv> <bases directory> [--pg "<connection string>"]
+//
+// Writes the chain's archive (the program's "Архивиране"; --volumes splits it into volumes
+// of 1400000 bytes) or restores one over it ("Възстановяване": refused while a workstation
+// runs; the whole archive is checked first and nothing changes when it is not whole).
 // Exit status: 0 done, 1 refused or failed (the target is left as it was), 2 bad arguments.
 #include "basesargs.h"
 #include "finance/ledgercheck.h"
 #include "store/database.h"
 #include "store/locks.h"
 #include "store/migrate.h"
+#include "system/archiving.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -82,6 +90,72 @@ int migrateCommand(const QString& basesDir, const QString& conninfo) {
     }
 }
 
+void printArchiveError(const archive::Error& e) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(e.component()), qPrintable(e.reason()));
+}
+
+store::ConnectionSpec chainOf(const QString& basesDir, const QCommandLineParser& parser) {
+    store::ConnectionSpec spec;
+    spec.basesDir = tools::basesDirOf(basesDir);
+    if (parser.isSet(tools::pgOption())) {
+        spec.backend = store::Backend::PostgreSQL;
+        spec.pgConnInfo = parser.value(tools::pgOption());
+    }
+    return spec;
+}
+
+int archiveCommand(const store::ConnectionSpec& spec, const QString& file, bool volumes) {
+    if (!QFileInfo(spec.basesDir).isDir()) {
+        std::fprintf(stderr, "no bases directory %s\n", qPrintable(spec.basesDir));
+        return 1;
+    }
+    try {
+        QElapsedTimer clock;
+        clock.start();
+        const archive::WriteResult r = archive::archiveBases(
+            spec, file, {.volumeSize = volumes ? archive::kVolumeSize : 0, .nextVolume = {}, .progress = {}});
+        std::printf("Archived %u bytes into %s in %.1f s (%d volume(s)); compression %d %%.\n", r.total,
+                    qPrintable(file), clock.elapsed() / 1000.0, int(r.volumes.size()), r.ratio());
+        return 0;
+    } catch (const archive::Error& e) {
+        printArchiveError(e);
+        return 1;
+    }
+}
+
+int restoreCommand(const QString& file, const store::ConnectionSpec& spec) {
+    if (!QFileInfo(spec.basesDir).isDir()) {
+        std::fprintf(stderr, "no bases directory %s\n", qPrintable(spec.basesDir));
+        return 1;
+    }
+    try {
+        store::Database db(spec);
+        db.open();
+        if (const int live = store::WorkstationPresence::liveCount(db); live > 0) {
+            std::fprintf(stderr, "refused: %d workstation(s) use the database\n", live);
+            return 1;
+        }
+    } catch (const store::DbError& e) {
+        // A database that cannot be opened may still be replaced by the archive's.
+        if (spec.backend == store::Backend::PostgreSQL) {
+            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
+    try {
+        QElapsedTimer clock;
+        clock.start();
+        const archive::ArchiveInfo info = archive::restoreBases(spec, file);
+        std::printf("Restored %d file(s) from %s in %.1f s.\n", int(info.entries.size()), qPrintable(file),
+                    clock.elapsed() / 1000.0);
+        return 0;
+    } catch (const archive::Error& e) {
+        printArchiveError(e);
+        std::fprintf(stderr, "nothing was changed\n");
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,12 +164,24 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("Administration of a chain's database.\n\n"
                        "  migrate <bases directory> \"<libpq connection string>\"\n"
-                       "      copies a bases directory into an empty PostgreSQL database"));
+                       "      copies a bases directory into an empty PostgreSQL database\n"
+                       "  archive <bases directory> <file.inv> [--pg \"<connection string>\"] [--volumes]\n"
+                       "      writes the chain's archive\n"
+                       "  restore <file.inv> <bases directory> [--pg \"<connection string>\"]\n"
+                       "      restores an archive over the chain (no workstation may run)"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("migrate"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("migrate, archive or restore"));
+    parser.addOption(tools::pgOption());
+    const QCommandLineOption volumes(QStringLiteral("volumes"),
+                                     QStringLiteral("archive in volumes of 1400000 bytes"));
+    parser.addOption(volumes);
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     if (args.size() == 3 && args.at(0) == QLatin1String("migrate"))
         return migrateCommand(args.at(1), args.at(2));
+    if (args.size() == 3 && args.at(0) == QLatin1String("archive"))
+        return archiveCommand(chainOf(args.at(1), parser), args.at(2), parser.isSet(volumes));
+    if (args.size() == 3 && args.at(0) == QLatin1String("restore"))
+        return restoreCommand(args.at(1), chainOf(args.at(2), parser));
     parser.showHelp(2);
 }

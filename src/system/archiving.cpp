@@ -174,13 +174,18 @@ ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archi
 
     // 1. The whole archive is read and checked before anything is written.
     const ArchiveInfo checked = read(archivePath, {}, {.progress = [&](int p) {
-                                         if (progress) progress(p / 2);
+                                         if (progress) progress(p * 2 / 5);
                                      }});
     const bool pg = spec.backend == store::Backend::PostgreSQL;
     const QString database = databaseName(spec.basesDir);
     bool holdsDatabase = false;
     for (const EntryInfo& e : checked.entries) {
         const bool copy = e.fileName.endsWith(QLatin1String(kCopySuffix), Qt::CaseInsensitive);
+        // Each backend's archive holds its own form of the tables: one never replaces the other.
+        if (copy != pg && (copy || e.fileName.compare(database, Qt::CaseInsensitive) == 0))
+            throw Error(Error::Kind::Damaged,
+                        pg ? QStringLiteral("Архивът е на база данни SQLite, а тази работи с PostgreSQL.")
+                           : QStringLiteral("Архивът е на база данни PostgreSQL, а тази работи със SQLite."));
         if (copy && copyTable(e.fileName).isEmpty())
             throw Error(Error::Kind::Damaged,
                         QStringLiteral("„%1“ не е таблица на базата данни.").arg(e.fileName));
@@ -229,7 +234,11 @@ ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archi
             path = bases.filePath(QLatin1String(kRestorePrefix) + run + QLatin1Char('-') +
                                   QString::number(placed.size()));
             temporaries.paths << path;
-            placed << Placed{path, bases.filePath(caseOf.value(e.fileName.toLower(), e.fileName)), e.dosDate};
+            // The database under the name the store opens; the others as they were named.
+            const QString name = e.fileName.compare(database, Qt::CaseInsensitive) == 0
+                                     ? database
+                                     : caseOf.value(e.fileName.toLower(), e.fileName);
+            placed << Placed{path, bases.filePath(name), e.dosDate};
         }
         out.setFileName(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) failWrite();
@@ -269,17 +278,20 @@ ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archi
         }
         // A journal left beside the live database belongs to it: a new file must not meet it.
         if (QFileInfo(liveDb + QStringLiteral("-journal")).size() > 0)
-            throw Error(Error::Kind::WriteFile,
+            throw Error(Error::Kind::InUse,
                         QStringLiteral("Базата данни се използва (има незавършена транзакция)."));
     } else {
 #ifdef VELORA_HAS_PGCOPY
         try {
             store::Database db(spec);
             db.open();
-            store::pgcopy::loadTables(db, copies);
+            store::pgcopy::loadTables(db, copies, [&](int done, int total) {
+                if (progress && total > 0) progress(80 + done * 19 / total);
+            });
             db.close();
         } catch (const store::DbError& e) {
-            throw Error(Error::Kind::WriteFile, e.message());
+            throw Error(e.kind() == store::ErrorKind::Busy ? Error::Kind::InUse : Error::Kind::WriteFile,
+                        e.message());
         }
 #else
         throw Error(Error::Kind::WriteFile,

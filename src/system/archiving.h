@@ -41,7 +41,8 @@ WriteResult archiveBases(const store::ConnectionSpec& spec, const QString& archi
 
 // Restores an archive over the chain the connection names; no connection to it may be open in
 // this process. Throws Error (a store failure becomes Kind::WriteFile with its text); nothing
-// has changed then. Progress: the check runs 0..50, the writing 50..100.
+// has changed then. Progress: the check runs 0..40, the writing 40..80, the loading of
+// PostgreSQL's tables 80..99.
 ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archivePath,
                          const std::function<void(int percent)>& progress = {});
 

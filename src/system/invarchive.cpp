@@ -284,6 +284,8 @@ QString Error::component() const {
         return QStringLiteral("Cannot read archive");
     case Kind::InvalidType:
         return QStringLiteral("Invalid archive type");
+    case Kind::InUse:
+        return QStringLiteral("Database in use");
     case Kind::Damaged:
         break;
     }
@@ -315,13 +317,16 @@ QString refusedName(const QString& storedName) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>\"|?*").contains(c))
             return QStringLiteral("Името „%1“ съдържа непозволен знак.").arg(storedName);
     const QString lower = name.toLower();
+    // A table's rows ("<table>.copy") go into the database, never into a file of the folder.
+    const bool tableRows = lower.endsWith(QLatin1String(".copy"));
     const bool systemFile =
-        lower.contains(QLatin1String("prefs")) || lower.contains(QLatin1String("pdoxusrs")) ||
-        lower.contains(QLatin1String("paradox")) || lower.startsWith(QLatin1String("lock.")) ||
-        lower.startsWith(QLatin1String(".new-presence.")) || lower.startsWith(QLatin1String(".restore-")) ||
-        lower.endsWith(QLatin1String("-journal")) || lower.endsWith(QLatin1String("-wal")) ||
-        lower.endsWith(QLatin1String("-shm")) || lower.endsWith(QLatin1String(".conf")) ||
-        lower.endsWith(QLatin1String(".ini"));
+        (!tableRows &&
+         (lower.contains(QLatin1String("prefs")) || lower.contains(QLatin1String("pdoxusrs")))) ||
+        (!tableRows && lower.contains(QLatin1String("paradox"))) ||
+        lower.startsWith(QLatin1String("lock.")) || lower.startsWith(QLatin1String(".new-presence.")) ||
+        lower.startsWith(QLatin1String(".restore-")) || lower.endsWith(QLatin1String("-journal")) ||
+        lower.endsWith(QLatin1String("-wal")) || lower.endsWith(QLatin1String("-shm")) ||
+        lower.endsWith(QLatin1String(".conf")) || lower.endsWith(QLatin1String(".ini"));
     if (systemFile)
         return QStringLiteral("Файлът „%1“ е заключващ или настроечен и не се възстановява.").arg(name);
     return {};

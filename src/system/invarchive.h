@@ -55,7 +55,8 @@ public:
         ReadArchive,  // the header cannot be read
         InvalidType,  // a segment without its mark
         Damaged,      // lengths, streams, names, volumes: the archive is not whole or not safe
-        WriteFile     // a restored file cannot be written
+        WriteFile,    // a restored file cannot be written
+        InUse         // the database is in use by another workstation
     };
     Error(Kind kind, const QString& reason);
     Kind kind() const { return kind_; }
