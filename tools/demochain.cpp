@@ -1,8 +1,8 @@
 // Fills a bases directory (or a PostgreSQL database) with a realistic chain to measure and
 // to show: articles, brands, 50,000 models with codes and descriptions, 20 shops, 300,000
 // stock rows, 200,000 serial numbers and a year of deliveries with the supplier accounts,
-// sales, turnover, profit, expenses, income and cash. The numbers can be scaled down for
-// quick looks.
+// sales, turnover, profit, expenses, income, cash and invoices issued and received. The
+// numbers can be scaled down for quick looks.
 //
 //   velora-demo <bases directory> [--pg "<libpq connection string>"] [--scale 0.1] [--seed N]
 //               [--sales N]   (sold lines over the year; default 200,000 × scale)
@@ -10,6 +10,8 @@
 #include "core/money.h"
 #include "finance/books.h"
 #include "finance/ledgers.h"
+#include "invoices/outfact.h"
+#include "receipt/inpfact.h"
 #include "store/database.h"
 
 #include <QCommandLineParser>
@@ -426,6 +428,60 @@ int main(int argc, char** argv) {
             }
         }
         progress("sales, turnover, expenses, cash", timer);
+        // Invoices through their own postings: each week the own firm issues three to its
+        // clients and records two received from its suppliers, so both registers show a year.
+        {
+            int issued = 0, received = 0;
+            for (QDate week = first; week <= last; week = week.addDays(7)) {
+                for (int k = 0; k < 3; ++k) {
+                    invoices::OutInvoice doc;
+                    doc.factNo = QString::number(++issued);
+                    doc.firmId = 1;
+                    doc.vatIssuer = true;
+                    doc.date = std::min(last, week.addDays(2 * k));
+                    const int client = pick(1, 40);
+                    doc.client = {QStringLiteral("Клиент %1 ООД").arg(client),
+                                  QStringLiteral("гр. Пловдив, ул. Пазарна %1").arg(client),
+                                  QStringLiteral("Управител на клиент %1").arg(client),
+                                  QString::number(300000000 + client * 7919),
+                                  QString::number(3000000000LL + client * 104729)};
+                    doc.paym = chance(0.5) ? invoices::outtext::kCash : invoices::outtext::kBank;
+                    QList<invoices::FactLine> lines;
+                    for (int l = pick(1, 3); l > 0; --l) {
+                        invoices::FactLine line;
+                        line.stoka = QString::fromUtf8(kArticles[pick(0, articleCount - 1)]) +
+                                     QStringLiteral(" модел %1").arg(pick(100, 999));
+                        line.count = pick(1, 4);
+                        line.price = pick(2000, 150000) / 100.0;
+                        lines << line;
+                    }
+                    invoices::saveInvoice(db, doc, lines);
+                }
+                for (int k = 0; k < 2; ++k) {
+                    const int supplier = pick(1, 30);
+                    receipt::InvoiceHeader h;
+                    h.factNo = receipt::padFactNo(QString::number(++received));
+                    receipt::fillSupplier(db, h, supplier);
+                    h.date = std::min(last, week.addDays(1 + 3 * k));
+                    h.shopId = 1;
+                    h.firmId = 1;
+                    QList<receipt::InvoiceLine> lines;
+                    for (int l = pick(1, 3); l > 0; --l) {
+                        const int art = pick(1, articleCount);
+                        receipt::InvoiceLine line;
+                        line.artId = art;
+                        line.artikul = QString::fromUtf8(kArticles[art - 1]);
+                        line.stoka = line.artikul + QStringLiteral(" партида %1").arg(pick(1, 99));
+                        line.count = pick(1, 10);
+                        line.cena = pick(1000, 90000) / 100.0;
+                        receipt::completeLine(line);
+                        lines << line;
+                    }
+                    receipt::saveInvoice(db, h, lines);
+                }
+            }
+            progress("invoices", timer);
+        }
         // The per-currency scratch sums rest at zero.
         db.update(QStringLiteral("Currency"), {{QStringLiteral("Temp"), 0.0}}, store::Where::all());
         scope.commit();

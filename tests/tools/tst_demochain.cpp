@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSqlRecord>
 
 class TestDemoChain : public QObject {
     Q_OBJECT
@@ -108,6 +109,22 @@ private Q_SLOTS:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from {Currency} where coalesce({Temp}, 0) <> 0"))
                      .toInt(),
                  0);
+
+        // Invoices issued and received, each with its lines; an issued invoice's net and VAT
+        // make up its total, which is the sum of its lines.
+        QVERIFY(db->scalar(QStringLiteral("select count(*) from {InFact}")).toInt() > 0);
+        const QList<QSqlRecord> issued = db->rows(QStringLiteral("select * from {OutFact}"));
+        QVERIFY(!issued.isEmpty());
+        for (const QSqlRecord& r : issued) {
+            const double total = r.value(QStringLiteral("Stojost")).toDouble();
+            const double lines =
+                db->scalar(QStringLiteral("select sum({Sum}) from {OpisOutFact} where {IDfact} = ?"),
+                           {r.value(QStringLiteral("RecNo"))})
+                    .toDouble();
+            QVERIFY(qAbs(lines - total) < 0.005);
+            QVERIFY(qAbs(r.value(QStringLiteral("NoDDS")).toDouble() +
+                         r.value(QStringLiteral("DDS")).toDouble() - total) < 0.005);
+        }
     }
 };
 
