@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -140,6 +141,48 @@ void appendText(QByteArray& out, const QVariant& value, const QString& subject) 
     }
     out.append(run, end - run);
 }
+
+// Looks for a line "\." in text read piece by piece: the server takes it for the end of the
+// rows and drops what follows without a word. A dump never writes one (its backslashes are
+// doubled), so a file holding one is damaged.
+class EndMarkScan {
+public:
+    // True when the text up to the end of this piece holds the mark ending a line.
+    bool found(const char* data, qsizetype size) {
+        const char* p = data;
+        const char* end = data + size;
+        while (p < end) {
+            switch (state_) {
+            case State::LineStart:
+                state_ = *p == '\\' ? State::Backslash : State::Inside;
+                ++p;
+                break;
+            case State::Backslash:
+                state_ = *p == '.' ? State::Mark : State::Inside;
+                ++p;
+                break;
+            case State::Mark:
+                if (*p == '\n' || *p == '\r') return true;
+                state_ = State::Inside;
+                break;
+            case State::Inside: {
+                const void* newline = std::memchr(p, '\n', end - p);
+                if (!newline) return false;
+                p = static_cast<const char*>(newline) + 1;
+                state_ = State::LineStart;
+                break;
+            }
+            }
+        }
+        return false;
+    }
+    // The text ended right after the mark.
+    bool atEnd() const { return state_ == State::Mark; }
+
+private:
+    enum class State { LineStart, Backslash, Mark, Inside };
+    State state_ = State::LineStart;
+};
 
 } // namespace
 
@@ -459,14 +502,25 @@ void loadTables(Database& db, const QStringList& files, const std::function<void
         QFile& file = *sources.at(i).file;
         db.exec(QStringLiteral("truncate table %1").arg(db.quote(def.name)));
         CopyIn in(db, def);
+        EndMarkScan scan;
         for (;;) {
             const qint64 n = file.read(piece.data(), piece.size());
             if (n < 0)
                 throw DbError(ErrorKind::Open,
                               QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
             if (n == 0) break;
+            if (scan.found(piece.constData(), n))
+                throw DbError(ErrorKind::BadValue,
+                              QStringLiteral("%1 holds a line \\. that would end its rows early")
+                                  .arg(QFileInfo(file.fileName()).fileName()),
+                              def.name);
             in.addRaw(piece.constData(), n);
         }
+        if (scan.atEnd())
+            throw DbError(
+                ErrorKind::BadValue,
+                QStringLiteral("%1 ends with a line \\.").arg(QFileInfo(file.fileName()).fileName()),
+                def.name);
         in.finish();
         restartIdentity(db, def);
         if (progress) progress(static_cast<int>(i) + 1, static_cast<int>(sources.size()));

@@ -271,6 +271,11 @@ private Q_SLOTS:
         QTest::newRow("not a date") << QStringLiteral("Kasa")
                                     << QByteArray("99\t2026-02-30\t\\N\t1\t0\t0\t1\t\\N\t1\t1\n")
                                     << int(ErrorKind::Sql);
+        // The server would take the line for the end of the rows and drop the rest unseen.
+        QTest::newRow("end mark before rows")
+            << QStringLiteral("Currency") << QByteArray("\\.\n77\tEUR\tt\t1\n") << int(ErrorKind::BadValue);
+        QTest::newRow("end mark at the end")
+            << QStringLiteral("Currency") << QByteArray("\\.\r\n") << int(ErrorKind::BadValue);
         QTest::newRow("unknown table")
             << QStringLiteral("Nowhere") << QByteArray("1\n") << int(ErrorKind::UnknownName);
     }
