@@ -3,8 +3,9 @@
 //   velora-admin migrate <bases directory> "<libpq connection string>"
 //
 // Copies every table of the bases directory's SQLite database into an empty PostgreSQL
-// database (made with the same schema here) in one transaction, then compares the row
-// counts and runs the ledger check on both sides. Every workstation must be closed first.
+// database (made with the same schema here) in one transaction, each table streamed through
+// PostgreSQL's copy protocol, then compares the row counts and runs the ledger check on both
+// sides. Every workstation must be closed first.
 //
 //   velora-admin archive <bases directory> <file.inv> [--pg "<connection string>"] [--volumes]
 //   velora-admin restore <file.inv> <bases directory> [--pg "<connection string>"]
