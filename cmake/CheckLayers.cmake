@@ -28,6 +28,7 @@ set(OPENS
   "offers:printing/ui/nastrprint.h"            # the print settings of the offer print
   "finance:receipt/ui/dostwindows.h"           # the deliveries of a supplier
   "stockops:finance/ui/nonpayedwindow.h"       # the unpaid goods of a supplier
+  "secondhand:finance/ui/nonpayedwindow.h"     # the pay-out of a second-hand device
   "sales:warranty/ui/warrcardwindow.h"         # the warranty card of a sale
   "warranty:masterdata/ui/partnerswindows.h"   # the own firms' register
 )

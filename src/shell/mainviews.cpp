@@ -38,6 +38,7 @@
 #include "reports/ui/summarywindow.h"
 #include "reports/ui/turnoverwindows.h"
 #include "sales/ui/saleswindow.h"
+#include "secondhand/ui/sndhandwindow.h"
 #include "shell/deliverymode.h"
 #include "shell/directsalemode.h"
 #include "shell/historywindow.h"
@@ -494,6 +495,7 @@ void MainViews::registerWindows() {
     commands_->setOpener(QStringLiteral("mnNonPayedDelivers"),
                          [&ctx, parent] { finance::TfmNonPayed::openFromMenu(ctx, parent); });
     modal.operator()<finance::TfrmPayCredit>("mnPayLeas");
+    modal.operator()<secondhand::TfrmSndHand>("mnSndHand");
     new DirectSaleMode(main_, *this); // "Пряка продажба   F10"
     for (const auto& mode :
          {std::pair{"mnRazh", finance::Book::Expenses}, std::pair{"mnPrihod", finance::Book::Income}})

@@ -547,12 +547,18 @@ private Q_SLOTS:
             QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         for (const char* name : {"btnArt", "TBItem1", "tbDelivers", "TBItem5", "btnNewArt", "btnEditArt",
                                  "tbKasa", "tbRazhod", "tbPrihod", "btnDostavki", "btnEditSN", "btnSales",
-                                 "N13", "btnSaleNow", "tbSprSales", "tbPayDost", "tbFinNal"})
+                                 "N13", "btnSaleNow", "tbSprSales", "tbPayDost", "tbFinNal", "mnSndHand"})
             QVERIFY2(child<QAbstractButton>(*w, name)->isEnabled(), name);
+        // The second-hand desk opens from its toolbar button.
+        QString desk;
+        dialogs().once<QDialog>([&](QDialog& d) {
+            desk = d.windowTitle();
+            d.close();
+        });
+        child<QAbstractButton>(*w, "mnSndHand")->click();
+        QCOMPARE(desk, QStringLiteral("Уреди втора употреба"));
         for (const char* name : {"mnCreateAr"})
             QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
-        for (const char* name : {"mnSndHand"})
-            QVERIFY2(!child<QAbstractButton>(*w, name)->isEnabled(), name);
         // The cash register, the two books, the print and label settings, "За програмата" and
         // the program settings open from their commands.
         for (const auto& [command, caption] :
