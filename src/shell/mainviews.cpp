@@ -53,6 +53,7 @@
 #include "store/database.h"
 #include "store/locks.h"
 #include "system/ui/settingswindow.h"
+#include "warranty/ui/sprwarwindow.h"
 
 #include <QAction>
 #include <QEvent>
@@ -495,6 +496,7 @@ void MainViews::registerWindows() {
     commands_->setOpener(QStringLiteral("mnNonPayedDelivers"),
                          [&ctx, parent] { finance::TfmNonPayed::openFromMenu(ctx, parent); });
     modal.operator()<finance::TfrmPayCredit>("mnPayLeas");
+    modal.operator()<warranty::ui::TfrmSprWar>("mnWarrCard");
     modal.operator()<secondhand::TfrmSndHand>("mnSndHand");
     new DirectSaleMode(main_, *this); // "Пряка продажба   F10"
     for (const auto& mode :

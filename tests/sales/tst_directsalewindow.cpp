@@ -16,6 +16,7 @@
 #include "support/pdftext.h"
 #include "support/postingsweep.h"
 #include "support/xlsxread.h"
+#include "warranty/ui/warrcardwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -82,6 +83,7 @@ private Q_SLOTS:
             db->insert("Stocks",
                        {{"IDmodel", 2}, {"IDshop", 2}, {"Count", 4}, {"Price3", 10.0}, {"CurrencyID", 1}});
             db->insert("creditors", {{"Creditor", kPlus}, {"LeasDog", true}, {"Percent", 2.5}});
+            db->insert("MyInfo", {{"ID", 1}, {"Name", "Орвани ООД"}, {"MOL", "Петров"}, {"Adres", "София"}});
         }
         auto main = st::openMain(bases);
         QVERIFY(main);
@@ -121,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(!v.commands().menu("mnFinansi")->menuAction()->isEnabled());
         QVERIFY(!main->findChild<QToolButton*>("btnSales")->isEnabled());
         QVERIFY(main->findChild<QToolButton*>("btnSaleNow")->isEnabled());
-        QVERIFY(!w->warrantyBox()->isEnabled());
+        QVERIFY(w->warrantyBox()->isEnabled());
 
         // Nothing of model 2 left to add; model 3 with its serial.
         QVERIFY(v.commands().run("btnSaleNow"));
@@ -173,8 +175,25 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, sales::directtext::kCashEqualsTotal);
         w->cashEdit()->setText("14");
         QPointer<sales::TfrmDirectSale> alive(w);
+        // "Печат гаранция" was ticked by the serial line: the card of the sale follows it (the
+        // shop's first card asks for its starting number; no template, so nothing prints).
+        answers.pushText(QStringLiteral("1"));
+        dialogs().once<warranty::ui::TfrmWarrCard>([](warranty::ui::TfrmWarrCard& c) {
+            QCOMPARE(c.lines().size(), 2);
+            QCOMPARE(c.lines().at(1).serial, QStringLiteral("SN-2"));
+            QCOMPARE(c.lines().at(1).months, 12);
+            QCOMPARE(c.lines().at(0).months, 0);
+            c.findChild<QLineEdit*>("edNames")->setText("Иван");
+            c.findChild<QLineEdit*>("edAddress")->setText("Варна");
+            c.btnPrintClick();
+        });
         w->btnSaveClick();
         QCoreApplication::processEvents();
+        QCOMPARE(answers.last().text, warranty::wartext::kNoTemplate);
+        QCOMPARE(db.scalar("select count(*) from {warranties} where {WarNum} = 1 and {IdShop} = 1").toInt(),
+                 2);
+        QCOMPARE(db.scalar("select {Art} from {warranties} where {Serial} = ?", {"SN-2"}).toString(),
+                 QStringLiteral("Телефони ВЕГА C3"));
         QVERIFY(!mode->window());
         QCOMPARE(main->postedPanel()->text(), QStringLiteral("Записана пряка продажба: 2 реда, 74.00 BGN"));
         QVERIFY(v.commands().menu("mnFinansi")->menuAction()->isEnabled());

@@ -11,6 +11,8 @@
 #include "kit/messages.h"
 #include "masterdata/partners.h"
 #include "store/rates.h"
+#include "warranty/ui/warrcardwindow.h"
+#include "warranty/warranties.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,8 +206,6 @@ TfrmDirectSale::TfrmDirectSale(kit::AppContext& ctx, int shopId, const QString& 
     layout->addLayout(form);
     chkWarranty_ = new QCheckBox(QStringLiteral("Печат гаранция"), this);
     chkWarranty_->setObjectName(QStringLiteral("chkWarranty"));
-    // The warranty cards are not printed from here yet.
-    chkWarranty_->setEnabled(false);
     layout->addWidget(chkWarranty_);
     lblStep_ = new QLabel(this);
     lblStep_->setObjectName(QStringLiteral("lblStep"));
@@ -364,6 +364,13 @@ void TfrmDirectSale::btnSaveClick() {
                          .arg(sale.lines.size())
                          .arg(core::fmt::moneyPerCurrency(sums)));
     Q_EMIT saleWritten();
+    if (chkWarranty_->isChecked()) {
+        warranty::ui::TfrmWarrCard::NewCard card{
+            .shopId = shopId_, .shopName = windowTitle(), .date = sale.date};
+        for (const DirectSaleLine& l : sale.lines)
+            card.lines << warranty::saleLine(l.text(), l.serial, l.amnt);
+        warranty::ui::TfrmWarrCard::openNew(*ctx_, card, this);
+    }
     close();
 }
 

@@ -21,6 +21,8 @@
 #include "sales/ui/docwindows.h"
 #include "store/currencies.h"
 #include "store/database.h"
+#include "warranty/ui/warrcardwindow.h"
+#include "warranty/warranties.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -238,7 +240,6 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     btnInvoice_ = kit::makeButton(QStringLiteral("Фактура"), "btnInvoice", basketBox);
     btnDocument_ = kit::makeButton(QStringLiteral("Документ за превоз"), "btnDocument", basketBox);
     btnWarranty_ = kit::makeButton(QStringLiteral("Гаранционна карта"), "btnWarranty", basketBox);
-    btnWarranty_->setEnabled(false); // warranty cards come with their own window
     btnDocs_ = kit::makeButton(QStringLiteral("  Печат документи "), "btnDocs", basketBox);
     mnDocs_ = new QMenu(btnDocs_);
     mnDocs_->setObjectName(QStringLiteral("mnDocs"));
@@ -248,7 +249,6 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     doc->setObjectName(QStringLiteral("mnDocument"));
     QAction* warranty = mnDocs_->addAction(QStringLiteral("Гаранционна карта"));
     warranty->setObjectName(QStringLiteral("mnWarranty"));
-    warranty->setEnabled(false);
     btnDocs_->setMenu(mnDocs_);
     btnExit_ = kit::makeButton(QStringLiteral("Изход"), "btnExit", this);
     auto* basketButtons = new QHBoxLayout;
@@ -295,6 +295,8 @@ TfrmSales::TfrmSales(kit::AppContext& ctx, const QDate& date, std::unique_ptr<st
     connect(btnDocument_, &QPushButton::clicked, this, &TfrmSales::btnDocumentClick);
     connect(btnInvoice_, &QPushButton::clicked, this, &TfrmSales::btnInvoiceClick);
     connect(doc, &QAction::triggered, this, &TfrmSales::btnDocumentClick);
+    connect(btnWarranty_, &QPushButton::clicked, this, &TfrmSales::btnWarrantyClick);
+    connect(warranty, &QAction::triggered, this, &TfrmSales::btnWarrantyClick);
     connect(opis, &QAction::triggered, this, &TfrmSales::mnOpisClick);
     kit::Help::bindF1(
         this, [this] { return entering_ ? QStringLiteral("data_sale") : QStringLiteral("begin_sale"); });
@@ -771,6 +773,27 @@ void TfrmSales::btnDocumentClick() {
     const QString memo = index ? basket_.lines().at(*index).memo : QString();
     TfrmDocData w(ctx_, date_, basket_.lines(), memo, this);
     kit::Dialogs::run(w);
+}
+
+void TfrmSales::btnWarrantyClick() {
+    if (entering_ || basket_.isEmpty()) return;
+    QList<warranty::SoldItem> items;
+    for (const BasketLine& l : basket_.lines())
+        items << warranty::SoldItem{.modelId = l.modelId, .serial = l.serNo, .count = l.count};
+    bool noFirms = false;
+    warranty::ui::TfrmWarrCard::NewCard card{.shopId = kSellingShop, .date = date_};
+    if (!kit::guarded(this, [&] {
+            noFirms = ctx_.db->scalar(QStringLiteral("select count(*) from {MyInfo}")).toInt() == 0;
+            card.shopName = warranty::shopName(*ctx_.db, kSellingShop);
+            card.lines = warranty::linesOfSale(*ctx_.db, items);
+        }))
+        return;
+    if (noFirms) {
+        if (kit::Messages::ask(this, QStringLiteral("Внимание"), saletext::kNoOwnFirms, kit::Button::Yes))
+            masterdata::PartnerListWindow::openOwnFirms(ctx_, this);
+        return;
+    }
+    warranty::ui::TfrmWarrCard::openNew(ctx_, card, this);
 }
 
 void TfrmSales::btnInvoiceClick() {

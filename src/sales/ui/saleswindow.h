@@ -79,6 +79,7 @@ public Q_SLOTS:
     void btnExitClick();
     void btnClientClick();
     void btnDocumentClick();
+    void btnWarrantyClick();
     void btnInvoiceClick();
     void mnOpisClick();
     void applyColona();

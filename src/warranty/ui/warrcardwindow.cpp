@@ -332,7 +332,6 @@ void TfrmWarrCard::btnPrintClick() {
     stored_ = stored;
     // The card prints the number it was stored under.
     edNumber_->setText(QString::number(stored));
-    ctx_.notePosted(QStringLiteral("Записана гаранционна карта № %1").arg(stored));
     print();
     accept();
 }
