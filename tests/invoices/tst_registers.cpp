@@ -4,6 +4,7 @@
 // amounts, and deleting an issued invoice (Yes and No, another workstation first, the
 // posting swept with the failure hook).
 #include "core/clock.h"
+#include "core/formats.h"
 #include "core/settings.h"
 #include "invoices/outfact.h"
 #include "invoices/registers.h"
@@ -23,12 +24,14 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -724,6 +727,78 @@ private Q_SLOTS:
         QCOMPARE(db->select("OpisOutFact", Where::eq({{"IDfact", kept}})).size(), 1);
         QCOMPARE(vt::refusalOf([&] { deleteIssued(*db, recNo); }), regtext::kAlreadyDeleted);
         vt::verifyLedgers(*db);
+    }
+
+    // On the demo chain: this month's invoices of its own firm, the register's totals equal to
+    // the sums of the listed rows, an invoice reprinted and one deleted from the register.
+    void demoChain() {
+        vt::TestBases bases(vt::currentBackend());
+        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
+        if (bases.spec().backend == store::Backend::PostgreSQL)
+            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+        QProcess demo;
+        demo.start(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
+            args);
+        QVERIFY(demo.waitForFinished(120000));
+        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        auto db = bases.open();
+        core::Clock::setFixed(QDateTime(QDate(2026, 12, 11), QTime(18, 0)));
+        kit::AppContext ctx = context(*db);
+        TsprOutF w(ctx);
+        const QVariantList month{QDate(2026, 12, 1), QDate(2026, 12, 11), 1};
+        const int count =
+            db->scalar("select count(*) from {OutFact} where {Date} >= ? and {Date} <= ? and {FirmID} = ?",
+                       month)
+                .toInt();
+        QVERIFY(count > 0);
+        QCOMPARE(w.grid()->rowCount(), count);
+        const QStringList shown = gridNumbers(w.grid());
+        QStringList newestFirst = shown;
+        std::sort(newestFirst.begin(), newestFirst.end(), std::greater<>());
+        QCOMPARE(shown, newestFirst); // the numbers follow the dates
+
+        QTemporaryDir dir;
+        kit::ScriptedResponder answers;
+        answers.pushText(dir.filePath("register.pdf"));
+        w.printButton()->click();
+        const QString sums = lineWith(vt::pdfText(dir.filePath("register.pdf")), "Общо");
+        const auto sumOf = [&](const char* field) {
+            return core::fmt::money(
+                db->scalar(
+                      QStringLiteral("select sum({%1}) from {OutFact} where {Date} >= ? and {Date} <= ? and "
+                                     "{FirmID} = ?")
+                          .arg(QString::fromLatin1(field)),
+                      month)
+                    .toDouble());
+        };
+        QCOMPARE(sums, "Общо " + sumOf("NoDDS") + ' ' + sumOf("DDS") + ' ' + sumOf("Stojost"));
+
+        QVERIFY(w.grid()->selectRow(w.grid()->rowsInDisplayOrder().first()));
+        w.btnReprintClick();
+        w.box("edPlace")->setText("София");
+        printTo(dir.filePath("again.pdf"));
+        w.btnPrintFactClick();
+        QVERIFY(answers.seen().size() == 1); // the preview only: no refusal
+        const QString again = vt::pdfText(dir.filePath("again.pdf"));
+        QCOMPARE(pages(again), 2);
+        QVERIFY(again.contains("№ " + shown.first()));
+
+        const int recNo = w.currentRecNo();
+        answers.pushButton(kit::Button::Yes);
+        w.btnDeleteClick();
+        QCOMPARE(w.grid()->rowCount(), count - 1);
+        QVERIFY(!db->locate("OutFact", {{"RecNo", recNo}}));
+        QCOMPARE(db->scalar("select count(*) from {OpisOutFact} where {IDfact} = ?", {recNo}).toInt(), 0);
+        vt::verifyLedgers(*db);
+
+        TsprInpFact in(ctx);
+        QCOMPARE(
+            in.grid()->rowCount(),
+            db->scalar("select count(*) from {InFact} where {Date} >= ? and {Date} <= ? and {FirmID} = ?",
+                       month)
+                .toInt());
+        QVERIFY(in.grid()->rowCount() > 0);
     }
 
     // From the main menu: both registers open; without own firms the registers are refused.
