@@ -12,11 +12,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -389,6 +391,76 @@ private Q_SLOTS:
         QCOMPARE(answers.last().text, text::kReturnAsk);
         QCOMPARE(w.grid()->rowCount(), 0);
         QCOMPARE(enabled(w), QStringLiteral("Intake"));
+    }
+    // On the demo chain: a device taken in with its consignment contract printed, sold with
+    // its sale contract, paid out and the sale cancelled, each from the desk, with the
+    // ledgers in order after each step.
+    void onDemoChain() {
+        vt::TestBases bases(vt::currentBackend());
+        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
+        if (bases.spec().backend == store::Backend::PostgreSQL)
+            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+        QProcess demo;
+        demo.start(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
+            args);
+        QVERIFY(demo.waitForFinished(180000));
+        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        // The sample template, as a new installation puts it into its bases directory.
+        QVERIFY(QFile::copy(QFINDTESTDATA("../../packaging/templates/salecontract.rtf"),
+                            bases.basesDir() + "salecontract.rtf"));
+        auto db = bases.open();
+        vt::verifyLedgers(*db);
+        kit::AppContext ctx;
+        ctx.db = db.get();
+        ctx.basesDir = bases.basesDir();
+        ctx.session.userId = 1;
+        ctx.session.admin = true;
+        QTemporaryDir dir;
+        kit::ScriptedResponder answers;
+        TfrmSndHand w(ctx);
+        w.filterBox()->setCurrentIndex(int(Filter::TakenIn));
+        w.btnRefreshClick();
+
+        dialogs().once<TfrmSndIntake>([&](TfrmSndIntake& d) {
+            fillIntake(d, d.field("edDogNo")->text());
+            d.printBox()->setChecked(true);
+            d.btnOkClick();
+        });
+        dialogs().once<TfrmDogKons>([&](TfrmDogKons& k) {
+            printInto(dir.filePath("contract.pdf"), 2);
+            k.btnPrintClick();
+            k.accept();
+        });
+        w.acIntakeClick();
+        const int id = w.currentId();
+        QVERIFY(id > 0);
+        QCOMPARE(vt::pdfText(dir.filePath("contract.pdf")).count(QStringLiteral("ДЕКЛАРАЦИЯ")), 2);
+        vt::verifyLedgers(*db);
+
+        dialogs().once<TfrmSndSale>([&](TfrmSndSale& d) {
+            type(d.field("edClientNames"), "Мария Колева");
+            type(d.field("edClientAdres"), "Бургас");
+            d.printBox()->setChecked(true);
+            answers.pushText(dir.filePath("sale.pdf"));
+            d.btnOkClick();
+        });
+        w.acSaleClick();
+        QVERIFY(vt::pdfText(dir.filePath("sale.pdf")).contains(QStringLiteral("Мария Колева")));
+        QVERIFY(readDevice(*db, id)->saled);
+        vt::verifyLedgers(*db);
+
+        sht::setDay(sht::kDay2);
+        dialogs().once<finance::TfrmPay>([&](finance::TfrmPay& p) { p.btnSaveClick(); });
+        w.acPayOutClick();
+        QVERIFY(readDevice(*db, id)->payed);
+        vt::verifyLedgers(*db);
+
+        sht::setDay(sht::kDay3);
+        answers.pushButton(kit::Button::Yes);
+        w.acCancelClick();
+        QVERIFY(!readDevice(*db, id)->saled);
+        vt::verifyLedgers(*db);
     }
 };
 
