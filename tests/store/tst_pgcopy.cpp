@@ -2,6 +2,7 @@
 // the values hold, a dump is one snapshot, a load lands whole or not at all, and rows streamed
 // by code read back exactly as they were given.
 #include "store/locks.h"
+#include "store/migrate.h"
 #include "store/pgcopy.h"
 #include "store/schema.h"
 #include "support/postingsweep.h"
@@ -163,6 +164,24 @@ private Q_SLOTS:
         pgcopy::loadTables(*to, reversed);
         QCOMPARE(contents(*to), expected);
         // Identity columns continue after the loaded numbers.
+        const qlonglong lastCash = to->scalar(QStringLiteral("select max({Id}) from {Kasa}")).toLongLong();
+        QCOMPARE(nextCashId(*to), lastCash + 1);
+    }
+
+    // Migrating streams the same values out of SQLite: every table arrives equal row by row.
+    void migrateCarriesHostileValuesOfEveryTable() {
+        vt::TestBases source(QStringLiteral("sqlite"));
+        auto from = source.open();
+        from->empty(QStringLiteral("Currency"));
+        from->empty(QStringLiteral("Shops"));
+        for (const TableDef& t : Schema::tables())
+            for (int row = 0; row < 4; ++row)
+                from->insert(t.name, hostileRow(t, row));
+        const QStringList expected = contents(*from);
+        vt::TestBases target(QStringLiteral("postgresql"));
+        auto to = target.open();
+        migrate(*from, *to);
+        QCOMPARE(contents(*to), expected);
         const qlonglong lastCash = to->scalar(QStringLiteral("select max({Id}) from {Kasa}")).toLongLong();
         QCOMPARE(nextCashId(*to), lastCash + 1);
     }
