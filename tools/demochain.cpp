@@ -8,6 +8,7 @@
 //               [--sales N]   (sold lines over the year; default 200,000 × scale)
 #include "basesargs.h"
 #include "core/money.h"
+#include "core/paths.h"
 #include "finance/books.h"
 #include "finance/ledgers.h"
 #include "invoices/outfact.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
     const Counts n{int(50000 * f), int(300000 * f), int(200000 * f), int(100000 * f), salesCount};
 
     QDir().mkpath(spec.basesDir);
+    // The sample templates (the warranty card, the sale contract) go with the chain.
+    core::paths::copyMissing(core::paths::resourceDir(QStringLiteral("templates")), spec.basesDir,
+                             {QStringLiteral("*.rtf")});
     std::mt19937 rng(parser.value(seed).toUInt());
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };

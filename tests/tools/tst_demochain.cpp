@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlRecord>
 
@@ -23,6 +24,9 @@ private Q_SLOTS:
             args);
         QVERIFY(demo.waitForFinished(120000));
         QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        // The chain has the sample templates of its printed documents.
+        for (const char* name : {"warranty_card.rtf", "salecontract.rtf"})
+            QVERIFY2(QFileInfo::exists(bases.basesDir() + QLatin1String(name)), name);
         auto db = bases.open();
 
         // Every supplier and own firm saves unchanged.
