@@ -22,6 +22,7 @@
 #include "support/workstation.h"
 #include "support/xlsxread.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -436,6 +438,16 @@ private Q_SLOTS:
         QVERIFY(page.contains("Трети ООД"));
         QVERIFY(page.contains("28.00"));
         QVERIFY(!page.contains("поз."));
+
+        // The grid's menu proposes the same names; cancelled, nothing is written.
+        for (const char* action : {"miExportExcel", "miExportHtml"}) {
+            answers.pushText(std::nullopt);
+            w.grid()->contextMenu()->findChild<QAction*>(action)->trigger();
+            QCOMPARE(answers.last().kind, QStringLiteral("saveFile"));
+        }
+        QCOMPARE(QFileInfo(answers.seen().at(answers.seen().size() - 2).text).fileName(),
+                 QStringLiteral("OutFact.xlsx"));
+        QCOMPARE(QFileInfo(answers.last().text).fileName(), QStringLiteral("OutFact.htm"));
 
         w.period()->setPeriod(QDate(2026, 12, 2), QDate(2026, 12, 2));
         QCOMPARE(w.search(), 0);

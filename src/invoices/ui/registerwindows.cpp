@@ -10,6 +10,7 @@
 #include "kit/periodbar.h"
 #include "store/database.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -166,6 +168,15 @@ InvoiceRegister::InvoiceRegister(kit::AppContext& ctx, RegisterKind kind, QWidge
     connect(printButton(), &QPushButton::clicked, this, &InvoiceRegister::printClick);
     addButton(QStringLiteral("Експорт в Excel"), "btnExcel", [this] { exportExcelClick(); });
     addButton(QStringLiteral("Експорт в HTML"), "btnHtml", [this] { exportHtmlClick(); });
+    // The grid's menu exports as the buttons do.
+    QMenu* menu = g->contextMenu();
+    if (auto* excel = menu->findChild<QAction*>(QStringLiteral("miExportExcel"))) {
+        disconnect(excel, &QAction::triggered, nullptr, nullptr);
+        connect(excel, &QAction::triggered, this, &InvoiceRegister::exportExcelClick);
+    }
+    QAction* html = menu->addAction(QStringLiteral("Експорт в HTML"));
+    html->setObjectName(QStringLiteral("miExportHtml"));
+    connect(html, &QAction::triggered, this, &InvoiceRegister::exportHtmlClick);
 
     popup_ = new ContentPopup(kind, this);
     connect(g, &kit::Grid::currentRowChanged, this, [this] { showLines(); });
@@ -256,18 +267,20 @@ void InvoiceRegister::printClick() {
 void InvoiceRegister::exportExcelClick() {
     const bool issued = kind_ == RegisterKind::Issued;
     // The drop-down's column holds no data of its own.
+    const bool shown = grid()->isColumnVisible(kLinesField);
     grid()->setColumnVisible(kLinesField, false);
     grid()->exportXlsxWithDialog(issued ? QStringLiteral("OutFact.xlsx") : QStringLiteral("InpFact.xlsx"),
                                  {.rows = kit::GridRows::Expanded});
-    grid()->setColumnVisible(kLinesField, true);
+    grid()->setColumnVisible(kLinesField, shown);
 }
 
 void InvoiceRegister::exportHtmlClick() {
     const bool issued = kind_ == RegisterKind::Issued;
+    const bool shown = grid()->isColumnVisible(kLinesField);
     grid()->setColumnVisible(kLinesField, false);
     grid()->exportHtmlWithDialog(issued ? QStringLiteral("OutFact.htm") : QStringLiteral("InpFact.htm"),
                                  {.rows = kit::GridRows::Expanded, .title = windowTitle()});
-    grid()->setColumnVisible(kLinesField, true);
+    grid()->setColumnVisible(kLinesField, shown);
 }
 
 kit::report::Report InvoiceRegister::buildReport(const RegisterPrint& d) {
