@@ -819,7 +819,10 @@ private Q_SLOTS:
         seed(*bases.open());
         auto w = st::openMain(bases);
         QVERIFY(w);
+        // The scanner port is closed while a register is open.
         QStringList opened;
+        w->views().commands().setScannerHooks(
+            {.close = [&] { opened << "close"; }, .reopen = [&](bool) { opened << "reopen"; }});
         dialogs().on<TsprOutF>([&](TsprOutF& r) {
             opened << r.windowTitle();
             QCOMPARE(r.grid()->rowCount(), 3);
@@ -830,7 +833,8 @@ private Q_SLOTS:
         });
         QVERIFY(w->views().commands().run("mnSprIzdFact"));
         QVERIFY(w->views().commands().run("mnSprInpFact"));
-        QCOMPARE(opened, (QStringList{"Справка за издадените фактури", "Справка за  получените фактури "}));
+        QCOMPARE(opened, (QStringList{"close", "Справка за издадените фактури", "reopen", "close",
+                                      "Справка за  получените фактури ", "reopen"}));
         w.reset();
 
         vt::TestBases empty(vt::currentBackend());
