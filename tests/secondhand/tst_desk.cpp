@@ -406,9 +406,8 @@ private Q_SLOTS:
             args);
         QVERIFY(demo.waitForFinished(180000));
         QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
-        // The sample template, as a new installation puts it into its bases directory.
-        QVERIFY(QFile::copy(QFINDTESTDATA("../../packaging/templates/salecontract.rtf"),
-                            bases.basesDir() + "salecontract.rtf"));
+        // The generator gives its chain the sample templates, as a new installation does.
+        QVERIFY(QFile::exists(bases.basesDir() + "salecontract.rtf"));
         auto db = bases.open();
         vt::verifyLedgers(*db);
         kit::AppContext ctx;
