@@ -39,6 +39,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 #include <cmath>
 
 using namespace invoices;
@@ -292,7 +293,8 @@ private Q_SLOTS:
         QCOMPARE(w.contentPopup()->title()->text(), QStringLiteral("Съдържание на фактурата"));
         QCOMPARE(w.contentPopup()->width(), 500);
         QCOMPARE(w.contentPopup()->minimumWidth(), 350);
-        w.contentPopup()->hide();
+        QTest::keyClick(w.contentPopup()->grid()->view(), Qt::Key_Escape);
+        QVERIFY(!w.contentPopup()->isVisible());
         QVERIFY(selectNumber(w.grid(), "0000000003"));
         QCOMPARE(lines->value(0, "Stoka").toString(), QStringLiteral("Втора стока"));
 
