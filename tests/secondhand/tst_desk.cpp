@@ -380,6 +380,18 @@ private Q_SLOTS:
         QCOMPARE(f.db->aggregate("count", "snd_hand", "Id").toInt(), 0);
     }
 
+    // "Упътване за работа" without the manual beside the program names the file it looked
+    // for instead of opening nothing.
+    void manualMissing() {
+        Fixture f(vt::currentBackend());
+        kit::ScriptedResponder answers;
+        TfrmSndHand w(f.ctx);
+        QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/help/doc_sndhand.html"));
+        w.command("acManual")->trigger();
+        QCOMPARE(answers.last().title, QStringLiteral("Съобщение"));
+        QVERIFY(answers.last().text.endsWith(QStringLiteral("/help/doc_sndhand.html")));
+    }
+
     // Returning a device: asked, then deleted; the list follows.
     void returnDevice() {
         Fixture f(vt::currentBackend());
