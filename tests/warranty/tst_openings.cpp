@@ -6,6 +6,7 @@
 #include "kit/messages.h"
 #include "kit/scripteddialogs.h"
 #include "sales/salesfixture.h"
+#include "sales/ui/directsalewindow.h"
 #include "sales/ui/saleswindow.h"
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
@@ -14,10 +15,18 @@
 #include "warranty/ui/sprwarwindow.h"
 #include "warranty/ui/warrcardwindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
+#include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 using sales::TfrmSales;
@@ -75,6 +84,7 @@ private slots:
     void cardOfTheBasket();
     void cardNeedsAnOwnFirm();
     void reportFromTheMenu();
+    void onTheDemoChain();
 };
 
 void TestOpenings::cardOfTheBasket() {
@@ -166,6 +176,139 @@ void TestOpenings::reportFromTheMenu() {
     });
     QVERIFY(w->views().commands().run("mnWarrCard"));
     QVERIFY(shown);
+}
+
+// On a demo chain: a sale with a serial number, its card printed from the chain's own template
+// and stored, the sale closed; the report finds the card by number, date and client and
+// reprints it; a direct sale prints its card.
+void TestOpenings::onTheDemoChain() {
+    vt::TestBases bases(vt::currentBackend());
+    QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
+    if (bases.spec().backend == store::Backend::PostgreSQL)
+        args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+    QProcess demo;
+    demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
+               args);
+    QVERIFY(demo.waitForFinished(180000));
+    QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+    QVERIFY(QFileInfo::exists(bases.basesDir() + QStringLiteral("warranty_card.rtf")));
+    // The chain's last day with exchange rates is "today".
+    const QDate today = bases.open()->scalar("select max({Date}) from {ValCourse}").toDate();
+    QVERIFY(today.isValid());
+    core::Clock::setFixed(QDateTime(today, QTime(11, 0)));
+
+    // A model of the warehouse in leva with two serial numbers in stock.
+    int model = 0;
+    QStringList serials;
+    {
+        auto db = bases.open();
+        QMap<int, QStringList> byModel;
+        for (const QSqlRecord& r : db->rows(
+                 "select s.{IDArt}, s.{SerNo} from {Serials} s join {Stocks} t on t.{IDmodel} = s.{IDArt}"
+                 " and t.{IDshop} = s.{IDshop} where s.{IDshop} = 1 and t.{Count} >= 2 and t.{CurrencyID} = 1"
+                 " order by s.{IDArt}, s.{SerNo}"))
+            byModel[r.value(0).toInt()] << r.value(1).toString();
+        for (auto it = byModel.cbegin(); it != byModel.cend() && !model; ++it)
+            if (it.value().size() >= 2) {
+                model = it.key();
+                serials = it.value();
+            }
+    }
+    QVERIFY2(model > 0, "the demo chain has no model with two serial numbers in the warehouse");
+
+    auto w = st::openMain(bases);
+    QVERIFY(w);
+    store::Database& db = *w->database();
+    QTemporaryDir out;
+    kit::ScriptedResponder answers;
+    dialogs().on<kit::TIzbDate>([&](kit::TIzbDate& d) {
+        d.setDate(today);
+        d.btnYesClick();
+    });
+    int number = 0;
+    QString sold;
+    dialogs().once<TfrmSales>([&](TfrmSales& s) {
+        QVERIFY(s.selectStock(model));
+        s.btnSaleClick();
+        QVERIFY(s.serialList()->count() >= 1);
+        s.serialList()->setCurrentRow(0);
+        s.btnSaveClick();
+        QCOMPARE(s.basket().lines().size(), 1);
+        sold = s.basket().lines().at(0).serNo;
+        answers.pushText(QStringLiteral("1000")); // the warehouse's first card
+        answers.pushText(out.filePath(QStringLiteral("sale.pdf")));
+        dialogs().once<TfrmWarrCard>([&](TfrmWarrCard& c) {
+            QCOMPARE(c.lines().size(), 1);
+            QCOMPARE(c.lines().at(0).months, 12);
+            c.findChild<QLineEdit*>("edNames")->setText("Петър Демов");
+            c.findChild<QLineEdit*>("edAddress")->setText("Бургас");
+            c.btnPrintClick();
+            number = c.storedNumber();
+        });
+        s.findChild<QPushButton*>("btnWarranty")->click();
+        s.btnEndClick();
+        QVERIFY(s.basket().isEmpty());
+    });
+    QVERIFY(w->views().commands().run("mnSales"));
+    QCOMPARE(number, 1000);
+    QVERIFY(db.scalar("select count(*) from {Sales} where {SerNo} = ?", {sold}).toInt() >= 1);
+    QVERIFY(vt::pdfText(out.filePath(QStringLiteral("sale.pdf"))).contains(sold));
+
+    // The report finds it by number, by date and by the client's name, and reprints it.
+    dialogs().once<TfrmSprWar>([&](TfrmSprWar& r) {
+        QCOMPARE(r.grid()->rowCount(), 1); // this month's cards
+        r.firstBox()->setValue(1000);
+        r.lastBox()->setValue(1000);
+        r.searchNumbers();
+        QCOMPARE(r.grid()->rowCount(), 1);
+        r.fieldBox()->setCurrentIndex(0);
+        r.textBox()->setText(QStringLiteral("Демов"));
+        r.searchText();
+        QCOMPARE(r.grid()->rowCount(), 1);
+        QCOMPARE(r.grid()->value(r.grid()->currentRow(), QStringLiteral("Serial")).toString(), sold);
+        answers.pushText(out.filePath(QStringLiteral("again.pdf")));
+        dialogs().once<TfrmWarrCard>([](TfrmWarrCard& c) { c.btnPrintClick(); });
+        r.findChild<QPushButton*>(QStringLiteral("btnReprint"))->click();
+        r.reject();
+    });
+    QVERIFY(w->views().commands().run("mnWarrCard"));
+    QCOMPARE(db.scalar("select count(*) from {warranties}").toInt(), 1);
+    const QString again = vt::pdfText(out.filePath(QStringLiteral("again.pdf")));
+    QVERIFY2(again.contains(QStringLiteral("№ 1000")) && again.contains(QStringLiteral("Петър Демов")),
+             qPrintable(again));
+
+    // A direct sale of the other serial number prints its card, the shop's next.
+    const QString second = serials.at(serials.indexOf(sold) == 0 ? 1 : 0);
+    const QSqlRecord names =
+        db.rows(
+              "select a.{Artikul}, k.{Marka}, m.{Model} from {Model} m join {Art} a on a.{IDart} = m.{IDart}"
+              " join {Marka} k on k.{IDmarka} = m.{IDmarka} where m.{IDmodel} = ?",
+              {model})
+            .value(0);
+    auto* direct = new sales::TfrmDirectSale(w->context(), 1, warranty::shopName(db, 1));
+    direct->addLine({.modelId = model,
+                     .art = names.value(0).toString(),
+                     .marka = names.value(1).toString(),
+                     .model = names.value(2).toString(),
+                     .amnt = 1,
+                     .price = 10.0,
+                     .serial = second},
+                    false);
+    QVERIFY(direct->warrantyBox()->isChecked());
+    answers.pushText(out.filePath(QStringLiteral("direct.pdf")));
+    dialogs().once<TfrmWarrCard>([](TfrmWarrCard& c) {
+        QCOMPARE(c.numberBox()->text(), QStringLiteral("1001"));
+        c.findChild<QLineEdit*>("edNames")->setText("Анна Пряка");
+        c.findChild<QLineEdit*>("edAddress")->setText("Шумен");
+        c.btnPrintClick();
+    });
+    direct->btnSaveClick();
+    QCoreApplication::processEvents();
+    QCOMPARE(db.scalar("select count(*) from {warranties} where {WarNum} = 1001 and {Serial} = ?", {second})
+                 .toInt(),
+             1);
+    const QString printed = vt::pdfText(out.filePath(QStringLiteral("direct.pdf")));
+    QVERIFY2(printed.contains(second) && printed.contains(QStringLiteral("Анна Пряка")), qPrintable(printed));
 }
 
 VELORA_TEST_MAIN(TestOpenings)
