@@ -153,6 +153,12 @@ TfrmSprWar::TfrmSprWar(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx
     panelLayout->addWidget(panelBody_);
     top()->addWidget(panel_);
 
+    // The column chooser closes before a print.
+    disconnect(printButton(), &QPushButton::clicked, this, &ReportWindow::printReport);
+    connect(printButton(), &QPushButton::clicked, this, [this] {
+        grid()->setColumnChooserVisible(false);
+        printReport();
+    });
     btnReprint_ =
         addButton(QStringLiteral("Повторен печат на гаранция"), "btnReprint", [this] { btnReprintClick(); });
 
