@@ -65,6 +65,7 @@ private slots:
     void refusesMalformed();
     void nestingWithinTheBoundReads();
     void fuzzedTemplatesNeverHang();
+    void randomTokenStreams();
     void findsTheFileWhateverTheCase();
 
     void fillKeepsFormatsAndNeverRescans();
@@ -234,6 +235,63 @@ void TestRtf::fuzzedTemplatesNeverHang() {
     }
     QVERIFY2(t.elapsed() < 60000, "the fuzz run took too long");
     QVERIFY(accepted > 0); // not every mutation breaks a file
+}
+
+// Documents made of random tokens (groups, control words with odd parameters, \bin, \u with
+// fallbacks, hex escapes, text): each is read or refused, quickly, and what is read holds no
+// more characters than its source.
+void TestRtf::randomTokenStreams() {
+    const QList<QByteArray> tokens = {"{",
+                                      "}",
+                                      "\\b",
+                                      "\\b0",
+                                      "\\par ",
+                                      "\\line",
+                                      "\\tab",
+                                      "\\u-1?",
+                                      "\\u65535",
+                                      "\\uc9",
+                                      "\\uc0",
+                                      "\\'",
+                                      "\\'ff",
+                                      "\\'zz",
+                                      "\\bin2 ",
+                                      "\\bin-5",
+                                      "\\*",
+                                      "\\fonttbl",
+                                      "\\f99999999999",
+                                      "\\fs-4",
+                                      "\\cf7",
+                                      "\\colortbl;",
+                                      "\\red300;",
+                                      "x",
+                                      "\xd0\xb4",
+                                      "$ured$",
+                                      "\\",
+                                      "\\~",
+                                      "\\pict",
+                                      ";"};
+    QRandomGenerator gen(424242);
+    QElapsedTimer t;
+    t.start();
+    int read = 0;
+    for (int round = 0; round < 500; ++round) {
+        QByteArray data = "{\\rtf1 ";
+        const int n = int(gen.bounded(200));
+        for (int i = 0; i < n; ++i)
+            data += tokens.at(gen.bounded(quint32(tokens.size())));
+        data += "}";
+        QString why;
+        auto doc = kit::rtf::read(data, &why);
+        if (doc) {
+            ++read;
+            QVERIFY(doc->characterCount() <= data.size() + 1);
+        } else {
+            QVERIFY(!why.isEmpty());
+        }
+    }
+    QVERIFY2(t.elapsed() < 60000, "the random documents took too long");
+    QVERIFY(read > 0);
 }
 
 void TestRtf::findsTheFileWhateverTheCase() {
