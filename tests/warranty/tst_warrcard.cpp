@@ -97,6 +97,7 @@ private slots:
     void checks_data();
     void checks();
     void singlesDeleteAndPeriod();
+    void editedCellsKeepTheirBounds();
     void missingOrBrokenTemplateKeepsTheRows_data();
     void missingOrBrokenTemplateKeepsTheRows();
     void reprintWritesNothing();
@@ -296,6 +297,28 @@ void TestWarrCard::singlesDeleteAndPeriod() {
              5);
     QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from {warranties} where {WarMonths} = 24")).toInt(),
              1);
+}
+
+void TestWarrCard::editedCellsKeepTheirBounds() {
+    Fixture f;
+    kit::ScriptedResponder answers;
+    dialogs().once<TfrmWarrCard>([&](TfrmWarrCard& w) {
+        kit::Grid* g = w.grid();
+        QCOMPARE(g->value(0, QStringLiteral("wMonths")).toInt(), 12);
+        emit g->valueEdited(0, QStringLiteral("Amnt"), QStringLiteral("3"));
+        QCOMPARE(w.lines()[0].count, 3);
+        for (const QString& bad : {QStringLiteral("abc"), QStringLiteral("0"), QStringLiteral("-2")}) {
+            emit g->valueEdited(0, QStringLiteral("Amnt"), bad);
+            QCOMPARE(w.lines()[0].count, 3);
+            QCOMPARE(g->value(0, QStringLiteral("Amnt")).toInt(), 3);
+        }
+        emit g->valueEdited(0, QStringLiteral("Serial"), QString(40, u'S'));
+        QCOMPARE(w.lines()[0].serial, QString(25, u'S'));
+        w.reject();
+    });
+    answers.pushText(QStringLiteral("1"));
+    QCOMPARE(TfrmWarrCard::openNew(f.ctx, saleCard()), 0);
+    QCOMPARE(f.rows(), 0);
 }
 
 void TestWarrCard::missingOrBrokenTemplateKeepsTheRows_data() {

@@ -92,10 +92,7 @@ TfrmWarrCard::TfrmWarrCard(kit::AppContext& ctx, QWidget* parent) : QDialog(pare
         {.field = kArt, .caption = QStringLiteral("Артикул"), .width = 300, .editable = true},
         {.field = kSerial, .caption = QStringLiteral("Сериен №"), .width = 140, .editable = true},
         {.field = kAmnt, .caption = QStringLiteral("Брой"), .type = kit::ColumnType::Int, .editable = true},
-        {.field = kMonths,
-         .caption = QStringLiteral("Месеци"),
-         .type = kit::ColumnType::Int,
-         .visible = false},
+        {.field = kMonths, .caption = QStringLiteral("Месеци"), .type = kit::ColumnType::Int},
         {.field = kPeriod, .caption = QStringLiteral("Гаранция"), .width = 110},
         {.field = kLine, .caption = QStringLiteral("No"), .type = kit::ColumnType::Int, .visible = false},
     });
