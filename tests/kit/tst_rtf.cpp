@@ -112,6 +112,8 @@ void TestRtf::reads_data() {
     QTest::newRow("line ends in the text") << QByteArray("{\\rtf1 a\r\nb}") << QStringLiteral("L:ab");
     QTest::newRow("quotes and dashes") << QByteArray("{\\rtf1 \\ldblquote x\\rdblquote\\emdash y}")
                                        << QStringLiteral("L:\u201Cx\u201D\u2014y");
+    QTest::newRow("hex escape needs two hex digits")
+        << QByteArray("{\\rtf1\\ansicpg1251 \\'-1\\' fa\\'E4b}") << QStringLiteral("L:-1 faдb");
     QTest::newRow("trailing whitespace") << QByteArray("{\\rtf1 a}\r\n\0", 12) << QStringLiteral("L:a");
 }
 

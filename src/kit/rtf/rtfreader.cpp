@@ -283,13 +283,10 @@ private:
         switch (c) {
         case '\'': {
             int value = -1;
-            if (pos_ + 1 < in_.size()) {
-                bool ok = false;
-                value = in_.mid(pos_, 2).toInt(&ok, 16);
-                if (ok)
-                    pos_ += 2;
-                else
-                    value = -1;
+            if (pos_ + 1 < in_.size() && std::isxdigit(static_cast<unsigned char>(in_[pos_])) &&
+                std::isxdigit(static_cast<unsigned char>(in_[pos_ + 1]))) {
+                value = in_.mid(pos_, 2).toInt(nullptr, 16);
+                pos_ += 2;
             }
             if (skip_ > 0) {
                 --skip_;
