@@ -747,15 +747,8 @@ private Q_SLOTS:
     // the sums of the listed rows, an invoice reprinted and one deleted from the register.
     void demoChain() {
         vt::TestBases bases(vt::currentBackend());
-        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
-        if (bases.spec().backend == store::Backend::PostgreSQL)
-            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
-        QProcess demo;
-        demo.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-            args);
-        QVERIFY(demo.waitForFinished(120000));
-        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        const QString demo = vt::makeDemoChain(bases);
+        QVERIFY2(demo.isEmpty(), qPrintable(demo));
         auto db = bases.open();
         core::Clock::setFixed(QDateTime(QDate(2026, 12, 11), QTime(18, 0)));
         kit::AppContext ctx = context(*db);

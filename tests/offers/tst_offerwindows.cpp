@@ -462,15 +462,8 @@ private Q_SLOTS:
     // totals; the main window's commands come back after the offer.
     void demoChain() {
         vt::TestBases bases(vt::currentBackend());
-        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
-        if (bases.spec().backend == store::Backend::PostgreSQL)
-            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
-        QProcess demo;
-        demo.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-            args);
-        QVERIFY(demo.waitForFinished(120000));
-        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        const QString demo = vt::makeDemoChain(bases);
+        QVERIFY2(demo.isEmpty(), qPrintable(demo));
         auto w = st::openMain(bases);
         QVERIFY(w);
         const auto modelIn = [&](int currency) {

@@ -409,15 +409,8 @@ private Q_SLOTS:
     // ledgers in order after each step.
     void onDemoChain() {
         vt::TestBases bases(vt::currentBackend());
-        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
-        if (bases.spec().backend == store::Backend::PostgreSQL)
-            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
-        QProcess demo;
-        demo.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-            args);
-        QVERIFY(demo.waitForFinished(180000));
-        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        const QString demo = vt::makeDemoChain(bases);
+        QVERIFY2(demo.isEmpty(), qPrintable(demo));
         // The generator gives its chain the sample templates, as a new installation does.
         QVERIFY(QFile::exists(bases.basesDir() + "salecontract.rtf"));
         auto db = bases.open();

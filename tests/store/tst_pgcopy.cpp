@@ -335,13 +335,8 @@ private Q_SLOTS:
     // gives the source's rows and books that agree.
     void loadStatementsFailInTurn() {
         vt::TestBases source(QStringLiteral("postgresql"));
-        QProcess demo;
-        demo.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-            {source.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.002"), QStringLiteral("--pg"),
-             source.spec().pgConnInfo});
-        QVERIFY(demo.waitForFinished(120000));
-        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        const QString demo = vt::makeDemoChain(source, QStringLiteral("0.002"));
+        QVERIFY2(demo.isEmpty(), qPrintable(demo));
         auto from = source.open();
         QTemporaryDir dir;
         const QStringList files = pgcopy::dumpTables(*from, dir.path());

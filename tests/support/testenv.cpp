@@ -4,8 +4,10 @@
 #include <QThread>
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -120,6 +122,27 @@ void say(const QString& line) {
 void waitUntil(qint64 msecsSinceEpoch) {
     while (QDateTime::currentMSecsSinceEpoch() < msecsSinceEpoch)
         QThread::usleep(200);
+}
+
+} // namespace vt
+
+namespace vt {
+
+QString makeDemoChain(const TestBases& bases, const QString& scale, int timeoutMs) {
+    QStringList args{bases.basesDir(), QStringLiteral("--scale"), scale};
+    if (bases.spec().backend == store::Backend::PostgreSQL)
+        args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
+    QProcess demo;
+    demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
+               args);
+    if (!demo.waitForFinished(timeoutMs)) {
+        demo.kill();
+        demo.waitForFinished(5000);
+        return QStringLiteral("the demo generator did not finish in time");
+    }
+    if (demo.exitStatus() != QProcess::NormalExit || demo.exitCode() != 0)
+        return QStringLiteral("the demo generator failed: ") + QString::fromUtf8(demo.readAllStandardError());
+    return {};
 }
 
 } // namespace vt

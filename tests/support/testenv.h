@@ -46,6 +46,11 @@ private:
 // Path of a helper program built beside the tests.
 QString helperPath(const QString& name);
 
+// Fills the bases with a demo chain made by the generator built beside the tests (its
+// --scale), on their backend. Empty when it worked, else what went wrong.
+[[nodiscard]] QString makeDemoChain(const TestBases& bases, const QString& scale = QStringLiteral("0.004"),
+                                    int timeoutMs = 240000);
+
 // In a helper program: one line of its answer, on its way at once.
 void say(const QString& line);
 // In a helper program: waits for the agreed moment (msecs since the epoch) of a race.

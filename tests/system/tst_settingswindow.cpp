@@ -81,18 +81,6 @@ bool editable(QListWidgetItem* item) {
     return item->flags().testFlag(Qt::ItemIsEnabled);
 }
 
-// A chain made by the demo generator in the test's bases.
-void makeDemoChain(const vt::TestBases& bases) {
-    QProcess demo;
-    QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
-    if (bases.spec().backend == store::Backend::PostgreSQL)
-        args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
-    demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-               args);
-    QVERIFY(demo.waitForFinished(240000));
-    QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
-}
-
 } // namespace
 
 class TestSettingsWindow : public QObject {
@@ -412,7 +400,8 @@ private Q_SLOTS:
     // on the emptied chain.
     void demoChainEmptied() {
         vt::TestBases bases(vt::currentBackend());
-        makeDemoChain(bases);
+        const QString demo = vt::makeDemoChain(bases);
+        QVERIFY2(demo.isEmpty(), qPrintable(demo));
         auto w = st::openMain(bases);
         QVERIFY(w);
         w->context().session.admin = true;

@@ -15,15 +15,8 @@ private Q_SLOTS:
 
     void consistentAndValid() {
         vt::TestBases bases(vt::currentBackend());
-        QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
-        if (bases.spec().backend == store::Backend::PostgreSQL)
-            args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
-        QProcess demo;
-        demo.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-            args);
-        QVERIFY(demo.waitForFinished(120000));
-        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        const QString demo = vt::makeDemoChain(bases);
+        QVERIFY2(demo.isEmpty(), qPrintable(demo));
         // The chain has the sample templates of its printed documents.
         for (const char* name : {"warranty_card.rtf", "salecontract.rtf"})
             QVERIFY2(QFileInfo::exists(bases.basesDir() + QLatin1String(name)), name);

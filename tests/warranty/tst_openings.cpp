@@ -183,14 +183,8 @@ void TestOpenings::reportFromTheMenu() {
 // reprints it; a direct sale prints its card.
 void TestOpenings::onTheDemoChain() {
     vt::TestBases bases(vt::currentBackend());
-    QStringList args{bases.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")};
-    if (bases.spec().backend == store::Backend::PostgreSQL)
-        args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
-    QProcess demo;
-    demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-               args);
-    QVERIFY(demo.waitForFinished(180000));
-    QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+    const QString demo = vt::makeDemoChain(bases);
+    QVERIFY2(demo.isEmpty(), qPrintable(demo));
     QVERIFY(QFileInfo::exists(bases.basesDir() + QStringLiteral("warranty_card.rtf")));
     // The chain's last day with exchange rates is "today".
     const QDate today = bases.open()->scalar("select max({Date}) from {ValCourse}").toDate();

@@ -30,15 +30,6 @@ QFont arial(double points, bool bold = false, bool italic = false, bool underlin
     return f;
 }
 
-Text& text(Band& band, const QRectF& mm, const QString& literal, const QFont& font,
-           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool wrap = false) {
-    Text& t = band.add<Text>(mm, literal);
-    t.font = font;
-    t.alignment = align;
-    t.wordWrap = wrap;
-    return t;
-}
-
 // The stamp field: a circle.
 class Circle : public kit::report::Element {
 public:
@@ -56,12 +47,12 @@ public:
 // A caption over its value.
 void captioned(Band& band, double x, double y, double w, const QString& caption, const QString& value,
                double valueHeight = 4) {
-    text(band, {x, y, w, 3.2}, caption, arial(7, false, true));
-    text(band, {x, y + 3.2, w, valueHeight}, value, arial(8, true), Qt::AlignLeft | Qt::AlignTop, true);
+    band.addText({x, y, w, 3.2}, caption, arial(7, false, true));
+    band.addText({x, y + 3.2, w, valueHeight}, value, arial(8, true), Qt::AlignLeft | Qt::AlignTop, true);
 }
 
 void party(Band& band, double x, double w, const QString& heading, const Party& p) {
-    text(band, {x, 1.5, w, 4.5}, heading, arial(9, true, false, true));
+    band.addText({x, 1.5, w, 4.5}, heading, arial(9, true, false, true));
     const QStringList captions{QStringLiteral("Предприятие"), QStringLiteral("Aдрес"),
                                QStringLiteral("Материално отговорно лице"), QStringLiteral("Номер по НДР"),
                                QStringLiteral("БУЛСТАТ")};
@@ -71,9 +62,9 @@ void party(Band& band, double x, double w, const QString& heading, const Party& 
 }
 
 void signature(Band& band, double x, double y, double w) {
-    text(band, {x, y, w, 3.5}, QStringLiteral("_________"), arial(8), Qt::AlignHCenter | Qt::AlignBottom);
-    text(band, {x, y + 3.5, w, 3}, QStringLiteral("Подпис"), arial(7, false, true),
-         Qt::AlignHCenter | Qt::AlignTop);
+    band.addText({x, y, w, 3.5}, QStringLiteral("_________"), arial(8), Qt::AlignHCenter | Qt::AlignBottom);
+    band.addText({x, y + 3.5, w, 3}, QStringLiteral("Подпис"), arial(7, false, true),
+                 Qt::AlignHCenter | Qt::AlignTop);
 }
 
 } // namespace
@@ -101,13 +92,13 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     party(head, right + 2, w - right - 4, QStringLiteral("ИЗПЪЛНИТЕЛ:"), d.issuer);
     const double mw = right - left - 2;
     // The kind takes up to three lines ("Данъчно кредитно известие").
-    text(head, {left + 1, 1.5, mw, 14.5}, d.kind, arial(11, true), Qt::AlignCenter, true);
-    text(head, {left + 1, 16.5, mw, 6}, QStringLiteral("№ ") + d.factNo, arial(11, true), Qt::AlignCenter);
-    text(head, {left + 1, 22.5, mw, 6}, core::fmt::date(d.date), arial(11, true), Qt::AlignCenter);
-    text(head, {left + 1, 29.5, mw, 7}, d.mark, arial(12, true), Qt::AlignCenter);
-    text(head, {left + 1, 40, mw, 7.5}, QStringLiteral("Място на сделката / доставката"),
-         arial(7, false, true), Qt::AlignCenter, true);
-    text(head, {left + 1, 47.5, mw, 9}, d.place, arial(9, true), Qt::AlignHCenter | Qt::AlignTop, true);
+    head.addText({left + 1, 1.5, mw, 14.5}, d.kind, arial(11, true), Qt::AlignCenter, true);
+    head.addText({left + 1, 16.5, mw, 6}, QStringLiteral("№ ") + d.factNo, arial(11, true), Qt::AlignCenter);
+    head.addText({left + 1, 22.5, mw, 6}, core::fmt::date(d.date), arial(11, true), Qt::AlignCenter);
+    head.addText({left + 1, 29.5, mw, 7}, d.mark, arial(12, true), Qt::AlignCenter);
+    head.addText({left + 1, 40, mw, 7.5}, QStringLiteral("Място на сделката / доставката"),
+                 arial(7, false, true), Qt::AlignCenter, true);
+    head.addText({left + 1, 47.5, mw, 9}, d.place, arial(9, true), Qt::AlignHCenter | Qt::AlignTop, true);
 
     // The columns of the lines.
     struct Col {
@@ -126,8 +117,8 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     r.detail.height = 4.6;
     r.detail.stretch = true;
     for (const Col& c : cols) {
-        text(r.columnHeader, {c.x, 1, c.width, 4.5}, c.caption, arial(8.5, false, true),
-             c.align | Qt::AlignVCenter);
+        r.columnHeader.addText({c.x, 1, c.width, 4.5}, c.caption, arial(8.5, false, true),
+                               c.align | Qt::AlignVCenter);
         Text& t = r.detail.add(Text::field({c.x, 0.3, c.width, 4.2}, c.field));
         t.font = arial(8.5);
         t.alignment = c.align | Qt::AlignTop;
@@ -159,13 +150,14 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
                              QStringLiteral(" В С И Ч К О")};
     for (int i = 0; i < 3; ++i) {
         const bool last = i == 2;
-        text(sum, {100, 2 + 5.2 * i, 45, 5}, labels.at(i), arial(9, last), Qt::AlignRight | Qt::AlignVCenter);
-        text(sum, {148, 2 + 5.2 * i, 27, 5}, figures.at(i), arial(9, last),
-             Qt::AlignRight | Qt::AlignVCenter);
+        sum.addText({100, 2 + 5.2 * i, 45, 5}, labels.at(i), arial(9, last),
+                    Qt::AlignRight | Qt::AlignVCenter);
+        sum.addText({148, 2 + 5.2 * i, 27, 5}, figures.at(i), arial(9, last),
+                    Qt::AlignRight | Qt::AlignVCenter);
     }
-    text(sum, {0, 18.5, 16, 4.5}, QStringLiteral("Словом:"), arial(9, false, true));
-    text(sum, {16, 18.5, w - 16, 9}, amountInWords(core::roundMoney(d.total)), arial(9, true, true),
-         Qt::AlignLeft | Qt::AlignTop, true);
+    sum.addText({0, 18.5, 16, 4.5}, QStringLiteral("Словом:"), arial(9, false, true));
+    sum.addText({16, 18.5, w - 16, 9}, amountInWords(core::roundMoney(d.total)), arial(9, true, true),
+                Qt::AlignLeft | Qt::AlignTop, true);
     sum.add<Line>(QPointF(0, 28.5), QPointF(w, 28.5));
     const double cw = 57;
     // The recipient's column.
@@ -193,12 +185,12 @@ kit::report::Report TqrFact::build(const FactPrint& d) {
     const double gx = rx + 2, gy = 45.5, gw = 36, rowH = 5.4;
     for (int i = 0; i < grid.size(); ++i) {
         sum.add<kit::report::Frame>(QRectF(gx, gy + rowH * i, gw, rowH), 0.15);
-        text(sum, {gx + 0.8, gy + rowH * i, 19, rowH}, grid.at(i), arial(6, false, true));
+        sum.addText({gx + 0.8, gy + rowH * i, 19, rowH}, grid.at(i), arial(6, false, true));
     }
     sum.add<Line>(QPointF(gx + 20, gy), QPointF(gx + 20, gy + rowH * grid.size()), 0.15);
     sum.add<Circle>(QRectF(w - 20, 48, 19, 19));
-    text(sum, {w - 20, 50, 19, 6}, QStringLiteral("Печат"), arial(7, false, true), Qt::AlignCenter);
-    text(sum, {w - 20, 60, 19, 5}, QStringLiteral("Подпис"), arial(6, false, true), Qt::AlignCenter);
+    sum.addText({w - 20, 50, 19, 6}, QStringLiteral("Печат"), arial(7, false, true), Qt::AlignCenter);
+    sum.addText({w - 20, 60, 19, 5}, QStringLiteral("Подпис"), arial(6, false, true), Qt::AlignCenter);
     sum.add<Line>(QPointF(0, 73.5), QPointF(w, 73.5), 0.3);
     return r;
 }

@@ -167,6 +167,15 @@ public:
     template <typename T, typename... Args> T& add(Args&&... args) {
         return add(std::make_unique<T>(std::forward<Args>(args)...));
     }
+    // A literal in a font, by default one line centred on its height.
+    Text& addText(const QRectF& rectMm, const QString& literal, const QFont& font,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool wrap = false) {
+        Text& t = add<Text>(rectMm, literal);
+        t.font = font;
+        t.alignment = align;
+        t.wordWrap = wrap;
+        return t;
+    }
     bool isEmpty() const { return height <= 0 && elements.empty(); }
     double heightIn(const Scope& scope) const;
 };

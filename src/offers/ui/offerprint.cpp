@@ -35,14 +35,6 @@ double lineMm(const QFont& font) {
     return textSizeMm(font, QStringLiteral("Ag")).height() + 0.8;
 }
 
-Text& text(kit::report::Band& band, const QRectF& mm, const QString& literal, const QFont& font,
-           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    Text& t = band.add<Text>(mm, literal);
-    t.font = font;
-    t.alignment = align;
-    return t;
-}
-
 } // namespace
 
 kit::report::Report buildOfferReport(const OfferPrint& offer) {
@@ -61,10 +53,10 @@ kit::report::Report buildOfferReport(const OfferPrint& offer) {
     // left, the introduction line indented under both.
     auto& t = r.title;
     double y = 0;
-    text(t, {0, y, w, lineMm(title)}, offer.title, title, Qt::AlignCenter);
+    t.addText({0, y, w, lineMm(title)}, offer.title, title, Qt::AlignCenter);
     y += lineMm(title) + 2;
     const auto right = [&](const QString& s, const QFont& f) {
-        text(t, {half, y, half, lineMm(f)}, s, f);
+        t.addText({half, y, half, lineMm(f)}, s, f);
         y += lineMm(f);
     };
     right(offer.issuerName, big);
@@ -74,7 +66,7 @@ kit::report::Report buildOfferReport(const OfferPrint& offer) {
     right(core::fmt::date(offer.date), big);
     y += 3;
     const auto left = [&](const QString& s, const QFont& f) {
-        text(t, {0, y, half, lineMm(f)}, s, f);
+        t.addText({0, y, half, lineMm(f)}, s, f);
         y += lineMm(f);
     };
     left(QStringLiteral("На вниманието на:"), normal);
@@ -82,7 +74,7 @@ kit::report::Report buildOfferReport(const OfferPrint& offer) {
     left(offer.addresseeAddress, mid);
     left(offer.addresseePhone, mid);
     y += 3;
-    text(t, {10, y, w - 10, lineMm(normal)}, offer.intro, normal);
+    t.addText({10, y, w - 10, lineMm(normal)}, offer.intro, normal);
     y += lineMm(normal) + 2;
     t.height = y;
 
@@ -102,7 +94,7 @@ kit::report::Report buildOfferReport(const OfferPrint& offer) {
         const bool toRight = i == 3 || i == 5 || i == 6;
         const Qt::Alignment align = (toRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         const QRectF cell(share[i].first * w, 0, share[i].second * w - 1.5, rowH);
-        text(r.columnHeader, cell, heads[i], normal, align);
+        r.columnHeader.addText(cell, heads[i], normal, align);
         Text& d = r.detail.add(Text::field(cell, fields[i]));
         d.font = normal;
         d.alignment = align;
@@ -127,24 +119,24 @@ kit::report::Report buildOfferReport(const OfferPrint& offer) {
     s.add<kit::report::Line>(QPointF(0, 0.5), QPointF(w, 0.5));
     const double textH = lineMm(normal);
     const double rowTop = textH + 8 * unit;
-    text(s, {0, rowTop, 90 * unit, textH}, QStringLiteral("Общо суми:"), normal);
+    s.addText({0, rowTop, 90 * unit, textH}, QStringLiteral("Общо суми:"), normal);
     double x = 90;
     for (const PrintedTotal& total : printedTotals(offer.lines)) {
-        text(s, {x * unit, rowTop, 60 * unit, textH}, core::fmt::money(total.amount), normal,
-             Qt::AlignRight | Qt::AlignVCenter);
+        s.addText({x * unit, rowTop, 60 * unit, textH}, core::fmt::money(total.amount), normal,
+                  Qt::AlignRight | Qt::AlignVCenter);
         x += 60 + 5;
         const double labelUnits = textSizeMm(normal, total.label).width() / unit + 2;
-        text(s, {x * unit, rowTop, labelUnits * unit, textH}, total.label, normal);
+        s.addText({x * unit, rowTop, labelUnits * unit, textH}, total.label, normal);
         x += labelUnits + 10;
     }
     y = rowTop + textH + 4;
-    Text& closing = text(s, {0, y, w, textH}, offer.closing, normal, Qt::AlignLeft | Qt::AlignTop);
+    Text& closing = s.addText({0, y, w, textH}, offer.closing, normal, Qt::AlignLeft | Qt::AlignTop);
     closing.wordWrap = true;
     closing.canGrow = true;
     const int closingLines = int(offer.closing.count(QLatin1Char('\n'))) + 1;
     y += textH * closingLines + 6;
-    text(s, {half, y, half, textH}, QStringLiteral("Подпис: .................................."), normal,
-         Qt::AlignRight | Qt::AlignVCenter);
+    s.addText({half, y, half, textH}, QStringLiteral("Подпис: .................................."), normal,
+              Qt::AlignRight | Qt::AlignVCenter);
     s.height = y + textH + 2;
     s.stretch = true;
 

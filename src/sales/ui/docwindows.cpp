@@ -37,14 +37,6 @@ QFont printFont(int delta, bool bold = false, bool italic = false) {
     return f;
 }
 
-Text& text(kit::report::Band& band, const QRectF& mm, const QString& literal, const QFont& font,
-           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    Text& t = band.add<Text>(mm, literal);
-    t.font = font;
-    t.alignment = align;
-    return t;
-}
-
 } // namespace
 
 kit::report::Report buildReceipt(const ReceiptData& d) {
@@ -58,14 +50,14 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
 
     auto& title = r.title;
     title.height = 62;
-    text(title, {0, 0, w, 9}, QStringLiteral("Складова разписка № ") + d.number, big, Qt::AlignCenter);
-    text(title, {0, 9, w, 9}, core::fmt::date(d.date), big, Qt::AlignCenter);
+    title.addText({0, 0, w, 9}, QStringLiteral("Складова разписка № ") + d.number, big, Qt::AlignCenter);
+    title.addText({0, 9, w, 9}, core::fmt::date(d.date), big, Qt::AlignCenter);
     const auto party = [&](double top, const QString& who, const QString& name, const QString& address) {
-        text(title, {0, top, w, 6}, who, heading);
-        text(title, {5, top + 6, 20, 5}, QStringLiteral("Фирма"), caption);
-        text(title, {25, top + 6, w - 25, 5}, name, normal);
-        text(title, {5, top + 11, 20, 5}, QStringLiteral("Адрес"), caption);
-        text(title, {25, top + 11, w - 25, 5}, address, normal);
+        title.addText({0, top, w, 6}, who, heading);
+        title.addText({5, top + 6, 20, 5}, QStringLiteral("Фирма"), caption);
+        title.addText({25, top + 6, w - 25, 5}, name, normal);
+        title.addText({5, top + 11, 20, 5}, QStringLiteral("Адрес"), caption);
+        title.addText({25, top + 11, w - 25, 5}, address, normal);
     };
     party(20, QStringLiteral("Издател:"), d.issuerName, d.issuerAddress);
     party(40, QStringLiteral("Получател:"), d.recipientName, d.recipientAddress);
@@ -85,7 +77,7 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
         const bool right = i >= 3 && i <= 5;
         const Qt::Alignment align = (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         const QRectF cell(cols[i].first, 0, cols[i].second - 1.5, 6);
-        text(r.columnHeader, cell, heads[i], printFont(0, true), align);
+        r.columnHeader.addText(cell, heads[i], printFont(0, true), align);
         Text& t = r.detail.add(Text::field(cell, fields[i]));
         t.font = normal;
         t.alignment = align;
@@ -107,18 +99,18 @@ kit::report::Report buildReceipt(const ReceiptData& d) {
 
     auto& sum = r.summary;
     sum.add<kit::report::Line>(QPointF(0, 1), QPointF(w, 1), 0.5); // the 2-unit rule
-    text(sum, {0, 3, 20, 6}, QStringLiteral("Суми:"), printFont(0, true));
+    sum.addText({0, 3, 20, 6}, QStringLiteral("Суми:"), printFont(0, true));
     const core::PerCurrency totals = totalsByCurrency(d.lines);
     double y = 3;
     for (int c : core::currencyIds()) {
         if (totals[c] == 0) continue;
-        text(sum, {25, y, 20, 6}, core::currencyCode(c), normal);
-        text(sum, {45, y, 35, 6}, core::fmt::money(totals[c]), normal, Qt::AlignRight | Qt::AlignVCenter);
+        sum.addText({25, y, 20, 6}, core::currencyCode(c), normal);
+        sum.addText({45, y, 35, 6}, core::fmt::money(totals[c]), normal, Qt::AlignRight | Qt::AlignVCenter);
         y += 6;
     }
     y += 8;
-    text(sum, {0, y, w, 6}, QStringLiteral("Подпис и печат:...................................."), normal);
-    text(sum, {0, y + 8, w, 6}, QStringLiteral("Издал: ") + d.clerkName, normal);
+    sum.addText({0, y, w, 6}, QStringLiteral("Подпис и печат:...................................."), normal);
+    sum.addText({0, y + 8, w, 6}, QStringLiteral("Издал: ") + d.clerkName, normal);
     sum.height = y + 16;
     return r;
 }
