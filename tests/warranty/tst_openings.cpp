@@ -102,6 +102,10 @@ void TestOpenings::cardOfTheBasket() {
     const QString pdf = out.filePath(QStringLiteral("card.pdf"));
     kit::ScriptedResponder answers;
     QVERIFY(runSales(*w, [&](TfrmSales& s) {
+        // With own firms an empty basket opens no card.
+        s.findChild<QPushButton*>("btnWarranty")->click();
+        QVERIFY(answers.seen().isEmpty());
+        QVERIFY(!dialogs().seen().contains(QStringLiteral("TfrmWarrCard")));
         fillBasket(s);
         answers.pushText(QStringLiteral("100")); // the shop's first card
         answers.pushText(pdf);
@@ -143,9 +147,15 @@ void TestOpenings::cardNeedsAnOwnFirm() {
     QVERIFY(w);
     kit::ScriptedResponder answers;
     QVERIFY(runSales(*w, [&](TfrmSales& s) {
+        // The own firms are asked for before the basket is looked at.
+        answers.pushButton(kit::Button::No);
+        s.findChild<QPushButton*>("btnWarranty")->click();
+        QCOMPARE(answers.seen().size(), 1);
+        QCOMPARE(answers.last().text, sales::saletext::kNoOwnFirms);
         fillBasket(s);
         answers.pushButton(kit::Button::No);
         s.findChild<QPushButton*>("btnWarranty")->click();
+        QCOMPARE(answers.seen().size(), 2);
         QCOMPARE(answers.last().text, sales::saletext::kNoOwnFirms);
         s.reject();
     }));

@@ -776,16 +776,11 @@ void TfrmSales::btnDocumentClick() {
 }
 
 void TfrmSales::btnWarrantyClick() {
-    if (entering_ || basket_.isEmpty()) return;
-    QList<warranty::SoldItem> items;
-    for (const BasketLine& l : basket_.lines())
-        items << warranty::SoldItem{.modelId = l.modelId, .serial = l.serNo, .count = l.count};
+    if (entering_) return;
+    // The own firms are asked for first, with the basket empty too.
     bool noFirms = false;
-    warranty::ui::TfrmWarrCard::NewCard card{.shopId = kSellingShop, .date = date_};
     if (!kit::guarded(this, [&] {
             noFirms = ctx_.db->scalar(QStringLiteral("select count(*) from {MyInfo}")).toInt() == 0;
-            card.shopName = warranty::shopName(*ctx_.db, kSellingShop);
-            card.lines = warranty::linesOfSale(*ctx_.db, items);
         }))
         return;
     if (noFirms) {
@@ -793,6 +788,16 @@ void TfrmSales::btnWarrantyClick() {
             masterdata::PartnerListWindow::openOwnFirms(ctx_, this);
         return;
     }
+    if (basket_.isEmpty()) return;
+    QList<warranty::SoldItem> items;
+    for (const BasketLine& l : basket_.lines())
+        items << warranty::SoldItem{.modelId = l.modelId, .serial = l.serNo, .count = l.count};
+    warranty::ui::TfrmWarrCard::NewCard card{.shopId = kSellingShop, .date = date_};
+    if (!kit::guarded(this, [&] {
+            card.shopName = warranty::shopName(*ctx_.db, kSellingShop);
+            card.lines = warranty::linesOfSale(*ctx_.db, items);
+        }))
+        return;
     warranty::ui::TfrmWarrCard::openNew(ctx_, card, this);
 }
 
