@@ -52,6 +52,7 @@
 #include "stockops/ui/transactwindow.h"
 #include "store/database.h"
 #include "store/locks.h"
+#include "system/ui/archivewindows.h"
 #include "system/ui/settingswindow.h"
 #include "warranty/ui/sprwarwindow.h"
 
@@ -583,6 +584,20 @@ void MainViews::registerWindows() {
         if (!nastrPrint_) nastrPrint_ = new printing::ui::TfrmNastrPrint(&main_);
         kit::Dialogs::run(*nastrPrint_);
     });
+    // "Архивиране" and "Възстановяване" with the connection closed meanwhile, and the archive
+    // offered at close (the connection is closed by then and stays so).
+    const auto archiveHost = [this] {
+        return archive::ui::ArchiveHost{
+            .window = &main_,
+            .database = [this] { return main_.isDatabaseOpen() ? main_.database() : nullptr; },
+            .closeDatabase = [this] { main_.closeDatabase(); },
+            .reopenDatabase = [this] { main_.openDatabase(); }};
+    };
+    commands_->setOpener(QStringLiteral("mnCreateAr"),
+                         [archiveHost] { archive::ui::createArchive(archiveHost()); });
+    commands_->setOpener(QStringLiteral("mnRestoreAr"),
+                         [archiveHost] { archive::ui::restoreArchive(archiveHost()); });
+    main_.setArchiveOffer([archiveHost] { archive::ui::createArchive(archiveHost(), false); });
     // "Доставка на стоки", the nomenclature as the delivery's picker and the serials of a
     // stock row.
     deliveryMode_ = new DeliveryMode(main_, *this);

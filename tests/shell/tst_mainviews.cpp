@@ -557,8 +557,8 @@ private Q_SLOTS:
         });
         child<QAbstractButton>(*w, "mnSndHand")->click();
         QCOMPARE(desk, QStringLiteral("Уреди втора употреба"));
-        for (const char* name : {"mnCreateAr"})
-            QVERIFY2(!child<QAction>(*w, name)->isEnabled(), name);
+        for (const char* name : {"mnCreateAr", "mnRestoreAr"})
+            QVERIFY2(child<QAction>(*w, name)->isEnabled(), name);
         // The cash register, the two books, the print and label settings, "За програмата" and
         // the program settings open from their commands.
         for (const auto& [command, caption] :
