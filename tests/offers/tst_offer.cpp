@@ -161,6 +161,38 @@ private Q_SLOTS:
         QVERIFY(qAbs(leva->rect.top() - (leva->rect.height() + 8 * unit)) < 1e-9);
     }
 
+    // The signature stands under the whole closing text: its own lines and those a long line
+    // wraps into.
+    void signatureUnderTheClosingText_data() {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("short") << QString(kClosingText);
+        QTest::newRow("three lines") << QStringLiteral("Първи ред\nВтори ред\nТрети ред");
+        QTest::newRow("one long line wrapped") << QString(kClosingText + QLatin1Char(' ')).repeated(30);
+    }
+    void signatureUnderTheClosingText() {
+        QFETCH(QString, closing);
+        OfferPrint p;
+        p.title = kTitleOffer;
+        p.closing = closing;
+        p.lines = {line(1, 10.0, 2)};
+        const kit::report::Report r = buildOfferReport(p);
+        const kit::report::Text* closingText = nullptr;
+        const kit::report::Text* signature = nullptr;
+        for (const auto& e : r.summary.elements) {
+            if (auto* t = dynamic_cast<const kit::report::Text*>(e.get())) {
+                if (t->text == closing) closingText = t;
+                if (t->text.startsWith(QStringLiteral("Подпис:"))) signature = t;
+            }
+        }
+        QVERIFY(closingText && signature);
+        const double closingBottom = closingText->neededBottom(kit::report::Scope{});
+        QVERIFY2(signature->rect.top() >= closingBottom,
+                 qPrintable(QStringLiteral("signature at %1 mm, closing text down to %2 mm")
+                                .arg(signature->rect.top())
+                                .arg(closingBottom)));
+        QVERIFY(r.summary.height >= signature->rect.bottom());
+    }
+
     // A new line takes the model's names and currency, price 0 and count 1; the currency's
     // code only while it is active.
     void newLineFromModel() {

@@ -133,8 +133,8 @@ kit::report::Report buildOfferReport(const OfferPrint& offer) {
     Text& closing = s.addText({0, y, w, textH}, offer.closing, normal, Qt::AlignLeft | Qt::AlignTop);
     closing.wordWrap = true;
     closing.canGrow = true;
-    const int closingLines = int(offer.closing.count(QLatin1Char('\n'))) + 1;
-    y += textH * closingLines + 6;
+    // The signature goes under every line of the closing text, the wrapped ones included.
+    y = closing.neededBottom(kit::report::Scope{}) + 6;
     s.addText({half, y, half, textH}, QStringLiteral("Подпис: .................................."), normal,
               Qt::AlignRight | Qt::AlignVCenter);
     s.height = y + textH + 2;
