@@ -201,13 +201,17 @@ void TestSprWar::bounds() {
 
 void TestSprWar::printsWithTheSelectionsTitle() {
     Fixture f;
-    TfrmSprWar w(f.ctx);
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Главен прозорец"));
+    TfrmSprWar w(f.ctx, &main);
     kit::ScriptedResponder answers;
     const QString pdf = f.out.filePath(QStringLiteral("list.pdf"));
     answers.pushText(pdf);
     w.printButton()->click();
     const QString text = vt::pdfText(pdf);
-    QVERIFY2(text.contains(QStringLiteral("Справка за издадени гаранции - ")), qPrintable(text));
+    // The window's caption and the application's title, whatever window opened the report.
+    QVERIFY2(text.contains(QStringLiteral("Справка за издадени гаранции - Магазин")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Главен прозорец")));
     QVERIFY(text.contains(QStringLiteral("Издадени гаранции от 01.01.2024 до 31.01.2024")));
     QVERIFY(text.contains(QStringLiteral("Пералня")));
 }

@@ -6,7 +6,6 @@
 #include "kit/listwindow.h"
 #include "warranty/ui/warrcardwindow.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -24,6 +23,8 @@ namespace warranty::ui {
 namespace {
 constexpr int kFoldedHeight = 20;
 constexpr int kOpenHeight = 145;
+// The application's title (the splash window's), not the main window's caption.
+const QString kApplicationTitle = QStringLiteral("Магазин");
 } // namespace
 
 TfrmSprWar::TfrmSprWar(kit::AppContext& ctx, QWidget* parent) : ReportWindow(ctx, parent) {
@@ -249,10 +250,7 @@ void TfrmSprWar::btnReprintClick() {
 }
 
 QStringList TfrmSprWar::printHeaderLines() const {
-    QString appTitle = QApplication::applicationDisplayName();
-    if (parentWidget() && !parentWidget()->window()->windowTitle().isEmpty())
-        appTitle = parentWidget()->window()->windowTitle();
-    return {windowTitle() + QStringLiteral(" - ") + appTitle, lbTitle_->text()};
+    return {windowTitle() + QStringLiteral(" - ") + kApplicationTitle, lbTitle_->text()};
 }
 
 } // namespace warranty::ui
