@@ -101,6 +101,7 @@ private slots:
     void missingOrBrokenTemplateKeepsTheRows_data();
     void missingOrBrokenTemplateKeepsTheRows();
     void reprintWritesNothing();
+    void reprintOfACardWithoutClient();
 };
 
 void TestWarrCard::printsAndStoresTheCard() {
@@ -381,6 +382,30 @@ void TestWarrCard::reprintWritesNothing() {
                              QStringLiteral("Мария"), QStringLiteral("Пералня"), QStringLiteral("24 месеца"),
                              QStringLiteral("Маркуч"), QStringLiteral("Бележка")})
         QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" is missing from:\n") + text));
+}
+
+// A card stored without the client's names and address (rows from before the checks) is
+// still printed again: the reprint cannot edit them, so it must not refuse them.
+void TestWarrCard::reprintOfACardWithoutClient() {
+    Fixture f;
+    f.db->insert(QStringLiteral("warranties"), {{QStringLiteral("ClientNames"), QString()},
+                                                {QStringLiteral("ClientAddress"), QString()},
+                                                {QStringLiteral("WarNum"), 5},
+                                                {QStringLiteral("Art"), QStringLiteral("Фурна")},
+                                                {QStringLiteral("WarMonths"), 12},
+                                                {QStringLiteral("WarDate"), QDate(2024, 2, 1)},
+                                                {QStringLiteral("Amnt"), 1},
+                                                {QStringLiteral("IdShop"), f.varna}});
+    const auto stored = loadCard(*f.db, f.varna, 5);
+    QVERIFY(stored);
+    kit::ScriptedResponder answers;
+    answers.pushText(f.pdf());
+    dialogs().once<TfrmWarrCard>([&](TfrmWarrCard& w) { w.btnPrintClick(); });
+    TfrmWarrCard::openReprint(f.ctx, *stored);
+    QCOMPARE(messages(answers), QStringList{});
+    QCOMPARE(f.rows(), 1);
+    const QString text = vt::pdfText(f.pdf());
+    QVERIFY2(text.contains(QStringLiteral("Фурна")), qPrintable(text));
 }
 
 VELORA_TEST_MAIN(TestWarrCard)

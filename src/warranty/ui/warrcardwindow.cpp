@@ -278,6 +278,13 @@ void TfrmWarrCard::btnPrintClick() {
     if (!ctx_.checkPath()) return;
     edNames_->setText(edNames_->text().trimmed());
     edAddress_->setText(edAddress_->text().trimmed());
+    // A stored card is printed again as it was stored, even when its client boxes are empty:
+    // they cannot be edited here, so a refusal would leave the card unprintable for good.
+    if (reprint_) {
+        print();
+        accept();
+        return;
+    }
     if (edNames_->text().isEmpty()) {
         Messages::show(this, kError, wartext::kNoNames, Icon::Error);
         edNames_->setFocus();
@@ -286,11 +293,6 @@ void TfrmWarrCard::btnPrintClick() {
     if (edAddress_->text().isEmpty()) {
         Messages::show(this, kError, wartext::kNoAddress, Icon::Error);
         edAddress_->setFocus();
-        return;
-    }
-    if (reprint_) {
-        print();
-        accept();
         return;
     }
     if (lines_.isEmpty()) {
