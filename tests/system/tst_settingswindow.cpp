@@ -194,6 +194,31 @@ private Q_SLOTS:
         QVERIFY(!f.enabled("btnSaveVal") && f.enabled("btnExit"));
     }
 
+    // While a page holds unsaved changes Escape does not leave, as "Изход" does not; once they
+    // are cancelled it leaves again.
+    void leavingWaitsForChanges_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("options") << QStringLiteral("options");
+        QTest::newRow("currencies") << QStringLiteral("currencies");
+    }
+    void leavingWaitsForChanges() {
+        QFETCH(QString, page);
+        Fixture f;
+        f.open();
+        QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+        const bool options = page == QLatin1String("options");
+        if (options)
+            f.option(3)->setCheckState(Qt::Unchecked);
+        else
+            f.child<QCheckBox>("cbUSD")->setChecked(true);
+        QVERIFY(!f.enabled("btnExit"));
+        QTest::keyClick(f.w.get(), Qt::Key_Escape);
+        QVERIFY(f.w->isVisible());
+        f.click(options ? "btnCancelOpt" : "btnCancelVal");
+        QTest::keyClick(f.w.get(), Qt::Key_Escape);
+        QVERIFY(!f.w->isVisible());
+    }
+
     // Saved from the main window's command, the cash window opened next has the currency's
     // balance; switched off again, it has not.
     void currenciesFollowedByTheMainWindow() {

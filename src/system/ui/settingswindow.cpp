@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -108,6 +109,14 @@ TfrmNastr::TfrmNastr(kit::AppContext& ctx, QWidget* parent) : QDialog(parent), c
     showOptions(loadOptions());
     loadCurrencyBoxes();
     fillShops();
+}
+
+void TfrmNastr::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Cancel) && changesPending()) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 // ------------------------------------------------------------------ the options

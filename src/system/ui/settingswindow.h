@@ -37,7 +37,13 @@ public:
     void btnDeleteClick();
     void btnDelImportsClick();
 
+protected:
+    // Escape waits, as "Изход" does, while a page holds changes that are neither saved nor
+    // cancelled.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
+    bool changesPending() const { return optionsDirty_ || currenciesDirty_; }
     QWidget* buildOptionsPage();
     QWidget* buildCurrencyPage();
     QWidget* buildClearPage();
