@@ -610,6 +610,34 @@ private Q_SLOTS:
         QCOMPARE(lineWith(text, "Начислен ДДС 20%").section(' ', -1), vat);
     }
 
+    // The reprint's document title: a notice's own word after "Данъчнo " (its "o" Latin) or
+    // "Опростено ", else the kind of invoice, as the invoice was issued.
+    void reprintKind_data() {
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<QString>("izvestie");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tax invoice") << true << QString() << QStringLiteral("Данъчна фактура");
+        QTest::newRow("simple invoice") << false << QString() << QStringLiteral("Опростена фактура");
+        QTest::newRow("tax notice") << true << QStringLiteral("Кредедитно")
+                                    << QStringLiteral("Данъчн") + QLatin1Char('o') +
+                                           QStringLiteral(" Кредедитно");
+        QTest::newRow("simple notice")
+            << false << QStringLiteral("Дебитно") << QStringLiteral("Опростено Дебитно");
+    }
+    void reprintKind() {
+        QFETCH(bool, vat);
+        QFETCH(QString, izvestie);
+        QFETCH(QString, kind);
+        vt::TestBases bases(vt::currentBackend());
+        auto db = bases.open();
+        seedFirms(*db);
+        const int recNo = issue(*db, vat ? 1 : 2, "8", kToday, "Клиент", 1, 12.0);
+        db->update("OutFact", {{"Izvestie", izvestie}}, Where::eq({{"RecNo", recNo}}));
+        const std::optional<FactPrint> d = storedFactPrint(*db, recNo, ReprintData{});
+        QVERIFY(d);
+        QCOMPARE(d->kind, kind);
+    }
+
     // Net + VAT of a reprint is its total for every total from 0.01 to 1000.00, printed too.
     void reprintNetPlusVat() {
         for (qint64 c = 1; c <= 100000; ++c) {

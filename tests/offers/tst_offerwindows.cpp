@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -104,6 +105,33 @@ private Q_SLOTS:
     void cleanup() {
         core::Clock::reset();
         dialogs().clear();
+    }
+
+    // The issuer dialog's texts as they stand, the Latin "T" of the issuer's telephone and the
+    // doubled colon included.
+    void issuerDialogTexts() {
+        kit::AppContext ctx;
+        TfrmIzdOferta d(ctx);
+        QStringList labels;
+        for (const QLabel* l : d.findChildren<QLabel*>())
+            labels << l->text();
+        QStringList groups;
+        for (const QGroupBox* g : d.findChildren<QGroupBox*>())
+            groups << g->title();
+        const QString latinT = QStringLiteral("Tелефон, факс");
+        QCOMPARE(latinT.at(0), QLatin1Char('T'));
+        for (const QString& text :
+             {latinT, QStringLiteral("Телефон, факс"), QStringLiteral("Адрес"),
+              QStringLiteral("Начален текст::"), QStringLiteral("Допълнение след списъка:")})
+            QVERIFY2(labels.contains(text), qPrintable(text));
+        QCOMPARE(labels.count(latinT), 1);
+        QCOMPARE(labels.count(QStringLiteral("Телефон, факс")), 1);
+        QCOMPARE(groups, (QStringList{"Фирма - издател", "На вниманието на:"}));
+        QStringList buttons;
+        for (const QPushButton* b : d.findChildren<QPushButton*>())
+            buttons << b->text();
+        for (const QString& text : {"Настройки печат", "Печат", "Отказ"})
+            QVERIFY2(buttons.contains(text), qPrintable(text));
     }
 
     // "Оферта" suspends what an offer must not meet and shows the picker; "Изход" gives it
