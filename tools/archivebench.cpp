@@ -5,7 +5,8 @@
 // SQLite: the database's copy (taken once, as the archiving takes it) and the other files of
 // the bases directory are written into an .inv archive and, separately, through `gzip -1`; the
 // median time and the sizes of both are printed with their ratios (the goal: at most 1.25 times
-// the time and 2 % larger). The whole archiving, the copy included, is printed beside them.
+// the time and 2 % larger). Then the whole archiving, the copy included, beside `gzip -1` over
+// the bases directory as it lies (the live database file and the other files).
 // PostgreSQL: the archive of the chain (its tables dumped in one snapshot) and its restore,
 // the restore beside loading the same COPY files alone (the goal: at most 2 times).
 // It is a measurement, not a test: the figures move with the machine and its load.
@@ -78,7 +79,11 @@ int sqliteBench(const store::ConnectionSpec& spec, int rounds) {
         files << f;
     }
     std::printf("%lld files, %.1f MB\n", static_cast<long long>(files.size()), sizeOfMb(files));
-    std::vector<double> inv, gz, whole;
+    // The bases directory as it lies: the live database file and the other files.
+    const QStringList live =
+        QStringList{store::Database::sqliteFile(spec.basesDir)} + archive::basesFiles(spec.basesDir);
+    std::vector<double> inv, gz, whole, gzLive;
+    qint64 wholeSize = 0, gzLiveSize = 0;
     qint64 invSize = 0, gzSize = 0;
     const QString invFile = scratch.filePath(QStringLiteral("bench.inv"));
     const QString gzFile = scratch.filePath(QStringLiteral("bench.gz"));
@@ -108,14 +113,29 @@ int sqliteBench(const store::ConnectionSpec& spec, int rounds) {
         t.start();
         archive::archiveBases(spec, invFile);
         whole.push_back(seconds(t));
+        wholeSize = QFileInfo(invFile).size();
+
+        QProcess gzipLive;
+        gzipLive.setStandardOutputFile(gzFile);
+        t.start();
+        gzipLive.start(QStringLiteral("gzip"),
+                       QStringList{QStringLiteral("-1"), QStringLiteral("-c")} + live);
+        if (!gzipLive.waitForFinished(-1) || gzipLive.exitCode() != 0) return 1;
+        gzLive.push_back(seconds(t));
+        gzLiveSize = QFileInfo(gzFile).size();
     }
     const double ti = median(inv), tg = median(gz);
     std::printf("archive (.inv)   %8.3f s  %12lld bytes\n", ti, static_cast<long long>(invSize));
     std::printf("gzip -1          %8.3f s  %12lld bytes\n", tg, static_cast<long long>(gzSize));
     std::printf("ratio            %8.2fx time (goal <= 1.25)  %+.2f %% size (goal <= 2 %%)\n", ti / tg,
                 (double(invSize) / double(gzSize) - 1) * 100);
-    std::printf("whole archiving, the database's copy included: %.3f s (%.2fx gzip -1)\n", median(whole),
-                median(whole) / tg);
+    std::printf("The same files as they lie in the bases directory (the live database file):\n");
+    std::printf("whole archiving  %8.3f s  %12lld bytes (the database's copy included)\n", median(whole),
+                static_cast<long long>(wholeSize));
+    std::printf("gzip -1          %8.3f s  %12lld bytes\n", median(gzLive),
+                static_cast<long long>(gzLiveSize));
+    std::printf("ratio            %8.2fx time (goal <= 1.25)  %+.2f %% size (goal <= 2 %%)\n",
+                median(whole) / median(gzLive), (double(wholeSize) / double(gzLiveSize) - 1) * 100);
     return 0;
 }
 
