@@ -101,12 +101,7 @@ void setDate(const QString& path, qint32 dos) {
 } // namespace
 
 bool keptOut(const QString& fileName) {
-    const QString lower = fileName.toLower();
-    for (const char* word : {"prefs", "pdoxusrs", "paradox"})
-        if (lower.contains(QLatin1String(word))) return true;
-    return lower.startsWith(QLatin1String("lock.")) || lower.startsWith(QLatin1String(".new-presence.")) ||
-           lower.startsWith(QLatin1String(kRestorePrefix)) || lower.endsWith(QLatin1String("-journal")) ||
-           lower.endsWith(QLatin1String("-wal")) || lower.endsWith(QLatin1String("-shm"));
+    return isSystemFile(fileName);
 }
 
 QStringList basesFiles(const QString& basesDir) {

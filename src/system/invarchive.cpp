@@ -304,6 +304,17 @@ QString restoredName(const QString& storedName) {
     return storedName.mid(cut + 1);
 }
 
+bool isSystemFile(const QString& fileName) {
+    const QString lower = fileName.toLower();
+    for (const char* word : {"prefs", "pdoxusrs", "paradox"})
+        if (lower.contains(QLatin1String(word))) return true;
+    for (const char* prefix : {"lock.", ".new-presence.", ".restore-"})
+        if (lower.startsWith(QLatin1String(prefix))) return true;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (lower.endsWith(QLatin1String(suffix))) return true;
+    return false;
+}
+
 QString refusedName(const QString& storedName) {
     static const QRegularExpression separators(QStringLiteral("[\\\\/:]"));
     for (const QString& part : storedName.split(separators))
@@ -319,15 +330,8 @@ QString refusedName(const QString& storedName) {
     const QString lower = name.toLower();
     // A table's rows ("<table>.copy") go into the database, never into a file of the folder.
     const bool tableRows = lower.endsWith(QLatin1String(".copy"));
-    const bool systemFile =
-        (!tableRows &&
-         (lower.contains(QLatin1String("prefs")) || lower.contains(QLatin1String("pdoxusrs")))) ||
-        (!tableRows && lower.contains(QLatin1String("paradox"))) ||
-        lower.startsWith(QLatin1String("lock.")) || lower.startsWith(QLatin1String(".new-presence.")) ||
-        lower.startsWith(QLatin1String(".restore-")) || lower.endsWith(QLatin1String("-journal")) ||
-        lower.endsWith(QLatin1String("-wal")) || lower.endsWith(QLatin1String("-shm")) ||
-        lower.endsWith(QLatin1String(".conf")) || lower.endsWith(QLatin1String(".ini"));
-    if (systemFile)
+    const bool settings = lower.endsWith(QLatin1String(".conf")) || lower.endsWith(QLatin1String(".ini"));
+    if (settings || (!tableRows && isSystemFile(name)))
         return QStringLiteral("Файлът „%1“ е заключващ или настроечен и не се възстановява.").arg(name);
     return {};
 }

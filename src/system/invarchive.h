@@ -133,6 +133,10 @@ struct ArchiveInfo {
 // reserved characters, paths that climb ("..") and the files the system keeps for itself (lock
 // and settings files) are refused. Returns the reason, empty when it may.
 QString refusedName(const QString& storedName);
+// The files of the bases directory the system keeps for itself, by file name: names holding
+// "prefs", "pdoxusrs" or "paradox" (the shop lock table and the multi-user control files),
+// the table lock and workstation files, a restore's temporaries and SQLite's journals.
+bool isSystemFile(const QString& fileName);
 // The file name a stored path restores to.
 QString restoredName(const QString& storedName);
 

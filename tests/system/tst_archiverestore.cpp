@@ -416,6 +416,22 @@ private Q_SLOTS:
             QStringLiteral("Таблети"));
     }
 
+    // The files that stay out are told by their names alone: a bases directory inside a folder
+    // called "Prefs" is archived whole.
+    void exclusionLooksAtTheFileNameOnly() {
+        if (vt::currentBackend() != QLatin1String("sqlite")) QSKIP("the files are the same on both backends");
+        QTemporaryDir root;
+        const QDir dir(root.filePath(QStringLiteral("Prefs/Paradox/Bases")));
+        QVERIFY(dir.mkpath(QStringLiteral(".")));
+        for (const char* name : {"Template.rtf", ".hidden.lbs", "Prefs.DB", "PDOXUSRS.NET", "paradox.lck",
+                                 "prefs_con.1", "lock.Model", "velora.db", "velora.db-journal"})
+            QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name)), "x"));
+        QVERIFY(dir.mkpath(QStringLiteral("sub")));
+        QCOMPARE(archive::basesFiles(dir.path()),
+                 (QStringList{dir.filePath(QStringLiteral(".hidden.lbs")),
+                              dir.filePath(QStringLiteral("Template.rtf"))}));
+    }
+
     void killedRestoreLeavesTheOldDatabase() {
         vt::TestBases bases(vt::currentBackend());
         const bool pg = bases.spec().backend == store::Backend::PostgreSQL;
