@@ -265,6 +265,21 @@ ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archi
                 if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
                     throw Error(Error::Kind::Damaged,
                                 QStringLiteral("Файлът на базата данни в архива е повреден."));
+                // A database this program could not open would replace one it can.
+                int version = 0;
+                QSqlQuery has = db.run(QStringLiteral(
+                    "select count(*) from sqlite_master where type = 'table' and name = 'velora_schema'"));
+                if (has.next() && has.value(0).toInt() > 0) {
+                    QSqlQuery v = db.run(QStringLiteral("select max(version) from velora_schema"));
+                    if (v.next()) version = v.value(0).toInt();
+                }
+                if (version > store::Schema::latestVersion())
+                    throw Error(
+                        Error::Kind::Damaged,
+                        QStringLiteral("Базата данни в архива е записана от по-нова версия на програмата "
+                                       "(версия на данните %1, тази програма познава до %2).")
+                            .arg(version)
+                            .arg(store::Schema::latestVersion()));
             } catch (const Error& e) {
                 if (e.kind() == Error::Kind::Damaged) throw;
                 throw Error(Error::Kind::Damaged,

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -344,6 +346,25 @@ private Q_SLOTS:
                                                             .out
                                                      << QByteArray() << int(K::Damaged);
         QTest::newRow("no database") << good(1).i32(0).out << QByteArray() << int(K::Damaged);
+        {
+            // A whole database, written by a newer program.
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("newer.db"));
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("create table velora_schema (version integer not null)")));
+                QVERIFY(q.exec(QStringLiteral("insert into velora_schema values (%1)")
+                                   .arg(store::Schema::latestVersion() + 1)));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+            QTest::newRow("database of a newer program")
+                << good(2).entry("c:\\b\\velora.db", readAll(path)).i32(0).out << QByteArray()
+                << int(K::Damaged);
+        }
         QTest::newRow("damaged database file")
             << good(2)
                    .entry("c:\\b\\velora.db", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x'))
