@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -192,6 +193,56 @@ private Q_SLOTS:
         QCOMPARE(connection.events, (QStringList{"closed", "opened"}));
         QVERIFY(w->isEnabled() && w->isDatabaseOpen());
         QCOMPARE(modelName(*w), QStringLiteral("T-100"));
+    }
+
+    // Volumes when the setting asks for them, on a chain with nothing entered yet: each new
+    // volume is asked for, and Cancel stops the archive and leaves no volume behind.
+    void volumesWhenTheSettingAsks() {
+        if (vt::currentBackend() != QLatin1String("sqlite"))
+            QSKIP("the volumes are the same on both backends");
+        vt::TestBases bases(vt::currentBackend());
+        QByteArray noise(3'000'000, Qt::Uninitialized);
+        QRandomGenerator gen(5);
+        gen.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        {
+            QFile f(QDir(bases.basesDir()).filePath(QStringLiteral("noise.bin")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(noise);
+        }
+        auto w = st::openMain(bases);
+        QVERIFY(w);
+        {
+            core::Settings s;
+            s.set(archive::ui::kArchiveVolumes, true);
+            s.sync();
+        }
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("vol.inv"));
+        const QStringList volumes{file, out.filePath(QStringLiteral("vol.001")),
+                                  out.filePath(QStringLiteral("vol.002"))};
+
+        kit::ScriptedResponder answers;
+        answers.pushText(file);
+        answers.pushButton(kit::Button::Ok);
+        answers.pushButton(kit::Button::Cancel);
+        QVERIFY(run(*w, "mnCreateAr"));
+        QCOMPARE(answers.seen().value(1).text,
+                 QStringLiteral("Please insert disk 1 and click OK to continue."));
+        QCOMPARE(answers.seen().value(2).text,
+                 QStringLiteral("Please insert disk 2 and click OK to continue."));
+        QCOMPARE(answers.last().text, QStringLiteral("Грешка при архивирането. Опитайте отново"));
+        for (const QString& v : volumes)
+            QVERIFY2(!QFile::exists(v), qPrintable(v));
+        QVERIFY(w->isEnabled() && w->isDatabaseOpen());
+
+        answers.clear();
+        answers.pushText(file);
+        QVERIFY(run(*w, "mnCreateAr"));
+        QCOMPARE(answers.seen().size(), 3); // the file and two volumes, no error
+        for (const QString& v : volumes)
+            QVERIFY2(QFile::exists(v), qPrintable(v));
+        const archive::ArchiveInfo info = archive::read(file);
+        QCOMPARE(info.volumes, 3);
     }
 
     void archiveOfferedAtClose() {
