@@ -149,8 +149,19 @@ WriteResult archiveBases(const store::ConnectionSpec& spec, const QString& archi
                     QStringLiteral("PostgreSQL tables cannot be archived by this build"));
 #endif
     }
+    // An archive written into the bases directory never takes itself (or its volumes) in.
+    const QString target = QFileInfo(archivePath).absoluteFilePath();
+    const auto ownOutput = [&](const QString& path) {
+        if (path == target) return true;
+        for (int v = 1; v <= kMaxVolumes; ++v) {
+            const QString volume = QFileInfo(volumePath(target, v)).absoluteFilePath();
+            if (path == volume) return true;
+            if (!QFileInfo::exists(volume)) break;
+        }
+        return false;
+    };
     for (const QString& path : basesFiles(spec.basesDir))
-        files << SourceFile{path, stored(path)};
+        if (!ownOutput(path)) files << SourceFile{path, stored(path)};
     WriteOptions write;
     write.volumeSize = options.volumeSize;
     write.nextVolume = options.nextVolume;

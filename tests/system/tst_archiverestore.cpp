@@ -453,6 +453,23 @@ private Q_SLOTS:
                               dir.filePath(QStringLiteral("Template.rtf"))}));
     }
 
+    // An archive saved into the bases directory itself, over an older one of the same name:
+    // neither is read into it.
+    void archiveInsideTheBasesDirectory() {
+        if (vt::currentBackend() != QLatin1String("sqlite")) QSKIP("the files are the same on both backends");
+        vt::TestBases bases(QStringLiteral("sqlite"));
+        bases.open();
+        const QString file = QDir(bases.basesDir()).filePath(QStringLiteral("2026-12-13.inv"));
+        ARCHIVE_STEP(archive::archiveBases(bases.spec(), file));
+        const qint64 first = QFileInfo(file).size();
+        ARCHIVE_STEP(archive::archiveBases(bases.spec(), file));
+        QCOMPARE(QFileInfo(file).size(), first);
+        archive::ArchiveInfo info;
+        ARCHIVE_STEP(info = archive::read(file));
+        QCOMPARE(info.entries.size(), 1);
+        QCOMPARE(info.entries.first().fileName, QStringLiteral("velora.db"));
+    }
+
     void killedRestoreLeavesTheOldDatabase() {
         vt::TestBases bases(vt::currentBackend());
         const bool pg = bases.spec().backend == store::Backend::PostgreSQL;
