@@ -1,6 +1,7 @@
 #include "system/ui/archivewindows.h"
 
 #include "core/clock.h"
+#include "core/logging.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "kit/dialogs.h"
@@ -71,8 +72,11 @@ store::ConnectionSpec specOf(const ArchiveHost& host) {
     return store::connectionFromSettings(settings);
 }
 
+// The technical text under the message; the log keeps it too.
 QString detailOf(const archive::Error& e) {
-    return e.component() + QStringLiteral("\n") + e.reason();
+    const QString detail = e.component() + QStringLiteral("\n") + e.reason();
+    qCWarning(core::lcStore, "archive: %s", qPrintable(detail));
+    return detail;
 }
 
 } // namespace
