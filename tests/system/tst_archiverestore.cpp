@@ -453,6 +453,38 @@ private Q_SLOTS:
                               dir.filePath(QStringLiteral("Template.rtf"))}));
     }
 
+    // PostgreSQL refusing a table's rows: no table and no file has changed.
+    void refusedLoadChangesNothing() {
+        if (vt::currentBackend() != QLatin1String("postgresql")) QSKIP("the tables load on PostgreSQL only");
+        vt::TestBases bases(vt::currentBackend());
+        QStringList rows;
+        {
+            auto db = bases.open();
+            db->insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QStringLiteral("Телефони")}});
+            rows = contents(*db);
+        }
+        QVERIFY(writeFile(QDir(bases.basesDir()).filePath(QStringLiteral("keep.lbs")), "old layout"));
+        const QStringList files = snapshot(bases.basesDir());
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("a.inv"));
+        QVERIFY(writeFile(file, Raw()
+                                    .header(3)
+                                    .entry("/b/keep.lbs", "new layout")
+                                    .entry("/b/art.copy", "1\tТаблети\n")
+                                    .entry("/b/sales.copy", "not\ta\tsale\n")
+                                    .i32(0)
+                                    .out));
+        try {
+            archive::restoreBases(bases.spec(), file);
+            QFAIL("the archive was restored");
+        } catch (const archive::Error& e) {
+            QCOMPARE(e.kind(), archive::Error::Kind::WriteFile);
+        }
+        QCOMPARE(snapshot(bases.basesDir()), files);
+        auto db = bases.open();
+        QCOMPARE(contents(*db), rows);
+    }
+
     // An archive saved into the bases directory itself, over an older one of the same name:
     // neither is read into it.
     void archiveInsideTheBasesDirectory() {
