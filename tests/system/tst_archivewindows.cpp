@@ -160,6 +160,7 @@ private Q_SLOTS:
         QCOMPARE(answers.seen().size(), 1);
         QCOMPARE(answers.last().title, QStringLiteral("ВНИМАНИЕ"));
         QCOMPARE(answers.last().buttons, (QList<kit::Button>{kit::Button::Yes, kit::Button::No}));
+        QCOMPARE(answers.last().defaultButton, kit::Button::No);
         answers.clear();
         answers.pushText(std::nullopt);
         QVERIFY(run(*w, "mnRestoreAr"));

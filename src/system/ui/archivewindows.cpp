@@ -222,7 +222,7 @@ void restoreArchive(const ArchiveHost& host) {
             host.window, QStringLiteral("ВНИМАНИЕ"),
             QStringLiteral("Внимание! Базите данни ще бъдат презаписани и текущите\rВи данни ще "
                            "бъдат заменени с тези от архива\r\rЖелаете ли да продължите?"),
-            kit::Button::Yes))
+            kit::Button::No)) // the data are overwritten: Enter keeps them
         return;
 
     Running running(host, true);
