@@ -21,6 +21,8 @@ inline const QString kBadNumber =
 inline const QString kNumberUsed =
     QStringLiteral("Гаранционна карта с този номер вече е издадена от магазина!");
 inline const QString kNoLines = QStringLiteral("Няма стоки в описа на гаранционната карта!");
+inline const QString kTooManyUnits =
+    QStringLiteral("Картата не може да има повече от 1000 реда. Бройките не са разделени на единични.");
 inline const QString kBadTemplate = QStringLiteral("Невалиден файл за гаранционната карта!");
 inline const QString kNoTemplate = QStringLiteral(
     "Не е намерен файла за печат на гаранционната карта!\r\rТози файл трябва да се намира в директорията, в "
@@ -64,6 +66,9 @@ QList<CardLine> linesOfSale(store::Database& db, const QList<SoldItem>& items);
 // Every line with a count above 1 as that many lines of one piece, with the same article and
 // period and no serial number.
 QList<CardLine> toSingleUnits(const QList<CardLine>& lines);
+// The most lines a card takes when its counts are split into single units: a card of more is
+// neither stored nor printed in reasonable time.
+inline constexpr int kMaxCardLines = 1000;
 
 // The number the next card of a shop takes: the largest of the shop + 1; nullopt when the
 // shop has issued none (the window asks for a starting number then).

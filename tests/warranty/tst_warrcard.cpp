@@ -97,6 +97,7 @@ private slots:
     void checks_data();
     void checks();
     void singlesDeleteAndPeriod();
+    void tooManySingleUnits();
     void editedCellsKeepTheirBounds();
     void missingOrBrokenTemplateKeepsTheRows_data();
     void missingOrBrokenTemplateKeepsTheRows();
@@ -350,6 +351,30 @@ void TestWarrCard::missingOrBrokenTemplateKeepsTheRows() {
     QCOMPARE(messages(answers), QStringList{message});
     QCOMPARE(answers.last().title, QStringLiteral("Грешка"));
     QCOMPARE(answers.last().icon, kit::Icon::Error);
+}
+
+// Splitting counts that would give more lines than a card takes is refused and changes nothing;
+// at the limit itself the split goes through.
+void TestWarrCard::tooManySingleUnits() {
+    Fixture f;
+    for (const int count : {kMaxCardLines - 2, kMaxCardLines - 1}) {
+        TfrmWarrCard::NewCard card = saleCard();
+        card.lines = {saleLine(QStringLiteral("Кабел HDMI"), QString(), count),
+                      saleLine(QStringLiteral("Дистанционно"), QString(), 2)};
+        kit::ScriptedResponder answers;
+        answers.pushText(QStringLiteral("1"));
+        int lines = 0;
+        dialogs().once<TfrmWarrCard>([&](TfrmWarrCard& w) {
+            w.grid()->contextMenu()->findChild<QAction*>(QStringLiteral("mnSingles"))->trigger();
+            lines = int(w.lines().size());
+            w.reject();
+        });
+        TfrmWarrCard::openNew(f.ctx, card);
+        const bool fits = count + 2 <= kMaxCardLines;
+        QCOMPARE(lines, fits ? count + 2 : 2);
+        QCOMPARE(messages(answers), fits ? QStringList() : QStringList{wartext::kTooManyUnits});
+    }
+    QCOMPARE(f.rows(), 0);
 }
 
 void TestWarrCard::reprintWritesNothing() {

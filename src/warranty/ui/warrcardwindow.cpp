@@ -239,6 +239,13 @@ void TfrmWarrCard::btnFirmClick() {
 
 void TfrmWarrCard::convertToSingles() {
     if (reprint_) return;
+    qint64 units = 0;
+    for (const CardLine& l : lines_)
+        units += std::max(l.count, 1);
+    if (units > kMaxCardLines) {
+        Messages::show(this, kError, wartext::kTooManyUnits, Icon::Error);
+        return;
+    }
     setLines(toSingleUnits(lines_));
 }
 
