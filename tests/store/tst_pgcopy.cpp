@@ -22,33 +22,6 @@ using namespace store;
 
 namespace {
 
-// Every row of every table, each value read in its field's type and written exactly, sorted.
-QStringList contents(Database& db) {
-    QStringList lines;
-    for (const TableDef& t : Schema::tables())
-        for (const QSqlRecord& r : db.rows(QStringLiteral("select * from {%1}").arg(t.name))) {
-            QStringList values{t.name};
-            for (const FieldDef& f : t.fields) {
-                const QVariant v = r.value(Schema::sqlName(f.name));
-                if (v.isNull())
-                    values << QStringLiteral("<null>");
-                else if (f.type == FieldType::Logical)
-                    values << (v.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
-                else if (f.type == FieldType::Float)
-                    values << QString::number(v.toDouble(), 'g', 17);
-                else if (f.type == FieldType::Date)
-                    values << v.toDate().toString(Qt::ISODate);
-                else if (f.type == FieldType::Time)
-                    values << v.toTime().toString(Qt::ISODateWithMs);
-                else
-                    values << v.toString();
-            }
-            lines << values.join(QLatin1Char('|'));
-        }
-    lines.sort();
-    return lines;
-}
-
 bool nullable(const TableDef& t, const FieldDef& f) {
     return !f.required && !t.primaryKey.contains(f.name, Qt::CaseInsensitive);
 }
@@ -139,7 +112,7 @@ private Q_SLOTS:
             for (int row = 0; row < 4; ++row)
                 from->insert(t.name, hostileRow(t, row));
         lockShop(*from, 7); // a running workstation's mark: not part of the copy
-        const QStringList expected = lockRowsRemoved(contents(*from));
+        const QStringList expected = lockRowsRemoved(vt::typedSnapshot(*from));
         QVERIFY(expected.size() >= Schema::tables().size() * 4);
 
         QTemporaryDir dir;
@@ -162,7 +135,7 @@ private Q_SLOTS:
         QStringList reversed = files; // the order of the files does not matter
         std::reverse(reversed.begin(), reversed.end());
         pgcopy::loadTables(*to, reversed);
-        QCOMPARE(contents(*to), expected);
+        QCOMPARE(vt::typedSnapshot(*to), expected);
         // Identity columns continue after the loaded numbers.
         const qlonglong lastCash = to->scalar(QStringLiteral("select max({Id}) from {Kasa}")).toLongLong();
         QCOMPARE(nextCashId(*to), lastCash + 1);
@@ -177,11 +150,11 @@ private Q_SLOTS:
         for (const TableDef& t : Schema::tables())
             for (int row = 0; row < 4; ++row)
                 from->insert(t.name, hostileRow(t, row));
-        const QStringList expected = contents(*from);
+        const QStringList expected = vt::typedSnapshot(*from);
         vt::TestBases target(QStringLiteral("postgresql"));
         auto to = target.open();
         migrate(*from, *to);
-        QCOMPARE(contents(*to), expected);
+        QCOMPARE(vt::typedSnapshot(*to), expected);
         const qlonglong lastCash = to->scalar(QStringLiteral("select max({Id}) from {Kasa}")).toLongLong();
         QCOMPARE(nextCashId(*to), lastCash + 1);
     }
@@ -192,7 +165,7 @@ private Q_SLOTS:
         auto from = source.open();
         auto other = source.open();
         nextCashId(*from);
-        const QStringList before = contents(*from);
+        const QStringList before = vt::typedSnapshot(*from);
         bool posted = false;
         QTemporaryDir dir;
         const QStringList files = pgcopy::dumpTables(*from, dir.path(), [&](int done, int) {
@@ -206,11 +179,11 @@ private Q_SLOTS:
             posted = true;
         });
         QVERIFY(posted);
-        QVERIFY(contents(*other) != before);
+        QVERIFY(vt::typedSnapshot(*other) != before);
         vt::TestBases target(QStringLiteral("postgresql"));
         auto to = target.open();
         pgcopy::loadTables(*to, files);
-        QCOMPARE(contents(*to), before);
+        QCOMPARE(vt::typedSnapshot(*to), before);
     }
 
     // A load meeting a dump in progress on another connection waits for it as long as a posting
@@ -223,7 +196,7 @@ private Q_SLOTS:
         QTemporaryDir old, now;
         const QStringList files = pgcopy::dumpTables(*archiving, old.path());
         nextCashId(*archiving);
-        const QStringList before = contents(*archiving);
+        const QStringList before = vt::typedSnapshot(*archiving);
         QElapsedTimer waited;
         bool refused = false;
         const QStringList dumped = pgcopy::dumpTables(*archiving, now.path(), [&](int done, int) {
@@ -237,11 +210,11 @@ private Q_SLOTS:
         });
         QVERIFY(refused);
         QVERIFY(waited.elapsed() >= (kLockWaitSeconds - 1) * 1000);
-        QCOMPARE(contents(*restoring), before);
+        QCOMPARE(vt::typedSnapshot(*restoring), before);
         vt::TestBases copy(QStringLiteral("postgresql"));
         auto to = copy.open();
         pgcopy::loadTables(*to, dumped);
-        QCOMPARE(contents(*to), before);
+        QCOMPARE(vt::typedSnapshot(*to), before);
     }
 
     // A dump meeting a table another connection holds exclusively waits as long as a posting
@@ -318,7 +291,7 @@ private Q_SLOTS:
         vt::TestBases target(QStringLiteral("postgresql"));
         auto to = target.open();
         nextCashId(*to);
-        const QStringList before = contents(*to);
+        const QStringList before = vt::typedSnapshot(*to);
         try {
             pgcopy::loadTables(*to, files);
             QFAIL("the damaged file was loaded");
@@ -326,7 +299,7 @@ private Q_SLOTS:
             QCOMPARE(int(e.kind()), kind);
         }
         QVERIFY(!to->inTransaction());
-        QCOMPARE(contents(*to), before);
+        QCOMPARE(vt::typedSnapshot(*to), before);
         // The cash sequence was not moved to the loaded rows' numbers (6) and back.
         QCOMPARE(nextCashId(*to), 2);
     }
@@ -345,7 +318,7 @@ private Q_SLOTS:
         auto to = target.open();
         const int statements = vt::sweepFailures(*to, [&] { pgcopy::loadTables(*to, files); });
         QVERIFY(statements >= files.size() * 2);
-        QCOMPARE(contents(*to), contents(*from));
+        QCOMPARE(vt::typedSnapshot(*to), vt::typedSnapshot(*from));
         vt::verifyLedgers(*to);
     }
 

@@ -30,6 +30,32 @@ QStringList snapshot(store::Database& db) {
     return lines;
 }
 
+QStringList typedSnapshot(store::Database& db, int floatDigits) {
+    QStringList lines;
+    for (const store::TableDef& t : store::Schema::tables())
+        for (const QSqlRecord& r : db.rows(QStringLiteral("select * from {%1}").arg(t.name))) {
+            QStringList values{t.name};
+            for (const store::FieldDef& f : t.fields) {
+                const QVariant v = r.value(store::Schema::sqlName(f.name));
+                if (v.isNull())
+                    values << QStringLiteral("<null>");
+                else if (f.type == store::FieldType::Logical)
+                    values << (v.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
+                else if (f.type == store::FieldType::Float)
+                    values << QString::number(v.toDouble(), 'g', floatDigits);
+                else if (f.type == store::FieldType::Date)
+                    values << v.toDate().toString(Qt::ISODate);
+                else if (f.type == store::FieldType::Time)
+                    values << v.toTime().toString(Qt::ISODateWithMs);
+                else
+                    values << v.toString();
+            }
+            lines << values.join(QLatin1Char('|'));
+        }
+    lines.sort();
+    return lines;
+}
+
 int sweepFailures(store::Database& db, const std::function<void()>& posting) {
     for (int n = 1;; ++n) {
         const QStringList before = snapshot(db);

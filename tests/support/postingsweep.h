@@ -10,6 +10,10 @@ namespace vt {
 // Every row of every table of the schema that the database holds, as sorted text lines
 // ("table|value|value..."): two snapshots are equal exactly when no table changed.
 QStringList snapshot(store::Database& db);
+// The same, each value read in its field's type and written in one form whatever the backend
+// (floats with `floatDigits` significant digits, dates and times in ISO form): two databases,
+// of one backend or of two, hold the same rows exactly when their lines are equal.
+QStringList typedSnapshot(store::Database& db, int floatDigits = 17);
 
 // Runs `posting` once for every statement it runs, making that statement fail through the
 // store's failure hook, and checks (QVERIFY) after each failed run that the database is

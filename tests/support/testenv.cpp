@@ -128,13 +128,16 @@ void waitUntil(qint64 msecsSinceEpoch) {
 
 namespace vt {
 
+QString toolPath(const QString& name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/") + name);
+}
+
 QString makeDemoChain(const TestBases& bases, const QString& scale, int timeoutMs) {
     QStringList args{bases.basesDir(), QStringLiteral("--scale"), scale};
     if (bases.spec().backend == store::Backend::PostgreSQL)
         args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
     QProcess demo;
-    demo.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/velora-demo")),
-               args);
+    demo.start(toolPath(QStringLiteral("velora-demo")), args);
     if (!demo.waitForFinished(timeoutMs)) {
         demo.kill();
         demo.waitForFinished(5000);

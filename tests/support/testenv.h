@@ -45,6 +45,8 @@ private:
 
 // Path of a helper program built beside the tests.
 QString helperPath(const QString& name);
+// Path of one of the project's tools (velora-demo, velora-admin, ...) in the build.
+QString toolPath(const QString& name);
 
 // Fills the bases with a demo chain made by the generator built beside the tests (its
 // --scale), on their backend. Empty when it worked, else what went wrong.

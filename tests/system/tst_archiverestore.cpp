@@ -6,6 +6,7 @@
 #include "finance/ledgercheck.h"
 #include "store/locks.h"
 #include "store/schema.h"
+#include "support/postingsweep.h"
 #include "support/testenv.h"
 #include "system/archiving.h"
 
@@ -22,35 +23,6 @@
 #include <zlib.h>
 
 namespace {
-
-QString tool(const QString& name) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/") + name);
-}
-
-// Every row of every table as text, each value read in its field's type, sorted.
-QStringList contents(store::Database& db) {
-    QStringList lines;
-    for (const store::TableDef& t : store::Schema::tables())
-        for (const QSqlRecord& r : db.rows(QStringLiteral("select * from {%1}").arg(t.name))) {
-            QStringList values{t.name};
-            for (const store::FieldDef& f : t.fields) {
-                const QVariant v = r.value(store::Schema::sqlName(f.name));
-                if (v.isNull())
-                    values << QStringLiteral("<null>");
-                else if (f.type == store::FieldType::Logical)
-                    values << (v.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
-                else if (f.type == store::FieldType::Float)
-                    values << QString::number(v.toDouble(), 'g', 17);
-                else if (f.type == store::FieldType::Date)
-                    values << v.toDate().toString(Qt::ISODate);
-                else
-                    values << v.toString();
-            }
-            lines << values.join(QLatin1Char('|'));
-        }
-    lines.sort();
-    return lines;
-}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -81,7 +53,7 @@ bool makeDemo(const vt::TestBases& bases) {
     if (bases.spec().backend == store::Backend::PostgreSQL)
         args << QStringLiteral("--pg") << bases.spec().pgConnInfo;
     QProcess demo;
-    demo.start(tool(QStringLiteral("velora-demo")), args);
+    demo.start(vt::toolPath(QStringLiteral("velora-demo")), args);
     if (!demo.waitForFinished(180000) || demo.exitCode() != 0) {
         qWarning("%s", demo.readAllStandardError().constData());
         return false;
@@ -174,7 +146,7 @@ private Q_SLOTS:
         QStringList before;
         {
             auto db = bases.open();
-            before = contents(*db);
+            before = vt::typedSnapshot(*db);
             QVERIFY(before.size() > 1000);
         }
         QTemporaryDir out;
@@ -209,7 +181,7 @@ private Q_SLOTS:
             db->remove(QStringLiteral("Sales"), store::Where::all());
             db->update(QStringLiteral("Model"), {{QStringLiteral("Note"), QStringLiteral("changed")}},
                        store::Where::all());
-            QVERIFY(contents(*db) != before);
+            QVERIFY(vt::typedSnapshot(*db) != before);
         }
         QVERIFY(writeFile(dir.filePath(QStringLiteral("Етикети.LBS")), "overwritten"));
         QFile::remove(dir.filePath(QStringLiteral("Template.rtf")));
@@ -217,7 +189,7 @@ private Q_SLOTS:
         ARCHIVE_STEP(archive::restoreBases(bases.spec(), file));
         {
             auto db = bases.open();
-            QCOMPARE(contents(*db), before);
+            QCOMPARE(vt::typedSnapshot(*db), before);
             QVERIFY(finance::checkLedgers(*db).ok());
         }
         // The files under their own names again (the archive holds them lower-case), with their
@@ -234,7 +206,7 @@ private Q_SLOTS:
         if (pg) pgArgs << QStringLiteral("--pg") << bases.spec().pgConnInfo;
         QProcess admin;
         admin.start(
-            tool(QStringLiteral("velora-admin")),
+            vt::toolPath(QStringLiteral("velora-admin")),
             QStringList{QStringLiteral("archive"), bases.basesDir(), second, QStringLiteral("--volumes")} +
                 pgArgs);
         QVERIFY(admin.waitForFinished(120000));
@@ -243,19 +215,19 @@ private Q_SLOTS:
             auto db = bases.open();
             db->remove(QStringLiteral("Stocks"), store::Where::all());
         }
-        admin.start(tool(QStringLiteral("velora-admin")),
+        admin.start(vt::toolPath(QStringLiteral("velora-admin")),
                     QStringList{QStringLiteral("restore"), second, bases.basesDir()} + pgArgs);
         QVERIFY(admin.waitForFinished(120000));
         QVERIFY2(admin.exitCode() == 0, admin.readAllStandardError().constData());
         {
             auto db = bases.open();
-            QCOMPARE(contents(*db), before);
+            QCOMPARE(vt::typedSnapshot(*db), before);
         }
         // A running workstation: velora-admin refuses to restore.
         {
             auto db = bases.open();
             store::WorkstationPresence running(*db);
-            admin.start(tool(QStringLiteral("velora-admin")),
+            admin.start(vt::toolPath(QStringLiteral("velora-admin")),
                         QStringList{QStringLiteral("restore"), second, bases.basesDir()} + pgArgs);
             QVERIFY(admin.waitForFinished(60000));
             QCOMPARE(admin.exitCode(), 1);
@@ -383,7 +355,7 @@ private Q_SLOTS:
             auto db = bases.open();
             db->insert(QStringLiteral("Art"), {{QStringLiteral("IDart"), 1},
                                                {QStringLiteral("Artikul"), QStringLiteral("Телефони")}});
-            rows = contents(*db);
+            rows = vt::typedSnapshot(*db);
         }
         QVERIFY(writeFile(QDir(bases.basesDir()).filePath(QStringLiteral("keep.lbs")), "old layout"));
         QTemporaryDir out;
@@ -405,7 +377,7 @@ private Q_SLOTS:
         for (const QString& up : {QStringLiteral(".."), QStringLiteral("../..")})
             QVERIFY(!QFileInfo::exists(QDir(bases.basesDir()).filePath(up + QStringLiteral("/evil.txt"))));
         auto db = bases.open();
-        QCOMPARE(contents(*db), rows);
+        QCOMPARE(vt::typedSnapshot(*db), rows);
     }
 
     // An archive from another machine: whatever folder it names, every file comes into this
@@ -461,7 +433,7 @@ private Q_SLOTS:
         {
             auto db = bases.open();
             db->insert(QStringLiteral("Art"), {{QStringLiteral("Artikul"), QStringLiteral("Телефони")}});
-            rows = contents(*db);
+            rows = vt::typedSnapshot(*db);
         }
         QVERIFY(writeFile(QDir(bases.basesDir()).filePath(QStringLiteral("keep.lbs")), "old layout"));
         const QStringList files = snapshot(bases.basesDir());
@@ -482,7 +454,7 @@ private Q_SLOTS:
         }
         QCOMPARE(snapshot(bases.basesDir()), files);
         auto db = bases.open();
-        QCOMPARE(contents(*db), rows);
+        QCOMPARE(vt::typedSnapshot(*db), rows);
     }
 
     // An archive saved into the bases directory itself, over an older one of the same name:
@@ -514,7 +486,7 @@ private Q_SLOTS:
         {
             auto db = bases.open();
             db->remove(QStringLiteral("Sales"), store::Where::all());
-            changed = contents(*db);
+            changed = vt::typedSnapshot(*db);
         }
         QVERIFY(writeFile(QDir(bases.basesDir()).filePath(QStringLiteral("keep.lbs")), "current"));
 
@@ -537,7 +509,7 @@ private Q_SLOTS:
 
         {
             auto db = bases.open();
-            QCOMPARE(contents(*db), changed);
+            QCOMPARE(vt::typedSnapshot(*db), changed);
             QVERIFY(finance::checkLedgers(*db).ok());
             db->insert(QStringLiteral("Art"), {{QStringLiteral("IDart"), 99999},
                                                {QStringLiteral("Artikul"), QStringLiteral("след")}});
@@ -552,7 +524,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(QDir(bases.basesDir()).filePath(QStringLiteral("keep.lbs"))),
                  QByteArray("archived"));
         auto db = bases.open();
-        QVERIFY(contents(*db).size() > changed.size());
+        QVERIFY(vt::typedSnapshot(*db).size() > changed.size());
     }
 };
 

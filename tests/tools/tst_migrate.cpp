@@ -13,38 +13,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
-namespace {
-
-QString tool(const QString& name) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/") + name);
-}
-
-// Every row of every table as text, each value read in its field's type, sorted.
-QStringList contents(store::Database& db) {
-    QStringList lines;
-    for (const store::TableDef& t : store::Schema::tables())
-        for (const QSqlRecord& r : db.rows(QStringLiteral("select * from {%1}").arg(t.name))) {
-            QStringList values{t.name};
-            for (const store::FieldDef& f : t.fields) {
-                const QVariant v = r.value(store::Schema::sqlName(f.name));
-                if (v.isNull())
-                    values << QStringLiteral("<null>");
-                else if (f.type == store::FieldType::Logical)
-                    values << (v.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
-                else if (f.type == store::FieldType::Float)
-                    values << QString::number(v.toDouble(), 'g', 15);
-                else if (f.type == store::FieldType::Date)
-                    values << v.toDate().toString(Qt::ISODate);
-                else
-                    values << v.toString();
-            }
-            lines << values.join(QLatin1Char('|'));
-        }
-    lines.sort();
-    return lines;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestMigrate : public QObject {
     Q_OBJECT
@@ -54,7 +23,7 @@ private Q_SLOTS:
             QSKIP("needs a PostgreSQL server (VELORA_TEST_PG)");
         vt::TestBases source(QStringLiteral("sqlite"));
         QProcess demo;
-        demo.start(tool(QStringLiteral("velora-demo")),
+        demo.start(vt::toolPath(QStringLiteral("velora-demo")),
                    {source.basesDir(), QStringLiteral("--scale"), QStringLiteral("0.004")});
         QVERIFY(demo.waitForFinished(120000));
         QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
@@ -69,7 +38,7 @@ private Q_SLOTS:
         for (int i = 0; i < notes.size(); ++i)
             from->exec(QStringLiteral("update {Kasa} set {Note} = ? where {Id} = ?"),
                        {notes.at(i), cash.at(i).value(0)});
-        const QStringList sourceRows = contents(*from);
+        const QStringList sourceRows = vt::typedSnapshot(*from, 15);
         QStringList expected = sourceRows;
         expected.removeIf([](const QString& l) {
             return l.startsWith(QStringLiteral("Prefs|")) && l.contains(QStringLiteral("|ABCDEF"));
@@ -106,12 +75,12 @@ private Q_SLOTS:
             auto into = swept.open();
             const int statements = vt::sweepFailures(*into, [&] { store::migrate(*from, *into); });
             QVERIFY(statements > store::Schema::tables().size());
-            QCOMPARE(contents(*into), expected);
+            QCOMPARE(vt::typedSnapshot(*into, 15), expected);
         }
 
         // The command: copied, counted and checked on both sides.
         QProcess admin;
-        admin.start(tool(QStringLiteral("velora-admin")),
+        admin.start(vt::toolPath(QStringLiteral("velora-admin")),
                     {QStringLiteral("migrate"), source.basesDir(), target.spec().pgConnInfo});
         QVERIFY(admin.waitForFinished(120000));
         const QString out = QString::fromUtf8(admin.readAllStandardOutput());
@@ -122,7 +91,7 @@ private Q_SLOTS:
         to = target.open();
         QVERIFY(!store::isShopLocked(*to, 2));
         QVERIFY(!store::isShopLocked(*from, 2)); // cleared as a start does, so the two sides match
-        QCOMPARE(contents(*to), expected);
+        QCOMPARE(vt::typedSnapshot(*to, 15), expected);
         QVERIFY(finance::checkLedgers(*to).ok());
         // Identity columns go on after the copied numbers.
         const qint64 lastCash = to->scalar(QStringLiteral("select max({Id}) from {Kasa}")).toLongLong();
@@ -135,7 +104,7 @@ private Q_SLOTS:
 
         // A second run meets a target that holds data.
         QProcess again;
-        again.start(tool(QStringLiteral("velora-admin")),
+        again.start(vt::toolPath(QStringLiteral("velora-admin")),
                     {QStringLiteral("migrate"), source.basesDir(), target.spec().pgConnInfo});
         QVERIFY(again.waitForFinished(60000));
         QCOMPARE(again.exitCode(), 1);

@@ -30,10 +30,6 @@
 
 namespace {
 
-QString tool(const QString& name) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/") + name);
-}
-
 int setting(const char* name, int fallback) {
     bool ok = false;
     const int v = qEnvironmentVariableIntValue(name, &ok);
@@ -50,13 +46,13 @@ QStringList connectionArgs(const vt::TestBases& bases) {
 // A demo chain made ready for workloads.
 void makeChain(const vt::TestBases& bases) {
     QProcess demo;
-    demo.start(tool(QStringLiteral("velora-demo")),
+    demo.start(vt::toolPath(QStringLiteral("velora-demo")),
                connectionArgs(bases) << QStringLiteral("--scale") << QStringLiteral("0.004"));
     QVERIFY(demo.waitForFinished(120000));
     QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
     QProcess prepare;
-    prepare.start(tool(QStringLiteral("velora-workload")), connectionArgs(bases)
-                                                               << QStringLiteral("--prepare"));
+    prepare.start(vt::toolPath(QStringLiteral("velora-workload")), connectionArgs(bases)
+                                                                       << QStringLiteral("--prepare"));
     QVERIFY(prepare.waitForFinished(60000));
     QVERIFY2(prepare.exitCode() == 0, prepare.readAllStandardError().constData());
 }
@@ -131,7 +127,7 @@ private Q_SLOTS:
         {
             vt::TestBases bases(vt::TestBases::CopyOf{chain});
             QProcess worker;
-            worker.start(tool(QStringLiteral("velora-workload")),
+            worker.start(vt::toolPath(QStringLiteral("velora-workload")),
                          connectionArgs(bases) << QStringLiteral("--seed") << QString::number(workloadSeed)
                                                << QStringLiteral("--tag") << QStringLiteral("K")
                                                << QStringLiteral("--steps") << QString::number(steps));
@@ -156,7 +152,7 @@ private Q_SLOTS:
             const QString where = QStringLiteral("kill %1 of seed %2").arg(k).arg(seed);
             vt::TestBases bases(vt::TestBases::CopyOf{chain});
             QProcess worker;
-            worker.start(tool(QStringLiteral("velora-workload")),
+            worker.start(vt::toolPath(QStringLiteral("velora-workload")),
                          connectionArgs(bases) << QStringLiteral("--seed") << QString::number(workloadSeed)
                                                << QStringLiteral("--tag") << QStringLiteral("K")
                                                << QStringLiteral("--steps") << QString::number(steps));
@@ -224,7 +220,7 @@ private Q_SLOTS:
         const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 3000;
         for (int w = 0; w < workers; ++w) {
             auto p = std::make_unique<QProcess>();
-            p->start(tool(QStringLiteral("velora-workload")),
+            p->start(vt::toolPath(QStringLiteral("velora-workload")),
                      connectionArgs(bases) << QStringLiteral("--seed") << QString::number(100 + w)
                                            << QStringLiteral("--tag") << QStringLiteral("C%1").arg(w)
                                            << QStringLiteral("--steps") << QString::number(steps)
