@@ -2,11 +2,11 @@
 //
 //   velora-archivebench <bases directory> [--pg "<libpq connection string>"] [--rounds N]
 //
-// SQLite: the database's copy (taken once, as the archiving takes it) and the other files of
-// the bases directory are written into an .inv archive and, separately, through `gzip -1`; the
-// median time and the sizes of both are printed with their ratios (the goal: at most 1.25 times
-// the time and 2 % larger). Then the whole archiving, the copy included, beside `gzip -1` over
-// the bases directory as it lies (the live database file and the other files).
+// SQLite: the whole archiving, the database's copy included, beside `gzip -1` over the bases
+// directory as it lies (the live database file and the other files): the median times and the
+// sizes with their ratios (the goal: at most 1.25 times the time and 2 % larger). Then the
+// same bytes both ways (the copy, taken once, and the other files), which shows what the
+// layout's independent blocks cost against one continuous stream.
 // PostgreSQL: the archive of the chain (its tables dumped in one snapshot) and its restore,
 // the restore beside loading the same COPY files alone (the goal: at most 2 times).
 // It is a measurement, not a test: the figures move with the machine and its load.
@@ -125,17 +125,20 @@ int sqliteBench(const store::ConnectionSpec& spec, int rounds) {
         gzLiveSize = QFileInfo(gzFile).size();
     }
     const double ti = median(inv), tg = median(gz);
-    std::printf("archive (.inv)   %8.3f s  %12lld bytes\n", ti, static_cast<long long>(invSize));
-    std::printf("gzip -1          %8.3f s  %12lld bytes\n", tg, static_cast<long long>(gzSize));
-    std::printf("ratio            %8.2fx time (goal <= 1.25)  %+.2f %% size (goal <= 2 %%)\n", ti / tg,
-                (double(invSize) / double(gzSize) - 1) * 100);
-    std::printf("The same files as they lie in the bases directory (the live database file):\n");
+    std::printf("Archiving the bases directory beside gzip -1 over its files as they lie:\n");
     std::printf("whole archiving  %8.3f s  %12lld bytes (the database's copy included)\n", median(whole),
                 static_cast<long long>(wholeSize));
     std::printf("gzip -1          %8.3f s  %12lld bytes\n", median(gzLive),
                 static_cast<long long>(gzLiveSize));
     std::printf("ratio            %8.2fx time (goal <= 1.25)  %+.2f %% size (goal <= 2 %%)\n",
                 median(whole) / median(gzLive), (double(wholeSize) / double(gzLiveSize) - 1) * 100);
+    // The same bytes both ways show what the layout itself costs: every 16384-byte block is
+    // a stream of its own at level 1, without the window of the block before it.
+    std::printf("The same bytes both ways (the database's copy and the other files):\n");
+    std::printf("archive (.inv)   %8.3f s  %12lld bytes\n", ti, static_cast<long long>(invSize));
+    std::printf("gzip -1          %8.3f s  %12lld bytes\n", tg, static_cast<long long>(gzSize));
+    std::printf("ratio            %8.2fx time              %+.2f %% size (independent blocks)\n", ti / tg,
+                (double(invSize) / double(gzSize) - 1) * 100);
     return 0;
 }
 
