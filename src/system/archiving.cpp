@@ -1,5 +1,6 @@
 #include "system/archiving.h"
 
+#include "store/pgcopy.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -19,11 +20,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
-
-#if __has_include("store/pgcopy.h")
-#include "store/pgcopy.h"
-#define VELORA_HAS_PGCOPY 1
-#endif
 
 namespace archive {
 
@@ -119,7 +115,7 @@ WriteResult archiveBases(const store::ConnectionSpec& spec, const QString& archi
                          const ArchiveOptions& options) {
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/velora-archive-XXXXXX"));
     if (!scratch.isValid())
-        throw Error(Error::Kind::ReadFile, QStringLiteral("temporary folder: ") + scratch.errorString());
+        throw Error(Error::Kind::ReadFile, QStringLiteral("Временна папка: ") + scratch.errorString());
     QList<SourceFile> files;
     if (spec.backend == store::Backend::SQLite) {
         // One read transaction of SQLite: the copy is the database as one moment left it.
@@ -133,7 +129,6 @@ WriteResult archiveBases(const store::ConnectionSpec& spec, const QString& archi
         QFile(copy).setFileTime(QFileInfo(live).lastModified(), QFileDevice::FileModificationTime);
         files << SourceFile{copy, stored(live)};
     } else {
-#ifdef VELORA_HAS_PGCOPY
         try {
             store::Database db(spec);
             db.open();
@@ -144,10 +139,6 @@ WriteResult archiveBases(const store::ConnectionSpec& spec, const QString& archi
         } catch (const store::DbError& e) {
             throw Error(Error::Kind::ReadFile, e.message());
         }
-#else
-        throw Error(Error::Kind::ReadFile,
-                    QStringLiteral("PostgreSQL tables cannot be archived by this build"));
-#endif
     }
     // An archive written into the bases directory never takes itself (or its volumes) in.
     const QString target = QFileInfo(archivePath).absoluteFilePath();
@@ -215,7 +206,7 @@ ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archi
     // 2. Every file as a temporary beside its original (the tables of PostgreSQL apart).
     QTemporaryDir tables(QDir::tempPath() + QStringLiteral("/velora-restore-XXXXXX"));
     if (pg && !tables.isValid())
-        throw Error(Error::Kind::WriteFile, QStringLiteral("temporary folder: ") + tables.errorString());
+        throw Error(Error::Kind::WriteFile, QStringLiteral("Временна папка: ") + tables.errorString());
     Temporaries temporaries;
     struct Placed {
         QString temporary;
@@ -302,7 +293,6 @@ ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archi
             throw Error(Error::Kind::InUse,
                         QStringLiteral("Базата данни се използва (има незавършена транзакция)."));
     } else {
-#ifdef VELORA_HAS_PGCOPY
         try {
             store::Database db(spec);
             db.open();
@@ -314,10 +304,6 @@ ArchiveInfo restoreBases(const store::ConnectionSpec& spec, const QString& archi
             throw Error(e.kind() == store::ErrorKind::Busy ? Error::Kind::InUse : Error::Kind::WriteFile,
                         e.message());
         }
-#else
-        throw Error(Error::Kind::WriteFile,
-                    QStringLiteral("PostgreSQL tables cannot be restored by this build"));
-#endif
     }
 
     // 4. Every temporary over its original, the database last.
