@@ -5,6 +5,8 @@
 #include "store/checks.h"
 #include "store/database.h"
 
+#include <cmath>
+
 namespace finance {
 
 namespace {
@@ -129,6 +131,16 @@ void addProfit(store::Database& db, int shopId, int currencyId, const QDate& dat
               {QStringLiteral("ValID"), currencyId},
               {QStringLiteral("Date"), date}},
              QStringLiteral("Pech"), amount, false);
+}
+
+void takeBackProfit(store::Database& db, int shopId, int currencyId, const QDate& date, double amount) {
+    addProfit(db, shopId, currencyId, date, -amount);
+    const store::Where row = store::Where::eq({{QStringLiteral("ShopID"), shopId},
+                                               {QStringLiteral("ValID"), currencyId},
+                                               {QStringLiteral("Date"), date}});
+    const auto pech = db.first(QStringLiteral("Pech"), row);
+    if (pech && std::abs(pech->value(QStringLiteral("Pech")).toDouble()) < 0.005)
+        db.remove(QStringLiteral("Pech"), row);
 }
 
 void addTurnover(store::Database& db, int shopId, int currencyId, const QDate& date, double amount) {

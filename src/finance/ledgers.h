@@ -77,6 +77,8 @@ double appendAccount(store::Database& db, const AccountEntry& entry);
 
 // Adds to the Pech row of (shop, currency, date), inserting it when missing.
 void addProfit(store::Database& db, int shopId, int currencyId, const QDate& date, double amount);
+// Takes `amount` back from that row; a row left within half a cent of zero is removed.
+void takeBackProfit(store::Database& db, int shopId, int currencyId, const QDate& date, double amount);
 // Adds to the currency's column of the Oborot row of (date, shop), inserting it when missing.
 void addTurnover(store::Database& db, int shopId, int currencyId, const QDate& date, double amount);
 // Moves a shop's stock value at selling prices in one currency by `delta`.

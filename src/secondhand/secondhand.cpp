@@ -219,17 +219,6 @@ void checkIntake(Database& db, const Device& d) {
     store::check::positiveAmount(d.salePrice, store::check::kRetailPrice);
 }
 
-// Takes a profit back from its day; a row left within half a cent of zero is deleted.
-void takeBackProfit(Database& db, const Device& d, const QDate& day, double amount) {
-    finance::addProfit(db, d.shopId, kCurrency, day, -amount);
-    const Where row = Where::eq({{QStringLiteral("ShopID"), d.shopId},
-                                 {QStringLiteral("ValID"), kCurrency},
-                                 {QStringLiteral("Date"), day}});
-    const auto pech = db.first(QStringLiteral("Pech"), row);
-    if (pech && isZero(pech->value(QStringLiteral("Pech")).toDouble()))
-        db.remove(QStringLiteral("Pech"), row);
-}
-
 } // namespace
 
 int takeIn(Database& db, const Intake& intake) {
@@ -400,7 +389,7 @@ void cancelSale(Database& db, int deviceId, int clerkId) {
                                 .note = (text::kCancelBookNote + QString::number(d.dogNo)).left(50),
                                 .clerkId = clerkId});
         finance::addTurnover(db, d.shopId, kCurrency, saleDay, -d.salePrice);
-        if (!isZero(profit)) takeBackProfit(db, d, profitOn, profit);
+        if (!isZero(profit)) finance::takeBackProfit(db, d.shopId, kCurrency, profitOn, profit);
     });
 }
 
