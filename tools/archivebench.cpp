@@ -31,6 +31,9 @@
 
 namespace {
 
+// gzip over a large chain takes seconds; a stuck one ends the measurement, not the machine.
+constexpr int kGzipDeadlineMs = 30 * 60 * 1000;
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -103,7 +106,7 @@ int sqliteBench(const store::ConnectionSpec& spec, int rounds) {
         gzip.setStandardOutputFile(gzFile);
         t.start();
         gzip.start(QStringLiteral("gzip"), QStringList{QStringLiteral("-1"), QStringLiteral("-c")} + files);
-        if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0) {
+        if (!gzip.waitForFinished(kGzipDeadlineMs) || gzip.exitCode() != 0) {
             std::fprintf(stderr, "gzip failed: %s\n", gzip.readAllStandardError().constData());
             return 1;
         }
@@ -120,7 +123,7 @@ int sqliteBench(const store::ConnectionSpec& spec, int rounds) {
         t.start();
         gzipLive.start(QStringLiteral("gzip"),
                        QStringList{QStringLiteral("-1"), QStringLiteral("-c")} + live);
-        if (!gzipLive.waitForFinished(-1) || gzipLive.exitCode() != 0) return 1;
+        if (!gzipLive.waitForFinished(kGzipDeadlineMs) || gzipLive.exitCode() != 0) return 1;
         gzLive.push_back(seconds(t));
         gzLiveSize = QFileInfo(gzFile).size();
     }

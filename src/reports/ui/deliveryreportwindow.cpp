@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "kit/dberror.h"
+#include "kit/dialogs.h"
 #include "kit/grid/grid.h"
 #include "kit/listwindow.h"
 #include "kit/messages.h"
@@ -199,7 +200,7 @@ void TsprDost::btnSerialSearchClick() {
     wait.showOver(this);
     receipt::TfmListSN list(ctx_, found, text, this);
     wait.hide();
-    list.exec();
+    kit::Dialogs::run(list);
     // The period's list stays as it was.
     edSerial_->clear();
 }
