@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "invoices/amountwords.h"
 #include "invoices/outfact.h"
+#include "ownfirms.h"
 #include "sales/basket.h"
 #include "store/rates.h"
 #include "support/postingsweep.h"
@@ -21,26 +22,6 @@ using store::Where;
 namespace {
 
 const QDate kDate(2026, 12, 10);
-
-// Two own firms: 1 registered for VAT, 2 not.
-void seed(Database& db) {
-    db.insert("MyInfo", {{"ID", 1},
-                         {"Name", "Велора ЕООД"},
-                         {"BULSTAT", "204918273"},
-                         {"DNUM", "2049182735"},
-                         {"MOL", "Петър Петров"},
-                         {"Adres", "София"},
-                         {"DDS", true},
-                         {"Active", true}});
-    db.insert("MyInfo", {{"ID", 2},
-                         {"Name", "Малка фирма"},
-                         {"BULSTAT", "111222333"},
-                         {"DNUM", "1112223334"},
-                         {"MOL", "Мария Иванова"},
-                         {"Adres", "Пловдив"},
-                         {"DDS", false},
-                         {"Active", true}});
-}
 
 OutInvoice document(int firm, const QString& number, DocKind kind = DocKind::Invoice) {
     OutInvoice d;
@@ -352,7 +333,7 @@ private Q_SLOTS:
     void saleInvoiceIsTheSaleTotal() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         store::Rates rates;
         rates.date = kDate;
         rates.byCurrency.fill(0);
@@ -402,7 +383,7 @@ private Q_SLOTS:
     void numbering() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         QCOMPARE(nextNumber(*db, 1), QStringLiteral("0000000001"));
         QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "41"), {line("Стока", 1, 10)}));
         QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(2, "7"), {line("Стока", 1, 10)}));
@@ -419,7 +400,7 @@ private Q_SLOTS:
     void savesDocumentAndLines() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         const SaveResult r =
             saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0), line(outtext::kDiscount, 1, -10.0)});
         QSqlRecord h = header(*db, r.recNo);
@@ -467,7 +448,7 @@ private Q_SLOTS:
     void creditNotice() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0)}));
         const QString number = nextNumber(*db, 1);
         QCOMPARE(number, QStringLiteral("0000000002"));
@@ -486,7 +467,7 @@ private Q_SLOTS:
     void refusals() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         QVERIFY_THROWS_NO_EXCEPTION(saveInvoice(*db, document(1, "5"), {line("Стока", 1, 10)}));
         const QStringList before = vt::snapshot(*db);
         const auto duplicate =
@@ -531,7 +512,7 @@ private Q_SLOTS:
     void hostileTexts() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         OutInvoice doc = document(1, "1");
         doc.client.name = "x'); delete from OutFact; --";
         doc.client.adres = "' or '1'='1 {OpisOutFact} ? :a $1";
@@ -552,7 +533,7 @@ private Q_SLOTS:
     void failureSweep() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         const int statements = vt::sweepFailures(*db, [&] {
             saveInvoice(*db, document(1, "1"), {line("Стока", 3, 10.0), line("Услуга", 1, 5.0)});
         });
@@ -567,7 +548,7 @@ private Q_SLOTS:
     void twoWorkstations() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seed(*db);
+        vt::seedOwnFirms(*db);
         {
             const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
             vt::Workstation a("helper_invoices", bases, {"same", "0000000100", startAt});

@@ -13,6 +13,7 @@
 #include "kit/izbdatewindow.h"
 #include "kit/messages.h"
 #include "kit/scripteddialogs.h"
+#include "ownfirms.h"
 #include "sales/ui/saleswindow.h"
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
@@ -46,24 +47,9 @@ kit::ScriptedDialogs& dialogs() {
 
 const QDate kToday(2026, 12, 10);
 
-// Own firm 1 registered for VAT, own firm 2 not; end client 1; goods bought on invoice.
+// The two own firms; end client 1; goods bought on invoice.
 void seed(Database& db) {
-    db.insert("MyInfo", {{"ID", 1},
-                         {"Name", "Велора ЕООД"},
-                         {"BULSTAT", "204918273"},
-                         {"DNUM", "2049182735"},
-                         {"MOL", "Петър Петров"},
-                         {"Adres", "гр. София, бул. Витоша 1"},
-                         {"DDS", true},
-                         {"Active", true}});
-    db.insert("MyInfo", {{"ID", 2},
-                         {"Name", "Малка фирма"},
-                         {"BULSTAT", "111222333"},
-                         {"DNUM", "1112223334"},
-                         {"MOL", "Мария Иванова"},
-                         {"Adres", "Пловдив"},
-                         {"DDS", false},
-                         {"Active", true}});
+    vt::seedOwnFirms(db);
     db.insert("LClients", {{"ID", 1},
                            {"Name", "Иван Иванов"},
                            {"EGN", "7501011234"},

@@ -14,6 +14,7 @@
 #include "kit/messages.h"
 #include "kit/periodbar.h"
 #include "kit/scripteddialogs.h"
+#include "ownfirms.h"
 #include "shell/maincommands.h"
 #include "shell/mainviews.h"
 #include "shell/shellfixture.h"
@@ -54,26 +55,6 @@ kit::ScriptedDialogs& dialogs() {
 }
 
 const QDate kToday(2026, 12, 10);
-
-// Own firm 1 registered for VAT, own firm 2 not.
-void seedFirms(Database& db) {
-    db.insert("MyInfo", {{"ID", 1},
-                         {"Name", "Велора ЕООД"},
-                         {"BULSTAT", "204918273"},
-                         {"DNUM", "2049182735"},
-                         {"MOL", "Петър Петров"},
-                         {"Adres", "гр. София, бул. Витоша 1"},
-                         {"DDS", true},
-                         {"Active", true}});
-    db.insert("MyInfo", {{"ID", 2},
-                         {"Name", "Малка фирма"},
-                         {"BULSTAT", "111222333"},
-                         {"DNUM", "1112223334"},
-                         {"MOL", "Мария Иванова"},
-                         {"Adres", "Пловдив"},
-                         {"DDS", false},
-                         {"Active", true}});
-}
 
 // An issued invoice through the issuing posting: `count` units at the net `price`.
 int issue(Database& db, int firm, const QString& number, const QDate& date, const QString& client, int count,
@@ -123,7 +104,7 @@ int receive(Database& db, int firm, const QString& number, const QDate& date, do
 // Firm 1 issued 0000000001 in November and 2, 3, 4 in December (4 today); firm 2 issued its
 // 0000000001 in December. Firm 1 received four invoices (two on 05.12), firm 2 one.
 void seed(Database& db) {
-    seedFirms(db);
+    vt::seedOwnFirms(db);
     issue(db, 1, "1", QDate(2026, 11, 30), "Ноемврийски ООД", 1, 50.0);
     issue(db, 1, "2", QDate(2026, 12, 1), "Първи търговски дом за битова техника и електроника ООД", 3, 10.0,
           "Първа стока");                                                              // 36.00 = 30.00 + 6.00
@@ -592,7 +573,7 @@ private Q_SLOTS:
         QFETCH(QString, vat);
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seedFirms(*db);
+        vt::seedOwnFirms(*db);
         const int recNo = issue(*db, 1, "7", kToday, "Стар клиент", 3, 10.0);
         db->update("OutFact", {{"NoDDS", noDds}, {"DDS", dds}}, Where::eq({{"RecNo", recNo}}));
         db->update("MyInfo", {{"DDS", false}}, Where::eq({{"ID", 1}})); // the firm left VAT since
@@ -630,7 +611,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seedFirms(*db);
+        vt::seedOwnFirms(*db);
         const int recNo = issue(*db, vat ? 1 : 2, "8", kToday, "Клиент", 1, 12.0);
         db->update("OutFact", {{"Izvestie", izvestie}}, Where::eq({{"RecNo", recNo}}));
         const std::optional<FactPrint> d = storedFactPrint(*db, recNo, ReprintData{});
@@ -747,7 +728,7 @@ private Q_SLOTS:
     void deleteSweep() {
         vt::TestBases bases(vt::currentBackend());
         auto db = bases.open();
-        seedFirms(*db);
+        vt::seedOwnFirms(*db);
         OutInvoice doc;
         doc.factNo = "5";
         doc.firmId = 1;
